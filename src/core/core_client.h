@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QString>
+#include <memory>
+
+namespace orvane {
+
+// Every operation of the product server. The client keeps no session: operations that need
+// authorisation take the session token as an argument and send it as a bearer token.
+class CoreClient
+{
+public:
+    virtual ~CoreClient() = default;
+
+    // A server-relative address made absolute against the API base.
+    virtual QString absoluteUrl(const QString &path) const = 0;
+    // Drops this instance's connections; calls in flight fail as transport failures.
+    virtual void resetTransport() = 0;
+};
+
+// A new client for the API base; installs the process-wide notice watches once.
+std::shared_ptr<CoreClient> createCoreClient(const QString &apiBase);
+
+// The platform hook of the connectivity recovery.
+void resetCoreTransport(CoreClient &client);
+
+} // namespace orvane

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/time_source.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <coroutine>
+#include <exception>
+#include <memory>
+
+class QNetworkReply;
+
+namespace orvane {
+
+// One HTTP request in flight with its three limits: the connection (a transport failure
+// when it runs out), the reply head and the body (each "no answer" when they run out).
+class HttpExchange : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Outcome { Pending, Replied, Failed };
+
+    HttpExchange(QNetworkReply *reply, TimerSource &timers, std::chrono::milliseconds limit);
+    ~HttpExchange() override;
+
+    // Ends the exchange as a transport failure because its client was closed.
+    void abortForReset();
+
+    Outcome outcome() const { return outcome_; }
+    int status() const { return status_; }
+    const QByteArray &body() const { return body_; }
+    std::exception_ptr failure() const { return failure_; }
+
+    struct Awaiter
+    {
+        HttpExchange *exchange;
+        bool await_ready() const noexcept { return exchange->outcome_ != Outcome::Pending && !exchange->resumePending_; }
+        void await_suspend(std::coroutine_handle<> handle) noexcept { exchange->waiter_ = handle; }
+        void await_resume() const noexcept {}
+    };
+    Awaiter finished() { return Awaiter{this}; }
+
+private:
+    enum class AbortReason { None, ConnectTimeout, NoAnswer, Reset };
+
+    void onRequestSent();
+    void onHead();
+    void onFinished();
+    void abortWith(AbortReason reason);
+    void settle(Outcome outcome);
+
+    QPointer<QNetworkReply> reply_;
+    std::chrono::milliseconds limit_;
+    std::unique_ptr<Timer> connectTimer_;
+    std::unique_ptr<Timer> headTimer_;
+    std::unique_ptr<Timer> bodyTimer_;
+    AbortReason abortReason_ = AbortReason::None;
+    Outcome outcome_ = Outcome::Pending;
+    bool resumePending_ = false;
+    int status_ = 0;
+    QByteArray body_;
+    std::exception_ptr failure_;
+    std::coroutine_handle<> waiter_;
+};
+
+} // namespace orvane

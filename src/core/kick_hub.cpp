@@ -1,0 +1,63 @@
+#include "core/kick_hub.h"
+
+namespace orvane {
+
+KickHub &KickHub::instance()
+{
+    static KickHub *hub = new KickHub; // lives for the whole process, never closed
+    return *hub;
+}
+
+void KickHub::emit(const KickNotice &notice) { Q_EMIT noticed(notice); }
+
+std::optional<QString> banMessageOfKickPayload(const std::optional<QString> &text)
+{
+    if (!text || text->trimmed().isEmpty())
+        return std::nullopt;
+    const Json decoded = Json::parse(utf8(*text), nullptr, false);
+    if (decoded.is_discarded()) {
+        if (text->contains(QStringLiteral("user_banned")))
+            return kBannedText;
+        return std::nullopt;
+    }
+    if (!decoded.is_object() || jsonText(decoded.value("type", Json())) != QStringLiteral("user_banned"))
+        return std::nullopt;
+    const auto reason = decoded.find("reason");
+    if (reason != decoded.end() && reason->is_string()) {
+        const QString trimmed = jsonText(*reason).trimmed();
+        if (!trimmed.isEmpty())
+            return trimmed;
+    }
+    return kBannedText;
+}
+
+KickNotice KickNotice::parse(std::optional<int> reason, const std::optional<QString> &description)
+{
+    if (auto ban = banMessageOfKickPayload(description))
+        return {AccessHoldKind::Banned, *ban};
+    if (reason == 1 || reason == 3)
+        return {AccessHoldKind::Kicked, kKickedElsewhereText};
+    return {AccessHoldKind::Kicked, kKickedText};
+}
+
+std::optional<QString> jsonTextForm(const std::optional<Json> &value)
+{
+    if (!value)
+        return std::nullopt;
+    if (value->is_string())
+        return jsonText(*value);
+    return qs(value->dump());
+}
+
+bool isSessionReplaced(const std::optional<Json> &code)
+{
+    return jsonTextForm(code) == QStringLiteral("SESSION_REPLACED");
+}
+
+void emitIfSessionReplaced(const std::optional<Json> &code)
+{
+    if (isSessionReplaced(code))
+        KickHub::instance().emit({AccessHoldKind::Kicked, kKickedElsewhereText});
+}
+
+} // namespace orvane

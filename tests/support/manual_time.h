@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/time_source.h"
+
+#include <chrono>
+#include <map>
+
+namespace orvane::test {
+
+// A clock and timer source that move only when the test says so. advance() fires every
+// timer that falls due on the way, in order, with the clock set to each one's due time.
+class ManualTime final : public Clock, public TimerSource
+{
+public:
+    explicit ManualTime(Instant start = 1'700'000'000'000'000);
+    ~ManualTime() override;
+
+    Instant nowMicros() const override { return now_; }
+    std::unique_ptr<Timer> createTimer(std::function<void()> onTimeout) override;
+
+    void advance(std::chrono::milliseconds by);
+    void advanceMicros(Instant by);
+    int activeTimers() const;
+
+private:
+    class ManualTimer;
+    friend class ManualTimer;
+
+    Instant now_;
+    quint64 nextSeq_ = 0;
+    std::map<std::pair<Instant, quint64>, ManualTimer *> due_;
+};
+
+} // namespace orvane::test
