@@ -98,7 +98,7 @@ QCoro::Task<Json> CoreTransport::jsonAny(JsonRequest request)
 
         QNetworkReply *reply = client()->sendCustomRequest(http, request.method.toLatin1(), bodyBytes);
         // The exchange owns itself: it outlives this transport when the transport goes first.
-        exchange = new HttpExchange(reply, timers_, kLimit);
+        exchange = new HttpExchange(reply, request.body.has_value(), timers_, kLimit);
         inFlight_.append(exchange);
         QPointer<CoreTransport> self(this);
         co_await exchange->finished();

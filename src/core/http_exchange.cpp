@@ -48,16 +48,16 @@ TransportFailure transportFailureOf(QNetworkReply::NetworkError error, const QSt
 
 } // namespace
 
-HttpExchange::HttpExchange(QNetworkReply *reply, TimerSource &timers, std::chrono::milliseconds limit)
-    : reply_(reply), limit_(limit)
+HttpExchange::HttpExchange(QNetworkReply *reply, bool hasBody, TimerSource &timers, std::chrono::milliseconds limit)
+    : reply_(reply), limit_(limit), requestOut_(!hasBody)
 {
-    connectTimer_ = timers.createTimer([this] { abortWith(AbortReason::ConnectTimeout); });
-    headTimer_ = timers.createTimer([this] { abortWith(AbortReason::NoAnswer); });
+    headTimer_ = timers.createTimer(
+        [this] { abortWith(requestOut_ ? AbortReason::NoAnswer : AbortReason::ConnectTimeout); });
     bodyTimer_ = timers.createTimer([this] { abortWith(AbortReason::NoAnswer); });
     connect(reply, &QNetworkReply::requestSent, this, &HttpExchange::onRequestSent);
     connect(reply, &QNetworkReply::metaDataChanged, this, &HttpExchange::onHead);
     connect(reply, &QNetworkReply::finished, this, &HttpExchange::onFinished);
-    connectTimer_->start(limit_);
+    headTimer_->start(limit_);
 }
 
 HttpExchange::~HttpExchange()
@@ -70,9 +70,9 @@ HttpExchange::~HttpExchange()
 
 void HttpExchange::onRequestSent()
 {
-    if (!connectTimer_->isActive())
+    if (requestOut_ || !headTimer_->isActive())
         return;
-    connectTimer_->stop();
+    requestOut_ = true;
     headTimer_->start(limit_);
 }
 
@@ -80,7 +80,6 @@ void HttpExchange::onHead()
 {
     if (bodyTimer_->isActive() || outcome_ != Outcome::Pending)
         return;
-    connectTimer_->stop();
     headTimer_->stop();
     bodyTimer_->start(limit_);
 }
@@ -102,7 +101,6 @@ void HttpExchange::onFinished()
 {
     if (outcome_ != Outcome::Pending)
         return;
-    connectTimer_->stop();
     headTimer_->stop();
     bodyTimer_->stop();
     switch (abortReason_) {

@@ -13,15 +13,17 @@ class QNetworkReply;
 
 namespace orvane {
 
-// One HTTP request in flight with its three limits: the connection (a transport failure
+// One HTTP request in flight with its limits: getting the request out (a transport failure
 // when it runs out), the reply head and the body (each "no answer" when they run out).
+// Qt reports a request as sent only when it carried a body, so a body-less request counts
+// as out at once and its first limit is the reply-head limit.
 class HttpExchange : public QObject
 {
     Q_OBJECT
 public:
     enum class Outcome { Pending, Replied, Failed };
 
-    HttpExchange(QNetworkReply *reply, TimerSource &timers, std::chrono::milliseconds limit);
+    HttpExchange(QNetworkReply *reply, bool hasBody, TimerSource &timers, std::chrono::milliseconds limit);
     ~HttpExchange() override;
 
     // Ends the exchange as a transport failure because its client was closed.
@@ -52,7 +54,7 @@ private:
 
     QPointer<QNetworkReply> reply_;
     std::chrono::milliseconds limit_;
-    std::unique_ptr<Timer> connectTimer_;
+    bool requestOut_;
     std::unique_ptr<Timer> headTimer_;
     std::unique_ptr<Timer> bodyTimer_;
     AbortReason abortReason_ = AbortReason::None;

@@ -1,0 +1,258 @@
+#include "core/core_exception.h"
+#include "core/core_failures.h"
+#include "core/core_transport.h"
+#include "core/kick_hub.h"
+
+#include "fake_server.h"
+#include "manual_time.h"
+#include "run_task.h"
+
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+using test::FakeReply;
+using test::FakeServer;
+using test::ManualTime;
+using test::runTask;
+
+JsonRequest get(const QString &path)
+{
+    return JsonRequest{QStringLiteral("GET"), path, std::nullopt, std::nullopt, {}, {}};
+}
+
+CoreException failureOf(CoreTransport &transport, JsonRequest request)
+{
+    try {
+        runTask(transport.jsonAny(std::move(request)));
+    } catch (const CoreException &e) {
+        return e;
+    }
+    ADD_FAILURE() << "the call did not fail";
+    return CoreException(-1, {});
+}
+
+struct EnvelopeCase
+{
+    const char *name;
+    int status;
+    QByteArray body;
+    bool succeeds;
+    const char *data;    // expected data (JSON text) on success
+    const char *message; // expected message on failure
+    qint64 failStatus;
+};
+
+class EnvelopeTest : public ::testing::TestWithParam<EnvelopeCase>
+{
+};
+
+TEST_P(EnvelopeTest, FollowsTheEnvelopeRule)
+{
+    const EnvelopeCase &c = GetParam();
+    FakeServer server;
+    server.on(QStringLiteral("GET /api/v1/x"), FakeReply::json(c.status, c.body));
+    CoreTransport transport(server.baseUrl());
+    if (c.succeeds) {
+        const Json data = runTask(transport.json(get(QStringLiteral("/api/v1/x"))));
+        EXPECT_EQ(data.dump(), c.data);
+    } else {
+        const CoreException e = failureOf(transport, get(QStringLiteral("/api/v1/x")));
+        EXPECT_EQ(e.status(), c.failStatus);
+        EXPECT_EQ(e.message().toStdString(), c.message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EnvelopeTest,
+    ::testing::Values(
+        EnvelopeCase{"ObjectData", 200, R"({"code":0,"data":{"b":1,"a":2}})", true, R"({"b":1,"a":2})", "", 0},
+        EnvelopeCase{"TextCode", 200, R"({"code":"OK","data":{"a":1}})", true, R"({"a":1})", "", 0},
+        EnvelopeCase{"FractionCode", 200, R"({"code":1.0,"data":{"a":1}})", true, R"({"a":1})", "", 0},
+        EnvelopeCase{"IntegerCodeOne", 200, R"({"code":1,"msg":"不行"})", false, "", "不行", 200},
+        EnvelopeCase{"EmptyBody404", 404, "", false, "", "core 无响应", 404},
+        EnvelopeCase{"Array404", 404, "[1,2]", false, "", "core 调用失败", 404},
+        EnvelopeCase{"EmptyMsg", 404, R"({"msg":""})", false, "", "", 404},
+        EnvelopeCase{"NoContent", 204, "", true, "{}", "", 0},
+        EnvelopeCase{"ListDataAsMap", 200, R"({"code":0,"data":[1]})", true, "{}", "", 0},
+        EnvelopeCase{"Status400CodeZero", 400, R"({"code":0,"msg":"bad"})", false, "", "bad", 400},
+        EnvelopeCase{"BigIntegerKept", 200, R"({"data":{"id":9007199254740993}})", true,
+                     R"({"id":9007199254740993})", "", 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(CoreTransport, FailedReplyKeepsCodeAndDataObject)
+{
+    FakeServer server;
+    server.on(QStringLiteral("POST /api/v1/x"),
+              FakeReply::json(422, R"({"code":"E_X","msg":"m","data":{"field":"name"}})"));
+    CoreTransport transport(server.baseUrl());
+    const CoreException e = failureOf(transport, {QStringLiteral("POST"), QStringLiteral("/api/v1/x"), {}, Json::object(), {}, {}});
+    ASSERT_TRUE(e.code().has_value());
+    EXPECT_EQ(*e.code(), Json("E_X"));
+    ASSERT_TRUE(e.data().has_value());
+    EXPECT_EQ(e.data()->dump(), R"({"field":"name"})");
+    EXPECT_EQ(e.textForm(), QStringLiteral("CoreException(422, m)"));
+}
+
+TEST(CoreTransport, SessionReplacedRaisesExactlyOneKickThenFails)
+{
+    FakeServer server;
+    server.on(QStringLiteral("GET /api/v1/me"),
+              FakeReply::json(401, R"({"code":"SESSION_REPLACED","msg":"replaced"})"));
+    CoreTransport transport(server.baseUrl());
+    QList<KickNotice> notices;
+    const auto connection = QObject::connect(&KickHub::instance(), &KickHub::noticed,
+                                             [&notices](const KickNotice &n) { notices << n; });
+    const CoreException e = failureOf(transport, get(QStringLiteral("/api/v1/me")));
+    QObject::disconnect(connection);
+    EXPECT_EQ(e.status(), 401);
+    EXPECT_EQ(e.message(), QStringLiteral("replaced"));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0].kind, AccessHoldKind::Kicked);
+    EXPECT_EQ(notices[0].message, QStringLiteral("你已在其他设备登录，当前设备已被踢下线"));
+}
+
+TEST(CoreTransport, SendsHeadersBodyAndQueryInOrder)
+{
+    FakeServer server;
+    server.on(QStringLiteral("POST /api/v1/conversations/7/read"), FakeReply::ok());
+    CoreTransport transport(server.baseUrl() + QStringLiteral("/"));
+    JsonRequest request{QStringLiteral("POST"), QStringLiteral("/api/v1/conversations/7/read"), QStringLiteral("tok"),
+                        Json::parse(R"({"z":1,"a":"二"})"),
+                        {{QStringLiteral("q"), QStringLiteral("a b")}, {QStringLiteral("e"), QString()}},
+                        {{QStringLiteral("X-QR-Poll-Token"), QStringLiteral("p")}}};
+    runTask(transport.jsonAny(request));
+    const auto &r = server.last();
+    EXPECT_EQ(r.path, QStringLiteral("/api/v1/conversations/7/read"));
+    EXPECT_EQ(r.rawQuery, QStringLiteral("q=a+b&e"));
+    EXPECT_EQ(r.header("accept"), "application/json");
+    EXPECT_EQ(r.header("content-type"), "application/json");
+    EXPECT_EQ(r.header("authorization"), "Bearer tok");
+    EXPECT_EQ(r.header("x-qr-poll-token"), "p");
+    EXPECT_EQ(r.body, QByteArray(R"({"z":1,"a":"二"})"));
+}
+
+TEST(CoreTransport, GetWithoutBodySendsNoContentType)
+{
+    FakeServer server;
+    server.on(QStringLiteral("GET /api/v1/x"), FakeReply::ok());
+    CoreTransport transport(server.baseUrl());
+    runTask(transport.jsonAny(get(QStringLiteral("/api/v1/x"))));
+    EXPECT_TRUE(server.last().header("content-type").isEmpty());
+    EXPECT_TRUE(server.last().header("authorization").isEmpty());
+    EXPECT_TRUE(server.last().body.isEmpty());
+}
+
+TEST(CoreTransport, UnsupportedMethodAndBadBase)
+{
+    CoreTransport transport(QStringLiteral("http://127.0.0.1:1"));
+    const CoreException e = failureOf(transport, {QStringLiteral("HEAD"), QStringLiteral("/x"), {}, {}, {}, {}});
+    EXPECT_EQ(e.status(), 0);
+    EXPECT_EQ(e.message(), QStringLiteral("unsupported method HEAD"));
+
+    CoreTransport broken(QStringLiteral("not a url"));
+    EXPECT_THROW(runTask(broken.jsonAny(get(QStringLiteral("/x")))), FormatException);
+}
+
+TEST(CoreTransport, ReplyThatIsNotJsonFailsWithStatusZero)
+{
+    FakeServer server;
+    server.on(QStringLiteral("GET /x"), FakeReply::json(502, "<html>bad gateway</html>"));
+    CoreTransport transport(server.baseUrl());
+    const CoreException e = failureOf(transport, get(QStringLiteral("/x")));
+    EXPECT_EQ(e.status(), 0);
+    EXPECT_TRUE(e.message().contains(QStringLiteral("parse"))) << e.message().toStdString();
+    EXPECT_FALSE(looksLikeTransportFailure(e));
+}
+
+TEST(CoreTransport, MalformedUtf8IsRefused)
+{
+    FakeServer server;
+    server.on(QStringLiteral("GET /x"), FakeReply::json(200, QByteArray("{\"data\":\"\xC3\x28\"}")));
+    CoreTransport transport(server.baseUrl());
+    const CoreException e = failureOf(transport, get(QStringLiteral("/x")));
+    EXPECT_EQ(e.status(), 0);
+    EXPECT_TRUE(e.message().contains(QStringLiteral("UTF-8")));
+}
+
+TEST(CoreTransport, ServerThatNeverAnswersIsNoAnswerWorthRetrying)
+{
+    FakeServer server;
+    server.on(QStringLiteral("GET /x"), FakeReply::never());
+    ManualTime time;
+    CoreTransport transport(server.baseUrl(), time);
+    test::Started<Json> call(transport.jsonAny(get(QStringLiteral("/x"))));
+    ASSERT_TRUE(test::spinUntil([&] { return server.requests().size() == 1; }));
+    time.advance(std::chrono::seconds(29));
+    EXPECT_FALSE(call.done());
+    time.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(call.waitDone());
+    try {
+        std::rethrow_exception(call.error());
+    } catch (const CoreException &e) {
+        EXPECT_EQ(e.status(), 0);
+        EXPECT_EQ(e.message(), QStringLiteral("core 无响应"));
+        EXPECT_TRUE(coreFailureWorthRetry(e));
+        EXPECT_EQ(presentError(e), QStringLiteral("core 无响应"));
+    }
+}
+
+TEST(CoreTransport, RefusedConnectionIsShownAsNetworkUnavailable)
+{
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    CoreTransport transport(QStringLiteral("http://127.0.0.1:%1").arg(closedPort));
+    const CoreException e = failureOf(transport, get(QStringLiteral("/x")));
+    EXPECT_EQ(e.status(), 0);
+    EXPECT_TRUE(looksLikeTransportFailure(e)) << e.message().toStdString();
+    EXPECT_TRUE(coreFailureWorthRetry(e));
+    EXPECT_EQ(presentError(e), QStringLiteral("网络不可用，请检查网络后重试"));
+}
+
+TEST(CoreTransport, ClosedConnectionIsATransportFailure)
+{
+    FakeServer server;
+    server.on(QStringLiteral("GET /x"), FakeReply::close());
+    CoreTransport transport(server.baseUrl());
+    const CoreException e = failureOf(transport, get(QStringLiteral("/x")));
+    EXPECT_EQ(e.status(), 0);
+    EXPECT_TRUE(looksLikeTransportFailure(e)) << e.message().toStdString();
+}
+
+TEST(CoreTransport, ResetFailsTheCallInFlightAndTheNextCallSucceeds)
+{
+    FakeServer server;
+    server.on(QStringLiteral("GET /slow"), FakeReply::never());
+    server.on(QStringLiteral("GET /fast"), FakeReply::ok(R"({"n":1})"));
+    CoreTransport transport(server.baseUrl());
+    test::Started<Json> slow(transport.jsonAny(get(QStringLiteral("/slow"))));
+    ASSERT_TRUE(test::spinUntil([&] { return server.requests().size() == 1; }));
+
+    transport.reset();
+    ASSERT_TRUE(slow.waitDone());
+    ASSERT_TRUE(slow.error());
+    EXPECT_TRUE(looksLikeTransportFailure(slow.error()));
+    EXPECT_EQ(presentError(slow.error()), QStringLiteral("网络不可用，请检查网络后重试"));
+
+    const Json data = runTask(transport.json(get(QStringLiteral("/fast"))));
+    EXPECT_EQ(data.dump(), R"({"n":1})");
+}
+
+TEST(CoreTransport, ConnectionsAreReusedBetweenCalls)
+{
+    FakeServer server;
+    server.on(QStringLiteral("GET /a"), FakeReply::ok());
+    CoreTransport transport(server.baseUrl());
+    runTask(transport.jsonAny(get(QStringLiteral("/a"))));
+    runTask(transport.jsonAny(get(QStringLiteral("/a"))));
+    EXPECT_EQ(server.count(QStringLiteral("GET /a")), 2);
+}
+
+} // namespace
+} // namespace orvane
