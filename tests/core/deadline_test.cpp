@@ -4,22 +4,31 @@
 #include "manual_time.h"
 #include "run_task.h"
 
-#include <QCoro/QCoroTimer>
-#include <QTimer>
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace orvane {
 namespace {
 
-// A task that finishes when the test says so.
+// A task that finishes when the test opens the gate (resumed from the event loop).
 struct Gate
 {
-    bool open = false;
+    std::coroutine_handle<> waiter;
+    struct Awaiter
+    {
+        Gate *gate;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) noexcept { gate->waiter = h; }
+        void await_resume() const noexcept {}
+    };
     QCoro::Task<int> wait(int value)
     {
-        while (!open)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        co_await Awaiter{this};
         co_return value;
+    }
+    void open()
+    {
+        QMetaObject::invokeMethod(qApp, [h = waiter] { h.resume(); }, Qt::QueuedConnection);
     }
 };
 
@@ -28,7 +37,7 @@ TEST(WithTimeout, ResultBeforeTheLimit)
     test::ManualTime time;
     Gate gate;
     test::Started<int> call(withTimeout(gate.wait(7), std::chrono::seconds(3), {}, time));
-    gate.open = true;
+    gate.open();
     ASSERT_TRUE(call.waitDone());
     EXPECT_EQ(call.value(), 7);
     EXPECT_EQ(time.activeTimers(), 0);
@@ -42,18 +51,24 @@ TEST(WithTimeout, LimitFirstFailsAndDropsTheLateResult)
     time.advance(std::chrono::seconds(3));
     ASSERT_TRUE(call.waitDone());
     EXPECT_THROW(std::rethrow_exception(call.error()), TimeoutException);
-    gate.open = true; // the inner task finishes later without harm
-    test::spinUntil([] { return false; }, std::chrono::milliseconds(5));
+    bool innerDone = false;
+    gate.open(); // the inner task finishes later without harm
+    QMetaObject::invokeMethod(qApp, [&innerDone] { innerDone = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(test::spinUntil([&] { return innerDone; }));
 }
 
 TEST(WithTimeout, FailurePassesThrough)
 {
     test::ManualTime time;
-    auto failing = []() -> QCoro::Task<void> {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    Gate gate;
+    auto failing = [](Gate *g) -> QCoro::Task<void> {
+        co_await g->wait(1);
         throw StateError(QStringLiteral("坏了"));
     };
-    EXPECT_THROW(test::runTask(withTimeout(failing(), std::chrono::seconds(3), {}, time)), StateError);
+    test::Started<void> call(withTimeout(failing(&gate), std::chrono::seconds(3), {}, time));
+    gate.open();
+    ASSERT_TRUE(call.waitDone());
+    EXPECT_THROW(std::rethrow_exception(call.error()), StateError);
 }
 
 TEST(CreateCoreClient, InstallsTheNoticeWatchesOnce)
