@@ -29,10 +29,12 @@ struct RaceState
     }
 };
 
+// Holds a plain pointer on purpose: GCC 12 may destroy an awaiter temporary twice when its
+// await_resume throws, so an awaiter must own nothing.
 template<typename T>
 struct RaceAwaiter
 {
-    std::shared_ptr<RaceState<T>> state;
+    RaceState<T> *state;
     bool await_ready() const noexcept { return state->settled; }
     void await_suspend(std::coroutine_handle<> handle) noexcept { state->waiter = handle; }
     T await_resume()
@@ -85,7 +87,7 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds limit,
     });
     state->timer->start(limit);
     detail::runInto<T>(std::move(task), state);
-    co_return co_await detail::RaceAwaiter<T>{state};
+    co_return co_await detail::RaceAwaiter<T>{state.get()};
 }
 
 } // namespace orvane
