@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/auth_api.h"
+#include "core/conversation_api.h"
+#include "core/friend_api.h"
 #include "core/json.h"
 
 #include <QString>
@@ -7,12 +10,13 @@
 
 namespace orvane {
 
-// Every operation of the product server. The client keeps no session: operations that need
-// authorisation take the session token as an argument and send it as a bearer token.
-class CoreClient
+// Every operation of the product server, grouped by concern. The client keeps no session:
+// operations that need authorisation take the session token as an argument and send it as a
+// bearer token.
+class CoreClient : public AuthApi, public ConversationApi, public FriendApi
 {
 public:
-    virtual ~CoreClient() = default;
+    ~CoreClient() override = default;
 
     // A server-relative address made absolute against the API base.
     virtual QString absoluteUrl(const QString &path) const = 0;

@@ -1,5 +1,6 @@
 #include "core/io_core_client.h"
 
+#include "core/core_exception.h"
 #include "core/notice_watch.h"
 
 namespace orvane {
@@ -14,6 +15,20 @@ IoCoreClient::~IoCoreClient() = default;
 QString IoCoreClient::absoluteUrl(const QString &path) const { return absoluteUrlFor(apiBase(), path); }
 
 void IoCoreClient::resetTransport() { transport_->reset(); }
+
+QString IoCoreClient::pathId(const QString &id)
+{
+    if (id.isEmpty())
+        throw CoreException(0, QStringLiteral("缺少有效的编号"));
+    return encodePathSegment(id);
+}
+
+JsonRequest IoCoreClient::request(const char *method, QString path, std::optional<QString> bearer,
+                                  std::optional<Json> body, TextPairs query)
+{
+    return JsonRequest{QString::fromLatin1(method), std::move(path), std::move(bearer), std::move(body),
+                       std::move(query), {}};
+}
 
 std::shared_ptr<CoreClient> createCoreClient(const QString &apiBase)
 {

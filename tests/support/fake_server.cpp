@@ -125,15 +125,20 @@ void FakeServer::handle(const QHttpServerRequest &request, std::shared_ptr<void>
     RecordedRequest recorded;
     recorded.method = methodName(request.method());
     recorded.path = request.url().path();
+    recorded.rawPath = request.url().path(QUrl::FullyEncoded);
     recorded.rawQuery = request.url().query(QUrl::FullyEncoded);
     recorded.query = request.query();
     recorded.headers = request.headers();
     recorded.body = request.body();
     requests_.append(recorded);
 
-    auto handler = routes_.value(QString::fromLatin1(recorded.method) + QLatin1Char(' ') + recorded.path);
-    if (!handler)
-        handler = routes_.value(QStringLiteral("* ") + recorded.path);
+    std::function<FakeReply(const RecordedRequest &)> handler;
+    for (const QString &path : {recorded.rawPath, recorded.path}) {
+        for (const QString &method : {QString::fromLatin1(recorded.method), QStringLiteral("*")}) {
+            if (!handler)
+                handler = routes_.value(method + QLatin1Char(' ') + path);
+        }
+    }
     const FakeReply reply = handler ? handler(recorded) : FakeReply::json(404, {});
 
     auto responder = std::static_pointer_cast<QHttpServerResponder>(holder);

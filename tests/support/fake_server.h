@@ -38,6 +38,7 @@ struct RecordedRequest
 {
     QByteArray method;
     QString path;     // decoded path
+    QString rawPath;  // the path exactly as sent (percent-encoded)
     QString rawQuery; // the query exactly as sent
     QUrlQuery query;
     QList<std::pair<QByteArray, QByteArray>> headers;
@@ -57,7 +58,8 @@ public:
     quint16 port() const { return port_; }
     QString baseUrl() const; // http://127.0.0.1:<port>
 
-    // The reply for "METHOD /path" (or any method with "* /path"); a list is served in turn
+    // The reply for "METHOD /path" (or any method with "* /path"); the path is matched as sent
+    // (percent-encoded) first, then decoded. A list is served in turn
     // and its last entry repeats. Unscripted routes answer 404 with an empty body.
     void on(const QString &route, FakeReply reply);
     void on(const QString &route, QList<FakeReply> replies);
