@@ -3,6 +3,9 @@
 #include "core/auth_api.h"
 #include "core/conversation_api.h"
 #include "core/friend_api.h"
+#include "core/moment_api.h"
+#include "core/profile_api.h"
+#include "core/team_api.h"
 #include "core/json.h"
 
 #include <QString>
@@ -13,7 +16,12 @@ namespace orvane {
 // Every operation of the product server, grouped by concern. The client keeps no session:
 // operations that need authorisation take the session token as an argument and send it as a
 // bearer token.
-class CoreClient : public AuthApi, public ConversationApi, public FriendApi
+class CoreClient : public AuthApi,
+                   public ConversationApi,
+                   public FriendApi,
+                   public ProfileApi,
+                   public MomentApi,
+                   public TeamApi
 {
 public:
     ~CoreClient() override = default;

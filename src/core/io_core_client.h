@@ -68,6 +68,12 @@ public:
     QCoro::Task<void> blockAdd(QString accid, QString token) override;
     QCoro::Task<void> blockRemove(QString accid, QString token) override;
 
+    // Profile, user cards, limits, push switch and stickers.
+
+    // Moments.
+
+    // Teams.
+
 protected:
     QCoro::Task<Json> jsonAny(JsonRequest request) { return transport_->jsonAny(std::move(request)); }
     QCoro::Task<Json> json(JsonRequest request) { return transport_->json(std::move(request)); }
