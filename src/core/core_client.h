@@ -2,6 +2,7 @@
 
 #include "core/auth_api.h"
 #include "core/conversation_api.h"
+#include "core/favourite_api.h"
 #include "core/friend_api.h"
 #include "core/moment_api.h"
 #include "core/profile_api.h"
@@ -21,7 +22,8 @@ class CoreClient : public AuthApi,
                    public FriendApi,
                    public ProfileApi,
                    public MomentApi,
-                   public TeamApi
+                   public TeamApi,
+                   public FavouriteApi
 {
 public:
     ~CoreClient() override = default;
@@ -30,6 +32,9 @@ public:
     virtual QString absoluteUrl(const QString &path) const = 0;
     // Drops this instance's connections; calls in flight fail as transport failures.
     virtual void resetTransport() = 0;
+
+    // File upload.
+
 };
 
 // A new client for the API base; installs the process-wide notice watches once.

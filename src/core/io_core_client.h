@@ -74,6 +74,10 @@ public:
 
     // Teams.
 
+    // Favourites.
+
+    // File upload.
+
 protected:
     QCoro::Task<Json> jsonAny(JsonRequest request) { return transport_->jsonAny(std::move(request)); }
     QCoro::Task<Json> json(JsonRequest request) { return transport_->json(std::move(request)); }
