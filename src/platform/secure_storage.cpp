@@ -1,0 +1,10 @@
+#include "platform/secure_storage.h"
+
+namespace orvane {
+
+QString SecureStorageFailure::textForm() const
+{
+    return QStringLiteral("SecureStorageFailure: ") + message();
+}
+
+} // namespace orvane

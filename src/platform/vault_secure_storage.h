@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/time_source.h"
+#include "platform/secure_storage.h"
+
+#include <QObject>
+#include <chrono>
+#include <memory>
+
+namespace orvane {
+
+class DataKeyVault;
+
+// The program's storage: the first call asks the vault for the data key and then every call
+// goes to the encrypted files of the folder. When the vault cannot answer (no keychain, no
+// session bus) or the folder cannot be made private, values stay in memory for this run and
+// one warning is logged: nothing is ever written to disk unencrypted.
+class VaultSecureStorage final : public QObject, public SecureStorage
+{
+    Q_OBJECT
+public:
+    // The keychain may need the user to unlock it; past this limit the run goes on in memory.
+    static constexpr std::chrono::milliseconds kKeyLimit{60'000};
+
+    VaultSecureStorage(QString folder, std::shared_ptr<DataKeyVault> vault,
+                       std::chrono::milliseconds keyLimit = kKeyLimit, TimerSource &timers = systemTimers());
+    ~VaultSecureStorage() override;
+
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<void> write(QString key, QString value) override;
+    QCoro::Task<void> remove(QString key) override;
+    QCoro::Task<QMap<QString, QString>> readAll() override;
+
+    // Whether the first call has settled where values go, and whether that is the disk.
+    bool isOpen() const { return backend_ != nullptr; }
+    bool keepsValuesOnDisk() const { return onDisk_; }
+
+Q_SIGNALS:
+    void opened();
+
+private:
+    QCoro::Task<SecureStorage *> backend();
+    QCoro::Task<void> open();
+
+    QString folder_;
+    std::shared_ptr<DataKeyVault> vault_;
+    std::chrono::milliseconds keyLimit_;
+    TimerSource &timers_;
+    std::unique_ptr<SecureStorage> backend_;
+    bool opening_ = false;
+    bool onDisk_ = false;
+};
+
+} // namespace orvane
