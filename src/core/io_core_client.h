@@ -73,6 +73,49 @@ public:
     // Moments.
 
     // Teams.
+    QCoro::Task<TeamProfile> createTeam(QString token, QString name, QStringList memberAccids) override;
+    QCoro::Task<TeamProfile> getTeam(QString token, QString teamId) override;
+    QCoro::Task<void> updateTeam(QString token, QString teamId, TeamUpdate changes) override;
+    QCoro::Task<TeamLookup> lookupTeam(QString token, QString teamId) override;
+    QCoro::Task<TeamMembersAddResult> inviteTeamMembers(QString token, QString teamId, QStringList accids) override;
+    QCoro::Task<void> removeTeamMember(QString token, QString teamId, QString accid) override;
+    QCoro::Task<void> setTeamMemberChatBanned(QString token, QString teamId, QString accid, bool chatBanned) override;
+    QCoro::Task<void> setTeamMembersChatBanned(QString token, QString teamId, QStringList accids,
+                                               bool chatBanned) override;
+    QCoro::Task<void> updateTeamNick(QString token, QString teamId, QString accid, QString teamNick) override;
+    QCoro::Task<void> addTeamManager(QString token, QString teamId, QString accid) override;
+    QCoro::Task<void> removeTeamManager(QString token, QString teamId, QString accid) override;
+    QCoro::Task<void> transferTeamOwner(QString token, QString teamId, QString newOwnerAccid) override;
+    QCoro::Task<void> leaveTeam(QString token, QString teamId) override;
+    QCoro::Task<void> cloudReleaseTeam(QString token, QString teamId) override;
+    QCoro::Task<TeamProfile> updateSpeakWindow(QString token, QString teamId, QList<SpeakSpan> windows) override;
+    QCoro::Task<void> setTeamChatBanned(QString token, QString teamId, int mode) override;
+    QCoro::Task<TeamClearMessagesResult> clearTeamMessages(QString token, QString teamId) override;
+    QCoro::Task<TeamHistoryPage> teamHistory(QString token, QString teamId, std::optional<QString> before,
+                                             std::optional<qint64> beginTime, std::optional<qint64> endTime) override;
+    QCoro::Task<ChatMessage> getTeamMessage(QString token, QString teamId, qint64 messageId) override;
+    QCoro::Task<QList<TeamPinnedItem>> listTeamPins(QString token, QString teamId) override;
+    QCoro::Task<QList<TeamPinnedItem>> pinTeamMessage(QString token, QString teamId, std::optional<qint64> messageId,
+                                                      std::optional<QString> serverMsgId) override;
+    QCoro::Task<QList<TeamPinnedItem>> unpinTeamMessage(QString token, QString teamId, qint64 messageId) override;
+    QCoro::Task<OwnerSendResult> ownerSend(QString token, QString teamId, QString targetAccid, QString kind,
+                                           QString clientMsgId, std::optional<QString> text,
+                                           std::optional<QString> imageUrl, std::optional<int> width,
+                                           std::optional<int> height) override;
+    QCoro::Task<qint64> recordOwnerEditAudit(QString token, QString teamId, QString targetAccid,
+                                             QString messageServerId, QString text) override;
+    QCoro::Task<void> markTeamAnnouncementRead(QString token, QString teamId, QString hash) override;
+    QCoro::Task<QList<TeamJoinApplication>> joinApplications(QString token, QString teamId) override;
+    QCoro::Task<TeamJoinApplication> applyJoinTeam(QString token, QString teamId, QString message) override;
+    QCoro::Task<TeamJoinApplication> decideJoinApplication(QString token, QString teamId, qint64 applicationId,
+                                                           QString action) override;
+    QCoro::Task<QList<TeamLevel>> listTeamLevels(QString token) override;
+    QCoro::Task<TeamQuotaRequest> submitTeamUpgradeRequest(QString token, QString teamId, qint64 targetLevelId,
+                                                           QString reason) override;
+    QCoro::Task<QList<TeamQuotaRequest>> myQuotaRequests(QString token) override;
+    QCoro::Task<MemoryWipeTask> wipeTeamMemory(QString token, QString teamId, QString password) override;
+    QCoro::Task<JoinedTeamPage> joinedTeams(QString token, QString accid, QString pageToken,
+                                            std::optional<int> limit) override;
 
     // Favourites.
 
