@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace orvane {
+
+struct NimDatabaseOptions
+{
+    QString encryptionKey;
+    bool enableBackup = true;
+    bool enableRestore = true;
+    int sqlcipherVersion = 3;
+};
+
+// What the SDK is initialised with, once per process.
+struct NimInitOptions
+{
+    QString appKey;
+    QString sdkRootDir;
+    bool enableFileStorage = true;
+    bool useHttps = true;
+    bool useHttpDns = true;
+    bool enableCloudConversation = true;
+    bool enableCloudFriendApplication = false;
+    bool enableCloudTeamJoinActions = false;
+    std::optional<int> customClientType;
+    int logKeepDays = 30;
+    int logLevel = 5;
+    bool preventAppNap = true;
+    bool enableQualityReport = true;
+    bool reduceUnreadOnRevoke = false;
+    bool enableConversationSnapshot = true;
+    std::optional<NimDatabaseOptions> database; // present only for an encrypted database
+};
+
+} // namespace orvane

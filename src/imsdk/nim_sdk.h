@@ -1,0 +1,55 @@
+#pragma once
+
+#include "imsdk/nim_init_options.h"
+#include "imsdk/nim_result.h"
+
+#include <QCoro/QCoroTask>
+#include <memory>
+
+namespace orvane {
+
+class NimConversationIdUtil;
+class NimConversationService;
+class NimFriendService;
+class NimLoginService;
+class NimMessageCreator;
+class NimMessageService;
+class NimNotificationService;
+class NimSettingsService;
+class NimStorageService;
+class NimTeamService;
+class NimUserService;
+
+// The IM service's client SDK: one instance per process, initialised once. Its services
+// exist from construction, so listeners can connect to their streams before initialise.
+// Results and events arrive on the UI thread, never inside the call that caused them.
+// Before initialise every call fails with NimSdkException (190001, "NIM SDK not
+// initialized"); while signed out, calls that need an account answer 190002 "no logined".
+class NimSdk
+{
+public:
+    virtual ~NimSdk();
+
+    virtual QCoro::Task<NimStatus> initialize(NimInitOptions options) = 0;
+    virtual bool isInitialized() const = 0;
+
+    virtual NimLoginService &loginService() = 0;
+    virtual NimConversationIdUtil &conversationIdUtil() = 0;
+    virtual NimMessageCreator &messageCreator() = 0;
+    virtual NimMessageService &messageService() = 0;
+    virtual NimConversationService &conversationService() = 0;      // the cloud's
+    virtual NimConversationService &localConversationService() = 0; // the local database's
+    virtual NimTeamService &teamService() = 0;
+    virtual NimSettingsService &settingsService() = 0;
+    virtual NimStorageService &storageService() = 0;
+    virtual NimNotificationService &notificationService() = 0;
+    virtual NimFriendService &friendService() = 0;
+    virtual NimUserService &userService() = 0;
+};
+
+// The program's IM SDK. No IM service can be reached from this build: the instance
+// initialises, but every sign-in answers 503 with "IM 服务暂不可用…", so no token is
+// ever taken without the service checking it.
+std::unique_ptr<NimSdk> createNimSdk();
+
+} // namespace orvane

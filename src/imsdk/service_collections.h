@@ -1,0 +1,24 @@
+#pragma once
+
+#include "imsdk/nim_message_records.h"
+
+#include <QList>
+#include <QString>
+#include <map>
+
+namespace orvane {
+
+// The collection of every account: one item per saved message.
+class ServiceCollections
+{
+public:
+    // Adds the item, or answers the item that already holds the unique id.
+    NimCollection add(const QString &account, const NimAddCollectionParams &params, qint64 nowMs);
+    QList<NimCollection> list(const QString &account) const;
+
+private:
+    std::map<QString, QList<NimCollection>> byAccount_;
+    qint64 nextId_ = 1;
+};
+
+} // namespace orvane

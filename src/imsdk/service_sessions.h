@@ -1,0 +1,52 @@
+#pragma once
+
+#include "imsdk/nim_login.h"
+#include "imsdk/nim_result.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace orvane {
+
+class ImServiceSide;
+class ServiceConnection;
+
+struct ServiceSession
+{
+    QString accountId;
+    NimLoginClient client;
+    ServiceConnection *connection = nullptr;
+};
+
+// The clients that are signed in to the service, per account, in sign-in order.
+class ServiceSessions
+{
+public:
+    explicit ServiceSessions(ImServiceSide &side);
+
+    // Checks that the service is reachable, the app key and the credentials; on success the
+    // client is online and the answer is its login-client record with its new id.
+    NimResult<NimLoginClient> open(const QString &appKey, const QString &accountId, const QString &token,
+                                   NimLoginClient client, ServiceConnection *connection);
+    void close(const QString &clientId);
+
+    const ServiceSession *find(const QString &clientId) const;
+    QList<NimLoginClient> clients(const QString &accountId) const;
+    QList<ServiceConnection *> connections(const QString &accountId, const QString &exceptClientId = {}) const;
+    QStringList onlineAccounts() const;
+
+    // Signs the client out and tells it why; false when it was not online.
+    bool kick(const QString &clientId, const NimKickedOfflineDetail &detail);
+    // Signs every client of the account out (a server kick, a ban); answers how many.
+    int kickAccount(const QString &accountId, std::optional<NimKickedOfflineReason> reason,
+                    std::optional<QString> reasonDesc);
+
+private:
+    ImServiceSide &side_;
+    std::vector<ServiceSession> sessions_;
+    quint64 nextClient_ = 1;
+};
+
+} // namespace orvane

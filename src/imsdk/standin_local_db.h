@@ -1,0 +1,65 @@
+#pragma once
+
+#include "imsdk/nim_conversation.h"
+#include "imsdk/nim_message_records.h"
+#include "imsdk/nim_team.h"
+
+#include <QList>
+#include <QString>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace orvane {
+
+// One account's local database on one client: the conversation table, the messages this
+// client has seen and the teams it knows, kept apart from the service's cloud copy.
+class StandInLocalDb
+{
+public:
+    // The token of the last online sign-in, which an offline sign-in must match.
+    QString token;
+    // Conversations, messages and teams were pulled from the service at least once.
+    bool synced = false;
+
+    QList<NimConversation> conversations() const; // table order
+    std::optional<NimConversation> conversation(const QString &conversationId) const;
+    void putConversation(const NimConversation &conversation);
+    bool removeConversation(const QString &conversationId);
+    int totalUnread() const;
+
+    // Stores the message (replacing the copy with the same server or client id) and moves
+    // its conversation; answers the conversation and whether it was new.
+    std::pair<NimConversation, bool> noteMessage(const NimMessage &message, bool countUnread);
+    void putMessage(const NimMessage &message);
+    // Removes the message; its conversation's last message falls back to the one before.
+    // Answers the conversation when its last message changed.
+    std::optional<NimConversation> removeMessage(const NimMessageRefer &refer, bool *found = nullptr);
+    // The message leaves the history and the conversation shows it as revoked.
+    std::optional<NimConversation> revokeMessage(const NimMessageRefer &refer, const QString &revokeAccountId);
+    // Replaces a stored message's content; answers its conversation when it was the last.
+    std::optional<NimConversation> modifyMessage(const NimMessage &message);
+    std::optional<NimConversation> clearMessages(const QString &conversationId);
+
+    std::optional<NimMessage> findByClientId(const QString &clientId) const;
+    std::optional<NimMessage> find(const NimMessageRefer &refer) const;
+    QList<NimMessage> query(const NimMessageListOption &option) const;
+
+    void putTeam(const NimTeam &team, bool joined);
+    std::optional<NimTeam> team(const QString &teamId) const;
+    QList<NimTeam> joinedTeams(const QList<NimTeamType> &types) const;
+    QList<QString> joinedTeamIds() const;
+
+private:
+    std::vector<NimMessage> *messagesOf(const QString &conversationId);
+    std::optional<NimConversation> refreshLast(const QString &conversationId);
+
+    std::map<QString, NimConversation> conversations_;
+    std::map<QString, std::vector<NimMessage>> messages_;
+    std::map<QString, std::pair<NimTeam, bool>> teams_;
+};
+
+// The last-message record of a conversation for a message.
+NimLastMessage nimLastMessageOf(const NimMessage &message);
+
+} // namespace orvane
