@@ -168,7 +168,8 @@ TEST(ImageDimensionsOffMain, MeasuresEverySizeClass)
     {
         qsizetype total;
         qsizetype frameAt;
-        bool inWorker; // measured in place, the task is done as soon as it starts
+        bool inWorker; // measured in place, the task is done as soon as it starts (a fast worker
+                       // may also be done by then, so only the in-place cases are checked)
     };
     const OffMainCase cases[] = {
         {256 * kKiB, 256 * kKiB - 20, false}, // exactly 256 KiB: the whole input in place
@@ -182,7 +183,8 @@ TEST(ImageDimensionsOffMain, MeasuresEverySizeClass)
         ASSERT_EQ(bytes.size(), c.total);
         ASSERT_EQ(imageDimensions(bytes), (ImageSize{800, 600})) << c.frameAt;
         test::Started<std::optional<ImageSize>> started(imageDimensionsOffMain(bytes));
-        EXPECT_EQ(started.done(), !c.inWorker) << c.total << "/" << c.frameAt;
+        if (!c.inWorker)
+            EXPECT_TRUE(started.done()) << c.total << "/" << c.frameAt;
         ASSERT_TRUE(started.waitDone());
         EXPECT_EQ(started.value(), std::optional<std::optional<ImageSize>>(ImageSize{800, 600}));
     }
