@@ -69,8 +69,33 @@ public:
     QCoro::Task<void> blockRemove(QString accid, QString token) override;
 
     // Profile, user cards, limits, push switch and stickers.
+    QCoro::Task<ProfileInfo> getProfile(QString token) override;
+    QCoro::Task<ProfileInfo> patchProfile(QString token, std::optional<QString> nickname,
+                                          std::optional<QString> signature, std::optional<int> gender,
+                                          std::optional<QString> birthday, std::optional<QString> region,
+                                          std::optional<QString> area) override;
+    QCoro::Task<QString> setAvatarUrl(QString url, QString token) override;
+    QCoro::Task<UserCard> userCard(QString accid, QString token, QString sourceTeamId) override;
+    QCoro::Task<MyLimits> myLimits(QString token) override;
+    QCoro::Task<void> setPushDesktopOnline(QString token, bool need) override;
+    QCoro::Task<QList<StickerItem>> stickersList(QString token) override;
+    QCoro::Task<StickerItem> stickerAdd(QString token, QString url) override;
+    QCoro::Task<void> stickerDelete(QString token, qint64 stickerId) override;
 
     // Moments.
+    QCoro::Task<MomentsPage> momentsTimeline(QString token, QString scope, std::optional<qint64> cursor) override;
+    QCoro::Task<MomentItem> momentCreate(QString token, QString visibility, std::optional<QString> text,
+                                         QList<MomentMediaItem> media) override;
+    QCoro::Task<MomentItem> momentDetail(QString token, qint64 momentId) override;
+    QCoro::Task<void> momentDelete(QString token, qint64 momentId) override;
+    QCoro::Task<MomentItem> momentLike(QString token, qint64 momentId) override;
+    QCoro::Task<MomentItem> momentUnlike(QString token, qint64 momentId) override;
+    QCoro::Task<MomentCommentsPage> momentCommentsList(QString token, qint64 momentId,
+                                                       std::optional<qint64> cursor) override;
+    QCoro::Task<MomentCommentItem> momentCommentCreate(QString token, qint64 momentId, QString text) override;
+    QCoro::Task<void> momentCommentDelete(QString token, qint64 momentId, qint64 commentId) override;
+    QCoro::Task<int> momentsCommentUnread(QString token) override;
+    QCoro::Task<void> momentsCommentUnreadClear(QString token) override;
 
     // Teams.
     QCoro::Task<TeamProfile> createTeam(QString token, QString name, QStringList memberAccids) override;

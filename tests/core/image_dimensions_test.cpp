@@ -183,8 +183,9 @@ TEST(ImageDimensionsOffMain, MeasuresEverySizeClass)
         ASSERT_EQ(bytes.size(), c.total);
         ASSERT_EQ(imageDimensions(bytes), (ImageSize{800, 600})) << c.frameAt;
         test::Started<std::optional<ImageSize>> started(imageDimensionsOffMain(bytes));
-        if (!c.inWorker)
+        if (!c.inWorker) {
             EXPECT_TRUE(started.done()) << c.total << "/" << c.frameAt;
+        }
         ASSERT_TRUE(started.waitDone());
         EXPECT_EQ(started.value(), std::optional<std::optional<ImageSize>>(ImageSize{800, 600}));
     }
