@@ -3,6 +3,7 @@
 #include "core/auth_api.h"
 #include "core/conversation_api.h"
 #include "core/favourite_api.h"
+#include "core/file_upload.h"
 #include "core/friend_api.h"
 #include "core/moment_api.h"
 #include "core/profile_api.h"
@@ -34,6 +35,10 @@ public:
     virtual void resetTransport() = 0;
 
     // File upload.
+    // Multipart upload of one file on a client of its own; onProgress gets the share of the
+    // file handed to the request (0 to 1), one report per 64 KiB slice.
+    virtual QCoro::Task<FileUploadResult> uploadFile(QString token, QByteArray bytes, QString fileName,
+                                                     QString contentType, UploadProgress onProgress) = 0;
 
 };
 

@@ -38,6 +38,7 @@ public:
     ~CoreTransport() override;
 
     const QString &apiBase() const { return apiBase_; }
+    TimerSource &timers() const { return timers_; }
 
     // The reply's "data" unchanged; null when the reply has none.
     QCoro::Task<Json> jsonAny(JsonRequest request);

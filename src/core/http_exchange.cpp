@@ -48,6 +48,11 @@ TransportFailure transportFailureOf(QNetworkReply::NetworkError error, const QSt
 
 } // namespace
 
+TransportFailure transportFailureOfReply(const QNetworkReply &reply)
+{
+    return transportFailureOf(reply.error(), reply.errorString());
+}
+
 HttpExchange::HttpExchange(QNetworkReply *reply, bool hasBody, TimerSource &timers, std::chrono::milliseconds limit)
     : reply_(reply), limit_(limit), requestOut_(!hasBody)
 {
@@ -133,16 +138,7 @@ void HttpExchange::onFinished()
 void HttpExchange::settle(Outcome outcome)
 {
     outcome_ = outcome;
-    // Resume the waiting call from the event loop, never inside abort() or a signal of the reply.
-    resumePending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            resumePending_ = false;
-            if (auto waiter = std::exchange(waiter_, {}))
-                waiter.resume();
-        },
-        Qt::QueuedConnection);
+    done_.settle();
 }
 
 } // namespace orvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/errors.h"
+#include "core/settle_signal.h"
 #include "core/time_source.h"
 
 #include <QByteArray>
@@ -12,6 +14,10 @@
 class QNetworkReply;
 
 namespace orvane {
+
+// The transport failure a reply that got no HTTP status ended with, named so that the
+// transport fingerprint recognises it.
+TransportFailure transportFailureOfReply(const QNetworkReply &reply);
 
 // One HTTP request in flight with its limits: getting the request out (a transport failure
 // when it runs out), the reply head and the body (each "no answer" when they run out).
@@ -34,14 +40,7 @@ public:
     const QByteArray &body() const { return body_; }
     std::exception_ptr failure() const { return failure_; }
 
-    struct Awaiter
-    {
-        HttpExchange *exchange;
-        bool await_ready() const noexcept { return exchange->outcome_ != Outcome::Pending && !exchange->resumePending_; }
-        void await_suspend(std::coroutine_handle<> handle) noexcept { exchange->waiter_ = handle; }
-        void await_resume() const noexcept {}
-    };
-    Awaiter finished() { return Awaiter{this}; }
+    SettleSignal &finished() { return done_; }
 
 private:
     enum class AbortReason { None, ConnectTimeout, NoAnswer, Reset };
@@ -59,11 +58,10 @@ private:
     std::unique_ptr<Timer> bodyTimer_;
     AbortReason abortReason_ = AbortReason::None;
     Outcome outcome_ = Outcome::Pending;
-    bool resumePending_ = false;
     int status_ = 0;
     QByteArray body_;
     std::exception_ptr failure_;
-    std::coroutine_handle<> waiter_;
+    SettleSignal done_{this};
 };
 
 } // namespace orvane

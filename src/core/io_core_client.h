@@ -143,8 +143,19 @@ public:
                                             std::optional<int> limit) override;
 
     // Favourites.
+    QCoro::Task<FavoritesPage> favoritesList(QString token, QString favType, int limit,
+                                             std::optional<qint64> cursor) override;
+    QCoro::Task<FavoriteItem> favoriteCreate(QString token, QString clientFavId, std::optional<QString> content,
+                                             QString favType, QString source, std::optional<QString> title,
+                                             std::optional<QString> url, std::optional<qint64> sizeBytes) override;
+    QCoro::Task<FavoriteItem> favoriteDetail(QString token, qint64 favoriteId) override;
+    QCoro::Task<FavoriteItem> favoriteUpdate(QString token, qint64 favoriteId, std::optional<QString> tags,
+                                             std::optional<QString> title) override;
+    QCoro::Task<void> favoriteDelete(QString token, qint64 favoriteId) override;
 
     // File upload.
+    QCoro::Task<FileUploadResult> uploadFile(QString token, QByteArray bytes, QString fileName, QString contentType,
+                                             UploadProgress onProgress) override;
 
 protected:
     QCoro::Task<Json> jsonAny(JsonRequest request) { return transport_->jsonAny(std::move(request)); }

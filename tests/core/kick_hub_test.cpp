@@ -1,4 +1,5 @@
 #include "core/debug_log.h"
+#include "core/errors.h"
 #include "core/kick_hub.h"
 #include "core/notice_watch.h"
 #include "manual_time.h"
