@@ -32,6 +32,9 @@ struct NimInitOptions
     bool reduceUnreadOnRevoke = false;
     bool enableConversationSnapshot = true;
     std::optional<NimDatabaseOptions> database; // present only for an encrypted database
+    // Keep the local database in memory for this run only: nothing of it reaches the disk.
+    // Used when no encryption key can be had, so that history is never stored in the clear.
+    bool keepDatabaseInMemory = false;
 };
 
 } // namespace orvane

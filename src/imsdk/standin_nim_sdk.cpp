@@ -85,6 +85,8 @@ NimUserService &StandInNimSdk::userService() { return *users_; }
 
 NimScript &StandInNimSdk::script() { return client_->script(); }
 
+const NimInitOptions &StandInNimSdk::initOptions() const { return client_->options(); }
+
 QString StandInNimSdk::clientId() const { return client_->clientId(); }
 
 const StandInLocalDb &StandInNimSdk::localDatabase(const QString &account) { return client_->dbOf(account); }

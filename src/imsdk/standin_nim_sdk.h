@@ -47,6 +47,9 @@ public:
     NimUserService &userService() override;
 
     NimScript &script();
+    // The options of the first successful initialise (the stand-in's databases always live
+    // in memory, whatever they ask for).
+    const NimInitOptions &initOptions() const;
     // This client's id on the service while signed in.
     QString clientId() const;
     // The local database this client keeps for an account (tests look inside).
