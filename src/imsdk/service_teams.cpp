@@ -312,7 +312,17 @@ NimResult<NimTeam> ServiceTeams::apply(const QString &account, const QString &te
     return Answer::success(snapshot(*record));
 }
 
-NimStatus ServiceTeams::decide(const QString &account, const NimTeamJoinAction &action, bool accept)
+std::optional<QString> ServiceTeams::rejectionPostscript(const QString &teamId, const QString &applicant) const
+{
+    const Record *record = find(teamId);
+    if (!record)
+        return std::nullopt;
+    auto it = record->rejectionPostscripts.find(applicant);
+    return it == record->rejectionPostscripts.end() ? std::nullopt : it->second;
+}
+
+NimStatus ServiceTeams::decide(const QString &account, const NimTeamJoinAction &action, bool accept,
+                               const std::optional<QString> &postscript)
 {
     Record *record = find(action.teamId);
     if (!record || !record->team.isValidTeam)
@@ -327,6 +337,8 @@ NimStatus ServiceTeams::decide(const QString &account, const NimTeamJoinAction &
         pending.actionStatus = accept ? NimTeamJoinActionStatus::Agreed : NimTeamJoinActionStatus::Rejected;
         if (accept)
             join(*record, account, {applicant}, NimNotificationType::TeamApplyPassed);
+        else
+            record->rejectionPostscripts[applicant] = postscript;
         return nimOk();
     }
     return NimStatus::failure(nimcode::kNotFound, QStringLiteral("application not found"));

@@ -30,6 +30,8 @@ public:
     // Teams in effect that the account is in.
     QList<NimTeam> joinedTeams(const QString &account) const;
     QList<NimTeamJoinAction> applications(const QString &teamId) const;
+    // The postscript the last rejection of the applicant's application carried.
+    std::optional<QString> rejectionPostscript(const QString &teamId, const QString &applicant) const;
 
     // Acting as the service (what the product server's administration asks of it).
     NimTeam create(NimTeam team, const QStringList &memberIds);
@@ -44,7 +46,8 @@ public:
     // Requests of signed-in clients.
     NimResult<NimTeam> apply(const QString &account, const QString &teamId, NimTeamType teamType,
                              const std::optional<QString> &postscript);
-    NimStatus decide(const QString &account, const NimTeamJoinAction &action, bool accept);
+    NimStatus decide(const QString &account, const NimTeamJoinAction &action, bool accept,
+                     const std::optional<QString> &postscript = std::nullopt);
     NimStatus updateSelf(const QString &account, const QString &teamId, NimTeamType teamType,
                          const NimUpdateSelfMemberInfoParams &params);
     NimStatus transferOwner(const QString &account, const QString &teamId, NimTeamType teamType,
@@ -57,6 +60,7 @@ private:
         NimTeam team;
         std::map<QString, NimTeamMember> members;
         QList<NimTeamJoinAction> applications;
+        std::map<QString, std::optional<QString>> rejectionPostscripts; // by applicant
     };
     Record *find(const QString &teamId);
     const Record *find(const QString &teamId) const;

@@ -62,11 +62,10 @@ QCoro::Task<NimStatus> StandInTeamService::acceptJoinApplication(NimTeamJoinActi
 QCoro::Task<NimStatus> StandInTeamService::rejectJoinApplication(NimTeamJoinAction action,
                                                                  std::optional<QString> postscript)
 {
-    Q_UNUSED(postscript);
     const StandInCall call = co_await client_.enter(NimOp::RejectJoinApplication, StandInGate::Connected);
     if (!call.proceed())
         co_return call.refuse<std::monostate>();
-    co_return call.finish(client_.service().teams().decide(client_.account(), action, false));
+    co_return call.finish(client_.service().teams().decide(client_.account(), action, false, postscript));
 }
 
 QCoro::Task<NimStatus> StandInTeamService::updateSelfTeamMemberInfo(QString teamId, NimTeamType teamType,
