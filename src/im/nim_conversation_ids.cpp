@@ -1,5 +1,9 @@
 #include "im/nim_conversation_ids.h"
 
+#include "core/whole_number.h"
+
+#include <limits>
+
 #include "core/conversation_summary.h"
 #include "imsdk/nim_conversation_id_util.h"
 #include "imsdk/nim_login_service.h"
@@ -37,24 +41,10 @@ QString conversationIdsKey(int type, const QString &trimmedTarget)
 
 std::optional<int> conversationIdsType(const QString &piece)
 {
-    QString text = piece.trimmed();
-    bool negative = false;
-    if (text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-'))) {
-        negative = text.startsWith(QLatin1Char('-'));
-        text.remove(0, 1);
-    }
-    int base = 10;
-    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-        base = 16;
-        text.remove(0, 2);
-    }
-    if (text.isEmpty() || !(text.at(0).isDigit() || (base == 16 && text.at(0).isLetter())))
+    const std::optional<qint64> value = parseWholeNumber(piece);
+    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
         return std::nullopt;
-    bool ok = false;
-    const int value = text.toInt(&ok, base);
-    if (!ok)
-        return std::nullopt;
-    return negative ? -value : value;
+    return int(*value);
 }
 
 } // namespace

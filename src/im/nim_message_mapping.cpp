@@ -1,5 +1,7 @@
 #include "im/nim_message_mapping.h"
 
+#include "core/whole_number.h"
+
 #include "core/chat_mention.h"
 #include "core/chat_quote.h"
 #include "im/nim_message_mapping_folders.h"
@@ -13,34 +15,6 @@ std::optional<QString> mappingNonEmpty(const QString &text)
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
-// A whole 64-bit number: decimal digits or a 0x hexadecimal, an optional sign, blanks around.
-std::optional<qint64> mappingWholeNumber(const QString &seed)
-{
-    QString text = seed.trimmed();
-    bool negative = false;
-    if (text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-'))) {
-        negative = text.startsWith(QLatin1Char('-'));
-        text.remove(0, 1);
-    }
-    int base = 10;
-    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-        base = 16;
-        text.remove(0, 2);
-    }
-    if (text.isEmpty())
-        return std::nullopt;
-    for (QChar c : text) {
-        const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        const bool hex = base == 16 && ((c >= QLatin1Char('a') && c <= QLatin1Char('f')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F')));
-        if (!digit && !hex)
-            return std::nullopt;
-    }
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok, base);
-    if (!ok)
-        return std::nullopt;
-    return negative ? -value : value;
-}
 
 } // namespace
 
@@ -158,7 +132,7 @@ qint64 stableIdHash(const QString &text)
 
 qint64 stablePositiveId(const QString &seed)
 {
-    if (const auto number = mappingWholeNumber(seed); number && *number > 0)
+    if (const auto number = parseWholeNumber(seed); number && *number > 0)
         return *number;
     const qint64 h = stableIdHash(seed);
     return h == 0 ? 1 : h;
