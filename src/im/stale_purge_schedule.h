@@ -15,7 +15,8 @@
 
 namespace orvane {
 
-class StaleTeamPurgeStore;
+class AccountTextStore;
+using StaleTeamPurgeStore = AccountTextStore;
 class StoreWriteChain;
 
 struct StaleTeamPurgeSettings

@@ -14,7 +14,8 @@
 namespace orvane {
 
 class StoreWriteChain;
-class TeamExitStore;
+class AccountTextStore;
+using TeamExitStore = AccountTextStore;
 
 // The team exit ledger: per bound account, which teams the user no longer belongs to and
 // a history of what happened to them (and of team activity). Every change runs through

@@ -1,46 +1,16 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
-#include <QMap>
-#include <QString>
-#include <memory>
-#include <optional>
+#include "im/account_text_store.h"
 
 namespace orvane {
 
-class SecureStorage;
+// Where the team exit ledger of each account is kept, as one text under teamExitStorageKey.
+using TeamExitStore = AccountTextStore;
 
-// Where the team exit ledger of each account is kept, as one text under
-// teamExitStorageKey. Both calls may fail; the ledger copes.
-class TeamExitStore
+class MemoryTeamExitStore final : public MemoryAccountTextStore
 {
 public:
-    virtual ~TeamExitStore() = default;
-    virtual QCoro::Task<std::optional<QString>> load(QString accountId) = 0;
-    virtual QCoro::Task<void> save(QString accountId, QString text) = 0;
-};
-
-class IoTeamExitStore final : public TeamExitStore
-{
-public:
-    explicit IoTeamExitStore(std::shared_ptr<SecureStorage> storage);
-    QCoro::Task<std::optional<QString>> load(QString accountId) override;
-    QCoro::Task<void> save(QString accountId, QString text) override;
-
-private:
-    std::shared_ptr<SecureStorage> storage_;
-};
-
-class MemoryTeamExitStore final : public TeamExitStore
-{
-public:
-    QCoro::Task<std::optional<QString>> load(QString accountId) override;
-    QCoro::Task<void> save(QString accountId, QString text) override;
-
-    const QMap<QString, QString> &texts() const { return texts_; }
-
-private:
-    QMap<QString, QString> texts_;
+    MemoryTeamExitStore();
 };
 
 std::shared_ptr<TeamExitStore> createTeamExitStore();
