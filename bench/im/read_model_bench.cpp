@@ -1,9 +1,9 @@
 #include "core/conversation_summary.h"
 #include "core/errors.h"
-#include "im/chat_read_provider.h"
-#include "im/nim_conversation_mapping.h"
-#include "im/nim_read_port.h"
-#include "im/read_model_peer_names.h"
+#include "im/read/chat_read_provider.h"
+#include "im/read/nim_conversation_mapping.h"
+#include "im/read/nim_read_port.h"
+#include "im/read/read_model_peer_names.h"
 
 #include <QCoreApplication>
 #include <algorithm>

@@ -1,11 +1,11 @@
-#include "im/read_model_fallback.h"
+#include "im/read/read_model_fallback.h"
 
 #include "core/conversation_summary.h"
 #include "core/core_exception.h"
 #include "core/errors.h"
-#include "im/nim_startup_grace.h"
-#include "im/read_model_diagnostics.h"
-#include "im/read_model_peer_names.h"
+#include "im/read/nim_startup_grace.h"
+#include "im/read/read_model_diagnostics.h"
+#include "im/read/read_model_peer_names.h"
 #include "manual_time.h"
 #include "run_task.h"
 

@@ -1,9 +1,9 @@
 #include "core/core_exception.h"
 #include "core/core_time.h"
 #include "core/errors.h"
-#include "im/conv_cloud_delete_entry.h"
-#include "im/conv_cloud_delete_failure.h"
-#include "im/conv_cloud_delete_store.h"
+#include "im/housekeeping/conv_cloud_delete_entry.h"
+#include "im/housekeeping/conv_cloud_delete_failure.h"
+#include "im/housekeeping/conv_cloud_delete_store.h"
 #include "platform/memory_secure_storage.h"
 
 #include "run_task.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "im/conv_cloud_delete_entry.h"
-#include "im/conv_cloud_delete_store.h"
-#include "im/nim_pending.h"
+#include "im/housekeeping/conv_cloud_delete_entry.h"
+#include "im/housekeeping/conv_cloud_delete_store.h"
+#include "im/session/nim_pending.h"
 
 #include <QCoro/QCoroTask>
 #include <QStringList>

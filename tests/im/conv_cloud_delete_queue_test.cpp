@@ -1,8 +1,8 @@
 #include "core/core_exception.h"
 #include "core/errors.h"
 #include "core/network_link.h"
-#include "im/conv_cloud_delete_queue.h"
-#include "im/conv_cloud_delete_store.h"
+#include "im/housekeeping/conv_cloud_delete_queue.h"
+#include "im/housekeeping/conv_cloud_delete_store.h"
 #include "platform/memory_secure_storage.h"
 
 #include "conv_cloud_delete_fakes.h"

@@ -1,6 +1,6 @@
-#include "im/data_source.h"
-#include "im/data_source_controller.h"
-#include "im/data_source_store.h"
+#include "im/read/data_source.h"
+#include "im/read/data_source_controller.h"
+#include "im/stores/data_source_store.h"
 
 #include "platform/memory_secure_storage.h"
 #include "platform/secure_storage.h"

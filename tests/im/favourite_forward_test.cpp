@@ -1,4 +1,4 @@
-#include "im/favourite_forward.h"
+#include "im/favourites/favourite_forward.h"
 
 #include "core/core_exception.h"
 #include "core/errors.h"

@@ -1,12 +1,12 @@
 #include "nim_session_fixture.h"
 
 #include "core/kick_hub.h"
-#include "im/login_clients.h"
-#include "im/nim_kick_listener.h"
+#include "im/session/login_clients.h"
+#include "im/session/nim_kick_listener.h"
 #include "imsdk/nim_codes.h"
 #include "imsdk/nim_login_service.h"
-#include "imsdk/nim_script.h"
-#include "imsdk/service_sessions.h"
+#include "imsdk_standin/nim_script.h"
+#include "imsdk_standin/service_sessions.h"
 #include "run_task.h"
 
 

@@ -1,4 +1,4 @@
-#include "im/message_merge.h"
+#include "im/send/message_merge.h"
 
 #include <gtest/gtest.h>
 

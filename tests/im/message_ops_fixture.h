@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/chat_message.h"
-#include "im/message_ops.h"
+#include "im/send/message_ops.h"
 #include "imsdk/nim_message.h"
 
 #include "team_sdk_fixture.h"

@@ -1,6 +1,6 @@
 #include "core/chat_message.h"
-#include "im/message_ops_local_recall.h"
-#include "im/message_ops_rules.h"
+#include "im/send/message_ops_local_recall.h"
+#include "im/send/message_ops_rules.h"
 
 #include <gtest/gtest.h>
 

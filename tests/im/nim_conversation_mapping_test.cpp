@@ -1,4 +1,4 @@
-#include "im/nim_conversation_mapping.h"
+#include "im/read/nim_conversation_mapping.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "nim_session_fixture.h"
 
-#include "im/nim_db_key.h"
-#include "im/nim_pending.h"
+#include "im/session/nim_db_key.h"
+#include "im/session/nim_pending.h"
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"
 

@@ -1,6 +1,6 @@
 #include "core/debug_log.h"
-#include "im/nim_message_mapping.h"
-#include "im/nim_message_mapping_folders.h"
+#include "im/read/nim_message_mapping.h"
+#include "im/read/nim_message_mapping_folders.h"
 #include "imsdk/nim_message.h"
 #include "manual_time.h"
 

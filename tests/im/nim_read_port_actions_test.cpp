@@ -1,5 +1,5 @@
-#include "im/nim_read_port.h"
-#include "im/nim_read_port_support.h"
+#include "im/read/nim_read_port.h"
+#include "im/read/nim_read_port_support.h"
 #include "imsdk/nim_conversation_service.h"
 #include "imsdk/nim_failure.h"
 #include "imsdk/nim_message_service.h"

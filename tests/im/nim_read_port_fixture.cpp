@@ -1,12 +1,12 @@
 #include "nim_read_port_fixture.h"
 
-#include "im/nim_conversation_mapping.h"
-#include "im/stale_purge_store.h"
+#include "im/read/nim_conversation_mapping.h"
+#include "im/stores/stale_purge_store.h"
 #include "imsdk/nim_message_service.h"
-#include "imsdk/service_connection.h"
-#include "imsdk/service_messages.h"
-#include "imsdk/service_sessions.h"
-#include "imsdk/standin_local_db.h"
+#include "imsdk_standin/service_connection.h"
+#include "imsdk_standin/service_messages.h"
+#include "imsdk_standin/service_sessions.h"
+#include "imsdk_standin/standin_local_db.h"
 #include "run_task.h"
 
 #include <QSignalSpy>

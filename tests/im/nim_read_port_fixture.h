@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/conversation_summary.h"
-#include "im/nim_read_port.h"
-#include "im/stale_purge_schedule.h"
-#include "im/team_exit_log.h"
+#include "im/read/nim_read_port.h"
+#include "im/housekeeping/stale_purge_schedule.h"
+#include "im/teams/team_exit_log.h"
 #include "imsdk/nim_message.h"
 #include "team_sdk_fixture.h"
 

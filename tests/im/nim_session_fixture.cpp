@@ -2,9 +2,9 @@
 
 #include "core/debug_log.h"
 #include "core/json.h"
-#include "im/nim_token_store.h"
+#include "im/session/nim_token_store.h"
 #include "imsdk/nim_login_service.h"
-#include "imsdk/service_accounts.h"
+#include "imsdk_standin/service_accounts.h"
 #include "run_task.h"
 
 #include <QCoreApplication>

@@ -2,10 +2,10 @@
 
 #include "core/io_core_client.h"
 #include "core/time_source.h"
-#include "im/nim_db_key.h"
-#include "im/nim_session.h"
-#include "imsdk/im_service_side.h"
-#include "imsdk/standin_nim_sdk.h"
+#include "im/session/nim_db_key.h"
+#include "im/session/nim_session.h"
+#include "imsdk_standin/im_service_side.h"
+#include "imsdk_standin/standin_nim_sdk.h"
 #include "platform/memory_secure_storage.h"
 
 #include "fake_server.h"

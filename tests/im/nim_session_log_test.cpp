@@ -2,10 +2,10 @@
 
 #include "core/core_exception.h"
 #include "core/errors.h"
-#include "im/nim_pending.h"
-#include "im/nim_session_log.h"
-#include "im/nim_session_login.h"
-#include "im/nim_session_support.h"
+#include "im/session/nim_pending.h"
+#include "im/session/nim_session_log.h"
+#include "im/session/nim_session_login.h"
+#include "im/session/nim_session_support.h"
 #include "imsdk/nim_failure.h"
 #include "run_task.h"
 

@@ -1,11 +1,11 @@
 #include "nim_session_fixture.h"
 
 #include "core/errors.h"
-#include "im/nim_conversation_ids.h"
-#include "im/nim_token_store.h"
+#include "im/session/nim_conversation_ids.h"
+#include "im/session/nim_token_store.h"
 #include "imsdk/nim_codes.h"
 #include "imsdk/nim_login_service.h"
-#include "imsdk/nim_script.h"
+#include "imsdk_standin/nim_script.h"
 #include "run_task.h"
 
 namespace orvane::test {

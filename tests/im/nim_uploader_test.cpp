@@ -1,10 +1,10 @@
-#include "im/nim_uploader.h"
+#include "im/send/nim_uploader.h"
 
 #include "core/errors.h"
 #include "core/md5.h"
-#include "imsdk/nim_script.h"
+#include "imsdk_standin/nim_script.h"
 #include "imsdk/nim_storage_service.h"
-#include "imsdk/standin_storage_service.h"
+#include "imsdk_standin/standin_storage_service.h"
 #include "nim_session_fixture.h"
 #include "run_task.h"
 #include "team_sdk_fixture.h"

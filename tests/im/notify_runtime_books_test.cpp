@@ -1,4 +1,4 @@
-#include "im/notify_runtime_books.h"
+#include "im/stores/notify_runtime_books.h"
 
 #include "contacts/person_name_book.h"
 #include "core/conversation_summary.h"

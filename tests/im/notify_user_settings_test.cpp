@@ -1,5 +1,5 @@
-#include "im/notify_user_settings.h"
-#include "im/notify_user_settings_store.h"
+#include "im/stores/notify_user_settings.h"
+#include "im/stores/notify_user_settings_store.h"
 
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"

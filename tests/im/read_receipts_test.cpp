@@ -1,5 +1,5 @@
-#include "im/read_receipts.h"
-#include "im/read_receipts_store.h"
+#include "im/read/read_receipts.h"
+#include "im/stores/read_receipts_store.h"
 
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"

@@ -1,7 +1,7 @@
 #include "core/conversation_summary.h"
 #include "core/io_core_client.h"
 #include "core/errors.h"
-#include "im/read_sync.h"
+#include "im/read/read_sync.h"
 
 #include "fake_server.h"
 #include "run_task.h"

@@ -1,4 +1,4 @@
-#include "im/stick_top_store.h"
+#include "im/stores/stick_top_store.h"
 
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"

@@ -1,8 +1,8 @@
-#include "im/team_exit_hub.h"
-#include "im/team_exit_ledger.h"
-#include "im/team_exit_log.h"
-#include "im/team_exit_store.h"
-#include "im/team_nick_failure.h"
+#include "im/teams/team_exit_hub.h"
+#include "im/teams/team_exit_ledger.h"
+#include "im/teams/team_exit_log.h"
+#include "im/stores/team_exit_store.h"
+#include "im/teams/team_nick_failure.h"
 #include "run_task.h"
 
 #include <QCoreApplication>

@@ -2,10 +2,10 @@
 #include "core/debug_log.h"
 #include "core/io_core_client.h"
 #include "fake_server.h"
-#include "im/team_ops.h"
+#include "im/teams/team_ops.h"
 #include "imsdk/nim_failure.h"
-#include "imsdk/service_accounts.h"
-#include "imsdk/service_teams.h"
+#include "imsdk_standin/service_accounts.h"
+#include "imsdk_standin/service_teams.h"
 #include "run_task.h"
 #include "team_sdk_fixture.h"
 

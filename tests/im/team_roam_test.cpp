@@ -1,7 +1,7 @@
 #include "core/errors.h"
 #include "core/io_core_client.h"
 #include "fake_server.h"
-#include "im/team_roam_readers.h"
+#include "im/teams/team_roam_readers.h"
 #include "manual_time.h"
 #include "run_task.h"
 

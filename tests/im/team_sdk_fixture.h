@@ -1,7 +1,7 @@
 #pragma once
 
-#include "imsdk/im_service_side.h"
-#include "imsdk/standin_nim_sdk.h"
+#include "imsdk_standin/im_service_side.h"
+#include "imsdk_standin/standin_nim_sdk.h"
 #include "manual_time.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "im/team_stale_controller.h"
-#include "im/team_stale_store.h"
+#include "im/teams/team_stale_controller.h"
+#include "im/stores/team_stale_store.h"
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"
 

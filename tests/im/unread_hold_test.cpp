@@ -1,5 +1,5 @@
-#include "im/unread_hold.h"
-#include "im/unread_hold_store.h"
+#include "im/read/unread_hold.h"
+#include "im/stores/unread_hold_store.h"
 
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"

@@ -2,7 +2,7 @@
 
 #include "imsdk/nim_conversation_service.h"
 #include "imsdk/nim_message_service.h"
-#include "imsdk/service_accounts.h"
+#include "imsdk_standin/service_accounts.h"
 #include "run_task.h"
 
 namespace orvane::test {

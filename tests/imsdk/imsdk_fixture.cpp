@@ -3,7 +3,7 @@
 #include "imsdk/nim_conversation.h"
 #include "imsdk/nim_conversation_service.h"
 #include "imsdk/nim_login_service.h"
-#include "imsdk/service_accounts.h"
+#include "imsdk_standin/service_accounts.h"
 #include "run_task.h"
 
 #include <QCoreApplication>

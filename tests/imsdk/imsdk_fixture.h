@@ -1,8 +1,8 @@
 #pragma once
 
-#include "imsdk/im_service_side.h"
+#include "imsdk_standin/im_service_side.h"
 #include "imsdk/nim_message.h"
-#include "imsdk/standin_nim_sdk.h"
+#include "imsdk_standin/standin_nim_sdk.h"
 #include "manual_time.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "imsdk/nim_conversation_service.h"
 #include "imsdk/nim_login_service.h"
 #include "imsdk/nim_message_service.h"
-#include "imsdk/service_sessions.h"
+#include "imsdk_standin/service_sessions.h"
 #include "run_task.h"
 
 namespace orvane::test {

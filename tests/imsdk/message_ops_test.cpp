@@ -3,8 +3,8 @@
 #include "imsdk/nim_conversation.h"
 #include "imsdk/nim_conversation_service.h"
 #include "imsdk/nim_message_service.h"
-#include "imsdk/service_teams.h"
-#include "imsdk/standin_local_db.h"
+#include "imsdk_standin/service_teams.h"
+#include "imsdk_standin/standin_local_db.h"
 #include "run_task.h"
 
 namespace orvane::test {

@@ -6,9 +6,10 @@
 #include "imsdk/nim_login_service.h"
 #include "imsdk/nim_message_creator.h"
 #include "imsdk/nim_message_service.h"
-#include "imsdk/nim_script.h"
+#include "imsdk_standin/nim_sdk_factory.h"
+#include "imsdk_standin/nim_script.h"
 #include "imsdk/nim_team_service.h"
-#include "imsdk/service_sessions.h"
+#include "imsdk_standin/service_sessions.h"
 #include "run_task.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "imsdk_fixture.h"
 
 #include "imsdk/nim_storage_service.h"
-#include "imsdk/standin_storage_service.h"
+#include "imsdk_standin/standin_storage_service.h"
 #include "run_task.h"
 
 #include <QFile>

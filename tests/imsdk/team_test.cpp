@@ -3,8 +3,8 @@
 #include "imsdk/nim_conversation.h"
 #include "imsdk/nim_message_service.h"
 #include "imsdk/nim_team_service.h"
-#include "imsdk/service_limits.h"
-#include "imsdk/service_teams.h"
+#include "imsdk_standin/service_limits.h"
+#include "imsdk_standin/service_teams.h"
 #include "run_task.h"
 
 namespace orvane::test {

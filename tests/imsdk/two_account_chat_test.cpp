@@ -4,8 +4,8 @@
 #include "imsdk/nim_login_service.h"
 #include "imsdk/nim_message_creator.h"
 #include "imsdk/nim_message_service.h"
-#include "imsdk/nim_script.h"
-#include "imsdk/service_messages.h"
+#include "imsdk_standin/nim_script.h"
+#include "imsdk_standin/service_messages.h"
 #include "run_task.h"
 
 #include <QSignalSpy>

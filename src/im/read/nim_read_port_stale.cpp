@@ -1,0 +1,69 @@
+#include "im/read/nim_read_port_stale.h"
+
+#include "im/read/nim_conversation_mapping.h"
+#include "im/teams/team_stale_controller.h"
+#include "im/stores/team_stale_store.h"
+
+#include <QSet>
+
+namespace orvane {
+namespace {
+
+std::optional<QString> staleFirstPatternCandidate(const ConversationSummary &row, const QString &selfAccid)
+{
+    for (const QString &candidate : teamIdCandidates(row, selfAccid)) {
+        if (isStaleTeamId(candidate))
+            return candidate.trimmed();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+StaleTeamChange staleTeamChangeOf(const QList<ConversationSummary> &rows, const JoinedTeamCounts &joined,
+                                  const QString &selfAccid, const QList<ConversationSummary> &kept)
+{
+    StaleTeamChange change;
+    QSet<QString> joinedSet;
+    for (auto it = joined.cbegin(); it != joined.cend(); ++it) {
+        const std::optional<QString> id = canonicalTeamId(it.key(), selfAccid);
+        if (!id || !isStaleTeamId(*id) || joinedSet.contains(id->trimmed()))
+            continue;
+        joinedSet.insert(id->trimmed());
+        change.joinedIds.append(id->trimmed());
+    }
+    QSet<QString> keptSet;
+    for (const ConversationSummary &row : kept) {
+        if (!row.peer.isTeam())
+            continue;
+        if (const auto id = staleFirstPatternCandidate(row, selfAccid))
+            keptSet.insert(*id);
+    }
+    QSet<QString> added;
+    for (const ConversationSummary &row : rows) {
+        if (!row.peer.isTeam())
+            continue;
+        const auto id = staleFirstPatternCandidate(row, selfAccid);
+        if (!id || keptSet.contains(*id) || joinedSet.contains(*id) || added.contains(*id))
+            continue;
+        added.insert(*id);
+        change.staleIds.append(*id);
+    }
+    return change;
+}
+
+QCoro::Task<void> noteStaleTeamConversations(QList<ConversationSummary> rows, std::optional<JoinedTeamCounts> joined,
+                                             QString selfAccid, QList<ConversationSummary> kept)
+{
+    StaleTeamConversationController *controller = activeStaleTeamController();
+    if (!controller || !joined)
+        co_return;
+    const StaleTeamChange change = staleTeamChangeOf(rows, *joined, selfAccid, kept);
+    co_await controller->removeAll(change.joinedIds);
+    // The home shell may have gone (and unregistered its controller) in the meantime.
+    if (activeStaleTeamController() != controller)
+        co_return;
+    co_await controller->addAll(change.staleIds);
+}
+
+} // namespace orvane

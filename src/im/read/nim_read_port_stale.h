@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/conversation_summary.h"
+#include "im/teams/team_reconcile.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace orvane {
+
+class StaleTeamConversationController;
+
+// What a listing teaches the stale-team set: the joined teams are not stale, the teams of
+// mapped team rows that were not kept are.
+struct StaleTeamChange
+{
+    QStringList joinedIds; // to remove
+    QStringList staleIds;  // to add, in row order, once each
+
+    bool operator==(const StaleTeamChange &) const = default;
+};
+
+StaleTeamChange staleTeamChangeOf(const QList<ConversationSummary> &rows, const JoinedTeamCounts &joined,
+                                  const QString &selfAccid, const QList<ConversationSummary> &kept);
+
+// Applies the change to the registered stale-team controller (removals first, both waited
+// for). Does nothing while no controller is registered or the joined teams are unknown.
+QCoro::Task<void> noteStaleTeamConversations(QList<ConversationSummary> rows, std::optional<JoinedTeamCounts> joined,
+                                             QString selfAccid, QList<ConversationSummary> kept);
+
+} // namespace orvane

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/auth_records.h"
+#include "im/session/nim_session.h"
+
+#include <QMap>
+#include <memory>
+
+namespace orvane {
+
+class NimPending;
+
+class IoNimSession final : public NimSession, public std::enable_shared_from_this<IoNimSession>
+{
+public:
+    explicit IoNimSession(NimSessionDeps deps);
+    ~IoNimSession() override;
+
+    QCoro::Task<void> ensureLoggedIn(QString accid, QString sessionToken, std::shared_ptr<CoreClient> coreClient,
+                                     std::optional<int> customClientType = std::nullopt,
+                                     bool offlineMode = false) override;
+    QCoro::Task<void> logout() override;
+    QCoro::Task<void> logoutAndForgetToken(QString accid) override;
+
+    std::optional<QString> signedInAccount() const override { return account_; }
+    bool offlineMode() const override { return offline_; }
+    bool initialised() const override { return initialised_; }
+
+    NimSdk &sdk() override { return *deps_.sdk; }
+    SdkNimConversationIdSource &conversationIds() override { return *conversationIds_; }
+
+private:
+    enum class TurnKind { SignIn, SignOut, SignOutForget };
+    struct SignInRequest
+    {
+        QString accid;
+        QString sessionToken;
+        std::shared_ptr<CoreClient> coreClient;
+        std::optional<int> customClientType;
+        bool offline = false;
+    };
+    struct Turn;
+
+    std::shared_ptr<Turn> schedule(std::shared_ptr<Turn> turn);
+    static QCoro::Task<void> runTurn(std::shared_ptr<IoNimSession> self, std::shared_ptr<Turn> turn,
+                                     std::shared_ptr<Turn> previous);
+    static QCoro::Task<void> awaitTurn(std::shared_ptr<Turn> turn);
+
+    QCoro::Task<void> signIn(SignInRequest request);
+    QCoro::Task<void> signOut();
+    QCoro::Task<void> forgetTokens(QString accid);
+    QCoro::Task<NimLoginCredential> offlineCredential(QString accid);
+    QCoro::Task<NimLoginCredential> onlineCredential(SignInRequest request, bool refresh);
+    QCoro::Task<void> initialiseSdk(QString appKey, std::optional<int> customClientType);
+    QCoro::Task<void> sdkLogin(NimLoginCredential credential, bool offline);
+
+    NimSessionDeps deps_;
+    std::unique_ptr<SdkNimConversationIdSource> conversationIds_;
+    std::shared_ptr<Turn> last_; // the latest call taken, until it is done
+    bool initialised_ = false;
+    bool offline_ = false;
+    std::optional<QString> account_;
+    // The IM account each product account signed in as, so that a deliberate sign-out
+    // forgets the right cached token.
+    QMap<QString, QString> imAccountOf_;
+};
+
+} // namespace orvane

@@ -1,0 +1,11 @@
+#include "im/teams/team_exit_hub.h"
+
+namespace orvane {
+
+TeamExitHub &TeamExitHub::instance()
+{
+    static TeamExitHub *hub = new TeamExitHub(); // lives as long as the process
+    return *hub;
+}
+
+} // namespace orvane

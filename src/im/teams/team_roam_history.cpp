@@ -1,0 +1,141 @@
+#include "im/teams/team_roam_history.h"
+
+#include "core/core_time.h"
+
+namespace orvane {
+
+struct TeamRoamLoader::State
+{
+    TeamHistoryPageReader pageReader;
+    LegacyHistoryReader legacyReader;
+    const Clock *clock = nullptr;
+    // The cursor.
+    std::optional<QString> next;
+    QString oldestAllowed;
+    QString notice;
+    bool legacy = false;
+    bool exhausted = false;
+};
+
+TeamRoamLoader::TeamRoamLoader(TeamHistoryPageReader pageReader, LegacyHistoryReader legacyReader, const Clock &clock)
+    : state_(std::make_shared<State>())
+{
+    state_->pageReader = std::move(pageReader);
+    state_->legacyReader = std::move(legacyReader);
+    state_->clock = &clock;
+}
+
+TeamRoamLoader::~TeamRoamLoader() = default;
+
+bool TeamRoamLoader::legacy() const { return state_->legacy; }
+
+QCoro::Task<TeamRoamShot> TeamRoamLoader::open()
+{
+    state_->legacy = false;
+    state_->next.reset();
+    state_->exhausted = false;
+    return load(state_, false, std::nullopt, std::nullopt, false);
+}
+
+QCoro::Task<TeamRoamShot> TeamRoamLoader::older(std::optional<Instant> before, std::optional<qint64> beforeId)
+{
+    return load(state_, true, before, beforeId, false);
+}
+
+QCoro::Task<TeamRoamShot> TeamRoamLoader::refresh() { return load(state_, false, std::nullopt, std::nullopt, true); }
+
+QCoro::Task<TeamRoamShot> TeamRoamLoader::load(std::shared_ptr<State> state, bool olderPage,
+                                               std::optional<Instant> before, std::optional<qint64> beforeId,
+                                               bool keepCursor)
+{
+    if (state->legacy)
+        co_return co_await readLegacy(state, before, beforeId);
+    const QString next = state->next.value_or(QString()).trimmed();
+    if (olderPage && next.isEmpty()) {
+        state->legacy = true;
+        co_return co_await readLegacy(state, before, beforeId);
+    }
+
+    TeamHistoryQuery query;
+    query.limit = kPageSize;
+    if (olderPage) {
+        query.before = next;
+        query.beginTime = teamHistoryBeginMs(state->oldestAllowed);
+        if (query.beginTime)
+            query.endTime = state->clock->nowMicros() / 1000;
+    }
+
+    std::optional<TeamHistoryPage> page;
+    try {
+        page = co_await state->pageReader(query);
+    } catch (...) {
+        page.reset(); // any failure of the server's history: the ordinary history from now on
+    }
+    if (!page) {
+        state->legacy = true;
+        co_return co_await readLegacy(state, before, beforeId);
+    }
+
+    const QString oldest = page->oldestAllowedAt.trimmed();
+    if (!oldest.isEmpty())
+        state->oldestAllowed = oldest;
+    state->notice = page->notice.trimmed();
+    if (!keepCursor) {
+        state->next = page->next;
+        state->exhausted = !page->hasMore;
+    }
+    TeamRoamShot shot;
+    shot.items = page->items;
+    shot.hasMore = keepCursor ? !state->exhausted : page->hasMore;
+    shot.hint = teamHistoryWindowHint(state->notice, state->oldestAllowed);
+    shot.fromServer = true;
+    co_return shot;
+}
+
+QCoro::Task<TeamRoamShot> TeamRoamLoader::readLegacy(std::shared_ptr<State> state, std::optional<Instant> before,
+                                                     std::optional<qint64> beforeId)
+{
+    const MessagesPage page = co_await state->legacyReader(before, beforeId, std::nullopt);
+    TeamRoamShot shot;
+    shot.items = page.items;
+    shot.hasMore = page.hasMore;
+    shot.fromServer = false;
+    co_return shot;
+}
+
+std::optional<qint64> teamHistoryBeginMs(const QString &text)
+{
+    const std::optional<Instant> at = parseCoreTimeText(text);
+    if (!at)
+        return std::nullopt;
+    const Instant micros = *at;
+    return micros >= 0 ? micros / 1000 : -((-micros + 999) / 1000); // rounded down
+}
+
+bool teamRoamApplies(bool isTeam, const QString &teamId) { return isTeam && !teamId.trimmed().isEmpty(); }
+
+QString teamHistoryWindowHint(const QString &notice, const QString &oldestAllowed)
+{
+    const QString text = notice.trimmed();
+    if (!text.isEmpty())
+        return text;
+    const QString oldest = oldestAllowed.trimmed();
+    if (oldest.isEmpty())
+        return QString();
+    return QStringLiteral("更早消息已过期，只能查看 ") + oldest + QStringLiteral(" 之后的记录，需要更早记录请升级");
+}
+
+QCoro::Task<MessagesPage> readOpenedHistory(TeamHistoryPageReader pageReader, bool isTeam,
+                                            PlainHistoryReader plainReader, QString teamId)
+{
+    if (!teamRoamApplies(isTeam, teamId))
+        co_return co_await plainReader();
+    TeamRoamLoader loader(std::move(pageReader),
+                          [plainReader](std::optional<Instant>, std::optional<qint64>, std::optional<int>) {
+                              return plainReader();
+                          });
+    const TeamRoamShot shot = co_await loader.open();
+    co_return MessagesPage{shot.hasMore, shot.items};
+}
+
+} // namespace orvane
