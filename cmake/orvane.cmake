@@ -1,3 +1,13 @@
+# AddressSanitizer + UndefinedBehaviorSanitizer for every target, libraries and programs alike
+# (a static library built without them would hide its faults). UBSan stays recoverable so that
+# its suppressions file works; the test run makes it halt on the first finding instead.
+# The instrumentation makes GCC report uninitialised reads that cannot happen; the plain build
+# is the one that keeps the code free of warnings.
+if(ORVANE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -Wno-maybe-uninitialized)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # Shared settings for every target of the project.
 function(orvane_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)

@@ -1,10 +1,10 @@
 #include "contacts/name_book_store.h"
 
 #include "core/json.h"
-#include "platform/secure_storage.h"
+#include "core/json_in.h"
+#include "platform/account_text_store.h"
 #include "platform/secure_storage_factory.h"
 #include "platform/store_key.h"
-#include "platform/store_write_chain.h"
 
 namespace orvane {
 namespace {
@@ -54,34 +54,25 @@ std::optional<NameBookSnapshot> decodeNameBook(const std::optional<QString> &tex
 {
     if (!text || text->isEmpty())
         return std::nullopt;
-    const Json root = Json::parse(utf8(*text), nullptr, false);
-    if (root.is_discarded() || !root.is_object())
+    const std::optional<Json> root = parseJsonIn(*text);
+    if (!root || !root->is_object())
         return std::nullopt;
-    return NameBookSnapshot{nameBookMapOf(root, "remarks"), nameBookMapOf(root, "nicknames")};
+    return NameBookSnapshot{nameBookMapOf(*root, "remarks"), nameBookMapOf(*root, "nicknames")};
 }
 
 SecureNameBookStore::SecureNameBookStore(std::shared_ptr<SecureStorage> storage)
-    : storage_(std::move(storage)), writes_(std::make_unique<StoreWriteChain>(QStringLiteral("name book")))
+    : texts_(std::make_shared<SecureAccountTextStore>(std::move(storage), nameBookStorageKey))
 {
 }
 
-SecureNameBookStore::~SecureNameBookStore() = default;
-
 QCoro::Task<std::optional<NameBookSnapshot>> SecureNameBookStore::load(QString accid)
 {
-    try {
-        co_return decodeNameBook(co_await storage_->read(nameBookStorageKey(accid)));
-    } catch (...) {
-        co_return std::nullopt;
-    }
+    co_return decodeNameBook(co_await loadAccountTextOrNone(texts_, accid));
 }
 
 QCoro::Task<void> SecureNameBookStore::save(QString accid, NameBookSnapshot snapshot)
 {
-    auto storage = storage_;
-    return writes_->run([storage, key = nameBookStorageKey(accid), text = encodeNameBook(snapshot)] {
-        return storage->write(key, text);
-    });
+    return saveAccountTextOrLog(texts_, accid, encodeNameBook(snapshot), QStringLiteral("name book"));
 }
 
 std::shared_ptr<NameBookStore> createNameBookStore(std::shared_ptr<SecureStorage> storage)

@@ -8,8 +8,8 @@
 
 namespace orvane {
 
+class AccountTextStore;
 class SecureStorage;
-class StoreWriteChain;
 
 // The two maps of the person name book, as stored: person key to remark, person key to
 // nickname.
@@ -42,18 +42,17 @@ public:
     virtual QCoro::Task<void> save(QString accid, NameBookSnapshot snapshot) = 0;
 };
 
+// The encoded names under nameBookStorageKey in the secure storage; writes run in order.
 class SecureNameBookStore final : public NameBookStore
 {
 public:
     explicit SecureNameBookStore(std::shared_ptr<SecureStorage> storage);
-    ~SecureNameBookStore() override;
 
     QCoro::Task<std::optional<NameBookSnapshot>> load(QString accid) override;
     QCoro::Task<void> save(QString accid, NameBookSnapshot snapshot) override;
 
 private:
-    std::shared_ptr<SecureStorage> storage_;
-    std::unique_ptr<StoreWriteChain> writes_;
+    std::shared_ptr<AccountTextStore> texts_;
 };
 
 std::shared_ptr<NameBookStore> createNameBookStore();

@@ -1,6 +1,5 @@
 #include "core/auth_records.h"
 
-#include "core/core_failures.h"
 #include "core/json_read.h"
 
 namespace orvane {
@@ -30,7 +29,8 @@ Json authMember(const Json &data, const char *key)
 
 AuthFlowBegin AuthFlowBegin::fromJson(const Json &data)
 {
-    return {readJsonInt(authMember(data, "action_id")), readJsonInt(authMember(data, "code_expires_in"))};
+    return {jsonInteger(authMember(data, "action_id")).value_or(0),
+            jsonInteger(authMember(data, "code_expires_in")).value_or(0)};
 }
 
 AuthFlowSession AuthFlowSession::fromJson(const Json &data)

@@ -1,6 +1,7 @@
 #include "core/brand.h"
 
 #include "core/errors.h"
+#include "core/json_in.h"
 
 #include <QUrl>
 #include <algorithm>
@@ -39,12 +40,12 @@ Brand Brand::parseText(const QByteArray &text)
 {
     if (text.trimmed().isEmpty())
         throw StateError(QStringLiteral("未注入 BRAND_CONFIG（用 scripts/build-brand 构建）"));
-    const Json decoded = Json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
-    if (decoded.is_discarded())
+    const std::optional<Json> decoded = parseJsonIn(text);
+    if (!decoded)
         throw StateError(QStringLiteral("BRAND_CONFIG 不是合法 JSON"));
-    if (!decoded.is_object())
+    if (!decoded->is_object())
         throw StateError(QStringLiteral("BRAND_CONFIG 根必须是对象"));
-    return fromJson(decoded);
+    return fromJson(*decoded);
 }
 
 Brand Brand::fromJson(const Json &object)

@@ -1,6 +1,7 @@
 #include "core/chat_mention.h"
 
 #include "core/json.h"
+#include "core/json_in.h"
 #include "core/json_read.h"
 
 namespace orvane {
@@ -53,20 +54,16 @@ QList<ChatMention> decodeChatMentions(const std::optional<QString> &serverExtens
     const QString text = serverExtension->trimmed();
     if (text.isEmpty() || !text.contains(QLatin1String("mentions")))
         return {};
-    try {
-        const Json decoded = Json::parse(utf8(text), nullptr, false);
-        const Json *list = jsonMember(decoded, "mentions");
-        if (!list || !list->is_array())
-            return {};
-        QList<ChatMention> mentions;
-        for (const Json &entry : *list)
-            if (auto mention = mentionFromEntry(entry))
-                mentions.append(std::move(*mention));
-        return mentions;
-    } catch (const std::exception &) {
-        // A value too deeply nested to be read as text: the extension is malformed.
+    // The reader refuses an extension nested too deeply to be written out as text.
+    const std::optional<Json> decoded = parseJsonIn(text);
+    const Json *list = decoded ? jsonMember(*decoded, "mentions") : nullptr;
+    if (!list || !list->is_array())
         return {};
-    }
+    QList<ChatMention> mentions;
+    for (const Json &entry : *list)
+        if (auto mention = mentionFromEntry(entry))
+            mentions.append(std::move(*mention));
+    return mentions;
 }
 
 } // namespace orvane

@@ -1,6 +1,7 @@
 #include "core/chat_quote.h"
 
 #include "core/json.h"
+#include "core/json_in.h"
 #include "core/json_read.h"
 #include "core/text_cut.h"
 
@@ -24,10 +25,10 @@ std::optional<ChatQuote> decodeQuoteExtension(const std::optional<QString> &serv
     const QString text = serverExtension->trimmed();
     if (text.isEmpty() || !text.contains(QLatin1String("quote")))
         return std::nullopt;
-    const Json decoded = Json::parse(utf8(text), nullptr, false);
-    if (!decoded.is_object())
+    const std::optional<Json> decoded = parseJsonIn(text);
+    if (!decoded || !decoded->is_object())
         return std::nullopt;
-    const Json *quote = jsonMember(decoded, "quote");
+    const Json *quote = jsonMember(*decoded, "quote");
     if (!quote || !quote->is_object())
         return std::nullopt;
 

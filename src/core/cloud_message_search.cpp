@@ -27,7 +27,7 @@ CloudMessageSearch parseCloudMessageSearch(const Json &reply)
             if (const Json *accid = jsonMember(*peer, "accid"); accid && accid->is_string() && !jsonText(*accid).isEmpty())
                 hit.accid = jsonText(*accid);
             if (const Json *team = jsonMember(*peer, "team_id")) {
-                const QString text = team->is_string() ? jsonText(*team) : qs(team->dump());
+                const QString text = jsonTextForm(*team, "team_id").value_or(QString());
                 if (!text.isEmpty())
                     hit.teamId = text;
             }

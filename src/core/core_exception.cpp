@@ -7,6 +7,17 @@ CoreException::CoreException(qint64 status, QString message, std::optional<Json>
 {
 }
 
+CoreException::CoreException(Cause cause, QString message) : Failure(std::move(message)), status_(0), cause_(cause)
+{
+}
+
+CoreException CoreException::wrapping(const std::exception &failure)
+{
+    const bool transport =
+        dynamic_cast<const TransportFailure *>(&failure) || dynamic_cast<const TimeoutException *>(&failure);
+    return CoreException(transport ? Cause::Transport : Cause::None, failureText(failure));
+}
+
 QString CoreException::textForm() const
 {
     return QStringLiteral("CoreException(%1, %2)").arg(status_).arg(message());

@@ -11,10 +11,24 @@ namespace orvane {
 class CoreException : public Failure
 {
 public:
+    // Why a call got no usable reply; callers that retry or queue decide by it, never by the text.
+    enum class Cause {
+        None,      // a reply, or a local check or malformed reply
+        Transport, // the network below HTTP failed, a time limit of the HTTP layer included
+        Timeout,   // the server took the request but gave no answer in time ("core 无响应")
+    };
+
     CoreException(qint64 status, QString message, std::optional<Json> code = std::nullopt,
                   std::optional<Json> data = std::nullopt);
+    // Status 0: no usable reply.
+    CoreException(Cause cause, QString message);
+
+    // Any other failure of a call as status 0 with the failure's own text; a transport failure or
+    // an HTTP-layer time limit keeps its cause.
+    static CoreException wrapping(const std::exception &failure);
 
     qint64 status() const { return status_; }
+    Cause cause() const { return cause_; }
     const std::optional<Json> &code() const { return code_; }
     // The reply's data when it was a JSON object.
     const std::optional<Json> &data() const { return data_; }
@@ -23,6 +37,7 @@ public:
 
 private:
     qint64 status_;
+    Cause cause_ = Cause::None;
     std::optional<Json> code_;
     std::optional<Json> data_;
 };

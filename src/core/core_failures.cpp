@@ -4,7 +4,6 @@
 #include "core/redact.h"
 
 #include <QRegularExpression>
-#include <cmath>
 
 namespace orvane {
 namespace {
@@ -36,9 +35,11 @@ bool matchesTransportFingerprint(const QString &text)
 bool looksLikeTransportFailure(const std::exception &failure)
 {
     if (auto *core = dynamic_cast<const CoreException *>(&failure))
-        return matchesTransportFingerprint(core->message()) || matchesTransportFingerprint(core->textForm());
+        return core->cause() == CoreException::Cause::Transport;
     if (dynamic_cast<const TransportFailure *>(&failure) || dynamic_cast<const TimeoutException *>(&failure))
         return true;
+    // Any other failure (an IM SDK or host channel failure, another library's exception)
+    // carries text from outside, and that text is all there is to go by.
     return matchesTransportFingerprint(failureText(failure));
 }
 
@@ -83,26 +84,12 @@ bool coreFailureWorthRetry(const std::exception &failure)
     auto *core = dynamic_cast<const CoreException *>(&failure);
     if (!core)
         return looksLikeTransportFailure(failure);
-    return core->status() == 0 || core->status() == 503 || core->message().contains(QStringLiteral("无响应"))
-        || core->message().contains(QStringLiteral("超时"));
+    return core->status() == 0 || core->status() == 503 || core->cause() != CoreException::Cause::None;
 }
 
 bool coreFailureWorthRetry(const std::exception_ptr &failure)
 {
     return withFailure(failure, [](const std::exception &e) { return coreFailureWorthRetry(e); });
-}
-
-qint64 readJsonInt(const Json &value)
-{
-    if (value.is_number_integer())
-        return value.is_number_unsigned() ? static_cast<qint64>(value.get<quint64>()) : value.get<qint64>();
-    if (value.is_number_float()) {
-        const double d = std::trunc(value.get<double>());
-        if (!std::isfinite(d))
-            return 0;
-        return static_cast<qint64>(std::clamp(d, -9.2e18, 9.2e18));
-    }
-    return 0;
 }
 
 } // namespace orvane

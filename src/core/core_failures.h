@@ -13,18 +13,19 @@ inline const QString kNetworkUnavailableText = QStringLiteral("网络不可用�
 QString presentError(const std::exception &failure);
 QString presentError(const std::exception_ptr &failure);
 
-// True for network and transport failures, also when wrapped in a CoreException.
+// True for network and transport failures, also when wrapped in a CoreException: decided by
+// the failure's kind; only a failure of a kind from outside the program is judged by its text.
 bool looksLikeTransportFailure(const std::exception &failure);
 bool looksLikeTransportFailure(const std::exception_ptr &failure);
 
-// True when trying the same call again may succeed.
+// True when trying the same call again may succeed: no usable reply (status 0, a transport
+// failure, no answer in time) or 503.
 bool coreFailureWorthRetry(const std::exception &failure);
 bool coreFailureWorthRetry(const std::exception_ptr &failure);
 
-// True when the transport fingerprint is found in the text.
+// True when the transport fingerprint is found in the text. Only for failure texts that come
+// from outside the program (another library's failure, a host channel's message); the
+// program's own failures carry their kind.
 bool matchesTransportFingerprint(const QString &text);
-
-// The integer of a JSON value: integers unchanged, other numbers truncated, anything else 0.
-qint64 readJsonInt(const Json &value);
 
 } // namespace orvane

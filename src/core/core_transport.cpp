@@ -2,6 +2,7 @@
 
 #include "core/core_exception.h"
 #include "core/http_exchange.h"
+#include "core/json_in.h"
 #include "core/kick_hub.h"
 
 #include <QNetworkAccessManager>
@@ -41,10 +42,10 @@ QString CoreTransport::messageFrom(const QByteArray &body)
 {
     if (body.isEmpty())
         return QStringLiteral("core 无响应");
-    const Json decoded = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
-    if (decoded.is_object()) {
-        const auto msg = decoded.find("msg");
-        if (msg != decoded.end() && msg->is_string())
+    const std::optional<Json> decoded = parseJsonIn(body);
+    if (decoded && decoded->is_object()) {
+        const auto msg = decoded->find("msg");
+        if (msg != decoded->end() && msg->is_string())
             return jsonText(*msg);
     }
     return QStringLiteral("core 调用失败");
@@ -54,7 +55,7 @@ Json CoreTransport::payload(int status, const QByteArray &body)
 {
     Json envelope = Json::object();
     if (!body.isEmpty()) {
-        Json decoded = Json::parse(body.constData(), body.constData() + body.size()); // throws on bad JSON
+        Json decoded = parseJsonInOrThrow(body); // bad or too deeply nested JSON fails the call
         if (decoded.is_object())
             envelope = std::move(decoded);
     }
@@ -85,6 +86,7 @@ QCoro::Task<Json> CoreTransport::jsonAny(JsonRequest request)
     HttpExchange *exchange = nullptr;
     try {
         QNetworkRequest http(url);
+        useHttp1(http);
         http.setRawHeader("accept", "application/json");
         QByteArray bodyBytes;
         if (request.body) {
@@ -92,13 +94,17 @@ QCoro::Task<Json> CoreTransport::jsonAny(JsonRequest request)
             bodyBytes = QByteArray::fromStdString(request.body->dump(-1, ' ', false, Json::error_handler_t::replace));
         }
         for (const auto &[name, value] : request.headers)
-            http.setRawHeader(name.toUtf8(), value.toUtf8());
+            http.setRawHeader(headerValueBytes(name), headerValueBytes(value));
         if (request.bearer)
-            http.setRawHeader("authorization", QByteArrayLiteral("Bearer ") + request.bearer->toUtf8());
+            http.setRawHeader("authorization", QByteArrayLiteral("Bearer ") + headerValueBytes(*request.bearer));
 
-        QNetworkReply *reply = client()->sendCustomRequest(http, request.method.toLatin1(), bodyBytes);
+        // Without a body no data is handed over at all: Qt would send an empty one as
+        // "Content-Length: 0" and never report the request as sent.
+        const QByteArray verb = request.method.toLatin1();
+        QNetworkReply *reply = request.body ? client()->sendCustomRequest(http, verb, bodyBytes)
+                                            : client()->sendCustomRequest(http, verb);
         // The exchange owns itself: it outlives this transport when the transport goes first.
-        exchange = new HttpExchange(reply, request.body.has_value(), timers_, kLimit);
+        exchange = new HttpExchange(reply, timers_, kLimit);
         inFlight_.append(exchange);
         QPointer<CoreTransport> self(this);
         co_await exchange->finished();
@@ -115,7 +121,7 @@ QCoro::Task<Json> CoreTransport::jsonAny(JsonRequest request)
     } catch (const CoreException &) {
         throw;
     } catch (const std::exception &e) {
-        throw CoreException(0, failureText(e));
+        throw CoreException::wrapping(e);
     }
 }
 

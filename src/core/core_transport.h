@@ -23,7 +23,7 @@ struct JsonRequest
     std::optional<QString> bearer;
     std::optional<Json> body;
     TextPairs query;
-    TextPairs headers;
+    TextPairs headers; // a name or value with CR, LF or NUL fails the call before it is sent
 };
 
 // The product server's JSON transport: one HTTP client per instance, kept between calls so

@@ -1,5 +1,6 @@
 #include "core/core_url.h"
 
+#include "core/core_exception.h"
 #include "core/errors.h"
 
 namespace orvane {
@@ -65,9 +66,23 @@ QString absoluteUrlFor(const QString &apiBase, const QString &path)
     return p.startsWith(QLatin1Char('/')) ? base + p : base + QLatin1Char('/') + p;
 }
 
-QString encodePathSegment(const QString &id)
+QString encodePathSegment(const QString &id, const QByteArray &keep)
 {
-    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+    if (id.isEmpty() || id == QStringLiteral(".") || id == QStringLiteral(".."))
+        throw CoreException(0, QStringLiteral("缺少有效的编号"));
+    return QString::fromLatin1(QUrl::toPercentEncoding(id, keep));
+}
+
+bool headerValueSafe(const QString &value)
+{
+    return !value.contains(QLatin1Char('\r')) && !value.contains(QLatin1Char('\n')) && !value.contains(QChar(0));
+}
+
+QByteArray headerValueBytes(const QString &value)
+{
+    if (!headerValueSafe(value))
+        throw CoreException(0, QStringLiteral("请求头含有非法字符"));
+    return value.toUtf8();
 }
 
 } // namespace orvane

@@ -21,7 +21,15 @@ QUrl buildCoreUrl(const QString &apiBase, const QString &path, const TextPairs &
 // A server-relative address made absolute against the API base.
 QString absoluteUrlFor(const QString &apiBase, const QString &path);
 
-// An id placed in a URL path as one percent-encoded segment.
-QString encodePathSegment(const QString &id);
+// An id placed in a URL path as one percent-encoded segment; the characters of keep stay as
+// they are. An empty id, "." and ".." fail with CoreException status 0 ("缺少有效的编号"):
+// percent-encoding keeps the dots and the URL parser would fold them into the path.
+QString encodePathSegment(const QString &id, const QByteArray &keep = {});
+
+// True when the text may go into an HTTP header value: no carriage return, line feed or NUL,
+// which would end the header (or the whole request) early.
+bool headerValueSafe(const QString &value);
+// The value as header bytes; fails with CoreException status 0 when it is not safe.
+QByteArray headerValueBytes(const QString &value);
 
 } // namespace orvane

@@ -12,8 +12,7 @@ DownloadExchange::DownloadExchange(QNetworkReply *reply, TimerSource &timers, Li
     : reply_(reply), limits_(limits), maxBytes_(maxBytes)
 {
     timer_ = timers.createTimer([this] { onLimitPassed(); });
-    // Either tells that the connection stands: the request went out, or TLS is up (a request
-    // multiplexed over HTTP/2 may never report itself as sent).
+    // Either tells that the connection stands: the request went out, or TLS is up.
     connect(reply, &QNetworkReply::requestSent, this, &DownloadExchange::onConnected);
     connect(reply, &QNetworkReply::encrypted, this, &DownloadExchange::onConnected);
     connect(reply, &QNetworkReply::metaDataChanged, this, &DownloadExchange::onHead);
@@ -89,6 +88,11 @@ void DownloadExchange::onFinished()
     onReadyRead(); // whatever arrived with the end of the reply
     if (outcome_ != Outcome::Pending)
         return;
+    if (auto cut = replyCutShort(*reply_, status.toInt(), received_)) {
+        chunks_.clear();
+        failure_ = std::make_exception_ptr(std::move(*cut));
+        return settle(Outcome::Failed);
+    }
     status_ = status.toInt();
     redirectTarget_ = reply_->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
     settle(Outcome::Replied);

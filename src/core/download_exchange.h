@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settle_signal.h"
+#include "core/async/one_shot.h"
 #include "core/time_source.h"
 
 #include <QByteArray>
@@ -19,7 +19,8 @@ namespace orvane {
 
 // One GET whose body is read chunk by chunk with a size cap: the connection, the reply head
 // and every next chunk each have a limit of their own, and a body that passes the cap is
-// abandoned at once. Failures are kept, not thrown: the caller decides what they mean.
+// abandoned at once. A reply that did not arrive whole is a transport failure. Failures are
+// kept, not thrown: the caller decides what they mean.
 class DownloadExchange : public QObject
 {
     Q_OBJECT
@@ -43,7 +44,7 @@ public:
     // The collected chunks joined once; the chunks are released on the way.
     QByteArray takeBody();
 
-    SettleSignal &finished() { return done_; }
+    OneShot &finished() { return done_; }
 
 private:
     enum class Stage { Connecting, AwaitingHead, Reading };
@@ -67,7 +68,7 @@ private:
     QList<QByteArray> chunks_;
     qint64 received_ = 0;
     std::exception_ptr failure_;
-    SettleSignal done_{this};
+    OneShot done_;
 };
 
 } // namespace orvane

@@ -34,6 +34,7 @@ QCoro::Task<FileUploadResult> uploadFileTo(FileUploadCall call, TimerSource &tim
     client->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
     std::unique_ptr<HttpExchange> exchange;
     try {
+        const QByteArray authorization = QByteArrayLiteral("Bearer ") + headerValueBytes(call.token);
         const QByteArray boundary = multipartBoundary(clock.nowMicros());
         const qint64 sentBytes = call.bytes.size();
         auto *body = new MultipartBodyDevice(multipartPreamble(boundary, call.fileName, call.contentType),
@@ -42,14 +43,15 @@ QCoro::Task<FileUploadResult> uploadFileTo(FileUploadCall call, TimerSource &tim
         body->open(QIODevice::ReadOnly);
 
         QNetworkRequest http(url);
+        useHttp1(http);
         http.setRawHeader("content-type", QByteArrayLiteral("multipart/form-data; boundary=") + boundary);
         http.setRawHeader("accept", "application/json");
-        http.setRawHeader("authorization", QByteArrayLiteral("Bearer ") + call.token.toUtf8());
+        http.setRawHeader("authorization", authorization);
         http.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
 
         QNetworkReply *reply = client->post(http, body);
         body->setParent(reply); // the body must live as long as the request may read it
-        exchange = std::make_unique<HttpExchange>(reply, true, timers, kFileUploadLimit);
+        exchange = std::make_unique<HttpExchange>(reply, timers, kFileUploadLimit);
         co_await exchange->finished();
 
         if (exchange->outcome() == HttpExchange::Outcome::Failed)
@@ -62,7 +64,7 @@ QCoro::Task<FileUploadResult> uploadFileTo(FileUploadCall call, TimerSource &tim
     } catch (const CoreException &) {
         throw;
     } catch (const std::exception &e) {
-        throw CoreException(0, failureText(e));
+        throw CoreException::wrapping(e);
     }
 }
 

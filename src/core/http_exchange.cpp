@@ -3,6 +3,7 @@
 #include "core/core_exception.h"
 
 #include <QNetworkReply>
+#include <QNetworkRequest>
 
 namespace orvane {
 namespace {
@@ -46,6 +47,29 @@ TransportFailure transportFailureOf(QNetworkReply::NetworkError error, const QSt
     }
 }
 
+// A failure of the connection itself, as opposed to the error Qt derives from a 4xx or 5xx
+// status (content, protocol and server errors).
+bool connectionLevelError(QNetworkReply::NetworkError error)
+{
+    return error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
+}
+
+// The length the reply head declared for the body as it arrives here; none when the head
+// declared none, or when the body was encoded (the declared length is that of the encoded
+// bytes) or carries no body by its status.
+std::optional<qint64> declaredBodyLength(const QNetworkReply &reply, int status)
+{
+    if (status < 200 || status == 204 || status == 304)
+        return std::nullopt;
+    const QByteArray encoding = reply.rawHeader("content-encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity")
+        return std::nullopt;
+    const QVariant declared = reply.header(QNetworkRequest::ContentLengthHeader);
+    if (!declared.isValid())
+        return std::nullopt;
+    return declared.toLongLong();
+}
+
 } // namespace
 
 TransportFailure transportFailureOfReply(const QNetworkReply &reply)
@@ -53,16 +77,32 @@ TransportFailure transportFailureOfReply(const QNetworkReply &reply)
     return transportFailureOf(reply.error(), reply.errorString());
 }
 
-HttpExchange::HttpExchange(QNetworkReply *reply, bool hasBody, TimerSource &timers, std::chrono::milliseconds limit)
-    : reply_(reply), limit_(limit), requestOut_(!hasBody)
+std::optional<TransportFailure> replyCutShort(const QNetworkReply &reply, int status, qint64 bodyBytes)
 {
-    headTimer_ = timers.createTimer(
-        [this] { abortWith(requestOut_ ? AbortReason::NoAnswer : AbortReason::ConnectTimeout); });
-    bodyTimer_ = timers.createTimer([this] { abortWith(AbortReason::NoAnswer); });
-    connect(reply, &QNetworkReply::requestSent, this, &HttpExchange::onRequestSent);
+    const QNetworkReply::NetworkError error = reply.error();
+    if (error != QNetworkReply::NoError && (status < 400 || connectionLevelError(error)))
+        return transportFailureOf(error, reply.errorString());
+    if (const auto declared = declaredBodyLength(reply, status); declared && bodyBytes < *declared) {
+        return TransportFailure(TransportFailure::Kind::Http,
+                                QStringLiteral("Connection closed before the whole reply arrived (%1 of %2 bytes)")
+                                    .arg(bodyBytes)
+                                    .arg(*declared));
+    }
+    return std::nullopt;
+}
+
+void useHttp1(QNetworkRequest &request) { request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false); }
+
+HttpExchange::HttpExchange(QNetworkReply *reply, TimerSource &timers, std::chrono::milliseconds limit)
+    : reply_(reply), limit_(limit)
+{
+    timer_ = timers.createTimer([this] { onLimitPassed(); });
+    connect(reply, &QNetworkReply::requestSent, this, &HttpExchange::onRequestOut);
+    connect(reply, &QNetworkReply::encrypted, this, &HttpExchange::onRequestOut);
+    connect(reply, &QNetworkReply::uploadProgress, this, &HttpExchange::onUploadProgress);
     connect(reply, &QNetworkReply::metaDataChanged, this, &HttpExchange::onHead);
     connect(reply, &QNetworkReply::finished, this, &HttpExchange::onFinished);
-    headTimer_->start(limit_);
+    timer_->start(limit_);
 }
 
 HttpExchange::~HttpExchange()
@@ -73,20 +113,33 @@ HttpExchange::~HttpExchange()
     }
 }
 
-void HttpExchange::onRequestSent()
+void HttpExchange::onRequestOut()
 {
-    if (requestOut_ || !headTimer_->isActive())
+    if (stage_ == Stage::Reading || outcome_ != Outcome::Pending)
         return;
-    requestOut_ = true;
-    headTimer_->start(limit_);
+    // The wait for the head counts from the last sign of the request going out, so a body
+    // that is still being written does not use it up.
+    stage_ = Stage::AwaitingHead;
+    timer_->start(limit_);
+}
+
+void HttpExchange::onUploadProgress(qint64 sent)
+{
+    if (sent > 0)
+        onRequestOut();
 }
 
 void HttpExchange::onHead()
 {
-    if (bodyTimer_->isActive() || outcome_ != Outcome::Pending)
+    if (stage_ == Stage::Reading || outcome_ != Outcome::Pending)
         return;
-    headTimer_->stop();
-    bodyTimer_->start(limit_);
+    stage_ = Stage::Reading;
+    timer_->start(limit_); // the whole body has one limit
+}
+
+void HttpExchange::onLimitPassed()
+{
+    abortWith(stage_ == Stage::Connecting ? AbortReason::ConnectTimeout : AbortReason::NoAnswer);
 }
 
 void HttpExchange::abortForReset() { abortWith(AbortReason::Reset); }
@@ -106,15 +159,15 @@ void HttpExchange::onFinished()
 {
     if (outcome_ != Outcome::Pending)
         return;
-    headTimer_->stop();
-    bodyTimer_->stop();
+    timer_->stop();
     switch (abortReason_) {
     case AbortReason::ConnectTimeout:
         failure_ = std::make_exception_ptr(TransportFailure(
             TransportFailure::Kind::Timeout, QStringLiteral("Connection timed out while connecting")));
         return settle(Outcome::Failed);
     case AbortReason::NoAnswer:
-        failure_ = std::make_exception_ptr(CoreException(0, QStringLiteral("core 无响应")));
+        failure_ =
+            std::make_exception_ptr(CoreException(CoreException::Cause::Timeout, QStringLiteral("core 无响应")));
         return settle(Outcome::Failed);
     case AbortReason::Reset:
         failure_ = std::make_exception_ptr(TransportFailure(
@@ -123,16 +176,24 @@ void HttpExchange::onFinished()
     case AbortReason::None:
         break;
     }
-    const QVariant status = reply_ ? reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute) : QVariant();
-    if (reply_ && status.isValid() && status.toInt() > 0) {
-        status_ = status.toInt();
-        body_ = reply_->readAll();
-        return settle(Outcome::Replied);
+    if (!reply_) {
+        failure_ = std::make_exception_ptr(
+            TransportFailure(TransportFailure::Kind::Client, QStringLiteral("reply lost")));
+        return settle(Outcome::Failed);
     }
-    failure_ = std::make_exception_ptr(reply_ ? transportFailureOf(reply_->error(), reply_->errorString())
-                                              : TransportFailure(TransportFailure::Kind::Client,
-                                                                 QStringLiteral("reply lost")));
-    settle(Outcome::Failed);
+    const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() || status.toInt() <= 0) {
+        failure_ = std::make_exception_ptr(transportFailureOfReply(*reply_));
+        return settle(Outcome::Failed);
+    }
+    QByteArray body = reply_->readAll();
+    if (auto cut = replyCutShort(*reply_, status.toInt(), body.size())) {
+        failure_ = std::make_exception_ptr(std::move(*cut));
+        return settle(Outcome::Failed);
+    }
+    status_ = status.toInt();
+    body_ = std::move(body);
+    settle(Outcome::Replied);
 }
 
 void HttpExchange::settle(Outcome outcome)

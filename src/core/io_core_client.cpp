@@ -16,12 +16,7 @@ QString IoCoreClient::absoluteUrl(const QString &path) const { return absoluteUr
 
 void IoCoreClient::resetTransport() { transport_->reset(); }
 
-QString IoCoreClient::pathId(const QString &id)
-{
-    if (id.isEmpty())
-        throw CoreException(0, QStringLiteral("缺少有效的编号"));
-    return encodePathSegment(id);
-}
+QString IoCoreClient::pathId(const QString &id) { return encodePathSegment(id); }
 
 JsonRequest IoCoreClient::request(const char *method, QString path, std::optional<QString> bearer,
                                   std::optional<Json> body, TextPairs query)

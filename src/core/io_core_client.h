@@ -161,7 +161,8 @@ protected:
     QCoro::Task<Json> jsonAny(JsonRequest request) { return transport_->jsonAny(std::move(request)); }
     QCoro::Task<Json> json(JsonRequest request) { return transport_->json(std::move(request)); }
 
-    // An id as one percent-encoded path segment; an empty id is refused before any request.
+    // An id as one percent-encoded path segment; an empty id, "." and ".." are refused before
+    // any request.
     static QString pathId(const QString &id);
     static JsonRequest request(const char *method, QString path, std::optional<QString> bearer = std::nullopt,
                                std::optional<Json> body = std::nullopt, TextPairs query = {});

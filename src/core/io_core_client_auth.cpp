@@ -1,5 +1,4 @@
 #include "core/core_exception.h"
-#include "core/core_failures.h"
 #include "core/io_core_client.h"
 #include "core/json_read.h"
 
@@ -54,7 +53,7 @@ QCoro::Task<SessionInfo> IoCoreClient::login(QString deviceName, QString email, 
         if (e.data()) {
             const auto it = e.data()->find("action_id");
             if (it != e.data()->end() && !it->is_null())
-                actionId = readJsonInt(*it);
+                actionId = jsonInteger(*it).value_or(0);
         }
         throw DeviceVerifyRequiredException(e.message(), e.data(), actionId);
     }
@@ -72,7 +71,7 @@ QCoro::Task<qint64> IoCoreClient::refresh(QString token)
 {
     const Json data = co_await json(request("POST", QStringLiteral("/api/v1/auth/refresh"), token));
     const auto it = data.find("expires_in");
-    co_return it != data.end() ? readJsonInt(*it) : 0;
+    co_return it != data.end() ? jsonInteger(*it).value_or(0) : 0;
 }
 
 QCoro::Task<void> IoCoreClient::logout(QString token)
@@ -178,9 +177,8 @@ QCoro::Task<QrSessionTicket> IoCoreClient::createQrSession(QString deviceName, Q
 QCoro::Task<QrSessionPoll> IoCoreClient::pollQrSession(QString qrId, QString pollToken)
 {
     JsonRequest poll = request("GET", QStringLiteral("/api/v1/auth/qr-session/") + checkedQrId(qrId));
-    const bool headerSafe = !pollToken.contains(QLatin1Char('\r')) && !pollToken.contains(QLatin1Char('\n'))
-        && !pollToken.contains(QChar(0));
-    if (!pollToken.isEmpty() && headerSafe)
+    // An unsafe token is left out rather than refused: the server then decides.
+    if (!pollToken.isEmpty() && headerValueSafe(pollToken))
         poll.headers.append({QStringLiteral("X-QR-Poll-Token"), pollToken});
     co_return QrSessionPoll::fromJson(co_await json(std::move(poll)));
 }

@@ -1,4 +1,3 @@
-#include "core/core_failures.h"
 #include "core/io_core_client.h"
 #include "core/json_read.h"
 
@@ -79,7 +78,7 @@ QCoro::Task<qint64> IoCoreClient::recordOwnerEditAudit(QString token, QString te
     const Json reply =
         co_await json(request("POST", teamContentPathOf(pathId(teamId), "/owner-edit-audit"), token, body));
     const Json *eventId = jsonMember(reply, "event_id");
-    co_return eventId ? readJsonInt(*eventId) : 0;
+    co_return eventId ? jsonInteger(*eventId).value_or(0) : 0;
 }
 
 QCoro::Task<void> IoCoreClient::markTeamAnnouncementRead(QString token, QString teamId, QString hash)

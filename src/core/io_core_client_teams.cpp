@@ -59,7 +59,6 @@ QCoro::Task<void> IoCoreClient::updateTeam(QString token, QString teamId, TeamUp
 
 QCoro::Task<TeamLookup> IoCoreClient::lookupTeam(QString token, QString teamId)
 {
-    pathId(teamId); // refuses an empty id before any request
     co_return parseTeamLookup(co_await json(request("GET", teamLookupPath(teamId), token)));
 }
 

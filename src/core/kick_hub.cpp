@@ -1,5 +1,8 @@
 #include "core/kick_hub.h"
 
+#include "core/json_in.h"
+#include "core/json_read.h"
+
 namespace orvane {
 
 KickHub &KickHub::instance()
@@ -14,16 +17,16 @@ std::optional<QString> banMessageOfKickPayload(const std::optional<QString> &tex
 {
     if (!text || text->trimmed().isEmpty())
         return std::nullopt;
-    const Json decoded = Json::parse(utf8(*text), nullptr, false);
-    if (decoded.is_discarded()) {
+    const std::optional<Json> decoded = parseJsonIn(*text);
+    if (!decoded) {
         if (text->contains(QStringLiteral("user_banned")))
             return kBannedText;
         return std::nullopt;
     }
-    if (!decoded.is_object() || jsonText(decoded.value("type", Json())) != QStringLiteral("user_banned"))
+    if (!decoded->is_object() || jsonText(decoded->value("type", Json())) != QStringLiteral("user_banned"))
         return std::nullopt;
-    const auto reason = decoded.find("reason");
-    if (reason != decoded.end() && reason->is_string()) {
+    const auto reason = decoded->find("reason");
+    if (reason != decoded->end() && reason->is_string()) {
         const QString trimmed = jsonText(*reason).trimmed();
         if (!trimmed.isEmpty())
             return trimmed;
@@ -46,12 +49,17 @@ std::optional<QString> jsonTextForm(const std::optional<Json> &value)
         return std::nullopt;
     if (value->is_string())
         return jsonText(*value);
-    return qs(value->dump());
+    try {
+        return jsonTextForm(*value, "code").value_or(QStringLiteral("null"));
+    } catch (const JsonParseError &) {
+        return std::nullopt; // deeper than the reader lets in: not a code anyone sent
+    }
 }
 
 bool isSessionReplaced(const std::optional<Json> &code)
 {
-    return jsonTextForm(code) == QStringLiteral("SESSION_REPLACED");
+    // Only a text can read "SESSION_REPLACED"; nothing else needs writing out to compare.
+    return code && code->is_string() && jsonText(*code) == QStringLiteral("SESSION_REPLACED");
 }
 
 void emitIfSessionReplaced(const std::optional<Json> &code)

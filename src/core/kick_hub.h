@@ -52,7 +52,7 @@ bool isSessionReplaced(const std::optional<Json> &code);
 void emitIfSessionReplaced(const std::optional<Json> &code);
 
 // The text form of a JSON value as the server's codes are compared: a text as it is,
-// anything else as its JSON text; none for an absent value.
+// anything else as its JSON text; none for an absent value or one nested too deeply to write.
 std::optional<QString> jsonTextForm(const std::optional<Json> &value);
 
 } // namespace orvane

@@ -1,6 +1,5 @@
 #include "core/profile_records.h"
 
-#include "core/core_failures.h"
 #include "core/json_read.h"
 #include "core/person_names.h"
 
@@ -63,7 +62,7 @@ MyLimits MyLimits::fromJson(const Json &map)
     if (!level || !level->is_object())
         return limits;
     const Json *days = jsonMember(*level, "pc_days");
-    const qint64 value = days ? readJsonInt(*days) : 0;
+    const qint64 value = days ? jsonInteger(*days).value_or(0) : 0;
     if (value >= 1)
         limits.pcDays = clampToInt(value);
     return limits;

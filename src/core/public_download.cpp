@@ -4,6 +4,7 @@
 #include "core/core_exception.h"
 #include "core/debug_log.h"
 #include "core/download_exchange.h"
+#include "core/http_exchange.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -52,8 +53,10 @@ QCoro::Task<QByteArray> readPublicBytes(QString url, PublicDownloadOptions optio
     try {
         QUrl target = publicDownloadUrlOf(url);
         for (int redirects = 0;; ++redirects) {
-            exchange = std::make_unique<DownloadExchange>(client->get(QNetworkRequest(target)), timers,
-                                                          kPublicDownloadLimits, kPublicDownloadMaxBytes);
+            QNetworkRequest request(target);
+            useHttp1(request);
+            exchange = std::make_unique<DownloadExchange>(client->get(request), timers, kPublicDownloadLimits,
+                                                          kPublicDownloadMaxBytes);
             co_await exchange->finished();
             switch (exchange->outcome()) {
             case DownloadExchange::Outcome::TooLarge: throw CoreException(413, QStringLiteral("文件过大"));
@@ -78,7 +81,7 @@ QCoro::Task<QByteArray> readPublicBytes(QString url, PublicDownloadOptions optio
     } catch (const CoreException &) {
         throw;
     } catch (const std::exception &e) {
-        throw CoreException(0, failureText(e));
+        throw CoreException::wrapping(e);
     }
 }
 

@@ -1,6 +1,5 @@
 #include "core/team_admin_records.h"
 
-#include "core/core_failures.h"
 #include "core/friend_records.h"
 #include "core/json_read.h"
 
@@ -16,7 +15,7 @@ QString teamAdminTextOf(const Json &map, const char *key)
 int teamAdminCount(const Json &map, const char *key)
 {
     const Json *value = jsonMember(map, key);
-    return value ? clampToInt(readJsonInt(*value)) : 0;
+    return value ? clampToInt(jsonInteger(*value).value_or(0)) : 0;
 }
 
 // The non-null elements of an array in text form, optionally trimmed, kept when not empty.

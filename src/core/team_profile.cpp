@@ -1,5 +1,6 @@
 #include "core/team_profile.h"
 
+#include "core/json_in.h"
 #include "core/json_read.h"
 
 #include <QRegularExpression>
@@ -124,8 +125,8 @@ bool teamCardDisabledOf(const TeamProfile *profile)
     const QString extension = profile->serverExtension.trimmed();
     if (extension.isEmpty())
         return true;
-    const Json decoded = Json::parse(utf8(extension), nullptr, false);
-    const Json *flag = jsonMember(decoded, "card_disabled");
+    const std::optional<Json> decoded = parseJsonIn(extension);
+    const Json *flag = decoded ? jsonMember(*decoded, "card_disabled") : nullptr;
     if (!flag)
         return true;
     if (flag->is_number())

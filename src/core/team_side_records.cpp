@@ -1,10 +1,10 @@
 #include "core/team_side_records.h"
 
+#include "core/core_url.h"
 #include "core/friend_records.h"
 #include "core/json_read.h"
 
 #include <QDateTime>
-#include <QUrl>
 
 namespace orvane {
 namespace {
@@ -161,8 +161,7 @@ QString teamLookupPath(const QString &teamId)
 {
     // A URI component: the marks ! * ' ( ) stay as they are, everything else outside the
     // unreserved set is escaped, "/" included.
-    return QStringLiteral("/api/v1/teams/") + QString::fromLatin1(QUrl::toPercentEncoding(teamId, "!*'()"))
-        + QStringLiteral("/lookup");
+    return QStringLiteral("/api/v1/teams/") + encodePathSegment(teamId, "!*'()") + QStringLiteral("/lookup");
 }
 
 } // namespace orvane

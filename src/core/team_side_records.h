@@ -109,7 +109,8 @@ struct TeamLookup
 };
 
 TeamLookup parseTeamLookup(const Json &map);
-// "/api/v1/teams/<id as a URI component>/lookup".
+// "/api/v1/teams/<id as a URI component>/lookup"; an empty id, "." and ".." fail with
+// CoreException status 0.
 QString teamLookupPath(const QString &teamId);
 
 } // namespace orvane

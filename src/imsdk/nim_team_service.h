@@ -21,6 +21,10 @@ public:
     // The local copy of a team; 404 when this client never saw it.
     virtual QCoro::Task<NimResult<NimTeam>> getTeamInfo(QString teamId, NimTeamType teamType) = 0;
     virtual QCoro::Task<NimResult<NimTeam>> getCloudTeamInfo(QString teamId, NimTeamType teamType) = 0;
+    // Whether the data sync of the current sign-in has brought the joined teams in. Until it
+    // has, the local team table is what an earlier session left and may be out of date;
+    // false while signed out and again after every new sign-in.
+    virtual bool teamSyncFinished() const = 0;
 
     virtual QCoro::Task<NimResult<NimTeam>> applyJoinTeam(QString teamId, NimTeamType teamType,
                                                           std::optional<QString> postscript) = 0;

@@ -74,6 +74,7 @@ void StandInClient::beginSession(const QString &account, const QString &clientId
     account_ = account;
     clientId_ = clientId;
     connected_ = connected;
+    teamsSynced_ = false;
     ++serial_;
 }
 
@@ -84,6 +85,7 @@ void StandInClient::endSession(bool closeOnService)
     account_.clear();
     clientId_.clear();
     connected_ = false;
+    teamsSynced_ = false;
     ++serial_;
 }
 

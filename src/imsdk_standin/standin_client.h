@@ -111,6 +111,9 @@ public:
     NimLoginStatus status() const { return status_; }
     // Changes with every sign-in and sign-out: work started for one session checks it.
     quint64 sessionSerial() const { return serial_; }
+    // Whether this session's data sync has finished (its teams are in the local database).
+    bool teamsSynced() const { return teamsSynced_; }
+    void markTeamsSynced() { teamsSynced_ = true; }
 
     void setConnection(ServiceConnection *connection) { connection_ = connection; }
     ServiceConnection *connection() const { return connection_; }
@@ -140,6 +143,7 @@ private:
     bool connected_ = false;
     NimLoginStatus status_ = NimLoginStatus::Logout;
     quint64 serial_ = 0;
+    bool teamsSynced_ = false;
     std::map<QString, std::unique_ptr<StandInLocalDb>> dbs_;
 };
 

@@ -50,6 +50,7 @@ StandInNimSdk::StandInNimSdk(std::shared_ptr<ImServiceSide> service, TimerSource
 
 StandInNimSdk::~StandInNimSdk()
 {
+    client_->turns().endUnanswered();
     // Leave the service before the objects it pushes to go away.
     if (!client_->account().isEmpty())
         client_->endSession(true);

@@ -58,6 +58,7 @@ QCoro::Task<void> runStandInSync(StandInClient *client)
         co_return;
     }
     standInPull(*client);
+    client->markTeamsSynced();
     Q_EMIT client->streams().cloud->syncFinished();
     Q_EMIT client->streams().local->syncFinished();
 }

@@ -42,6 +42,8 @@ QCoro::Task<NimResult<NimTeam>> StandInTeamService::getCloudTeamInfo(QString tea
     co_return call.finish(found);
 }
 
+bool StandInTeamService::teamSyncFinished() const { return client_.teamsSynced(); }
+
 QCoro::Task<NimResult<NimTeam>> StandInTeamService::applyJoinTeam(QString teamId, NimTeamType teamType,
                                                                   std::optional<QString> postscript)
 {

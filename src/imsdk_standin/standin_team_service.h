@@ -15,6 +15,7 @@ public:
     QCoro::Task<NimResult<QList<NimTeam>>> getJoinedTeamList(QList<NimTeamType> teamTypes) override;
     QCoro::Task<NimResult<NimTeam>> getTeamInfo(QString teamId, NimTeamType teamType) override;
     QCoro::Task<NimResult<NimTeam>> getCloudTeamInfo(QString teamId, NimTeamType teamType) override;
+    bool teamSyncFinished() const override;
     QCoro::Task<NimResult<NimTeam>> applyJoinTeam(QString teamId, NimTeamType teamType,
                                                   std::optional<QString> postscript) override;
     QCoro::Task<NimStatus> acceptJoinApplication(NimTeamJoinAction action) override;

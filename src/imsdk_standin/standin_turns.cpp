@@ -1,14 +1,25 @@
 #include "imsdk_standin/standin_turns.h"
 
+#include "core/async/one_shot.h"
+#include "core/async/sleep.h"
 #include "core/time_source.h"
+#include "imsdk/nim_codes.h"
+#include "imsdk/nim_failure.h"
 
 #include <QMetaObject>
 
 namespace orvane {
 
+namespace {
+
+QCoro::Task<void> standInWaitUnanswered(OneShot unanswered) { co_await unanswered; }
+
+} // namespace
+
 StandInTurns::StandInTurns(TimerSource &timers) : timers_(timers) {}
 
-StandInTurns::~StandInTurns() = default;
+// The waiting calls end first, while the rest of the turns is still whole.
+StandInTurns::~StandInTurns() { waits_.close(); }
 
 void StandInTurns::post(std::function<void()> work)
 {
@@ -34,11 +45,23 @@ void StandInTurns::postAfter(std::chrono::milliseconds delay, std::function<void
     pendingTimers_[id] = std::move(timer);
 }
 
-void StandInTurns::Awaiter::await_suspend(std::coroutine_handle<> handle)
+QCoro::Task<void> StandInTurns::after(std::chrono::milliseconds delay)
 {
-    if (never)
-        return; // the frame stays suspended: the caller never gets an answer
-    turns->postAfter(delay, [handle] { handle.resume(); });
+    return cancelledWhenEnded(sleepFor(timers_, delay, &waits_));
+}
+
+QCoro::Task<void> StandInTurns::never() { return cancelledWhenEnded(standInWaitUnanswered(waits_.open())); }
+
+void StandInTurns::endUnanswered() { waits_.close(); }
+
+// What the SDK says of a call whose client closed under it.
+QCoro::Task<void> StandInTurns::cancelledWhenEnded(QCoro::Task<void> wait)
+{
+    try {
+        co_await std::move(wait);
+    } catch (const AbandonedError &) {
+        throw NimSdkException(nimcode::kCancelled, QStringLiteral("the client closed"));
+    }
 }
 
 } // namespace orvane

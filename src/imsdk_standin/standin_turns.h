@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/async/wait_scope.h"
+
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <chrono>
-#include <coroutine>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,7 +15,8 @@ class Timer;
 class TimerSource;
 
 // When the stand-in answers: on a later turn of the event loop, after a delay on the
-// injected timers, or never. Work queued here is dropped when the owner is destroyed.
+// injected timers, or never. Work queued here is dropped when the owner is destroyed; calls
+// still waiting here end then (or at endUnanswered()), so no call's frame outlives it.
 class StandInTurns
 {
 public:
@@ -25,25 +28,22 @@ public:
     // Runs the work once the delay has passed on the injected timers (next turn for 0).
     void postAfter(std::chrono::milliseconds delay, std::function<void()> work);
 
-    struct Awaiter
-    {
-        StandInTurns *turns;
-        std::chrono::milliseconds delay;
-        bool never;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> handle);
-        void await_resume() const noexcept {}
-    };
     // co_await after(d): resumes on the next turn (d == 0) or once d has passed.
-    Awaiter after(std::chrono::milliseconds delay) { return Awaiter{this, delay, false}; }
-    // co_await never(): the call is left without an answer.
-    Awaiter never() { return Awaiter{this, std::chrono::milliseconds(0), true}; }
+    QCoro::Task<void> after(std::chrono::milliseconds delay);
+    // co_await never(): the call is left without an answer until the client closes.
+    QCoro::Task<void> never();
+    // The client closes: every call still waiting here (and any later one) fails at once
+    // with NimSdkException(kCancelled), while the client is still whole.
+    void endUnanswered();
 
 private:
+    static QCoro::Task<void> cancelledWhenEnded(QCoro::Task<void> wait);
+
     TimerSource &timers_;
     QObject context_;
     std::map<quint64, std::unique_ptr<Timer>> pendingTimers_;
     quint64 nextTimer_ = 1;
+    WaitScope waits_;
 };
 
 } // namespace orvane

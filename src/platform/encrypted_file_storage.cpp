@@ -1,26 +1,15 @@
 #include "platform/encrypted_file_storage.h"
 
+#include "platform/private_file_io.h"
+
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 namespace orvane {
-namespace {
-
-constexpr QFileDevice::Permissions kPrivateFolder =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
-} // namespace
 
 EncryptedFileStorage::EncryptedFileStorage(QString folder, const DataKey &dataKey)
     : folder_(std::move(folder)), codec_(dataKey)
 {
-    if (folder_.isEmpty() || !QDir().mkpath(folder_))
-        throw SecureStorageFailure(QStringLiteral("cannot create the storage folder"));
-    if (!QFile::setPermissions(folder_, kPrivateFolder))
-        throw SecureStorageFailure(QStringLiteral("cannot make the storage folder private"));
+    makePrivateFolder(folder_);
 }
 
 QString EncryptedFileStorage::filePathFor(const QString &key) const
@@ -30,17 +19,10 @@ QString EncryptedFileStorage::filePathFor(const QString &key) const
 
 std::optional<SecureEntry> EncryptedFileStorage::openFile(const QString &path) const
 {
-    QFile file(path);
-    if (!file.exists())
+    const std::optional<QByteArray> sealed = readPrivateFile(path, kMaxFileSize);
+    if (!sealed)
         return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly))
-        throw SecureStorageFailure(QStringLiteral("cannot open a stored value: ") + file.errorString());
-    if (file.size() > kMaxFileSize)
-        return std::nullopt;
-    const QByteArray sealed = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw SecureStorageFailure(QStringLiteral("cannot read a stored value: ") + file.errorString());
-    return codec_.open(sealed);
+    return codec_.open(*sealed);
 }
 
 std::optional<QString> EncryptedFileStorage::readNow(const QString &key) const
@@ -54,20 +36,12 @@ std::optional<QString> EncryptedFileStorage::readNow(const QString &key) const
 
 void EncryptedFileStorage::writeNow(const QString &key, const QString &value)
 {
-    QSaveFile file(filePathFor(key));
-    if (!file.open(QIODevice::WriteOnly))
-        throw SecureStorageFailure(QStringLiteral("cannot write a stored value: ") + file.errorString());
-    file.setPermissions(kPrivateFile);
-    const QByteArray sealed = codec_.seal(key, value);
-    if (file.write(sealed) != sealed.size() || !file.commit())
-        throw SecureStorageFailure(QStringLiteral("cannot write a stored value: ") + file.errorString());
+    replacePrivateFile(filePathFor(key), codec_.seal(key, value));
 }
 
 void EncryptedFileStorage::removeNow(const QString &key)
 {
-    QFile file(filePathFor(key));
-    if (file.exists() && !file.remove())
-        throw SecureStorageFailure(QStringLiteral("cannot remove a stored value: ") + file.errorString());
+    removePrivateFile(filePathFor(key));
 }
 
 QMap<QString, QString> EncryptedFileStorage::readAllNow() const

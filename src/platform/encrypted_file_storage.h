@@ -7,11 +7,13 @@ namespace orvane {
 
 // Values sealed one per file in a private folder (0700, files 0600), each file replaced
 // atomically. A file that is truncated, tampered with or sealed under another key reads as
-// absent; only real input/output trouble fails a call.
+// absent, and so does a link or anything else that is not a regular file (a write replaces
+// it); only real input/output trouble fails a call.
 class EncryptedFileStorage final : public SecureStorage
 {
 public:
-    // Creates the folder when it is missing; fails with SecureStorageFailure when it cannot.
+    // Creates the folder when it is missing; fails with SecureStorageFailure when it cannot or
+    // when the folder is a link.
     EncryptedFileStorage(QString folder, const DataKey &dataKey);
 
     QCoro::Task<std::optional<QString>> read(QString key) override;

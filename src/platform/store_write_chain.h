@@ -1,9 +1,10 @@
 #pragma once
 
+#include "core/async/write_chain.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <functional>
-#include <memory>
 
 namespace orvane {
 
@@ -25,11 +26,10 @@ public:
     bool busy() const;
 
 private:
-    struct State;
-    static QCoro::Task<void> drain(std::shared_ptr<State> state);
-    QCoro::Task<void> enqueue(std::function<QCoro::Task<void>()> write, bool report);
+    static QCoro::Task<void> logFailure(QCoro::Task<void> write, QString what);
 
-    std::shared_ptr<State> state_;
+    QString what_;
+    WriteChain chain_;
 };
 
 } // namespace orvane

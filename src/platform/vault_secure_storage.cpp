@@ -1,6 +1,6 @@
 #include "platform/vault_secure_storage.h"
 
-#include "core/deadline.h"
+#include "core/async/deadline.h"
 #include "core/debug_log.h"
 #include "platform/data_key_vault.h"
 #include "platform/encrypted_file_storage.h"

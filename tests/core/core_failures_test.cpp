@@ -9,7 +9,11 @@ namespace {
 TEST(PresentError, Table)
 {
     const QString network = QStringLiteral("网络不可用，请检查网络后重试");
-    EXPECT_EQ(presentError(CoreException(0, QStringLiteral("SocketException: Failed host lookup: 'x'"))), network);
+    EXPECT_EQ(presentError(CoreException(CoreException::Cause::Transport,
+                                         QStringLiteral("SocketException: Failed host lookup: 'x'"))),
+              network);
+    EXPECT_EQ(presentError(CoreException(CoreException::Cause::Timeout, QStringLiteral("core 无响应"))),
+              QStringLiteral("core 无响应"));
     EXPECT_EQ(presentError(CoreException(500, QStringLiteral("  服务器开小差了  "))), QStringLiteral("服务器开小差了"));
     EXPECT_EQ(presentError(CoreException(400, QStringLiteral("bad token: abc123"))),
               QStringLiteral("bad token=[已遮蔽]"));
@@ -25,37 +29,58 @@ TEST(PresentError, Table)
     EXPECT_EQ(presentError(std::runtime_error("ArgumentException(x): 参数不对")), QStringLiteral("参数不对"));
 }
 
-TEST(LooksLikeTransportFailure, RecognisesTheFingerprintAnywhere)
+struct FailureKindCase
 {
-    EXPECT_TRUE(looksLikeTransportFailure(CoreException(500, QStringLiteral("Connection refused"))));
-    EXPECT_TRUE(looksLikeTransportFailure(std::runtime_error("OS Error: errno = 111")));
-    EXPECT_TRUE(looksLikeTransportFailure(std::runtime_error("network is unreachable")));
-    EXPECT_FALSE(looksLikeTransportFailure(CoreException(500, QStringLiteral("内部错误"))));
-    EXPECT_FALSE(looksLikeTransportFailure(StateError(QStringLiteral("x"))));
+    const char *name;
+    std::exception_ptr failure;
+    bool transport;
+    bool worthRetry;
+};
+
+// Failures are told apart by kind and status; only a failure from outside the program's own
+// kinds is judged by its text.
+TEST(FailureKinds, DecideTransportAndRetry)
+{
+    using Cause = CoreException::Cause;
+    const auto core = [](auto... args) { return std::make_exception_ptr(CoreException(args...)); };
+    const FailureKindCase cases[] = {
+        {"wrapped transport failure", core(Cause::Transport, QStringLiteral("SocketException: Connection refused")),
+         true, true},
+        {"no answer in time", core(Cause::Timeout, QStringLiteral("core 无响应")), false, true},
+        {"local check", core(qint64(0), QStringLiteral("x")), false, true},
+        {"service unavailable", core(qint64(503), QStringLiteral("x")), false, true},
+        {"bad request", core(qint64(400), QStringLiteral("参数错误")), false, false},
+        // The server's own words, whatever they say, are no transport failure and no time-out.
+        {"server text naming a transport failure", core(qint64(500), QStringLiteral("Connection refused")), false,
+         false},
+        {"server text naming a time-out", core(qint64(500), QStringLiteral("请求超时")), false, false},
+        {"empty body of a bad gateway", core(qint64(502), QStringLiteral("core 无响应")), false, false},
+        {"socket failure",
+         std::make_exception_ptr(TransportFailure(TransportFailure::Kind::Socket, QStringLiteral("x"))), true, true},
+        {"time limit", std::make_exception_ptr(TimeoutException(QStringLiteral("3 s"))), true, true},
+        {"state error", std::make_exception_ptr(StateError(QStringLiteral("x"))), false, false},
+        {"outside text with errno", std::make_exception_ptr(std::runtime_error("OS Error: errno = 111")), true, true},
+        {"outside text", std::make_exception_ptr(std::runtime_error("network is unreachable")), true, true},
+        {"outside text without a fingerprint", std::make_exception_ptr(std::runtime_error("boom")), false, false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(looksLikeTransportFailure(c.failure), c.transport) << c.name;
+        EXPECT_EQ(coreFailureWorthRetry(c.failure), c.worthRetry) << c.name;
+    }
 }
 
-TEST(CoreFailureWorthRetry, Table)
+TEST(FailureKinds, WrappingKeepsTheCauseAndTheText)
 {
-    EXPECT_TRUE(coreFailureWorthRetry(CoreException(503, QStringLiteral("x"))));
-    EXPECT_TRUE(coreFailureWorthRetry(CoreException(500, QStringLiteral("请求超时"))));
-    EXPECT_TRUE(coreFailureWorthRetry(CoreException(0, QStringLiteral("x"))));
-    EXPECT_TRUE(coreFailureWorthRetry(CoreException(502, QStringLiteral("core 无响应"))));
-    EXPECT_FALSE(coreFailureWorthRetry(CoreException(400, QStringLiteral("参数错误"))));
-    // A transport message with a real status is the server's word, not a transport failure.
-    EXPECT_FALSE(coreFailureWorthRetry(CoreException(500, QStringLiteral("Connection refused"))));
-    EXPECT_TRUE(coreFailureWorthRetry(TransportFailure(TransportFailure::Kind::Socket, QStringLiteral("x"))));
-    EXPECT_FALSE(coreFailureWorthRetry(StateError(QStringLiteral("x"))));
-}
-
-TEST(ReadJsonInt, Table)
-{
-    EXPECT_EQ(readJsonInt(Json(3.9)), 3);
-    EXPECT_EQ(readJsonInt(Json(-2.5)), -2);
-    EXPECT_EQ(readJsonInt(Json("12")), 0);
-    EXPECT_EQ(readJsonInt(Json()), 0);
-    EXPECT_EQ(readJsonInt(Json(true)), 0);
-    EXPECT_EQ(readJsonInt(Json::array({1})), 0);
-    EXPECT_EQ(readJsonInt(Json(9007199254740993LL)), 9007199254740993LL);
+    const CoreException transport =
+        CoreException::wrapping(TransportFailure(TransportFailure::Kind::Socket, QStringLiteral("Connection reset")));
+    EXPECT_EQ(transport.status(), 0);
+    EXPECT_EQ(transport.cause(), CoreException::Cause::Transport);
+    EXPECT_EQ(transport.message(), QStringLiteral("SocketException: Connection reset"));
+    EXPECT_EQ(CoreException::wrapping(TimeoutException(QStringLiteral("no data"))).cause(),
+              CoreException::Cause::Transport);
+    const CoreException format = CoreException::wrapping(FormatException(QStringLiteral("Unexpected character")));
+    EXPECT_EQ(format.cause(), CoreException::Cause::None);
+    EXPECT_EQ(format.message(), QStringLiteral("FormatException: Unexpected character"));
 }
 
 TEST(CoreException, TextForms)

@@ -5,8 +5,10 @@
 
 #include "fake_server.h"
 #include "manual_time.h"
+#include "raw_server.h"
 #include "run_task.h"
 
+#include <QCoreApplication>
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
@@ -16,7 +18,10 @@ namespace {
 using test::FakeReply;
 using test::FakeServer;
 using test::ManualTime;
+using test::RawServer;
 using test::runTask;
+
+using Cause = CoreException::Cause;
 
 JsonRequest get(const QString &path)
 {
@@ -31,6 +36,19 @@ CoreException failureOf(CoreTransport &transport, JsonRequest request)
         return e;
     }
     ADD_FAILURE() << "the call did not fail";
+    return CoreException(-1, {});
+}
+
+// The CoreException a call that has failed ended with.
+CoreException coreFailureIn(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const CoreException &e) {
+        return e;
+    } catch (...) {
+    }
+    ADD_FAILURE() << "the call did not fail with a CoreException";
     return CoreException(-1, {});
 }
 
@@ -164,6 +182,7 @@ TEST(CoreTransport, ReplyThatIsNotJsonFailsWithStatusZero)
     const CoreException e = failureOf(transport, get(QStringLiteral("/x")));
     EXPECT_EQ(e.status(), 0);
     EXPECT_TRUE(e.message().contains(QStringLiteral("parse"))) << e.message().toStdString();
+    EXPECT_EQ(e.cause(), Cause::None);
     EXPECT_FALSE(looksLikeTransportFailure(e));
 }
 
@@ -184,19 +203,63 @@ TEST(CoreTransport, ServerThatNeverAnswersIsNoAnswerWorthRetrying)
     ManualTime time;
     CoreTransport transport(server.baseUrl(), time);
     test::Started<Json> call(transport.jsonAny(get(QStringLiteral("/x"))));
-    ASSERT_TRUE(test::spinUntil([&] { return server.requests().size() == 1; }));
-    time.advance(std::chrono::seconds(29));
+    time.advance(std::chrono::seconds(10)); // spent connecting: Qt has not had a turn yet
+    // Once the request is out, the reply head has a limit of its own.
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return server.requests().size() == 1 && time.nextDueIn() == std::chrono::seconds(30); }));
+    time.advance(std::chrono::milliseconds(29'999));
     EXPECT_FALSE(call.done());
-    time.advance(std::chrono::seconds(1));
+    time.advance(std::chrono::milliseconds(2));
     ASSERT_TRUE(call.waitDone());
-    try {
-        std::rethrow_exception(call.error());
-    } catch (const CoreException &e) {
-        EXPECT_EQ(e.status(), 0);
-        EXPECT_EQ(e.message(), QStringLiteral("core 无响应"));
-        EXPECT_TRUE(coreFailureWorthRetry(e));
-        EXPECT_EQ(presentError(e), QStringLiteral("core 无响应"));
-    }
+    ASSERT_TRUE(call.error());
+    const CoreException e = coreFailureIn(call.error());
+    EXPECT_EQ(e.status(), 0);
+    EXPECT_EQ(e.cause(), Cause::Timeout);
+    EXPECT_EQ(e.message(), QStringLiteral("core 无响应"));
+    EXPECT_TRUE(coreFailureWorthRetry(e));
+    EXPECT_FALSE(looksLikeTransportFailure(e));
+    EXPECT_EQ(presentError(e), QStringLiteral("core 无响应"));
+}
+
+// The connection and the reply head have limits of their own: a connection that is never made
+// is a transport failure, a request the server took but never answered is "no answer". A
+// body-less GET counts as out as soon as Qt wrote it.
+TEST(CoreTransportLimits, ConnectLimitAndHeadLimitAreToldApart)
+{
+    ManualTime time;
+    RawServer quiet;
+    quiet.stayQuiet();
+    CoreTransport taken(quiet.baseUrl(), time);
+    test::Started<Json> unanswered(taken.jsonAny(get(QStringLiteral("/x"))));
+    time.advance(std::chrono::seconds(10)); // spent connecting: Qt has not had a turn yet
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return quiet.requestCount() == 1 && time.nextDueIn() == std::chrono::seconds(30); }));
+    time.advance(std::chrono::milliseconds(29'999));
+    EXPECT_FALSE(unanswered.done());
+    time.advance(std::chrono::milliseconds(2));
+    ASSERT_TRUE(unanswered.waitDone());
+    ASSERT_TRUE(unanswered.error());
+    const CoreException noAnswer = coreFailureIn(unanswered.error());
+    EXPECT_EQ(noAnswer.cause(), Cause::Timeout);
+    EXPECT_EQ(noAnswer.message(), QStringLiteral("core 无响应"));
+
+    test::FullBacklogServer full;
+    ASSERT_TRUE(full.ready());
+    CoreTransport stuck(full.baseUrl(), time);
+    test::Started<Json> connecting(stuck.jsonAny(get(QStringLiteral("/x"))));
+    time.advance(std::chrono::seconds(10));
+    for (int turn = 0; turn < 20; ++turn) // lets Qt start connecting
+        QCoreApplication::processEvents();
+    EXPECT_EQ(time.nextDueIn(), std::chrono::seconds(20)); // still the connection's limit
+    time.advance(std::chrono::milliseconds(19'999));
+    EXPECT_FALSE(connecting.done());
+    time.advance(std::chrono::milliseconds(2));
+    ASSERT_TRUE(connecting.waitDone());
+    ASSERT_TRUE(connecting.error());
+    const CoreException notConnected = coreFailureIn(connecting.error());
+    EXPECT_EQ(notConnected.status(), 0);
+    EXPECT_EQ(notConnected.cause(), Cause::Transport);
+    EXPECT_EQ(presentError(notConnected), kNetworkUnavailableText);
 }
 
 TEST(CoreTransport, RefusedConnectionIsShownAsNetworkUnavailable)
@@ -210,7 +273,8 @@ TEST(CoreTransport, RefusedConnectionIsShownAsNetworkUnavailable)
     CoreTransport transport(QStringLiteral("http://127.0.0.1:%1").arg(closedPort));
     const CoreException e = failureOf(transport, get(QStringLiteral("/x")));
     EXPECT_EQ(e.status(), 0);
-    EXPECT_TRUE(looksLikeTransportFailure(e)) << e.message().toStdString();
+    EXPECT_EQ(e.cause(), Cause::Transport) << e.message().toStdString();
+    EXPECT_TRUE(looksLikeTransportFailure(e));
     EXPECT_TRUE(coreFailureWorthRetry(e));
     EXPECT_EQ(presentError(e), QStringLiteral("网络不可用，请检查网络后重试"));
 }
@@ -222,7 +286,7 @@ TEST(CoreTransport, ClosedConnectionIsATransportFailure)
     CoreTransport transport(server.baseUrl());
     const CoreException e = failureOf(transport, get(QStringLiteral("/x")));
     EXPECT_EQ(e.status(), 0);
-    EXPECT_TRUE(looksLikeTransportFailure(e)) << e.message().toStdString();
+    EXPECT_EQ(e.cause(), Cause::Transport) << e.message().toStdString();
 }
 
 TEST(CoreTransport, ResetFailsTheCallInFlightAndTheNextCallSucceeds)
@@ -237,7 +301,7 @@ TEST(CoreTransport, ResetFailsTheCallInFlightAndTheNextCallSucceeds)
     transport.reset();
     ASSERT_TRUE(slow.waitDone());
     ASSERT_TRUE(slow.error());
-    EXPECT_TRUE(looksLikeTransportFailure(slow.error()));
+    EXPECT_EQ(coreFailureIn(slow.error()).cause(), Cause::Transport);
     EXPECT_EQ(presentError(slow.error()), QStringLiteral("网络不可用，请检查网络后重试"));
 
     const Json data = runTask(transport.json(get(QStringLiteral("/fast"))));
@@ -252,6 +316,94 @@ TEST(CoreTransport, ConnectionsAreReusedBetweenCalls)
     runTask(transport.jsonAny(get(QStringLiteral("/a"))));
     runTask(transport.jsonAny(get(QStringLiteral("/a"))));
     EXPECT_EQ(server.count(QStringLiteral("GET /a")), 2);
+}
+
+struct CutShortCase
+{
+    const char *name;
+    QByteArray reply; // written out in full, then the connection is closed
+};
+
+class CutShortReplyTest : public ::testing::TestWithParam<CutShortCase>
+{
+};
+
+// A reply counts only when it arrived whole, whatever status Qt had read before it broke.
+TEST_P(CutShortReplyTest, IsATransportFailure)
+{
+    RawServer server;
+    server.answer(GetParam().reply);
+    CoreTransport transport(server.baseUrl());
+    const CoreException e = failureOf(transport, get(QStringLiteral("/api/v1/conversations")));
+    EXPECT_EQ(e.status(), 0);
+    EXPECT_EQ(e.cause(), Cause::Transport) << e.message().toStdString();
+    EXPECT_EQ(presentError(e), kNetworkUnavailableText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CutShortReplyTest,
+    ::testing::Values(
+        CutShortCase{"ShortBody200", RawServer::reply("HTTP/1.1 200 OK", {"Content-Type: application/json",
+                                                                            "Content-Length: 300"},
+                                                      R"({"code":0,"data":{"items":[)")},
+        CutShortCase{"HeadOnly200", RawServer::reply("HTTP/1.1 200 OK", {"Content-Length: 300"}, {})},
+        CutShortCase{"ShortBody404", RawServer::reply("HTTP/1.1 404 Not Found", {"Content-Length: 300"},
+                                                      R"({"msg":"gone)")},
+        CutShortCase{"BodyThatDoesNotDecompress",
+                     RawServer::reply("HTTP/1.1 200 OK", {"Content-Encoding: gzip", "Content-Length: 24"},
+                                      "this is not gzip at all!")}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(CoreTransport, WholeRepliesOnAClosingConnectionStayReplies)
+{
+    RawServer server;
+    const QByteArray ok = R"({"code":0,"data":{"n":1}})";
+    server.answer(RawServer::reply("HTTP/1.1 200 OK", {"Content-Length: " + QByteArray::number(ok.size())}, ok));
+    CoreTransport transport(server.baseUrl());
+    EXPECT_EQ(runTask(transport.json(get(QStringLiteral("/x")))).dump(), R"({"n":1})");
+
+    // A compressed body is shorter once unpacked than the length its head declared.
+    const QByteArray gzipped = QByteArray::fromHex(
+        "1f8b0800000000000203ab564ace4f4955b232d0514a492c4954b2aa56ca53b232aaad05006c02fda819000000");
+    server.answer(RawServer::reply("HTTP/1.1 200 OK",
+                                   {"Content-Encoding: gzip", "Content-Length: " + QByteArray::number(gzipped.size())},
+                                   gzipped));
+    EXPECT_EQ(runTask(transport.json(get(QStringLiteral("/x")))).dump(), R"({"n":2})");
+
+    const QByteArray refused = R"({"code":7,"msg":"不行"})";
+    server.answer(RawServer::reply("HTTP/1.1 422 Unprocessable Entity",
+                                   {"Content-Length: " + QByteArray::number(refused.size())}, refused));
+    const CoreException e = failureOf(transport, get(QStringLiteral("/x")));
+    EXPECT_EQ(e.status(), 422);
+    EXPECT_EQ(e.message(), QStringLiteral("不行"));
+    EXPECT_EQ(e.cause(), Cause::None);
+}
+
+// CR, LF or NUL in a header value would end the header, or the whole request, early.
+TEST(CoreTransport, HeaderValuesThatCouldSplitTheRequestAreRefusedBeforeSending)
+{
+    FakeServer server;
+    server.on(QStringLiteral("GET /api/v1/conversations"), FakeReply::ok(R"({"items":[]})"));
+    CoreTransport transport(server.baseUrl());
+    const QString unsafe[] = {
+        QStringLiteral("t\r\n\r\nGET /smuggled HTTP/1.1"),
+        QStringLiteral("t\r\nX-Injected: yes"),
+        QStringLiteral("t\nX-Injected: yes"),
+        QStringLiteral("t\rx"),
+        QStringLiteral("t") + QChar(0) + QStringLiteral("x"),
+    };
+    for (const QString &value : unsafe) {
+        JsonRequest asBearer = get(QStringLiteral("/api/v1/conversations"));
+        asBearer.bearer = value;
+        JsonRequest asHeader = get(QStringLiteral("/api/v1/conversations"));
+        asHeader.headers = {{QStringLiteral("X-QR-Poll-Token"), value}};
+        for (const JsonRequest *request : {&asBearer, &asHeader}) {
+            const CoreException e = failureOf(transport, *request);
+            EXPECT_EQ(e.status(), 0);
+            EXPECT_EQ(e.cause(), Cause::None);
+        }
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
 }
 
 } // namespace

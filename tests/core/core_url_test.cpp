@@ -1,3 +1,4 @@
+#include "core/core_exception.h"
 #include "core/core_url.h"
 #include "core/errors.h"
 
@@ -62,6 +63,28 @@ TEST(CoreUrl, PathSegmentsCannotReachAnotherPath)
 {
     EXPECT_EQ(encodePathSegment(QStringLiteral("tags/7")), QStringLiteral("tags%2F7"));
     EXPECT_EQ(encodePathSegment(QStringLiteral("../x?y#z")), QStringLiteral("..%2Fx%3Fy%23z"));
+    EXPECT_EQ(encodePathSegment(QStringLiteral("...")), QStringLiteral("..."));
+    EXPECT_EQ(encodePathSegment(QStringLiteral(".a")), QStringLiteral(".a"));
+    // Percent-encoding keeps the dots, and the URL parser would fold these into the path.
+    for (const QString &id : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
+        try {
+            encodePathSegment(id);
+            ADD_FAILURE() << "accepted " << id.toStdString();
+        } catch (const CoreException &e) {
+            EXPECT_EQ(e.status(), 0);
+            EXPECT_EQ(e.message(), QStringLiteral("缺少有效的编号"));
+        }
+    }
+}
+
+TEST(CoreUrl, HeaderValuesKeepToOneLine)
+{
+    EXPECT_TRUE(headerValueSafe(QStringLiteral("Bearer a.b-c_d~e/f+g=")));
+    EXPECT_TRUE(headerValueSafe(QStringLiteral("中文 \t值")));
+    for (const QString &value : {QStringLiteral("a\rb"), QStringLiteral("a\nb"), QStringLiteral("a") + QChar(0)}) {
+        EXPECT_FALSE(headerValueSafe(value));
+        EXPECT_THROW(headerValueBytes(value), CoreException);
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "fake_server.h"
 #include "manual_time.h"
+#include "raw_server.h"
 #include "run_task.h"
 
 #include <gtest/gtest.h>
@@ -112,7 +113,27 @@ TEST_F(FileUpload, FailuresAreCoreExceptions)
     server.on(kFileUploadRoute, FakeReply::close());
     const CoreException dropped = uploadFailure(upload("x"));
     EXPECT_EQ(dropped.status(), 0);
+    EXPECT_EQ(dropped.cause(), CoreException::Cause::Transport);
     EXPECT_EQ(presentError(dropped), kNetworkUnavailableText);
+}
+
+TEST_F(FileUpload, ATokenThatWouldSplitTheRequestIsNeverSent)
+{
+    server.on(kFileUploadRoute, FakeReply::ok(R"({"url":"u"})"));
+    const CoreException e = uploadFailure(client.uploadFile(QStringLiteral("t\r\nX-Injected: yes"), "x",
+                                                            QStringLiteral("a"), {}, {}));
+    EXPECT_EQ(e.status(), 0);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST(FileUploadReply, AReplyCutShortIsATransportFailure)
+{
+    test::RawServer server;
+    server.answer(test::RawServer::reply("HTTP/1.1 200 OK", {"Content-Length: 300"}, R"({"code":0,"data":{"url)"));
+    IoCoreClient client(server.baseUrl());
+    const CoreException e = uploadFailure(client.uploadFile(QStringLiteral("t"), "x", QStringLiteral("a"), {}, {}));
+    EXPECT_EQ(e.status(), 0);
+    EXPECT_EQ(e.cause(), CoreException::Cause::Transport) << e.message().toStdString();
 }
 
 TEST(FileUploadLimit, AnUnansweredUploadEndsOnTheInjectedTimers)
@@ -122,17 +143,22 @@ TEST(FileUploadLimit, AnUnansweredUploadEndsOnTheInjectedTimers)
     IoCoreClient client(server.baseUrl(), time);
     server.on(kFileUploadRoute, FakeReply::never());
     test::Started<FileUploadResult> started(client.uploadFile(QStringLiteral("t"), "x", QStringLiteral("a"), {}, {}));
-    ASSERT_TRUE(test::spinUntil([&] { return server.count(QStringLiteral("POST /api/v1/files")) == 1; }));
-    time.advance(std::chrono::seconds(119));
+    time.advance(std::chrono::seconds(10)); // spent connecting: Qt has not had a turn yet
+    // Once the request is out, the reply head has 120 s of its own.
+    ASSERT_TRUE(test::spinUntil([&] {
+        return server.count(QStringLiteral("POST /api/v1/files")) == 1 && time.nextDueIn() == std::chrono::seconds(120);
+    }));
+    time.advance(std::chrono::milliseconds(119'999));
     EXPECT_FALSE(started.done());
-    // Whether the request counted as out yet decides between "no answer" and a connect
-    // time-out; both fail with status 0 and are worth a retry.
-    time.advance(std::chrono::seconds(121));
+    time.advance(std::chrono::milliseconds(2));
     ASSERT_TRUE(started.waitDone());
+    ASSERT_TRUE(started.error());
     try {
         std::rethrow_exception(started.error());
     } catch (const CoreException &e) {
         EXPECT_EQ(e.status(), 0);
+        EXPECT_EQ(e.cause(), CoreException::Cause::Timeout);
+        EXPECT_EQ(e.message(), QStringLiteral("core 无响应"));
         EXPECT_TRUE(coreFailureWorthRetry(e));
     }
 }

@@ -4,6 +4,7 @@
 
 #include "fake_server.h"
 #include "manual_time.h"
+#include "raw_server.h"
 #include "run_task.h"
 
 #include <QUrl>
@@ -145,17 +146,39 @@ TEST_F(PublicDownload, AnUnansweredDownloadEndsOnTheInjectedTimers)
     test::ManualTime time;
     server.on(QStringLiteral("GET /files/slow"), FakeReply::never());
     test::Started<QByteArray> started(readPublicBytes(url("/files/slow"), PublicDownloadOptions{&time, &downloadLoopbackOnly}));
-    ASSERT_TRUE(test::spinUntil([&] { return server.requests().size() == 1; }));
-    time.advance(std::chrono::seconds(29));
+    time.advance(std::chrono::seconds(10)); // spent connecting: Qt has not had a turn yet
+    // Once the request is out, the limit is the reply head's 60 s, not the connection's 30 s.
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return server.requests().size() == 1 && time.nextDueIn() == std::chrono::seconds(60); }));
+    time.advance(std::chrono::milliseconds(59'999));
     EXPECT_FALSE(started.done());
-    time.advance(std::chrono::seconds(31));
+    time.advance(std::chrono::milliseconds(2));
     ASSERT_TRUE(started.waitDone());
+    ASSERT_TRUE(started.error());
     try {
         std::rethrow_exception(started.error());
     } catch (const CoreException &e) {
         EXPECT_EQ(e.status(), 0);
+        EXPECT_EQ(e.cause(), CoreException::Cause::Transport);
         EXPECT_NE(e.message(), QStringLiteral("core 无响应"));
         EXPECT_EQ(presentError(e), kNetworkUnavailableText);
+    }
+}
+
+// Only a body that arrived whole is handed back.
+TEST(PublicDownloadReply, ABodyCutShortIsATransportFailure)
+{
+    const QByteArray replies[] = {
+        test::RawServer::reply("HTTP/1.1 200 OK", {"Content-Length: 1000"}, "7 bytes"),
+        test::RawServer::reply("HTTP/1.1 200 OK", {"Content-Encoding: gzip", "Content-Length: 7"}, "not gz!"),
+    };
+    for (const QByteArray &raw : replies) {
+        test::RawServer server;
+        server.answer(raw);
+        const CoreException e = downloadFailure(server.baseUrl() + QStringLiteral("/files/a"),
+                                                PublicDownloadOptions{nullptr, &downloadLoopbackOnly});
+        EXPECT_EQ(e.status(), 0) << raw.constData();
+        EXPECT_EQ(e.cause(), CoreException::Cause::Transport) << e.message().toStdString();
     }
 }
 

@@ -44,7 +44,18 @@ INSTANTIATE_TEST_SUITE_P(
         RedactCase{R"({"im_token" : "a\"b","n":1})", R"({"im_token":"[已遮蔽]","n":1})"},
         RedactCase{R"({"password": 123456})", R"({"password":"[已遮蔽]"})"},
         RedactCase{R"({"Authorization":"Bearer abc"})", R"({"Authorization":"[已遮蔽]"})"},
-        RedactCase{"no secrets here", "no secrets here"}));
+        RedactCase{"no secrets here", "no secrets here"},
+        // an authorization header of any scheme loses its whole value
+        RedactCase{"Authorization: Basic dXNlcjpwYXNz", "Authorization=[已遮蔽]"},
+        RedactCase{"Proxy-Authorization: Basic dXNlcjpwYXNz next", "Proxy-Authorization=[已遮蔽] next"},
+        RedactCase{"authorization=Digest abc", "authorization=[已遮蔽]"},
+        RedactCase{"Authorization: dXNlcjpwYXNz", "Authorization=[已遮蔽]"},
+        RedactCase{"authorization failed", "authorization failed"},
+        // members of a JSON document logged inside a JSON string
+        RedactCase{R"({\"token\":\"S3cr3t\",\"user\":\"u1\"})", R"({\"token\":\"[已遮蔽]\",\"user\":\"u1\"})"},
+        RedactCase{R"(body={\"im_token\" : \"a\\\"b\\\\c\",\"n\":1})", R"(body={\"im_token\":\"[已遮蔽]\",\"n\":1})"},
+        RedactCase{R"({\"password\":123456})", R"({\"password\":\"[已遮蔽]\"})"},
+        RedactCase{R"({\"Authorization\":\"Basic dXNlcjpwYXNz\"})", R"({\"Authorization\":\"[已遮蔽]\"})"}));
 
 TEST(Redact, NeverLeavesTheSecretOfAnyKnownForm)
 {
@@ -54,6 +65,8 @@ TEST(Redact, NeverLeavesTheSecretOfAnyKnownForm)
         QStringLiteral("authorization=bearer %1"), QStringLiteral("Bearer %1"), QStringLiteral("BEARER\t%1"),
         QStringLiteral("{\"token\":\"%1\"}"), QStringLiteral("{\"sessionToken\": \"%1\"}"),
         QStringLiteral("{\"secret\":%1}"), QStringLiteral("password = %1"),
+        QStringLiteral("Authorization: Basic %1"), QStringLiteral("Proxy-Authorization: Negotiate %1"),
+        QStringLiteral("{\\\"token\\\":\\\"%1\\\"}"), QStringLiteral("{\\\"secret\\\": %1}"),
     };
     for (const QString &form : forms) {
         const QString line = form.arg(secret);

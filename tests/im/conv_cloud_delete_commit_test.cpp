@@ -147,7 +147,7 @@ TEST_F(CommitUserCloudDeleteTest, ALocalDeleteFailureIsOnlyLogged)
 TEST_F(CommitUserCloudDeleteTest, ACloudDeleteSlowerThanThreeSecondsIsQueued)
 {
     side.gatedStep = QStringLiteral("cloud");
-    side.gate = std::make_shared<NimPending>();
+    side.gate = std::make_shared<OneShot>();
     test::Started<UserCloudDelete> answer(commit(true));
     time.advance(std::chrono::milliseconds(2999));
     EXPECT_FALSE(answer.done());
@@ -184,7 +184,7 @@ class HideCoreConversationTest : public ::testing::Test
 protected:
     test::FakeServer server;
     std::shared_ptr<IoCoreClient> client = std::make_shared<IoCoreClient>(server.baseUrl());
-    const std::optional<QString> token = QStringLiteral("tok");
+    std::optional<QString> token = QStringLiteral("tok");
 
     void SetUp() override
     {
@@ -192,6 +192,10 @@ protected:
                   FakeReply::ok(R"({"items":[{"id":3,"peer":{"accid":"t9"}},)"
                                 R"({"id":4,"peer":{"conv_type":"team","team_id":"t9"}},)"
                                 R"({"id":5,"peer":{"accid":"peer"}}]})"));
+    }
+    QCoro::Task<void> hide(QString nimId, QString account = QStringLiteral("me"))
+    {
+        return hideCoreConversation(client, token, account, nimId);
     }
     int deletes() const
     {
@@ -206,21 +210,64 @@ TEST_F(HideCoreConversationTest, DeletesTheRowOfTheSameKindAndTarget)
 {
     server.on(QStringLiteral("DELETE /api/v1/conversations/4"), FakeReply::ok());
     server.on(QStringLiteral("DELETE /api/v1/conversations/5"), FakeReply::ok());
-    runTask(hideCoreConversation(client, token, QStringLiteral("me|2|t9")));
+    runTask(hide(QStringLiteral("me|2|t9")));
     EXPECT_EQ(server.last().path, QStringLiteral("/api/v1/conversations/4"));
-    runTask(hideCoreConversation(client, token, QStringLiteral("me|1|peer")));
+    runTask(hide(QStringLiteral("me|1|peer"), QStringLiteral(" me ")));
     EXPECT_EQ(server.last().path, QStringLiteral("/api/v1/conversations/5"));
     EXPECT_EQ(server.last().header("Authorization"), QByteArray("Bearer tok"));
 }
 
-TEST_F(HideCoreConversationTest, DoesNothingWithoutSessionIdOrRow)
+TEST_F(HideCoreConversationTest, OnlyAMalformedIdOrAMissingRowIsDoneWithoutADelete)
 {
-    runTask(hideCoreConversation(client, std::nullopt, kConversation));
-    runTask(hideCoreConversation(client, token, QStringLiteral("me|1")));
+    runTask(hide(QStringLiteral("me|1")));
     EXPECT_TRUE(server.requests().isEmpty());
-    runTask(hideCoreConversation(client, token, QStringLiteral("me|1|nobody")));
+    runTask(hide(QStringLiteral("me|1|nobody")));
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_EQ(deletes(), 0);
+}
+
+// Finishing without a session, or with another account's session, would drop a delete the
+// server still owes.
+TEST_F(HideCoreConversationTest, WithoutTheOwnersSessionItFailsAndTouchesNothing)
+{
+    token.reset();
+    EXPECT_THROW(runTask(hide(kConversation)), StateError);
+    token = QString();
+    EXPECT_THROW(runTask(hide(kConversation)), StateError);
+    token = QStringLiteral("tok");
+    EXPECT_THROW(runTask(hide(kConversation, QString())), StateError) << "nobody signed in to the IM side";
+    EXPECT_THROW(runTask(hide(QStringLiteral("other|1|peer"))), StateError) << "another account's conversation";
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+// Through the queue: a flush while signed out keeps the owed server delete, and the next
+// flush with a session carries it out.
+TEST_F(HideCoreConversationTest, TheQueueKeepsTheServerDeleteUntilASessionCanDoIt)
+{
+    test::ManualTime time;
+    auto storage = std::make_shared<MemorySecureStorage>();
+    ConvCloudDeleteQueueDeps deps;
+    deps.store = createConvCloudDeleteStore(storage);
+    deps.probe = [](QString) -> QCoro::Task<std::optional<CloudConversationSnapshot>> { co_return std::nullopt; };
+    deps.coreHide = [this](QString id) { return hide(std::move(id)); };
+    deps.signedInAccount = [] { return std::optional<QString>(QStringLiteral("me")); };
+    deps.clock = &time;
+    deps.timers = &time;
+    ConvCloudDeleteQueue queue(std::move(deps));
+    runTask(queue.enqueue(kConversation, true));
+
+    token.reset();
+    runTask(queue.flush());
+    const QList<PendingCloudDelete> waiting = decodeCloudDeleteQueue(storage->values().value(convCloudDeleteQueueKey()));
+    ASSERT_EQ(waiting.size(), 1);
+    EXPECT_FALSE(waiting[0].coreDone);
+    EXPECT_EQ(queue.failureCount(), 1);
+
+    token = QStringLiteral("tok");
+    server.on(QStringLiteral("DELETE /api/v1/conversations/5"), FakeReply::ok());
+    runTask(queue.flush(true));
+    EXPECT_EQ(deletes(), 1);
+    EXPECT_TRUE(decodeCloudDeleteQueue(storage->values().value(convCloudDeleteQueueKey())).isEmpty());
 }
 
 TEST_F(HideCoreConversationTest, AGoneConversationCountsAsHidden)
@@ -238,9 +285,9 @@ TEST_F(HideCoreConversationTest, AGoneConversationCountsAsHidden)
     for (const auto &c : cases) {
         server.on(QStringLiteral("DELETE /api/v1/conversations/5"), c.reply);
         if (c.fails)
-            EXPECT_THROW(runTask(hideCoreConversation(client, token, kConversation)), CoreException);
+            EXPECT_THROW(runTask(hide(kConversation)), CoreException);
         else
-            EXPECT_NO_THROW(runTask(hideCoreConversation(client, token, kConversation)));
+            EXPECT_NO_THROW(runTask(hide(kConversation)));
     }
 }
 

@@ -31,7 +31,7 @@ void FakeDeleteSide::openGate()
 {
     gatedStep.clear();
     if (auto open = std::exchange(gate, nullptr))
-        open->finish();
+        open->settle();
 }
 
 QCoro::Task<QList<PendingCloudDelete>> CountingCloudDeleteStore::load()

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/async/one_shot.h"
 #include "im/housekeeping/conv_cloud_delete_entry.h"
 #include "im/housekeeping/conv_cloud_delete_store.h"
-#include "im/session/nim_pending.h"
 
 #include <QCoro/QCoroTask>
 #include <QStringList>
@@ -26,7 +26,7 @@ struct FakeDeleteSide
     std::function<void(const QString &)> core = [](const QString &) {};
     // While set, the named step ("probe", "cloud", …) waits for it before answering.
     QString gatedStep;
-    std::shared_ptr<NimPending> gate;
+    std::shared_ptr<OneShot> gate;
 
     QCoro::Task<std::optional<CloudConversationSnapshot>> probeCall(QString id);
     QCoro::Task<void> stepCall(QString step, QString id);

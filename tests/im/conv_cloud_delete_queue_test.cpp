@@ -207,7 +207,7 @@ TEST_F(ConvCloudDeleteQueueTest, AStepThatDoesNotAnswerHoldsAfterThreeSeconds)
 {
     seed({{kMine, time.nowMicros(), false, false}});
     side.gatedStep = QStringLiteral("cloud");
-    side.gate = std::make_shared<NimPending>();
+    side.gate = std::make_shared<OneShot>();
     auto queue = makeQueue();
     test::Started<void> flush(queue->flush());
     test::Started<void> second(queue->flush(true));
@@ -277,7 +277,7 @@ TEST_F(ConvCloudDeleteQueueTest, ChangesMadeDuringAFlushAreKept)
 {
     seed({{kMine, time.nowMicros(), false, false}});
     side.gatedStep = QStringLiteral("probe");
-    side.gate = std::make_shared<NimPending>();
+    side.gate = std::make_shared<OneShot>();
     auto queue = makeQueue();
     test::Started<void> flush(queue->flush());
     runTask(queue->enqueue(kMyTeam));

@@ -218,6 +218,24 @@ TEST_F(DirectSendOverSdk, NullAnswerCountsAsSentOnlyWhenTheSdkHoldsTheStoredMess
                  NimSendUnconfirmed);
 }
 
+TEST_F(DirectSendOverSdk, NullAnswerIsNotConfirmedByACopyInAnotherConversation)
+{
+    // Client ids are the clients' own: another conversation may hold the same one, stored.
+    service->accounts().add(QStringLiteral("ov3"), QStringLiteral("tok-3"));
+    const QString elsewhere = joinNimConversationId("ov1", NimConversationType::P2p, "ov3");
+    NimMessage message;
+    message.messageType = NimMessageType::Text;
+    message.messageClientId = QStringLiteral("c-same");
+    message.text = QStringLiteral("hi");
+    ASSERT_TRUE(service->messages().send(QStringLiteral("ov1"), {}, elsewhere, message).ok());
+    ASSERT_TRUE(test::spinUntil([&] { return localCopy(QStringLiteral("c-same")).has_value(); }));
+    ASSERT_FALSE(localCopy(QStringLiteral("c-same"))->messageServerId.isEmpty());
+
+    sdk.script().add(NimOp::SendMessage, NimScriptedAnswer::failure(500, kNimSendReturnedNull));
+    EXPECT_EQ(outcomeOf(sender.sendP2pText(conversation, QStringLiteral("hi"), QStringLiteral("c-same"))),
+              QStringLiteral("unconfirmed: 消息没有发出去（500 sendMessage returned null）"));
+}
+
 TEST_F(DirectSendOverSdk, MediaIsCheckedBeforeAnythingReachesTheSdk)
 {
     ChatMedia noWidth = directSendMedia();

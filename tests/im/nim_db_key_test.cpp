@@ -1,7 +1,7 @@
 #include "nim_session_fixture.h"
 
+#include "core/async/one_shot.h"
 #include "im/session/nim_db_key.h"
-#include "im/session/nim_pending.h"
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"
 
@@ -17,7 +17,7 @@ class DbKeyGatedStorage final : public SecureStorage
 {
 public:
     MemorySecureStorage inner;
-    NimPending gate;
+    OneShot gate;
     int reads = 0;
     int writes = 0;
 
@@ -57,7 +57,7 @@ TEST_F(NimDbKeyTest, TwoFirstReadsShareOneLoadAndMakeOneKey)
     EXPECT_EQ(storage->reads, 1);
     EXPECT_FALSE(first.done());
 
-    storage->gate.finish();
+    storage->gate.settle();
     ASSERT_TRUE(first.waitDone());
     ASSERT_TRUE(second.waitDone());
     ASSERT_TRUE(first.value() && second.value());

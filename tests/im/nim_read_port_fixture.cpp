@@ -14,7 +14,12 @@
 namespace orvane::test {
 
 ReadPortTest::ReadPortTest()
-    : schedule(StaleTeamPurgeSettings{.clock = &time}, [] { return std::make_shared<MemoryStaleTeamPurgeStore>(); })
+    : schedule(StaleTeamPurgeSettings{.clock = &time}, [] { return std::make_shared<MemoryStaleTeamPurgeStore>(); }),
+      port(makePort())
+{
+}
+
+std::shared_ptr<SdkNimReadPort> ReadPortTest::makePort()
 {
     NimReadPortDeps deps;
     deps.sdk = &sdk;
@@ -22,7 +27,7 @@ ReadPortTest::ReadPortTest()
     deps.timers = &time;
     deps.purgeSchedule = &schedule;
     deps.exitLog = &exitLog;
-    port = createNimReadPort(deps);
+    return createNimReadPort(deps);
 }
 
 ConversationSummary ReadPortTest::personRow(const QString &peer)

@@ -22,6 +22,8 @@ protected:
 
     // A one-to-one row of ov1 with the peer.
     static ConversationSummary personRow(const QString &peer);
+    // Another port over the same client, schedule and ledger (as a chat page makes its own).
+    std::shared_ptr<SdkNimReadPort> makePort();
     // The peer sends `count` text messages to ov1 ("m0", "m1", …), each a millisecond apart,
     // and ov1's client receives them.
     void sendToOv1(const QString &from, int count, const QString &prefix = QStringLiteral("m"));

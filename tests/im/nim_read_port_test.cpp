@@ -6,6 +6,7 @@
 #include "im/stores/team_stale_store.h"
 #include "im/stores/team_exit_store.h"
 #include "imsdk/nim_conversation_service.h"
+#include "imsdk/nim_login_service.h"
 #include "imsdk/nim_team_service.h"
 #include "imsdk_standin/service_accounts.h"
 #include "imsdk_standin/service_conversations.h"
@@ -320,6 +321,63 @@ TEST_F(ReadPortTeams, WithoutTheJoinedTeamsEveryRowStaysAndNothingIsPurged)
     EXPECT_FALSE(NimListReconcileMark::instance().basis());
     QCoreApplication::processEvents();
     EXPECT_TRUE(exitLog.history().isEmpty());
+}
+
+// The local team table before this session's sync is what the last session left: a team
+// missing from it may have been joined again meanwhile, so nothing is judged on it.
+TEST_F(ReadPortTeams, BeforeTheSessionsTeamSyncNothingIsDroppedPurgedOrRecorded)
+{
+    StaleTeamConversationController stale(createStaleTeamConversationStore(std::make_shared<MemorySecureStorage>()));
+    runTask(stale.bindAccount("ov1"));
+    registerStaleTeamController(&stale);
+    kickFromT7();
+    ASSERT_TRUE(runTask(sdk.loginService().logout()).ok());
+    service->teams().addMembers("t7", "ov2", {"ov1"}); // back in t7 while this client is away
+    sdk.script().add(NimOp::DataSync, NimScriptedAnswer::delayed(std::chrono::seconds(5)));
+    signIn("ov1", false);
+    ASSERT_EQ(runTask(sdk.teamService().getJoinedTeamList({})).data.value_or(QList<NimTeam>()).size(), 1)
+        << "the local table still lacks t7";
+
+    const QList<ConversationSummary> rows = runTask(port->listConversations(true, "ov1"));
+    const QStringList ids = idsOf(rows);
+    ASSERT_EQ(QSet<QString>(ids.cbegin(), ids.cend()), (QSet<QString>{"ov1|2|t9", "ov1|2|t7"}));
+    EXPECT_TRUE(localHas("ov1|2|t7"));
+    EXPECT_FALSE(schedule.slot("ov1|2|t7"));
+    EXPECT_FALSE(schedule.matchesConversation(rows[ids.indexOf("ov1|2|t7")], "ov1"));
+    EXPECT_FALSE(stale.contains("t7"));
+    EXPECT_FALSE(NimListReconcileMark::instance().basis());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(exitLog.history().isEmpty()) << "no false exit notice";
+
+    time.advance(std::chrono::seconds(5));
+    ASSERT_TRUE(spinUntil([&] { return sdk.teamService().teamSyncFinished(); }));
+    EXPECT_EQ(runTask(port->listConversations(true, "ov1")).size(), 2) << "t7 is joined again";
+    EXPECT_TRUE(NimListReconcileMark::instance().basis());
+    unregisterStaleTeamController(&stale);
+    EXPECT_TRUE(exitLog.history().isEmpty());
+}
+
+// A port made after the sync (a chat page's own port) learns of the sync from the SDK.
+TEST_F(ReadPortTeams, APortMadeAfterTheTeamSyncReconciles)
+{
+    service->teams().kickMembers("t9", "ov2", {"ov1"});
+    service->teams().kickMembers("t7", "ov2", {"ov1"});
+    ASSERT_TRUE(spinUntil([&] {
+        return runTask(sdk.teamService().getJoinedTeamList({})).data.value_or(QList<NimTeam>()).isEmpty();
+    }));
+    const std::shared_ptr<SdkNimReadPort> later = makePort();
+
+    Started<QList<ConversationSummary>> listing(later->listConversations(true, "ov1"));
+    ASSERT_TRUE(spinUntil([&] {
+        if (!listing.done())
+            time.advance(std::chrono::milliseconds(100)); // an empty answer is asked again after 1.5 s
+        return listing.done();
+    }));
+    ASSERT_FALSE(listing.error());
+    EXPECT_TRUE(listing.value()->isEmpty()) << "the user is in no team";
+    EXPECT_FALSE(localHas("ov1|2|t9"));
+    EXPECT_FALSE(localHas("ov1|2|t7"));
+    EXPECT_TRUE(NimListReconcileMark::instance().basis());
 }
 
 TEST_F(ReadPortTeams, AFailedPurgeIsScheduledAndDoesNotFailTheListing)

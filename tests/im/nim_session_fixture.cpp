@@ -49,13 +49,18 @@ NimSessionTest::NimSessionTest()
     for (const QString &account : {QStringLiteral("ov1"), QStringLiteral("ov2"), QStringLiteral("ov3")})
         service->accounts().add(account, tokenOf(account));
     serveTokens();
+    restartSession();
+}
 
+void NimSessionTest::restartSession()
+{
     NimSessionDeps deps;
     deps.sdk = &sdk;
     deps.tokens = createNimTokenCache(storage);
     deps.databaseKey = &databaseKey;
     deps.appKey = [this] { return sessionAppKey; };
     deps.dbRoot = [this](bool encrypted) { return nimDbRootUnder(folder.path(), encrypted); };
+    deps.timers = &time;
     session = createNimSession(std::move(deps));
 }
 

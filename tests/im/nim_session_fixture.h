@@ -73,6 +73,9 @@ protected:
 
     std::optional<QString> storedToken(const QString &account) const;
 
+    // A new session over the same SDK, storage and server, as in a new run of the program.
+    void restartSession();
+
     // Lets every answer and event that is already due arrive.
     static void settle();
 

@@ -1,11 +1,13 @@
 #include "nim_session_fixture.h"
 
+#include "core/async/one_shot.h"
 #include "core/core_exception.h"
 #include "core/errors.h"
-#include "im/session/nim_pending.h"
+#include "im/session/nim_result_error.h"
 #include "im/session/nim_session_log.h"
 #include "im/session/nim_session_login.h"
 #include "im/session/nim_session_support.h"
+#include "imsdk/nim_codes.h"
 #include "imsdk/nim_failure.h"
 #include "run_task.h"
 
@@ -49,6 +51,9 @@ TEST(NimSessionLogLines, FailureLinesReadCodeAndDescriptionFromTheFailure)
          QStringLiteral("op code=unknown desc=boom again")},
         {std::nullopt, std::nullopt, sessionLogFailure(StateError(QStringLiteral("code=7"))),
          QStringLiteral("op code=7 desc=code=7")},
+        {std::nullopt, std::nullopt,
+         sessionLogFailure(NimResultError(403, QStringLiteral("no"), QStringLiteral("会话读取被拒"))),
+         QStringLiteral("op code=403 desc=会话读取被拒")},
         {std::nullopt, std::nullopt, sessionLogFailure(CoreException(409, QStringLiteral(" taken "), Json("E_TAKEN"))),
          QStringLiteral("op code=E_TAKEN desc=taken")},
         {std::nullopt, std::nullopt, sessionLogFailure(CoreException(502, QString())), QStringLiteral("op code=502 desc=unknown")},
@@ -80,31 +85,43 @@ TEST(NimSessionLogLines, LinesPassThroughRedaction)
 
 struct SessionOutageCase
 {
-    QString text;
+    const char *name;
+    std::exception_ptr failure;
     bool invalidToken;
     bool outage;
     bool notReady;
 };
 
-TEST(NimSessionFailureTests, TokenOutagesAndNotReadyFailuresAreRecognised)
+// Decided by the SDK code a failure carries; only the SDK's own not-ready words are read.
+TEST(NimSessionFailureTests, TokenOutagesAndNotReadyFailuresAreRecognisedByCode)
 {
+    const auto sdk = [](int code, const char *desc) {
+        return sessionLogFailure(NimSdkException(code, QString::fromUtf8(desc)));
+    };
+    const auto refused = [](int code, const char *text) {
+        return sessionLogFailure(NimResultError(code, QString(), QString::fromUtf8(text)));
+    };
+    const auto own = [](const char *text) { return sessionLogFailure(StateError(QString::fromUtf8(text))); };
     const SessionOutageCase cases[] = {
-        {QStringLiteral("NIM login 失败 code=102302 x"), true, true, false},
-        {QStringLiteral("Invalid Token"), true, true, false},
-        {QStringLiteral("code=190002 no logined"), false, true, true},
-        {QStringLiteral("code=190001 NIM SDK not initialized"), false, false, true},
-        {QStringLiteral("SDK is uninitialized"), false, false, true},
-        {QStringLiteral("client logout"), false, false, true},
-        {QStringLiteral("code=500 busy"), false, false, false},
+        {"login refused", refused(nimcode::kInvalidToken, "登录失败"), true, true, false},
+        {"sdk threw", sdk(nimcode::kInvalidToken, "x"), true, true, false},
+        {"own text naming the code", own("NIM login 失败 code=102302 x"), false, false, false},
+        {"own text with the words", own("Invalid Token"), false, false, false},
+        {"signed out", sdk(nimcode::kNotLoggedIn, ""), false, true, true},
+        {"own text 190002", own("code=190002"), false, false, false},
+        {"not initialised", refused(nimcode::kNotInitialized, "x"), false, false, true},
+        {"sdk words passed on", own("NIM 会话 失败 code=1 SDK is uninitialized"), false, false, true},
+        {"sdk words", sdk(1, "client logout"), false, false, true},
+        {"busy", sdk(nimcode::kServerError, "busy"), false, false, false},
+        {"time-out", sessionLogFailure(TimeoutException(QStringLiteral("NIM login 超时"))), false, false, false},
     };
     for (const SessionOutageCase &c : cases) {
-        const std::exception_ptr failure = sessionLogFailure(StateError(c.text));
-        EXPECT_EQ(isInvalidNimToken(failure), c.invalidToken) << c.text.toStdString();
-        EXPECT_EQ(isNimTokenOutage(failure), c.outage) << c.text.toStdString();
-        EXPECT_EQ(isNimNotReadyError(failure), c.notReady) << c.text.toStdString();
+        EXPECT_EQ(isInvalidNimToken(c.failure), c.invalidToken) << c.name;
+        EXPECT_EQ(isNimTokenOutage(c.failure), c.outage) << c.name;
+        EXPECT_EQ(isNimNotReadyError(c.failure), c.notReady) << c.name;
     }
-    EXPECT_EQ(presentNimOutage(sessionLogFailure(StateError(QStringLiteral("code=190002")))), kNimOutageText);
-    EXPECT_EQ(presentNimOutage(sessionLogFailure(StateError(QStringLiteral("队伍已满")))), QStringLiteral("队伍已满"));
+    EXPECT_EQ(presentNimOutage(sdk(nimcode::kNotLoggedIn, "")), kNimOutageText);
+    EXPECT_EQ(presentNimOutage(own("队伍已满")), QStringLiteral("队伍已满"));
 }
 
 TEST(NimSessionFailureTests, The403NoteIsLoggedOnce)
@@ -119,7 +136,7 @@ TEST(NimSessionFailureTests, The403NoteIsLoggedOnce)
     EXPECT_EQ(log.count(QStringLiteral("云信会话同步 403，已降级到核心数据源")), 1);
 }
 
-QCoro::Task<void> sessionLogWaitFor(NimPending *gate) { co_await gate->wait(); }
+QCoro::Task<void> sessionLogWaitFor(OneShot *gate) { co_await gate->wait(); }
 QCoro::Task<void> sessionLogFailNow() { throw StateError(QStringLiteral("at once")); co_return; }
 
 TEST(NimSessionBoundedWait, AFailureAtOnceReturnsWithoutTheTimeout)
@@ -133,8 +150,8 @@ TEST(NimSessionBoundedWait, AFailureAtOnceReturnsWithoutTheTimeout)
 TEST(NimSessionBoundedWait, ASlowOperationIsLeftAfterThreeSeconds)
 {
     ManualTime time;
-    NimPending gate;
-    auto finish = time.createTimer([&] { gate.finish(); });
+    OneShot gate;
+    auto finish = time.createTimer([&] { gate.settle(); });
     finish->start(std::chrono::milliseconds(4000));
     int timeouts = 0;
     Started<void> waiting(awaitAtMost(sessionLogWaitFor(&gate), [&] { ++timeouts; }, &time));
@@ -146,7 +163,7 @@ TEST(NimSessionBoundedWait, ASlowOperationIsLeftAfterThreeSeconds)
     EXPECT_FALSE(waiting.error());
     EXPECT_EQ(timeouts, 1);
     time.advance(std::chrono::milliseconds(1000));
-    EXPECT_TRUE(gate.done());
+    EXPECT_TRUE(gate.settled());
     EXPECT_EQ(timeouts, 1);
 }
 
@@ -165,17 +182,17 @@ TEST(NimSessionLoginPieces, HealingRetriesOnceAndOnlyForAnInvalidToken)
 {
     struct Run
     {
-        QStringList failures; // what each login attempt fails with; empty text signs in
+        QList<int> codes; // what each login attempt is refused with; 0 signs in
         bool allowRefresh;
         int refreshes;
         bool succeeds;
     };
     const Run runs[] = {
-        {{QStringLiteral("NIM login 失败 code=102302 invalid token"), QString()}, true, 1, true},
-        {{QStringLiteral("NIM login 失败 code=102302 invalid token"), QStringLiteral("code=102302")}, true, 1, false},
-        {{QStringLiteral("NIM login 失败 code=102302 invalid token")}, false, 0, false},
-        {{QStringLiteral("NIM login 失败 code=500 busy")}, true, 0, false},
-        {{QString()}, true, 0, true},
+        {{nimcode::kInvalidToken, 0}, true, 1, true},
+        {{nimcode::kInvalidToken, nimcode::kInvalidToken}, true, 1, false},
+        {{nimcode::kInvalidToken}, false, 0, false},
+        {{nimcode::kServerError}, true, 0, false},
+        {{0}, true, 0, true},
     };
     for (const Run &run : runs) {
         int refreshes = 0;
@@ -187,12 +204,12 @@ TEST(NimSessionLoginPieces, HealingRetriesOnceAndOnlyForAnInvalidToken)
             }(refresh ? QStringLiteral("fresh") : QStringLiteral("old"));
         };
         NimLoginAction login = [&](NimLoginCredential) -> QCoro::Task<void> {
-            const QString failure = run.failures.value(attempt++);
-            return [](QString text) -> QCoro::Task<void> {
-                if (!text.isEmpty())
-                    throw StateError(text);
+            const int code = run.codes.value(attempt++);
+            return [](int refused) -> QCoro::Task<void> {
+                if (refused != 0)
+                    throw NimResultError(refused, QString(), QStringLiteral("NIM login 失败 code=%1 ").arg(refused));
                 co_return;
-            }(failure);
+            }(code);
         };
         bool succeeded = true;
         try {
@@ -201,8 +218,8 @@ TEST(NimSessionLoginPieces, HealingRetriesOnceAndOnlyForAnInvalidToken)
         } catch (const StateError &) {
             succeeded = false;
         }
-        EXPECT_EQ(refreshes, run.refreshes) << run.failures.join(QLatin1Char('/')).toStdString();
-        EXPECT_EQ(succeeded, run.succeeds) << run.failures.join(QLatin1Char('/')).toStdString();
+        EXPECT_EQ(refreshes, run.refreshes) << run.codes.first() << " then " << run.codes.value(1);
+        EXPECT_EQ(succeeded, run.succeeds) << run.codes.first() << " then " << run.codes.value(1);
     }
 }
 

@@ -21,6 +21,19 @@ QString sessionFailureOf(const std::function<void()> &action)
     return QStringLiteral("(no failure)");
 }
 
+template<typename E>
+bool sessionFailureIs(const std::exception_ptr &failure)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const E &) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
 struct SessionCallCounts
 {
     int tokenRequests;
@@ -293,15 +306,84 @@ TEST_F(NimSessionSignOut, LogoutKeepsTheCachedTokenForAnOfflineSignIn)
 TEST_F(NimSessionSignOut, ADeliberateSignOutForgetsTheAccountsTokens)
 {
     serveAccount(QStringLiteral("p1"), QStringLiteral("ov2"));
+    signIn(QStringLiteral("ov3"));
     signIn(QStringLiteral("p1"));
     signIn(QStringLiteral("ov1"));
     ASSERT_TRUE(storedToken(QStringLiteral("ov2")));
 
     runTask(session->logoutAndForgetToken(QStringLiteral("p1")));
     EXPECT_FALSE(storedToken(QStringLiteral("ov2"))) << "the IM account p1 signed in as";
-    EXPECT_EQ(storedToken(QStringLiteral("ov1")), tokenOf(QStringLiteral("ov1")));
+    EXPECT_FALSE(storedToken(QStringLiteral("ov1"))) << "the IM account signed out";
+    EXPECT_EQ(storedToken(QStringLiteral("ov3")), tokenOf(QStringLiteral("ov3")));
     EXPECT_FALSE(session->signedInAccount());
     EXPECT_THROW(runTask(startSignIn(QStringLiteral("ov2"), true)), StateError);
+}
+
+TEST_F(NimSessionSignOut, ADeliberateSignOutAfterAnOfflineSignInForgetsTheAccountItSignsOut)
+{
+    signIn(QStringLiteral("ov2")); // an earlier run signed in online and cached the token
+    restartSession();
+    signIn(QStringLiteral("ov2"), true);
+
+    // Product account p2 (IM account ov2) signs out; this run never asked the server.
+    runTask(session->logoutAndForgetToken(QStringLiteral("p2")));
+    EXPECT_FALSE(storedToken(QStringLiteral("ov2")));
+    EXPECT_THROW(runTask(startSignIn(QStringLiteral("ov2"), true)), StateError);
+}
+
+TEST_F(NimSessionSignOut, ASignOutBehindALoginThatNeverAnswersEndsAfterTheLoginsLimit)
+{
+    sdk.script().add(NimOp::Login, NimScriptedAnswer::noAnswer());
+    Started<void> signingIn(startSignIn(QStringLiteral("ov1")));
+    ASSERT_TRUE(spinUntil([&] { return sdk.script().calls(NimOp::Login) == 1; }));
+    ASSERT_TRUE(storedToken(QStringLiteral("ov1")));
+    Started<void> signingOut(session->logoutAndForgetToken(QStringLiteral("ov1")));
+    settle();
+    EXPECT_FALSE(signingOut.done());
+
+    time.advance(kNimSignInCallLimit - std::chrono::milliseconds(1));
+    settle();
+    EXPECT_FALSE(signingIn.done());
+    time.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(signingIn.waitDone());
+    EXPECT_TRUE(sessionFailureIs<TimeoutException>(signingIn.error()));
+    ASSERT_TRUE(signingOut.waitDone());
+    EXPECT_FALSE(signingOut.error());
+    EXPECT_FALSE(storedToken(QStringLiteral("ov1")));
+    EXPECT_FALSE(session->signedInAccount());
+}
+
+TEST_F(NimSessionSignOut, AnSdkSignOutThatNeverAnswersEndsAfterItsLimit)
+{
+    signIn(QStringLiteral("ov1"));
+    sdk.script().add(NimOp::Logout, NimScriptedAnswer::noAnswer());
+    Started<void> signingOut(session->logout());
+    settle();
+    EXPECT_FALSE(signingOut.done());
+
+    time.advance(kNimSignOutCallLimit);
+    ASSERT_TRUE(signingOut.waitDone());
+    EXPECT_FALSE(signingOut.error());
+    EXPECT_FALSE(session->signedInAccount());
+    EXPECT_TRUE(log.has(QStringLiteral("NIM logout: TimeoutException")));
+}
+
+TEST_F(NimSessionSignOut, ALoginThatAnswersAfterItsLimitDoesNotUndoTheSignOut)
+{
+    sdk.script().add(NimOp::Login, NimScriptedAnswer::delayed(kNimSignInCallLimit + std::chrono::seconds(10)));
+    Started<void> signingIn(startSignIn(QStringLiteral("ov1")));
+    ASSERT_TRUE(spinUntil([&] { return sdk.script().calls(NimOp::Login) == 1; }));
+    Started<void> signingOut(session->logout());
+    time.advance(kNimSignInCallLimit);
+    ASSERT_TRUE(signingIn.waitDone());
+    ASSERT_TRUE(signingOut.waitDone());
+    ASSERT_EQ(sdk.script().calls(NimOp::Logout), 1);
+
+    time.advance(std::chrono::seconds(10)); // the abandoned login signs the SDK in now
+    ASSERT_TRUE(spinUntil([&] { return sdk.script().calls(NimOp::Logout) == 2; }));
+    settle();
+    EXPECT_EQ(sdk.loginService().loginUser(), QString());
+    EXPECT_FALSE(session->signedInAccount());
 }
 
 TEST_F(NimSessionSignOut, AFailedSignOutStillForgetsTheAccount)

@@ -1,3 +1,4 @@
+#include "core/async/one_shot.h"
 #include "im/housekeeping/stale_purge_codec.h"
 #include "im/housekeeping/stale_purge_schedule.h"
 #include "im/stores/stale_purge_store.h"
@@ -30,6 +31,8 @@ public:
     QCoro::Task<std::optional<QString>> load(QString accountId) override
     {
         ++loads;
+        if (auto held = gate; held && !held->settled())
+            co_await held->wait();
         if (failLoads)
             throw std::runtime_error("disk gone");
         co_return texts.contains(accountId) ? std::optional<QString>(texts.value(accountId)) : std::nullopt;
@@ -42,6 +45,7 @@ public:
 
     int loads = 0;
     bool failLoads = false;
+    std::shared_ptr<OneShot> gate; // while set and not finished, loads wait for it
     QMap<QString, QString> texts;
 };
 
@@ -145,6 +149,32 @@ TEST_F(StalePurge, BindingLoadsOnceAndAnotherAccountStartsClean)
     EXPECT_EQ(store->loads, 2);
     EXPECT_FALSE(schedule.slot(kPurgeStale));
     EXPECT_FALSE(schedule.matchesConversation(purgeTeamRow(kPurgeStale), "ov2"));
+}
+
+// While another account's slots are loading, memory holds only what happened since the
+// switch: saving that would overwrite the account's stored slots.
+TEST_F(StalePurge, ChangesDuringASwitchingLoadAreSavedOnlyWithTheMergedSlots)
+{
+    const QString storedOv2 = QStringLiteral("ov2|2|t8\t2\t0\t5\tretry");
+    auto store = std::make_shared<CountingPurgeStore>();
+    store->texts.insert("ov2", storedOv2);
+    StaleTeamPurgeSchedule schedule(StaleTeamPurgeSettings{.clock = &time}, [store] { return store; });
+    runTask(schedule.ensureAccount("ov1"));
+
+    store->gate = std::make_shared<OneShot>();
+    Started<void> bind(schedule.ensureAccount("ov2"));
+    schedule.fail("ov2|2|t5");
+    schedule.absent("ov2|2|t6");
+    schedule.fail("ov2|2|t9");
+    schedule.forgetTeam("t9");
+    runTask(schedule.saved());
+    EXPECT_EQ(store->texts.value("ov2"), storedOv2) << "nothing saved before the merge";
+
+    store->gate->settle();
+    ASSERT_TRUE(bind.waitDone());
+    runTask(schedule.saved());
+    EXPECT_EQ(decodeStalePurgeSlots(store->texts.value("ov2")).keys(), (QStringList{"ov2|2|t5", "ov2|2|t6", "ov2|2|t8"}));
+    EXPECT_FALSE(store->texts.contains("ov1")) << "nothing of this went to the account before";
 }
 
 TEST_F(StalePurge, AFailedLoadKeepsTheScheduleInMemory)

@@ -1,12 +1,13 @@
 #include "im/read/nim_conversation_mapping.h"
+#include "im/read/nim_read_port_stale.h"
 #include "im/housekeeping/stale_purge_schedule.h"
-#include "im/stores/stale_purge_store.h"
 #include "im/teams/team_reconcile.h"
 #include "im/teams/team_reconcile_joined.h"
 #include "imsdk/nim_conversation_service.h"
 #include "imsdk/nim_failure.h"
 #include "imsdk/nim_login_service.h"
 #include "imsdk_standin/service_teams.h"
+#include "nim_read_port_fixture.h"
 #include "run_task.h"
 #include "team_sdk_fixture.h"
 
@@ -127,27 +128,21 @@ TEST_F(JoinedTeams, AnEmptyAnswerWithTeamRowsIsAskedAgainAfterADelay)
 }
 
 // The listing's sequence end to end: a team the user left while away is dropped from the
-// list, and its local conversation is purged through the schedule.
-class LeftTeamPurge : public TeamSdkTest
+// list, and its local conversation is purged through the schedule by the read port's own
+// purge step and delete.
+class LeftTeamPurge : public ReadPortTest
 {
 protected:
-    QCoro::Task<void> purgeStep(QString id)
+    QCoro::Task<void> purge(QStringList ids)
     {
-        schedule.noteNim(id);
-        if (!schedule.allow(id))
-            co_return;
-        std::optional<QString> failure;
-        bool gone = false;
-        try {
-            const NimStatus status = co_await sdk.localConversationService().deleteConversation(id, false);
-            if (!status.ok()) {
-                failure = QStringLiteral("code=%1 %2").arg(status.code).arg(status.desc.value_or(QString()));
-                gone = status.code == 191006;
-            }
-        } catch (const std::exception &error) {
-            failure = QString::fromUtf8(error.what());
-        }
-        co_await finishStaleLocalPurge(&schedule, gone, failure, [this](QString line) { log.append(line); }, id);
+        const ConversationDelete remove = [readPort = port](QString id, bool localOnly) {
+            return readPort->deleteConversation(std::move(id), localOnly);
+        };
+        const std::function<void(QString)> note = [this](QString line) { log.append(line); };
+        const ConversationDelete step = [this, remove, note](QString id, bool localOnly) {
+            return purgeStaleConversation(&schedule, remove, note, std::move(id), localOnly);
+        };
+        return purgeStaleTeamConversationsLocalOnly(step, std::move(ids));
     }
 
     QList<ConversationSummary> localRows()
@@ -164,8 +159,6 @@ protected:
         return rows;
     }
 
-    StaleTeamPurgeSchedule schedule{StaleTeamPurgeSettings{.clock = &time},
-                                    [] { return std::make_shared<MemoryStaleTeamPurgeStore>(); }};
     JoinedTeamReader reader{sdk, time};
     QStringList log;
 };
@@ -189,8 +182,7 @@ TEST_F(LeftTeamPurge, TheRowGoesAndItsPurgeIsScheduled)
 
     runTask(schedule.ensureAccount("ov1"));
     sdk.script().add(NimOp::LocalDeleteConversation, NimScriptedAnswer::failure(500, "busy"));
-    runTask(purgeStaleTeamConversationsLocalOnly([this](QString id, bool) { return purgeStep(id); },
-                                                 result.droppedNimIds));
+    runTask(purge(result.droppedNimIds));
     ASSERT_TRUE(schedule.slot("ov1|2|t7"));
     EXPECT_EQ(schedule.slot("ov1|2|t7")->reason, QStringLiteral("retry"));
     const auto left = std::find_if(rows.cbegin(), rows.cend(), [](const ConversationSummary &row) {
@@ -198,13 +190,25 @@ TEST_F(LeftTeamPurge, TheRowGoesAndItsPurgeIsScheduled)
     });
     ASSERT_NE(left, rows.cend());
     EXPECT_TRUE(schedule.matchesConversation(*left, "ov1"));
-    EXPECT_EQ(log, QStringList{"清理已解散群会话失败: code=500 busy"});
+    EXPECT_EQ(log, QStringList{"清理已解散群会话失败: NIM 删除会话 失败 code=500 busy"});
 
+    runTask(purge(result.droppedNimIds));
+    EXPECT_EQ(sdk.script().calls(NimOp::LocalDeleteConversation), 1) << "not before the retry delay";
     time.advance(std::chrono::seconds(2));
-    runTask(purgeStaleTeamConversationsLocalOnly([this](QString id, bool) { return purgeStep(id); },
-                                                 result.droppedNimIds));
+    runTask(purge(result.droppedNimIds));
     EXPECT_FALSE(schedule.slot("ov1|2|t7")) << "purged: the slot is gone";
     EXPECT_EQ(localRows().size(), 1);
+}
+
+TEST_F(LeftTeamPurge, AConversationTheDatabaseNoLongerHasCountsAsGone)
+{
+    createTeam("t7", {"ov1"});
+    signIn("ov1");
+    sdk.script().add(NimOp::LocalDeleteConversation, NimScriptedAnswer::failure(191006, "not exist"));
+    runTask(purge({"ov1|2|t7"}));
+    ASSERT_TRUE(schedule.slot("ov1|2|t7"));
+    EXPECT_EQ(schedule.slot("ov1|2|t7")->reason, QStringLiteral("191006"));
+    EXPECT_TRUE(staleNimSettled(schedule, "ov1|2|t7"));
 }
 
 } // namespace

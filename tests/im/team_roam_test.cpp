@@ -163,6 +163,41 @@ TEST_F(TeamRoamTest, AnOldestTimeThatIsNoTimeGivesNoWindow)
     EXPECT_EQ(lastQuery(), QStringLiteral("before=c2&limit=50"));
 }
 
+// The chat page reopened the conversation while an older page was on its way: whatever that
+// page brings must not move the reopened loader's cursor.
+TEST_F(TeamRoamTest, AnAnswerFromBeforeAReopenLeavesTheNewCursorAlone)
+{
+    const struct
+    {
+        const char *name;
+        FakeReply late;
+    } cases[] = {
+        {"an exhausting page", FakeReply::ok(R"({"items":[],"has_more":false})")},
+        {"a failure", FakeReply::json(500, R"({"code":"E","message":"down"})")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeReply late = c.late;
+        late.delay = std::chrono::milliseconds(100);
+        server.on(kRoamRoute, QList<FakeReply>{FakeReply::ok(R"({"items":[],"next":"c2","has_more":true})"), late,
+                                               FakeReply::ok(R"({"items":[],"next":"c5","has_more":true})")});
+        TeamRoamLoader reopened{teamHistoryPageReader(client, kRoamToken, QStringLiteral("t/1")), legacyReader(), time};
+        const int before = serverReads();
+        runTask(reopened.open());
+        Started<TeamRoamShot> older(reopened.older(std::nullopt, std::nullopt));
+        ASSERT_TRUE(spinUntil([&] { return serverReads() == before + 2; })) << "the older page is asked first";
+        EXPECT_EQ(runTask(reopened.open()).hasMore, true);
+        ASSERT_TRUE(older.waitDone());
+
+        EXPECT_FALSE(reopened.legacy());
+        const TeamRoamShot polled = runTask(reopened.refresh());
+        EXPECT_TRUE(polled.fromServer);
+        EXPECT_TRUE(polled.hasMore) << "not exhausted by the late page";
+        runTask(reopened.older(std::nullopt, std::nullopt));
+        EXPECT_TRUE(lastQuery().startsWith(QStringLiteral("before=c5&"))) << lastQuery().toStdString();
+    }
+}
+
 TEST_F(TeamRoamTest, ALegacyFailureReachesTheCaller)
 {
     server.on(kRoamRoute, FakeReply::json(503, "{}"));

@@ -144,6 +144,25 @@ TEST_F(Readiness, AnswersComeOnALaterTurnAfterAScriptedDelayOrNever)
     EXPECT_EQ(sdk.script().calls(NimOp::CloudGetTotalUnreadCount), 2);
 }
 
+TEST_F(Readiness, ACallLeftWithoutAnAnswerFailsWhenItsClientCloses)
+{
+    auto sdk = std::make_unique<StandInNimSdk>(service, time);
+    sdk->script().add(NimOp::CloudGetTotalUnreadCount, NimScriptedAnswer::noAnswer());
+    Started<NimResult<int>> hung(sdk->conversationService().getTotalUnreadCount());
+    settle();
+    EXPECT_FALSE(hung.done());
+
+    sdk.reset();
+    ASSERT_TRUE(hung.done() && hung.error());
+    try {
+        std::rethrow_exception(hung.error());
+    } catch (const NimSdkException &failure) {
+        EXPECT_EQ(failure.code(), nimcode::kCancelled);
+    } catch (...) {
+        ADD_FAILURE() << "expected the SDK's failure";
+    }
+}
+
 TEST(ProgramNimSdk, InitialisesButRefusesEverySignIn)
 {
     auto sdk = createNimSdk();

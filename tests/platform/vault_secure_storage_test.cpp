@@ -21,6 +21,9 @@ public:
         : key_(std::move(key)), problem_(std::move(problem))
     {
     }
+    // A call still held at the gate ends when the fake goes: a coroutine that is never
+    // resumed keeps its frame for good.
+    ~FakeVault() override { gate.open(); }
 
     QCoro::Task<DataKey> obtainKey() override
     {

@@ -72,4 +72,11 @@ void ManualTime::advanceMicros(Instant by)
 
 int ManualTime::activeTimers() const { return int(due_.size()); }
 
+std::optional<std::chrono::milliseconds> ManualTime::nextDueIn() const
+{
+    if (due_.empty())
+        return std::nullopt;
+    return std::chrono::milliseconds((due_.begin()->first.first - now_) / 1000);
+}
+
 } // namespace orvane::test

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 
 namespace orvane::test {
 
@@ -21,6 +22,9 @@ public:
     void advance(std::chrono::milliseconds by);
     void advanceMicros(Instant by);
     int activeTimers() const;
+    // How far ahead the earliest armed timer is due; none when no timer is armed. Shows when
+    // the code under test re-arms a limit.
+    std::optional<std::chrono::milliseconds> nextDueIn() const;
 
 private:
     class ManualTimer;

@@ -2,6 +2,7 @@
 
 #include "core/core_time.h"
 #include "core/errors.h"
+#include "core/json_in.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -83,9 +84,9 @@ QList<PendingCloudDelete> decodeCloudDeleteQueue(const std::optional<QString> &t
         return entries;
     Json decoded;
     try {
-        decoded = Json::parse(utf8(*text));
-    } catch (const Json::exception &failure) {
-        throw FormatException(QStringLiteral("cloud-delete queue is not JSON: ") + QString::fromUtf8(failure.what()));
+        decoded = parseJsonInOrThrow(utf8(*text));
+    } catch (const FormatException &failure) {
+        throw FormatException(QStringLiteral("cloud-delete queue is not JSON: ") + failure.message());
     }
     if (!decoded.is_array())
         return entries;

@@ -39,11 +39,16 @@ QCoro::Task<std::optional<CloudConversationSnapshot>> probeCloudConversation(Nim
 }
 
 QCoro::Task<void> hideCoreConversation(std::shared_ptr<ConversationApi> server, std::optional<QString> sessionToken,
-                                       QString nimId)
+                                       QString signedInAccount, QString nimId)
 {
     const QStringList parts = nimId.split(QLatin1Char('|'));
-    if (parts.size() < 3 || !sessionToken || sessionToken->isEmpty() || !server)
+    if (parts.size() < 3)
         co_return;
+    // Finishing here would drop a delete the server still owes: the entry must wait.
+    if (!sessionToken || sessionToken->isEmpty() || !server || signedInAccount.trimmed().isEmpty())
+        throw StateError(QStringLiteral("no signed-in session to hide the conversation with"));
+    if (parts[0].trimmed() != signedInAccount.trimmed())
+        throw StateError(QStringLiteral("the conversation belongs to another account"));
     const bool team = parts[1] == QLatin1String("2") || parts[1] == QLatin1String("3");
     const QString target = parts[2];
 

@@ -36,11 +36,13 @@ QCoro::Task<std::optional<CloudConversationSnapshot>> probeCloudConversation(Nim
                                                                              QString nimId);
 
 // The queue's product-server hide: deletes the server conversation of the same kind and
-// target as the IM id ("owner|type|target"; type "2" or "3" a team). Does nothing for an id
-// of fewer than three parts, without a session token, or when the server lists no such
-// conversation. A conversation already gone (404, "不存在", "not exist") counts as hidden;
-// network failures and every other failure reach the caller.
+// target as the IM id ("owner|type|target"; type "2" or "3" a team), with the session of
+// the signed-in IM account. An id of fewer than three parts has nothing to hide and is done
+// at once, as is one the server does not list. Without a session, or for an id owned by
+// another account than the signed-in one, it fails (StateError), so the queue keeps the
+// entry until its account can act. A conversation already gone (404, "不存在", "not exist")
+// counts as hidden; network failures and every other failure reach the caller.
 QCoro::Task<void> hideCoreConversation(std::shared_ptr<ConversationApi> server,
-                                       std::optional<QString> sessionToken, QString nimId);
+                                       std::optional<QString> sessionToken, QString signedInAccount, QString nimId);
 
 } // namespace orvane

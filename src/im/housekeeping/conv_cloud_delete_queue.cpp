@@ -1,13 +1,13 @@
 #include "im/housekeeping/conv_cloud_delete_queue.h"
 
-#include "core/deadline.h"
+#include "core/async/deadline.h"
+#include "core/async/one_shot.h"
 #include "core/errors.h"
 #include "core/network_link.h"
 #include "core/time_source.h"
 #include "im/housekeeping/conv_cloud_delete_failure.h"
 #include "im/housekeeping/conv_cloud_delete_store.h"
 #include "im/session/nim_conversation_ids.h"
-#include "im/session/nim_pending.h"
 
 #include <QStringList>
 
@@ -21,6 +21,25 @@ QCoro::Task<void> runAction(std::function<QCoro::Task<void>(QString)> action, QS
     if (!action)
         throw StateError(QStringLiteral("cloud-delete action missing"));
     co_await action(nimId);
+}
+
+// A task cannot carry an exception_ptr as its value.
+struct StepOutcome
+{
+    std::exception_ptr failure; // a time-out included; none when the step succeeded
+};
+
+// One step of a flush within the step limit.
+QCoro::Task<StepOutcome> runBoundedStep(std::function<QCoro::Task<void>(QString)> action, QString nimId,
+                                        std::chrono::milliseconds limit, QString what, TimerSource *timers)
+{
+    StepOutcome outcome;
+    try {
+        co_await withTimeout(runAction(std::move(action), nimId), limit, what, *timers);
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+    co_return outcome;
 }
 
 QCoro::Task<std::optional<CloudConversationSnapshot>> runProbe(
@@ -38,7 +57,7 @@ struct ConvCloudDeleteQueue::State
     ConvCloudDeleteQueueDeps deps;
     QList<PendingCloudDelete> entries; // the stored list, once loaded
     bool loaded = false;
-    std::shared_ptr<NimPending> loading;
+    std::optional<OneShot> loading; // the first load, which later callers wait for
     int failures = 0;
     std::optional<Instant> nextAttempt;
     bool busy = false;
@@ -115,11 +134,11 @@ QCoro::Task<void> ConvCloudDeleteQueue::ensureLoaded(std::shared_ptr<State> stat
 {
     if (state->loaded)
         co_return;
-    if (auto pending = state->loading) {
+    if (std::optional<OneShot> pending = state->loading) {
         co_await pending->wait();
         co_return;
     }
-    auto pending = std::make_shared<NimPending>();
+    OneShot pending(OneShot::Resume::Inline); // the waiters go on as the load's continuation
     state->loading = pending;
     QList<PendingCloudDelete> loaded;
     try {
@@ -131,7 +150,7 @@ QCoro::Task<void> ConvCloudDeleteQueue::ensureLoaded(std::shared_ptr<State> stat
     state->entries = loaded;
     state->loaded = true;
     state->loading.reset();
-    pending->finish();
+    pending.settle();
 }
 
 QCoro::Task<void> ConvCloudDeleteQueue::save(std::shared_ptr<State> state)
@@ -241,7 +260,8 @@ QCoro::Task<void> ConvCloudDeleteQueue::walk(std::shared_ptr<State> state, bool 
 
 QCoro::Task<bool> ConvCloudDeleteQueue::settleEntry(std::shared_ptr<State> state, QString id, Instant flushStart)
 {
-    using conv_cloud_delete_detail::runAction;
+    using conv_cloud_delete_detail::runBoundedStep;
+    using conv_cloud_delete_detail::StepOutcome;
     using conv_cloud_delete_detail::runProbe;
     const auto limit = state->deps.stepLimit;
 
@@ -279,19 +299,15 @@ QCoro::Task<bool> ConvCloudDeleteQueue::settleEntry(std::shared_ptr<State> state
     if (entry && !entry->cloudDone) {
         if (!state->ownedBySignedIn(id))
             co_return true;
-        try {
-            co_await withTimeout(runAction(state->deps.cloudDelete, id), limit, QStringLiteral("cloud-delete delete"),
-                                 state->timers());
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        const StepOutcome deleted = co_await runBoundedStep(state->deps.cloudDelete, id, limit,
+                                                            QStringLiteral("cloud-delete delete"), &state->timers());
+        failure = deleted.failure;
         if (state->disposed)
             co_return false;
         if (failure && !cloudDeleteIsAbsent(failure)) {
             co_await hold(state, flushStart, failure);
             co_return false;
         }
-        failure = nullptr;
         if (PendingCloudDelete *now = state->find(id)) {
             now->cloudDone = true;
             co_await save(state);
@@ -302,12 +318,9 @@ QCoro::Task<bool> ConvCloudDeleteQueue::settleEntry(std::shared_ptr<State> state
     if (entry && !entry->coreDone) {
         if (!state->ownedBySignedIn(id))
             co_return true;
-        try {
-            co_await withTimeout(runAction(state->deps.coreHide, id), limit, QStringLiteral("cloud-delete core hide"),
-                                 state->timers());
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        const StepOutcome hidden = co_await runBoundedStep(state->deps.coreHide, id, limit,
+                                                           QStringLiteral("cloud-delete core hide"), &state->timers());
+        failure = hidden.failure;
         if (state->disposed)
             co_return false;
         if (failure && !coreHideAlreadyDone(failure)) {

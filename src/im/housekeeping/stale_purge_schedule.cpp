@@ -8,6 +8,7 @@
 #include "platform/store_write_chain.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace orvane {
 namespace {
@@ -44,6 +45,9 @@ QCoro::Task<void> StaleTeamPurgeSchedule::bind(QString accountId)
     // Another account's slots and marks never carry over, even when this load fails.
     if (switching)
         clearMemory();
+    // Until the stored slots are merged in, memory holds only part of the account's slots:
+    // a save now would write that part over the stored text.
+    merging_ = true;
     try {
         auto store = store_;
         const std::optional<QString> text = co_await store->load(account.value_or(QString()));
@@ -64,7 +68,10 @@ QCoro::Task<void> StaleTeamPurgeSchedule::bind(QString accountId)
         debugLog(QStringLiteral("stale purge load failed: ") + failureText(failure));
         store_ = std::make_shared<MemoryStaleTeamPurgeStore>();
     }
+    merging_ = false;
     bound_ = true;
+    if (std::exchange(touchedWhileMerging_, false))
+        touch();
 }
 
 void StaleTeamPurgeSchedule::clearMemory()
@@ -198,6 +205,10 @@ void StaleTeamPurgeSchedule::touch()
 {
     if (!store_ || !bound_)
         return;
+    if (merging_) {
+        touchedWhileMerging_ = true;
+        return;
+    }
     auto store = store_;
     const QString account = account_.value_or(QString());
     const QString text = encodeStalePurgeSlots(slots_);

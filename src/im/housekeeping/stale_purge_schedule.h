@@ -74,6 +74,8 @@ private:
     std::shared_ptr<StaleTeamPurgeStore> store_;
     std::optional<QString> account_;
     bool bound_ = false;
+    bool merging_ = false;             // a bind's load is under way
+    bool touchedWhileMerging_ = false; // a change waits for the merge to be saved
     std::unique_ptr<StoreWriteChain> binds_;
     std::unique_ptr<StoreWriteChain> saves_;
     QMap<QString, StalePurgeRecord> slots_;

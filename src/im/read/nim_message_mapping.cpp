@@ -4,6 +4,7 @@
 
 #include "core/chat_mention.h"
 #include "core/chat_quote.h"
+#include "core/json_in.h"
 #include "im/read/nim_message_mapping_folders.h"
 #include "imsdk/nim_message.h"
 
@@ -115,11 +116,11 @@ std::optional<ChatCard> chatCardFromServerExtension(const std::optional<QString>
     const QString text = serverExtension.value_or(QString()).trimmed();
     if (text.isEmpty())
         return std::nullopt;
-    const Json decoded = Json::parse(utf8(text), nullptr, false);
-    if (decoded.is_discarded() || !decoded.is_object())
+    const std::optional<Json> decoded = parseJsonIn(text);
+    if (!decoded || !decoded->is_object())
         return std::nullopt;
-    const auto card = decoded.find("card");
-    return card == decoded.end() ? std::nullopt : ChatCard::fromJson(*card);
+    const auto card = decoded->find("card");
+    return card == decoded->end() ? std::nullopt : ChatCard::fromJson(*card);
 }
 
 qint64 stableIdHash(const QString &text)

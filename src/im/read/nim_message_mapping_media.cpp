@@ -2,6 +2,7 @@
 
 #include "core/debug_log.h"
 #include "core/file_names.h"
+#include "core/json_in.h"
 #include "core/text_cut.h"
 #include "im/read/nim_message_mapping_folders.h"
 #include "im/read/nim_message_mapping_raw.h"
@@ -189,11 +190,11 @@ LocationExtension locationServerExt(const std::optional<QString> &serverExtensio
     const QString text = serverExtension.value_or(QString()).trimmed();
     if (text.isEmpty())
         return out;
-    const Json decoded = Json::parse(utf8(text), nullptr, false);
-    if (decoded.is_discarded() || !decoded.is_object())
+    const std::optional<Json> decoded = parseJsonIn(text);
+    if (!decoded || !decoded->is_object())
         return out;
-    const auto loc = decoded.find("loc");
-    if (loc == decoded.end() || !loc->is_object())
+    const auto loc = decoded->find("loc");
+    if (loc == decoded->end() || !loc->is_object())
         return out;
     out.title = nim_raw::rawString(*loc, {"title"});
     out.address = nim_raw::rawString(*loc, {"address"});

@@ -1,5 +1,6 @@
 #include "im/read/nim_message_mapping_raw.h"
 
+#include "core/json_in.h"
 #include "core/json_read.h"
 #include "imsdk/nim_attachment.h"
 
@@ -9,8 +10,8 @@ std::optional<Json> rawAttachmentMap(const NimAttachment &attachment)
 {
     if (attachment.raw.trimmed().isEmpty())
         return std::nullopt;
-    Json decoded = Json::parse(utf8(attachment.raw), nullptr, false);
-    if (decoded.is_discarded() || !decoded.is_object())
+    std::optional<Json> decoded = parseJsonIn(attachment.raw);
+    if (!decoded || !decoded->is_object())
         return std::nullopt;
     return decoded;
 }

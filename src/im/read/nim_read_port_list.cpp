@@ -72,27 +72,6 @@ ReadPortMapped readPortMap(const QList<NimConversation> &table, const QString &s
     return mapped;
 }
 
-// One stale conversation: purged from the local database when its schedule allows, the
-// outcome reported to the schedule. A failed delete does not fail the listing.
-QCoro::Task<void> readPortPurgeOne(nim_port::PortState state, QString id, bool localOnly)
-{
-    StaleTeamPurgeSchedule &schedule = state->schedule;
-    schedule.noteNim(id);
-    if (!schedule.allow(id))
-        co_return;
-    std::optional<QString> failure;
-    bool gone = false;
-    try {
-        co_await nim_port::deleteConversation(state, id, localOnly);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        failure = failureText(error);
-        gone = nimConversationAlreadyGone(error);
-    }
-    const std::function<void(QString)> log = [](QString line) { debugLog(line); };
-    co_await finishStaleLocalPurge(&schedule, gone, failure, log, id);
-}
-
 QCoro::Task<QList<TeamExitNotice>> readPortExitNotices(nim_port::PortState state, QStringList purge, bool localOnly,
                                                        QString selfAccid, ReadPortMapped mapped)
 {
@@ -157,8 +136,12 @@ QCoro::Task<QList<ConversationSummary>> readPortListConversations(nim_port::Port
         if (!staleNimSettled(schedule, id))
             purge.append(id);
     }
-    const ConversationDelete purgeOne = [state](QString id, bool onlyLocal) {
-        return readPortPurgeOne(state, std::move(id), onlyLocal);
+    const ConversationDelete remove = [state](QString id, bool onlyLocal) {
+        return nim_port::deleteConversation(state, std::move(id), onlyLocal);
+    };
+    const std::function<void(QString)> log = [](QString line) { debugLog(line); };
+    const ConversationDelete purgeOne = [state, remove, log](QString id, bool onlyLocal) {
+        return purgeStaleConversation(&state->schedule, remove, log, std::move(id), onlyLocal);
     };
     co_await purgeStaleTeamConversationsLocalOnly(purgeOne, purge);
 

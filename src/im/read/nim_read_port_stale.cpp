@@ -1,6 +1,9 @@
 #include "im/read/nim_read_port_stale.h"
 
+#include "core/errors.h"
+#include "im/housekeeping/stale_purge_schedule.h"
 #include "im/read/nim_conversation_mapping.h"
+#include "im/read/nim_read_port_support.h"
 #include "im/teams/team_stale_controller.h"
 #include "im/stores/team_stale_store.h"
 
@@ -64,6 +67,24 @@ QCoro::Task<void> noteStaleTeamConversations(QList<ConversationSummary> rows, st
     if (activeStaleTeamController() != controller)
         co_return;
     co_await controller->addAll(change.staleIds);
+}
+
+QCoro::Task<void> purgeStaleConversation(StaleTeamPurgeSchedule *schedule, ConversationDelete remove,
+                                         std::function<void(QString)> log, QString nimId, bool localOnly)
+{
+    schedule->noteNim(nimId);
+    if (!schedule->allow(nimId))
+        co_return;
+    std::optional<QString> failure;
+    bool gone = false;
+    try {
+        co_await remove(nimId, localOnly);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        failure = failureText(error);
+        gone = nimConversationAlreadyGone(error);
+    }
+    co_await finishStaleLocalPurge(schedule, gone, failure, std::move(log), nimId);
 }
 
 } // namespace orvane

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/deadline.h"
+#include "core/async/deadline.h"
 #include "core/errors.h"
 #include "core/time_source.h"
 #include "im/session/nim_session_support.h"

@@ -76,20 +76,23 @@ QCoro::Task<NimResult<NimSendMessageResult>> directSendLogged(NimSdk *sdk, QStri
 }
 
 // Some SDK builds answer "sendMessage returned null" for a send they may well have stored.
-// Only the SDK's own copy can tell: with a server id it was stored; without one, or with no
-// copy at all, the send is reported as failed so that nothing is lost on faith.
+// Only the SDK's own copy can tell: in this conversation and with a server id it was stored;
+// without one, or with no copy at all, the send is reported as failed so that nothing is lost
+// on faith. Client ids are made by clients, so one from another conversation proves nothing.
 QCoro::Task<NimDirectReceipt> directSendConfirmStored(NimSdk *sdk, const Clock *clock, QString conversationId,
                                                 QString clientId, NimResult<NimSendMessageResult> answer)
 {
     std::optional<NimMessage> stored;
-    if (!clientId.isEmpty()) {
+    const QString conversation = conversationId.trimmed();
+    if (!clientId.isEmpty() && !conversation.isEmpty()) {
         QStringList ids;
         ids.append(clientId);
         try {
             const auto found = co_await sdk->messageService().getMessageListByIds(ids);
             if (found.ok() && found.data) {
                 for (const NimMessage &copy : *found.data) {
-                    if (copy.messageClientId.trimmed() == clientId && !copy.messageServerId.trimmed().isEmpty()) {
+                    if (copy.messageClientId.trimmed() == clientId && copy.conversationId.trimmed() == conversation
+                        && !copy.messageServerId.trimmed().isEmpty()) {
                         stored = copy;
                         break;
                     }
@@ -126,6 +129,8 @@ QCoro::Task<NimDirectReceipt> directSendFinish(NimSdk *sdk, const Clock *clock, 
 
 } // namespace
 
+// Judges the SDK's own error details, the one way it marks a send it may have stored: the
+// text comes from the SDK, not from this program.
 bool forwardSendFailed(const NimResult<NimSendMessageResult> &result)
 {
     return !result.ok() && result.desc.value_or(QString()) != kNimSendReturnedNull;

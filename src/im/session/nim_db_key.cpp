@@ -1,8 +1,8 @@
 #include "im/session/nim_db_key.h"
 
+#include "core/async/one_shot.h"
 #include "core/debug_log.h"
 #include "core/errors.h"
-#include "im/session/nim_pending.h"
 #include "platform/secure_storage.h"
 #include "platform/secure_storage_factory.h"
 #include "platform/store_key.h"
@@ -19,7 +19,7 @@ struct NimDatabaseKey::State
 {
     std::shared_ptr<SecureStorage> storage;
     QString key;
-    std::shared_ptr<NimPending> pending;
+    std::optional<OneShot> pending; // the load in flight, shared by every caller
 };
 
 QString nimDatabaseKeyStorageKey() { return storeKey(QStringLiteral("nim.db_key")); }
@@ -41,7 +41,7 @@ NimDatabaseKey::~NimDatabaseKey() = default;
 
 QCoro::Task<void> NimDatabaseKey::load(std::shared_ptr<State> state)
 {
-    std::shared_ptr<NimPending> pending = state->pending;
+    OneShot pending = *state->pending;
     try {
         const std::optional<QString> stored = co_await state->storage->read(nimDatabaseKeyStorageKey());
         if (stored && stored->size() == kNimDatabaseKeyLength) {
@@ -55,11 +55,11 @@ QCoro::Task<void> NimDatabaseKey::load(std::shared_ptr<State> state)
         }
     } catch (...) {
         state->pending.reset();
-        pending->finish(std::current_exception());
+        pending.settle(std::current_exception());
         co_return;
     }
     state->pending.reset();
-    pending->finish();
+    pending.settle();
 }
 
 QCoro::Task<QString> NimDatabaseKey::key()
@@ -72,15 +72,13 @@ QCoro::Task<QString> NimDatabaseKey::key()
     }
     // The load may finish before it returns (a storage that answers at once), so the
     // pending outcome is held here first.
-    std::shared_ptr<NimPending> pending = state->pending;
+    std::optional<OneShot> pending = state->pending;
     if (!pending) {
-        pending = std::make_shared<NimPending>();
+        pending.emplace(OneShot::Resume::Inline); // the callers go on as the load's continuation
         state->pending = pending;
         load(state);
     }
-    co_await pending->wait();
-    if (pending->error())
-        std::rethrow_exception(pending->error());
+    co_await *pending;
     QString loaded = state->key;
     co_return loaded;
 }

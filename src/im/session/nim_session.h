@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,7 +22,8 @@ class TimerSource;
 //
 // Calls are taken one at a time in the order they came. A sign-in for the account and mode
 // of the sign-in still waiting or running joins it and shares its outcome; any other call
-// waits for the ones before it.
+// waits for the ones before it. Every SDK call is bounded (see the limits below), so an SDK
+// that never answers holds the later calls up no longer than that: a sign-out always ends.
 class NimSession
 {
 public:
@@ -37,8 +39,9 @@ public:
     // (offline sign-in after a kick needs them). Never fails.
     virtual QCoro::Task<void> logout() = 0;
     // A sign-out the user asked for: signs out as logout() does, then forgets the cached IM
-    // tokens of the account (under the product account id and the IM account id it signed
-    // in with). Never fails; a failed removal is logged.
+    // tokens of the account (under the product account id and the IM account the server
+    // named for it) and of the IM account it signs out, also when that sign-in was offline.
+    // Never fails; a failed removal is logged.
     virtual QCoro::Task<void> logoutAndForgetToken(QString accid) = 0;
 
     // The IM account signed in now, none while signed out.
@@ -52,6 +55,11 @@ public:
     virtual SdkNimConversationIdSource &conversationIds() = 0;
 };
 
+// How long one SDK call of a sign-in (initialise, login) may take, and one of a sign-out.
+// A call past its limit fails its step with TimeoutException and goes on by itself.
+inline constexpr std::chrono::milliseconds kNimSignInCallLimit{45'000};
+inline constexpr std::chrono::milliseconds kNimSignOutCallLimit{15'000};
+
 // What the session is built from; tests pass their own storage, key, folder and app key.
 struct NimSessionDeps
 {
@@ -63,6 +71,8 @@ struct NimSessionDeps
     std::function<QString()> appKey;
     // The SDK's root folder for an encrypted database or none.
     std::function<QString(bool encrypted)> dbRoot;
+    // The timers of the SDK calls' limits; null for the system's.
+    TimerSource *timers = nullptr;
 };
 
 // The program's session over the SDK: tokens in the program's secure storage, the

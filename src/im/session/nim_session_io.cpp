@@ -1,5 +1,7 @@
 #include "im/session/nim_session_io.h"
 
+#include "core/async/deadline.h"
+#include "core/async/one_shot.h"
 #include "core/brand.h"
 #include "core/core_client.h"
 #include "core/debug_log.h"
@@ -8,7 +10,7 @@
 #include "im/session/nim_conversation_ids.h"
 #include "im/session/nim_db_key.h"
 #include "im/session/nim_kick_listener.h"
-#include "im/session/nim_pending.h"
+#include "im/session/nim_result_error.h"
 #include "im/session/nim_session_login.h"
 #include "im/session/nim_token_store.h"
 #include "im/stores/notify_runtime_books.h"
@@ -25,13 +27,28 @@ namespace {
 const QString kSessionOfflineNoTokenText = QStringLiteral("无本地云信凭据，无法离线登录");
 const QString kSessionMissingAppKeyText = QStringLiteral("品牌配置缺 nimAppKey（BRAND_CONFIG）");
 
+QString sessionResultText(const QString &operation, const NimStatus &result)
+{
+    return QStringLiteral("NIM ") + operation + QStringLiteral(" 失败 code=") + QString::number(result.code)
+           + QLatin1Char(' ') + result.desc.value_or(QString());
+}
+
 } // namespace
 
 struct IoNimSession::Turn
 {
     TurnKind kind = TurnKind::SignIn;
     SignInRequest request; // the sign-in's arguments; request.accid also names a forgetting sign-out
-    NimPending done;
+    OneShot done{OneShot::Resume::Inline}; // the next turn goes on as this one's continuation
+};
+
+// What a bounded SDK call leaves behind, shared by the step that waits for it and by the call,
+// which goes on when the step gives up: either may finish first. It holds no session.
+struct IoNimSession::SdkCall
+{
+    std::weak_ptr<IoNimSession> session;
+    bool answered = false;
+    bool abandoned = false;
 };
 
 NimSession::~NimSession() = default;
@@ -55,7 +72,7 @@ std::shared_ptr<IoNimSession::Turn> IoNimSession::schedule(std::shared_ptr<Turn>
 QCoro::Task<void> IoNimSession::runTurn(std::shared_ptr<IoNimSession> self, std::shared_ptr<Turn> turn,
                                         std::shared_ptr<Turn> previous)
 {
-    if (previous && !previous->done.done())
+    if (previous && !previous->done.settled())
         co_await previous->done.wait();
     previous.reset();
     std::exception_ptr failure;
@@ -63,24 +80,25 @@ QCoro::Task<void> IoNimSession::runTurn(std::shared_ptr<IoNimSession> self, std:
         switch (turn->kind) {
         case TurnKind::SignIn: co_await self->signIn(turn->request); break;
         case TurnKind::SignOut: co_await self->signOut(); break;
-        case TurnKind::SignOutForget:
+        case TurnKind::SignOutForget: {
+            const std::optional<QString> signedIn = self->account_;
             co_await self->signOut();
-            co_await self->forgetTokens(turn->request.accid);
+            co_await self->forgetTokens(turn->request.accid, signedIn);
             break;
+        }
+        case TurnKind::Recheck: co_await self->recheck(); break;
         }
     } catch (...) {
         failure = std::current_exception();
     }
     if (self->last_ == turn)
         self->last_.reset();
-    turn->done.finish(failure);
+    turn->done.settle(failure);
 }
 
 QCoro::Task<void> IoNimSession::awaitTurn(std::shared_ptr<Turn> turn)
 {
-    co_await turn->done.wait();
-    if (turn->done.error())
-        std::rethrow_exception(turn->done.error());
+    co_await turn->done;
 }
 
 QCoro::Task<void> IoNimSession::ensureLoggedIn(QString accid, QString sessionToken, std::shared_ptr<CoreClient> coreClient,
@@ -88,7 +106,7 @@ QCoro::Task<void> IoNimSession::ensureLoggedIn(QString accid, QString sessionTok
 {
     // Joins the sign-in still waiting or running for the same account and mode; once that
     // is done the next call finds the account signed in and returns at once.
-    if (last_ && last_->kind == TurnKind::SignIn && !last_->done.done() && last_->request.accid == accid
+    if (last_ && last_->kind == TurnKind::SignIn && !last_->done.settled() && last_->request.accid == accid
         && last_->request.offline == offlineMode)
         return awaitTurn(last_);
     auto turn = std::make_shared<Turn>();
@@ -155,8 +173,6 @@ QCoro::Task<void> IoNimSession::signIn(SignInRequest request)
 
         account_ = signedIn.accid;
         offline_ = request.offline;
-        if (!request.offline)
-            imAccountOf_.insert(request.accid, signedIn.accid);
         debugLog((request.offline ? QStringLiteral("已离线登录云信 accid=") : QStringLiteral("已登录云信 accid="))
                  + signedIn.accid);
         if (!request.offline)
@@ -187,6 +203,10 @@ QCoro::Task<NimLoginCredential> IoNimSession::onlineCredential(SignInRequest req
     if (!request.coreClient)
         throw StateError(QStringLiteral("云信登录缺少产品服务连接"));
     const NimLoginCredential credential = co_await request.coreClient->fetchNimToken(request.sessionToken, refresh);
+    // Known before the SDK has answered: a sign-out must find this token even when the
+    // sign-in never ends.
+    if (!credential.accid.trimmed().isEmpty())
+        imAccountOf_.insert(request.accid, credential.accid);
     // The cache only serves a later offline sign-in: failing to write it must not cost
     // this sign-in the token it already has.
     try {
@@ -216,10 +236,11 @@ QCoro::Task<void> IoNimSession::initialiseSdk(QString appKey, std::optional<int>
         // Without a key the history of this run stays in memory: never in the clear on disk.
         options.keepDatabaseInMemory = true;
     }
-    const NimStatus result = co_await deps_.sdk->initialize(options);
+    const NimStatus result = co_await boundedSdkCall(deps_.sdk->initialize(options), kNimSignInCallLimit,
+                                                     QStringLiteral("NIM initialize 超时"));
     if (!result.ok())
-        throw StateError(QStringLiteral("NIM initialize 失败 code=") + QString::number(result.code) + QLatin1Char(' ')
-                         + result.desc.value_or(QString()));
+        throw NimResultError(result.code, result.desc.value_or(QString()),
+                             sessionResultText(QStringLiteral("initialize"), result));
     initialised_ = true;
     debugLog(QStringLiteral("云信 SDK 已初始化（native）"));
     try {
@@ -231,10 +252,71 @@ QCoro::Task<void> IoNimSession::initialiseSdk(QString appKey, std::optional<int>
 QCoro::Task<void> IoNimSession::sdkLogin(NimLoginCredential credential, bool offline)
 {
     NimSdk *sdk = deps_.sdk;
-    const NimStatus result = co_await sdk->loginService().login(credential.accid, credential.token, nimLoginOption(offline));
+    const NimStatus result =
+        co_await boundedSdkCall(sdk->loginService().login(credential.accid, credential.token, nimLoginOption(offline)),
+                                kNimSignInCallLimit, QStringLiteral("NIM login 超时"));
     if (!result.ok())
-        throw StateError(QStringLiteral("NIM login 失败 code=") + QString::number(result.code) + QLatin1Char(' ')
-                         + result.desc.value_or(QString()));
+        throw NimResultError(result.code, result.desc.value_or(QString()),
+                             sessionResultText(QStringLiteral("login"), result));
+}
+
+// ---- bounded SDK calls ----
+
+TimerSource &IoNimSession::timers() const { return deps_.timers ? *deps_.timers : systemTimers(); }
+
+QCoro::Task<NimStatus> IoNimSession::boundedSdkCall(QCoro::Task<NimStatus> call, std::chrono::milliseconds limit,
+                                                    QString what)
+{
+    auto state = std::make_shared<SdkCall>();
+    state->session = weak_from_this();
+    try {
+        co_return co_await withTimeout(watchSdkCall(state, std::move(call)), limit, what, timers());
+    } catch (const TimeoutException &) {
+        state->abandoned = true;
+        // The answer may have come between the time-out and this step's turn to run.
+        if (state->answered)
+            sdkAnsweredLate(state->session);
+        throw;
+    }
+}
+
+QCoro::Task<NimStatus> IoNimSession::watchSdkCall(std::shared_ptr<SdkCall> state, QCoro::Task<NimStatus> call)
+{
+    NimStatus result;
+    std::exception_ptr failure;
+    try {
+        result = co_await std::move(call);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    state->answered = true;
+    if (state->abandoned)
+        sdkAnsweredLate(state->session);
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return result;
+}
+
+void IoNimSession::sdkAnsweredLate(const std::weak_ptr<IoNimSession> &session)
+{
+    // A login or logout that answers after its step gave up may have signed the SDK in or out
+    // behind the session's back; check once every call taken so far is done.
+    if (const std::shared_ptr<IoNimSession> self = session.lock()) {
+        auto turn = std::make_shared<Turn>();
+        turn->kind = TurnKind::Recheck;
+        self->schedule(std::move(turn));
+    }
+}
+
+QCoro::Task<void> IoNimSession::recheck()
+{
+    const QString sdkAccount = deps_.sdk->loginService().loginUser();
+    if (account_ ? sdkAccount == *account_ : sdkAccount.isEmpty())
+        co_return;
+    // Whatever the SDK holds now is not what the session last asked for: end it, so that the
+    // next sign-in starts clean and a sign-out or kick stays in force.
+    debugLog(QStringLiteral("云信登录状态与会话不一致，重新登出 accid=") + sdkAccount);
+    co_await signOut();
 }
 
 // ---- sign-out ----
@@ -244,7 +326,8 @@ QCoro::Task<void> IoNimSession::signOut()
     if (!initialised_ && !account_)
         co_return;
     try {
-        const NimStatus result = co_await deps_.sdk->loginService().logout();
+        const NimStatus result = co_await boundedSdkCall(deps_.sdk->loginService().logout(), kNimSignOutCallLimit,
+                                                         QStringLiteral("NIM logout 超时"));
         if (!result.ok())
             debugLog(QStringLiteral("NIM logout: code=") + QString::number(result.code) + QLatin1Char(' ')
                      + result.desc.value_or(QString()));
@@ -257,12 +340,15 @@ QCoro::Task<void> IoNimSession::signOut()
     resetNotifyRuntimeCache();
 }
 
-QCoro::Task<void> IoNimSession::forgetTokens(QString accid)
+QCoro::Task<void> IoNimSession::forgetTokens(QString accid, std::optional<QString> signedOut)
 {
     QStringList accounts{accid};
-    const QString imAccount = imAccountOf_.take(accid);
-    if (!imAccount.isEmpty() && imAccount != accid)
-        accounts.append(imAccount);
+    // An offline sign-in never asked the server, so the account it signed out is the only
+    // word on which IM account this was.
+    for (const QString &account : {imAccountOf_.take(accid), signedOut.value_or(QString())}) {
+        if (!account.isEmpty() && !accounts.contains(account))
+            accounts.append(account);
+    }
     std::shared_ptr<NimTokenCache> tokens = deps_.tokens;
     for (const QString &account : accounts) {
         if (account.trimmed().isEmpty())

@@ -2,13 +2,12 @@
 
 #include "core/auth_records.h"
 #include "im/session/nim_session.h"
+#include "imsdk/nim_result.h"
 
 #include <QMap>
 #include <memory>
 
 namespace orvane {
-
-class NimPending;
 
 class IoNimSession final : public NimSession, public std::enable_shared_from_this<IoNimSession>
 {
@@ -30,7 +29,9 @@ public:
     SdkNimConversationIdSource &conversationIds() override { return *conversationIds_; }
 
 private:
-    enum class TurnKind { SignIn, SignOut, SignOutForget };
+    // Recheck: an SDK call answered after its step gave up on it; the session and the SDK
+    // may no longer agree on who is signed in.
+    enum class TurnKind { SignIn, SignOut, SignOutForget, Recheck };
     struct SignInRequest
     {
         QString accid;
@@ -40,6 +41,7 @@ private:
         bool offline = false;
     };
     struct Turn;
+    struct SdkCall;
 
     std::shared_ptr<Turn> schedule(std::shared_ptr<Turn> turn);
     static QCoro::Task<void> runTurn(std::shared_ptr<IoNimSession> self, std::shared_ptr<Turn> turn,
@@ -48,11 +50,18 @@ private:
 
     QCoro::Task<void> signIn(SignInRequest request);
     QCoro::Task<void> signOut();
-    QCoro::Task<void> forgetTokens(QString accid);
+    QCoro::Task<void> recheck();
+    QCoro::Task<void> forgetTokens(QString accid, std::optional<QString> signedOut);
     QCoro::Task<NimLoginCredential> offlineCredential(QString accid);
     QCoro::Task<NimLoginCredential> onlineCredential(SignInRequest request, bool refresh);
     QCoro::Task<void> initialiseSdk(QString appKey, std::optional<int> customClientType);
     QCoro::Task<void> sdkLogin(NimLoginCredential credential, bool offline);
+
+    // One SDK call raced against its limit on the injected timers.
+    QCoro::Task<NimStatus> boundedSdkCall(QCoro::Task<NimStatus> call, std::chrono::milliseconds limit, QString what);
+    static QCoro::Task<NimStatus> watchSdkCall(std::shared_ptr<SdkCall> state, QCoro::Task<NimStatus> call);
+    static void sdkAnsweredLate(const std::weak_ptr<IoNimSession> &session);
+    TimerSource &timers() const;
 
     NimSessionDeps deps_;
     std::unique_ptr<SdkNimConversationIdSource> conversationIds_;
@@ -60,8 +69,8 @@ private:
     bool initialised_ = false;
     bool offline_ = false;
     std::optional<QString> account_;
-    // The IM account each product account signed in as, so that a deliberate sign-out
-    // forgets the right cached token.
+    // The IM account the server named for each product account, so that a deliberate
+    // sign-out forgets the right cached token (also after a sign-in that did not finish).
     QMap<QString, QString> imAccountOf_;
 };
 

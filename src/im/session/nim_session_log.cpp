@@ -4,6 +4,7 @@
 #include "core/debug_log.h"
 #include "core/errors.h"
 #include "core/kick_hub.h"
+#include "im/session/nim_result_error.h"
 
 #include <QRegularExpression>
 
@@ -68,6 +69,8 @@ QString failureCodeOf(const std::exception_ptr &error)
         return QStringLiteral("unknown");
     if (const auto core = nimLogCoreParts(error))
         return core->code;
+    if (const std::optional<int> code = nimFailureCode(error))
+        return QString::number(*code);
     const QRegularExpressionMatch match = nimLogCodeMatch(failureText(error));
     return match.hasMatch() ? match.captured(1) : QStringLiteral("unknown");
 }

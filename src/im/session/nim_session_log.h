@@ -13,8 +13,9 @@ namespace orvane {
 // characters keeps its first 180 followed by "…".
 QString nimOneLine(const QString &text);
 
-// The code of a failure: a product-server failure's code text (or its status), else the
-// digits after the first "code=" in the failure's text; "unknown" when there are none.
+// The code of a failure: a product-server failure's code text (or its status), an SDK
+// failure's code, else the digits after the first "code=" in the failure's text; "unknown"
+// when there are none.
 QString failureCodeOf(const std::exception_ptr &error);
 // The description of a failure: a product-server failure's message, else what follows
 // "code=<digits>" in its text, else its whole text; "unknown" when empty.

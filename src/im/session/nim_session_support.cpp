@@ -1,16 +1,16 @@
 #include "im/session/nim_session_support.h"
 
+#include "core/async/deadline.h"
 #include "core/core_failures.h"
-#include "core/deadline.h"
 #include "core/debug_log.h"
 #include "core/errors.h"
+#include "im/session/nim_result_error.h"
+#include "imsdk/nim_codes.h"
 
 #include <QStringList>
 
 namespace orvane {
 namespace {
-
-QString nimSupportLowerText(const std::exception_ptr &failure) { return failureText(failure).toLower(); }
 
 // Lets the bounded wait tell its own time-out from a failure of the operation.
 QCoro::Task<void> nimSupportSwallowing(QCoro::Task<void> operation)
@@ -36,13 +36,13 @@ QCoro::Task<void> awaitAtMost(QCoro::Task<void> operation, std::function<void()>
 
 bool isInvalidNimToken(const std::exception_ptr &failure)
 {
-    const QString text = nimSupportLowerText(failure);
-    return text.contains(QStringLiteral("102302")) || text.contains(QStringLiteral("invalid token"));
+    return nimFailureCode(failure) == nimcode::kInvalidToken;
 }
 
 bool isNimTokenOutage(const std::exception_ptr &failure)
 {
-    return isInvalidNimToken(failure) || nimSupportLowerText(failure).contains(QStringLiteral("190002"));
+    const std::optional<int> code = nimFailureCode(failure);
+    return code == nimcode::kInvalidToken || code == nimcode::kNotLoggedIn;
 }
 
 QString presentNimOutage(const std::exception_ptr &failure)
@@ -50,14 +50,20 @@ QString presentNimOutage(const std::exception_ptr &failure)
     return isNimTokenOutage(failure) ? kNimOutageText : presentError(failure);
 }
 
+// The one rule here that reads text: besides its codes, the SDK says it is not ready in words
+// of its own under other codes, and steps that pass its details on carry those words inside
+// their own texts. The words come from the SDK, never from this program.
 bool isNimNotReadyError(const std::exception_ptr &failure)
 {
+    const std::optional<int> code = nimFailureCode(failure);
+    if (code == nimcode::kNotInitialized || code == nimcode::kNotLoggedIn)
+        return true;
     static const QStringList marks = {
         QStringLiteral("nim sdk not initialized"), QStringLiteral("sdk uninitialized"),
         QStringLiteral("sdk is uninitialized"),    QStringLiteral("client logout"),
         QStringLiteral("no logined"),
     };
-    const QString text = nimSupportLowerText(failure);
+    const QString text = failureText(failure).toLower();
     for (const QString &mark : marks) {
         if (text.contains(mark))
             return true;

@@ -19,13 +19,14 @@ inline constexpr std::chrono::milliseconds kNimBoundedWait{3000};
 QCoro::Task<void> awaitAtMost(QCoro::Task<void> operation, std::function<void()> onTimeout = {},
                               TimerSource *timers = nullptr);
 
-// The IM service called the token invalid: the text has "102302" or "invalid token".
+// The IM service called the token invalid: the failure carries the SDK code 102302.
 bool isInvalidNimToken(const std::exception_ptr &failure);
-// An invalid token, or "190002" (the SDK is signed out).
+// An invalid token, or the SDK code 190002 (the SDK is signed out).
 bool isNimTokenOutage(const std::exception_ptr &failure);
 // "即时通讯暂时不可用，请点重试" for a token outage, the usual user text otherwise.
 QString presentNimOutage(const std::exception_ptr &failure);
-// A call made before the SDK was initialised or signed in.
+// A call made before the SDK was initialised or signed in: the SDK code 190001 or 190002, or
+// the SDK's own words for it anywhere in the failure's text.
 bool isNimNotReadyError(const std::exception_ptr &failure);
 
 inline const QString kNimOutageText = QStringLiteral("即时通讯暂时不可用，请点重试");

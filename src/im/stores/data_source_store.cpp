@@ -1,9 +1,8 @@
 #include "im/stores/data_source_store.h"
 
-#include "platform/secure_storage.h"
+#include "platform/account_text_store.h"
 #include "platform/secure_storage_factory.h"
 #include "platform/store_key.h"
-#include "platform/store_write_chain.h"
 
 namespace orvane {
 
@@ -12,28 +11,21 @@ QString dataSourceStorageKey(const std::optional<QString> &accid)
     return accountStoreKey(QStringLiteral("data_source"), accid.value_or(QString()));
 }
 
+// No account and an empty one share the "guest" entry, so an absent account is passed on
+// as the empty id.
 IoDataSourceStore::IoDataSourceStore(std::shared_ptr<SecureStorage> storage)
-    : storage_(std::move(storage)), writes_(std::make_unique<StoreWriteChain>(QStringLiteral("data source")))
+    : texts_(std::make_shared<SecureAccountTextStore>(std::move(storage), dataSourceStorageKey))
 {
 }
 
-IoDataSourceStore::~IoDataSourceStore() = default;
-
 QCoro::Task<std::optional<OvixDataSource>> IoDataSourceStore::load(std::optional<QString> accid)
 {
-    try {
-        co_return parseOvixDataSource(co_await storage_->read(dataSourceStorageKey(accid)));
-    } catch (...) {
-        co_return std::nullopt;
-    }
+    co_return parseOvixDataSource(co_await loadAccountTextOrNone(texts_, accid.value_or(QString())));
 }
 
 QCoro::Task<void> IoDataSourceStore::save(std::optional<QString> accid, OvixDataSource source)
 {
-    auto storage = storage_;
-    return writes_->runChecked([storage, key = dataSourceStorageKey(accid), name = ovixDataSourceName(source)] {
-        return storage->write(key, name);
-    });
+    return texts_->save(accid.value_or(QString()), ovixDataSourceName(source));
 }
 
 std::shared_ptr<DataSourceStore> createDataSourceStore(std::shared_ptr<SecureStorage> storage)

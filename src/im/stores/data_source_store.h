@@ -7,8 +7,8 @@
 
 namespace orvane {
 
+class AccountTextStore;
 class SecureStorage;
-class StoreWriteChain;
 
 // "<prefix>.data_source.<account id>", or ".guest" when no account is given.
 QString dataSourceStorageKey(const std::optional<QString> &accid);
@@ -24,18 +24,17 @@ public:
     virtual QCoro::Task<void> save(std::optional<QString> accid, OvixDataSource source) = 0;
 };
 
+// The choice's name under dataSourceStorageKey in the secure storage; writes run in order.
 class IoDataSourceStore final : public DataSourceStore
 {
 public:
     explicit IoDataSourceStore(std::shared_ptr<SecureStorage> storage);
-    ~IoDataSourceStore() override;
 
     QCoro::Task<std::optional<OvixDataSource>> load(std::optional<QString> accid) override;
     QCoro::Task<void> save(std::optional<QString> accid, OvixDataSource source) override;
 
 private:
-    std::shared_ptr<SecureStorage> storage_;
-    std::unique_ptr<StoreWriteChain> writes_;
+    std::shared_ptr<AccountTextStore> texts_;
 };
 
 std::shared_ptr<DataSourceStore> createDataSourceStore();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "im/stores/account_text_store.h"
+#include "platform/account_text_store.h"
 
 namespace orvane {
 

@@ -1,9 +1,8 @@
 #include "im/stores/stick_top_store.h"
 
-#include "platform/secure_storage.h"
+#include "platform/account_text_store.h"
 #include "platform/secure_storage_factory.h"
 #include "platform/store_key.h"
-#include "platform/store_write_chain.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -42,27 +41,18 @@ QSet<qint64> decodeStickTopIds(const std::optional<QString> &text)
 }
 
 IoStickTopStore::IoStickTopStore(std::shared_ptr<SecureStorage> storage)
-    : storage_(std::move(storage)), writes_(std::make_unique<StoreWriteChain>(QStringLiteral("stick-top")))
+    : texts_(std::make_shared<SecureAccountTextStore>(std::move(storage), stickTopStorageKey))
 {
 }
 
-IoStickTopStore::~IoStickTopStore() = default;
-
 QCoro::Task<QSet<qint64>> IoStickTopStore::load(QString accountId)
 {
-    try {
-        co_return decodeStickTopIds(co_await storage_->read(stickTopStorageKey(accountId)));
-    } catch (...) {
-        co_return QSet<qint64>{};
-    }
+    co_return decodeStickTopIds(co_await loadAccountTextOrNone(texts_, accountId));
 }
 
 QCoro::Task<void> IoStickTopStore::save(QString accountId, QSet<qint64> ids)
 {
-    auto storage = storage_;
-    return writes_->run([storage, key = stickTopStorageKey(accountId), text = encodeStickTopIds(ids)] {
-        return storage->write(key, text);
-    });
+    return saveAccountTextOrLog(texts_, accountId, encodeStickTopIds(ids), QStringLiteral("stick-top"));
 }
 
 QCoro::Task<QSet<qint64>> MemoryStickTopStore::load(QString accountId)

@@ -9,8 +9,8 @@
 
 namespace orvane {
 
+class AccountTextStore;
 class SecureStorage;
-class StoreWriteChain;
 
 // "<prefix>.stick_top.<account id>", or ".guest" for an empty id.
 QString stickTopStorageKey(const QString &accountId);
@@ -30,18 +30,17 @@ public:
     virtual QCoro::Task<void> save(QString accountId, QSet<qint64> ids) = 0;
 };
 
+// The encoded set under stickTopStorageKey in the secure storage; writes run in order.
 class IoStickTopStore final : public StickTopStore
 {
 public:
     explicit IoStickTopStore(std::shared_ptr<SecureStorage> storage);
-    ~IoStickTopStore() override;
 
     QCoro::Task<QSet<qint64>> load(QString accountId) override;
     QCoro::Task<void> save(QString accountId, QSet<qint64> ids) override;
 
 private:
-    std::shared_ptr<SecureStorage> storage_;
-    std::unique_ptr<StoreWriteChain> writes_;
+    std::shared_ptr<AccountTextStore> texts_;
 };
 
 // Sets by storage key for the life of the object (screens that were given no store).

@@ -1,6 +1,6 @@
 #include "im/stores/team_stale_store.h"
 
-#include "platform/secure_storage.h"
+#include "platform/account_text_store.h"
 #include "platform/secure_storage_factory.h"
 #include "platform/store_key.h"
 
@@ -46,20 +46,19 @@ QSet<QString> decodeStaleTeamIds(const std::optional<QString> &text)
 }
 
 IoStaleTeamConversationStore::IoStaleTeamConversationStore(std::shared_ptr<SecureStorage> storage)
-    : storage_(std::move(storage))
+    : texts_(std::make_shared<SecureAccountTextStore>(std::move(storage), staleTeamStorageKey))
 {
 }
 
 QCoro::Task<QSet<QString>> IoStaleTeamConversationStore::load(QString accountId)
 {
-    auto storage = storage_;
-    co_return decodeStaleTeamIds(co_await storage->read(staleTeamStorageKey(accountId)));
+    auto texts = texts_;
+    co_return decodeStaleTeamIds(co_await texts->load(accountId));
 }
 
 QCoro::Task<void> IoStaleTeamConversationStore::save(QString accountId, QSet<QString> ids)
 {
-    auto storage = storage_;
-    co_await storage->write(staleTeamStorageKey(accountId), encodeStaleTeamIds(ids));
+    return texts_->save(accountId, encodeStaleTeamIds(ids));
 }
 
 std::shared_ptr<StaleTeamConversationStore> createStaleTeamConversationStore(std::shared_ptr<SecureStorage> storage)

@@ -8,6 +8,7 @@
 
 namespace orvane {
 
+class AccountTextStore;
 class SecureStorage;
 
 // "<prefix>.stale_team.<account id>", "guest" for an empty id.
@@ -38,7 +39,7 @@ public:
     QCoro::Task<void> save(QString accountId, QSet<QString> ids) override;
 
 private:
-    std::shared_ptr<SecureStorage> storage_;
+    std::shared_ptr<AccountTextStore> texts_;
 };
 
 std::shared_ptr<StaleTeamConversationStore> createStaleTeamConversationStore();

@@ -1,9 +1,8 @@
 #include "im/stores/unread_hold_store.h"
 
-#include "platform/secure_storage.h"
+#include "platform/account_text_store.h"
 #include "platform/secure_storage_factory.h"
 #include "platform/store_key.h"
-#include "platform/store_write_chain.h"
 
 namespace orvane {
 
@@ -15,28 +14,18 @@ QString unreadHoldStorageKey(const QString &accountId)
 }
 
 IoUnreadHoldStore::IoUnreadHoldStore(std::shared_ptr<SecureStorage> storage)
-    : storage_(std::move(storage)), writes_(std::make_unique<StoreWriteChain>(QStringLiteral("unread holds")))
+    : texts_(std::make_shared<SecureAccountTextStore>(std::move(storage), unreadHoldStorageKey))
 {
 }
 
-IoUnreadHoldStore::~IoUnreadHoldStore() = default;
-
 QCoro::Task<UnreadHoldMap> IoUnreadHoldStore::load(QString accountId)
 {
-    auto storage = storage_;
-    try {
-        co_return decodeUnreadHolds(co_await storage->read(unreadHoldStorageKey(accountId)));
-    } catch (...) {
-        co_return UnreadHoldMap{};
-    }
+    co_return decodeUnreadHolds(co_await loadAccountTextOrNone(texts_, accountId));
 }
 
 QCoro::Task<void> IoUnreadHoldStore::save(QString accountId, UnreadHoldMap holds)
 {
-    auto storage = storage_;
-    return writes_->run([storage, key = unreadHoldStorageKey(accountId), text = encodeUnreadHolds(holds)] {
-        return storage->write(key, text);
-    });
+    return saveAccountTextOrLog(texts_, accountId, encodeUnreadHolds(holds), QStringLiteral("unread holds"));
 }
 
 std::shared_ptr<UnreadHoldStore> createUnreadHoldStore(std::shared_ptr<SecureStorage> storage)

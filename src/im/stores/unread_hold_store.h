@@ -8,8 +8,8 @@
 
 namespace orvane {
 
+class AccountTextStore;
 class SecureStorage;
-class StoreWriteChain;
 
 // "<prefix>.unread_hold": the storage keys of the holds, one per account.
 QString unreadHoldKeyPrefix();
@@ -30,15 +30,13 @@ class IoUnreadHoldStore final : public UnreadHoldStore
 {
 public:
     explicit IoUnreadHoldStore(std::shared_ptr<SecureStorage> storage);
-    ~IoUnreadHoldStore() override;
 
     QCoro::Task<UnreadHoldMap> load(QString accountId) override;
     // Writes run one after another, so an older map never lands after a newer one.
     QCoro::Task<void> save(QString accountId, UnreadHoldMap holds) override;
 
 private:
-    std::shared_ptr<SecureStorage> storage_;
-    std::unique_ptr<StoreWriteChain> writes_;
+    std::shared_ptr<AccountTextStore> texts_;
 };
 
 std::shared_ptr<UnreadHoldStore> createUnreadHoldStore();

@@ -13,10 +13,10 @@ namespace orvane {
 
 class NimSdk;
 
-// Reads the member counts of the joined teams from the IM SDK. It also follows the SDK's
-// data syncs: until the first sync of the current sign-in has finished, the local team
-// table may simply not be filled yet, so an empty joined-team list then counts as unknown
-// rather than as "the user left every team".
+// Reads the member counts of the joined teams from the IM SDK. Until the data sync of the
+// current sign-in has brought the teams in, the local team table is whatever an earlier
+// session left (or nothing yet), so any answer then counts as unknown: a team missing from
+// a stale table is no proof that the user left it.
 class JoinedTeamReader : public QObject
 {
     Q_OBJECT
@@ -24,22 +24,21 @@ public:
     explicit JoinedTeamReader(NimSdk &sdk, TimerSource &timers = systemTimers(), QObject *parent = nullptr);
     ~JoinedTeamReader() override;
 
-    // The counts by team id, or none when the list could not be read (or is empty before
-    // the first team sync of the session).
+    // The counts by team id, or none when the list could not be read or the session's team
+    // sync has not finished yet.
     QCoro::Task<std::optional<JoinedTeamCounts>> loadJoinedTeamMemberCounts();
     // The same; an empty answer while `rows` holds team rows is asked again after 1500 ms.
     QCoro::Task<std::optional<JoinedTeamCounts>> confirmJoinedTeamMemberCounts(QList<ConversationSummary> rows);
 
-    // Whether the SDK has reported a finished data sync (teams included) since the last
-    // sign-out.
-    bool teamsSynced() const { return teamsSynced_; }
+    // Whether the SDK's data sync of the current sign-in has brought the teams in (asked of
+    // the SDK, so a reader made after the sync knows it too).
+    bool teamsSynced() const;
 
     static constexpr std::chrono::milliseconds kConfirmDelay{1500};
 
 private:
     NimSdk &sdk_;
     TimerSource &timers_;
-    bool teamsSynced_ = false;
 };
 
 } // namespace orvane

@@ -15,6 +15,9 @@ struct TeamRoamLoader::State
     QString notice;
     bool legacy = false;
     bool exhausted = false;
+    // Counts opens: an answer to a load started before the latest open belongs to the
+    // conversation as it was and must not move the cursor of the fresh one.
+    quint64 generation = 0;
 };
 
 TeamRoamLoader::TeamRoamLoader(TeamHistoryPageReader pageReader, LegacyHistoryReader legacyReader, const Clock &clock)
@@ -31,6 +34,7 @@ bool TeamRoamLoader::legacy() const { return state_->legacy; }
 
 QCoro::Task<TeamRoamShot> TeamRoamLoader::open()
 {
+    ++state_->generation;
     state_->legacy = false;
     state_->next.reset();
     state_->exhausted = false;
@@ -65,30 +69,39 @@ QCoro::Task<TeamRoamShot> TeamRoamLoader::load(std::shared_ptr<State> state, boo
             query.endTime = state->clock->nowMicros() / 1000;
     }
 
+    const quint64 generation = state->generation;
     std::optional<TeamHistoryPage> page;
     try {
         page = co_await state->pageReader(query);
     } catch (...) {
         page.reset(); // any failure of the server's history: the ordinary history from now on
     }
+    const bool current = state->generation == generation;
     if (!page) {
-        state->legacy = true;
+        if (current)
+            state->legacy = true;
         co_return co_await readLegacy(state, before, beforeId);
     }
-
+    TeamRoamShot shot;
+    shot.items = page->items;
+    shot.hasMore = page->hasMore;
+    shot.fromServer = true;
+    if (!current) {
+        // Reopened meanwhile: the caller still gets its page, the cursor stays the new one's.
+        shot.hint = teamHistoryWindowHint(page->notice, page->oldestAllowedAt);
+        co_return shot;
+    }
     const QString oldest = page->oldestAllowedAt.trimmed();
     if (!oldest.isEmpty())
         state->oldestAllowed = oldest;
     state->notice = page->notice.trimmed();
-    if (!keepCursor) {
+    if (keepCursor) {
+        shot.hasMore = !state->exhausted;
+    } else {
         state->next = page->next;
         state->exhausted = !page->hasMore;
     }
-    TeamRoamShot shot;
-    shot.items = page->items;
-    shot.hasMore = keepCursor ? !state->exhausted : page->hasMore;
     shot.hint = teamHistoryWindowHint(state->notice, state->oldestAllowed);
-    shot.fromServer = true;
     co_return shot;
 }
 

@@ -56,7 +56,8 @@ public:
                    const Clock &clock = systemClock());
     ~TeamRoamLoader();
 
-    // Back to server paging; loads the newest page.
+    // Back to server paging; loads the newest page. Loads started before it still answer
+    // their callers but no longer move the cursor, the exhaustion or the fallback.
     QCoro::Task<TeamRoamShot> open();
     // The page before the oldest message shown (its time and id go to the fallback).
     QCoro::Task<TeamRoamShot> older(std::optional<Instant> before, std::optional<qint64> beforeId);
