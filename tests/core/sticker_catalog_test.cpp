@@ -79,6 +79,8 @@ TEST_F(StickerCatalogTest, AnOlderTokensAnswerIsNotStored)
     EXPECT_TRUE(notified.isEmpty());
     EXPECT_FALSE(b.done());
     EXPECT_EQ(server.count(kStickersRoute), 2);
+    client.resetTransport(); // ends the unanswered call, so its frame does not outlive the test
+    EXPECT_TRUE(b.waitDone());
 }
 
 TEST_F(StickerCatalogTest, TheNewerTokensAnswerIsStored)
@@ -94,6 +96,8 @@ TEST_F(StickerCatalogTest, TheNewerTokensAnswerIsStored)
     EXPECT_EQ(catalog.items(), stickers({2}));
     EXPECT_EQ(notified, QList<QString>{QStringLiteral("B")});
     EXPECT_FALSE(a.done());
+    client.resetTransport();
+    EXPECT_TRUE(a.waitDone());
 }
 
 TEST_F(StickerCatalogTest, AFailedFetchKeepsTheCatalogAndTheNextLoadTriesAgain)

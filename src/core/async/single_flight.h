@@ -38,7 +38,7 @@ public:
             flight = found->second;
         } else {
             flight = std::make_shared<Flight>();
-            (*slots_)[key] = flight; // taken before the work starts, so the work itself may join
+            (*slots_)[key] = flight; // before the work starts: one that ends at once still clears it
             fly(slots_, key, flight, std::move(work));
         }
         return land(std::move(flight));

@@ -100,6 +100,16 @@ TEST(SingleFlight, AStaleFlightDoesNotClearTheNewerOne)
     EXPECT_EQ(joiner.value(), fresh.answer);
 }
 
+TEST(SingleFlight, AFlightThatEndsAtOnceLeavesNoSlotBehind)
+{
+    SingleFlight<int, int> flights;
+    int starts = 0;
+    auto work = [&starts]() -> QCoro::Task<int> { co_return ++starts; };
+    EXPECT_EQ(test::runTask(flights.run(1, work)), 1);
+    EXPECT_FALSE(flights.inFlight(1));
+    EXPECT_EQ(test::runTask(flights.run(1, work)), 2);
+}
+
 TEST(SingleFlight, AFlightOutlivesItsOwner)
 {
     auto flights = std::make_unique<SingleFlight<int, void>>();
