@@ -1,5 +1,7 @@
 #include "conv_cloud_delete_fakes.h"
 
+#include <QCoreApplication>
+
 namespace orvane::test {
 
 QCoro::Task<std::optional<CloudConversationSnapshot>> FakeDeleteSide::probeCall(QString id)
@@ -30,8 +32,12 @@ QCoro::Task<void> FakeDeleteSide::stepCall(QString step, QString id)
 void FakeDeleteSide::openGate()
 {
     gatedStep.clear();
-    if (auto open = std::exchange(gate, nullptr))
+    if (auto open = std::exchange(gate, nullptr)) {
         open->settle();
+        // The gated call resumes on a later turn: let it finish now, while this fake (which
+        // it reads) still exists, not in whichever test spins the loop next.
+        QCoreApplication::processEvents();
+    }
 }
 
 QCoro::Task<QList<PendingCloudDelete>> CountingCloudDeleteStore::load()

@@ -11,6 +11,8 @@
 #include "imsdk/nim_failure.h"
 #include "run_task.h"
 
+#include <QCoreApplication>
+
 namespace orvane::test {
 namespace {
 
@@ -164,6 +166,8 @@ TEST(NimSessionBoundedWait, ASlowOperationIsLeftAfterThreeSeconds)
     EXPECT_EQ(timeouts, 1);
     time.advance(std::chrono::milliseconds(1000));
     EXPECT_TRUE(gate.settled());
+    // The late answer arrives on the next turn; it must come while the gate still exists.
+    QCoreApplication::processEvents();
     EXPECT_EQ(timeouts, 1);
 }
 
