@@ -39,5 +39,7 @@ inline QString notInitializedText() { return QStringLiteral("NIM SDK not initial
 inline QString notLoggedInText() { return QStringLiteral("no logined"); }
 // What the program's own instance answers to every sign-in while no IM service is reachable.
 inline QString unavailableText() { return QStringLiteral("IM 服务暂不可用：本程序尚未接入即时通讯服务"); }
+// A sign-in whose IM service cannot be reached (503).
+inline QString unreachableText() { return QStringLiteral("IM 服务暂不可用：连接不上即时通讯服务"); }
 
 } // namespace orvane::nimcode

@@ -7,7 +7,7 @@
 #include "im/session/nim_session_support.h"
 #include "im/read/nim_startup_grace.h"
 #include "im/read/roaming_sync.h"
-#include "imsdk_standin/im_service_side.h"
+#include "imsdk_service/im_service_side.h"
 #include "fake_server.h"
 #include "nim_read_port_fixture.h"
 #include "platform/memory_secure_storage.h"

@@ -2,12 +2,12 @@
 #include "im/favourites/favourite_source_hints.h"
 
 #include "core/io_core_client.h"
-#include "imsdk_standin/im_service_side.h"
+#include "imsdk_service/im_service_side.h"
 #include "imsdk/nim_conversation_service.h"
 #include "imsdk/nim_login_service.h"
-#include "imsdk_standin/nim_script.h"
-#include "imsdk_standin/service_accounts.h"
-#include "imsdk_standin/service_collections.h"
+#include "imsdk_client/nim_script.h"
+#include "imsdk_service/service_accounts.h"
+#include "imsdk_service/service_collections.h"
 #include "imsdk_standin/standin_nim_sdk.h"
 
 #include "fake_server.h"

@@ -5,8 +5,8 @@
 #include "im/session/nim_kick_listener.h"
 #include "imsdk/nim_codes.h"
 #include "imsdk/nim_login_service.h"
-#include "imsdk_standin/nim_script.h"
-#include "imsdk_standin/service_sessions.h"
+#include "imsdk_client/nim_script.h"
+#include "imsdk_service/service_sessions.h"
 #include "run_task.h"
 
 
@@ -37,7 +37,7 @@ protected:
 TEST_F(LoginClientsTest, ASignInPushesOffOnlyTheOtherClientOfItsSeries)
 {
     StandInNimSdk &desktop = otherClient(QStringLiteral("ov1"), 5);
-    StandInNimSdk &phone = otherClient(QStringLiteral("ov1"), 8, StandInDevice{NimLoginClientType::Android, QStringLiteral("Android 14")});
+    StandInNimSdk &phone = otherClient(QStringLiteral("ov1"), 8, ClientDevice{NimLoginClientType::Android, QStringLiteral("Android 14")});
 
     signIn(QStringLiteral("ov1"));
     ASSERT_TRUE(spinUntil([&] { return signedOut(desktop); }));
@@ -59,7 +59,7 @@ TEST_F(LoginClientsTest, TheKickPassCountsWhatItSignedOut)
 TEST_F(LoginClientsTest, AFailedKickDoesNotStopTheRest)
 {
     StandInNimSdk &older = otherClient(QStringLiteral("ov1"), 5);
-    StandInNimSdk &old = otherClient(QStringLiteral("ov1"), std::nullopt, StandInDevice{NimLoginClientType::Pc, QStringLiteral("Windows 11")});
+    StandInNimSdk &old = otherClient(QStringLiteral("ov1"), std::nullopt, ClientDevice{NimLoginClientType::Pc, QStringLiteral("Windows 11")});
     signInThisDevice();
     sdk.script().add(NimOp::KickOfflineClient, NimScriptedAnswer::failure(nimcode::kServerError, QStringLiteral("try later")));
     sdk.script().add(NimOp::KickOfflineClient, NimScriptedAnswer::throwing(nimcode::kServerError, QStringLiteral("broken")));
@@ -92,8 +92,8 @@ TEST_F(LoginClientsTest, NothingIsKickedWithoutTheCurrentClientOrTheList)
 
 TEST_F(LoginClientsTest, WithoutAClientTypeTheSeriesComesFromThisClientsRecord)
 {
-    StandInNimSdk &desktop = otherClient(QStringLiteral("ov1"), std::nullopt, StandInDevice{NimLoginClientType::Mac, QStringLiteral("Mac OS X")});
-    StandInNimSdk &phone = otherClient(QStringLiteral("ov1"), std::nullopt, StandInDevice{NimLoginClientType::Ios, QStringLiteral("iOS 17")});
+    StandInNimSdk &desktop = otherClient(QStringLiteral("ov1"), std::nullopt, ClientDevice{NimLoginClientType::Mac, QStringLiteral("Mac OS X")});
+    StandInNimSdk &phone = otherClient(QStringLiteral("ov1"), std::nullopt, ClientDevice{NimLoginClientType::Ios, QStringLiteral("iOS 17")});
     NimInitOptions options;
     options.appKey = appKey();
     ASSERT_TRUE(runTask(sdk.initialize(options)).ok());

@@ -1,10 +1,10 @@
 #include "message_ops_fixture.h"
 
-#include "imsdk_standin/im_service_side.h"
+#include "imsdk_service/im_service_side.h"
 #include "imsdk/nim_conversation.h"
 #include "imsdk/nim_message_service.h"
-#include "imsdk_standin/service_messages.h"
-#include "imsdk_standin/standin_local_db.h"
+#include "imsdk_service/service_messages.h"
+#include "imsdk_client/client_local_db.h"
 #include "run_task.h"
 
 namespace orvane::test {

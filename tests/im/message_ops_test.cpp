@@ -2,17 +2,17 @@
 
 #include "core/core_exception.h"
 #include "im/send/direct_send.h"
-#include "imsdk_standin/nim_sdk_factory.h"
-#include "imsdk_standin/im_service_side.h"
+#include "imsdk_client/nim_sdk_factory.h"
+#include "imsdk_service/im_service_side.h"
 #include "imsdk/nim_codes.h"
 #include "imsdk/nim_failure.h"
 #include "imsdk/nim_message_service.h"
-#include "imsdk_standin/nim_script.h"
+#include "imsdk_client/nim_script.h"
 #include "imsdk/nim_sdk.h"
-#include "imsdk_standin/service_files.h"
-#include "imsdk_standin/service_messages.h"
-#include "imsdk_standin/service_teams.h"
-#include "imsdk_standin/standin_local_db.h"
+#include "imsdk_service/service_files.h"
+#include "imsdk_service/service_messages.h"
+#include "imsdk_service/service_teams.h"
+#include "imsdk_client/client_local_db.h"
 #include "nim_session_fixture.h"
 #include "run_task.h"
 
@@ -323,7 +323,8 @@ TEST_F(MessageOpsTest, VoiceToTextAsksTheService)
 
 TEST(MessageOpsProgramSdk, VoiceToTextFailsWithItsCodeUntilAServiceCanDoIt)
 {
-    const std::unique_ptr<NimSdk> sdk = createNimSdk();
+    ManualTime time;
+    const std::unique_ptr<NimSdk> sdk = createNimSdkFor(QStringLiteral("ws://127.0.0.1:1/im"), {}, time, time);
     QTemporaryDir folder;
     NimInitOptions options;
     options.appKey = QStringLiteral("app-key");

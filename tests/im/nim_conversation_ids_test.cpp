@@ -4,7 +4,7 @@
 #include "im/session/nim_conversation_ids.h"
 #include "imsdk/nim_codes.h"
 #include "imsdk/nim_login_service.h"
-#include "imsdk_standin/nim_script.h"
+#include "imsdk_client/nim_script.h"
 #include "run_task.h"
 
 namespace orvane::test {

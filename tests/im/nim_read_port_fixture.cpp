@@ -3,10 +3,10 @@
 #include "im/read/nim_conversation_mapping.h"
 #include "im/stores/stale_purge_store.h"
 #include "imsdk/nim_message_service.h"
-#include "imsdk_standin/service_connection.h"
-#include "imsdk_standin/service_messages.h"
-#include "imsdk_standin/service_sessions.h"
-#include "imsdk_standin/standin_local_db.h"
+#include "imsdk_wire/service_connection.h"
+#include "imsdk_service/service_messages.h"
+#include "imsdk_service/service_sessions.h"
+#include "imsdk_client/client_local_db.h"
 #include "run_task.h"
 
 #include <QSignalSpy>

@@ -4,7 +4,7 @@
 #include "core/json.h"
 #include "im/session/nim_token_store.h"
 #include "imsdk/nim_login_service.h"
-#include "imsdk_standin/service_accounts.h"
+#include "imsdk_service/service_accounts.h"
 #include "run_task.h"
 
 #include <QCoreApplication>
@@ -103,7 +103,7 @@ void NimSessionTest::signIn(const QString &account, bool offline)
 }
 
 StandInNimSdk &NimSessionTest::otherClient(const QString &account, std::optional<int> customClientType,
-                                           StandInDevice device)
+                                           ClientDevice device)
 {
     others_.push_back(std::make_unique<StandInNimSdk>(service, time, std::move(device)));
     StandInNimSdk &client = *others_.back();

@@ -4,7 +4,7 @@
 #include "core/time_source.h"
 #include "im/session/nim_db_key.h"
 #include "im/session/nim_session.h"
-#include "imsdk_standin/im_service_side.h"
+#include "imsdk_service/im_service_side.h"
 #include "imsdk_standin/standin_nim_sdk.h"
 #include "platform/memory_secure_storage.h"
 
@@ -69,7 +69,7 @@ protected:
     QCoro::Task<void> startSignIn(const QString &account, bool offline = false);
 
     // A second client of the device series given, signed in as the account.
-    StandInNimSdk &otherClient(const QString &account, std::optional<int> customClientType, StandInDevice device = {});
+    StandInNimSdk &otherClient(const QString &account, std::optional<int> customClientType, ClientDevice device = {});
 
     std::optional<QString> storedToken(const QString &account) const;
 

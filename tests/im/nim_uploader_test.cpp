@@ -2,9 +2,9 @@
 
 #include "core/errors.h"
 #include "core/md5.h"
-#include "imsdk_standin/nim_script.h"
+#include "imsdk_client/nim_script.h"
 #include "imsdk/nim_storage_service.h"
-#include "imsdk_standin/standin_storage_service.h"
+#include "imsdk_standin/in_process_link.h"
 #include "nim_session_fixture.h"
 #include "run_task.h"
 #include "team_sdk_fixture.h"
@@ -54,7 +54,7 @@ protected:
     {
         for (int i = 0; i < 20 && !started.done(); ++i) {
             settle();
-            time.advance(StandInStorageService::kUploadStep);
+            time.advance(InProcessLink::kUploadStep);
             settle();
         }
         ASSERT_TRUE(started.waitDone());
@@ -167,7 +167,7 @@ TEST_F(NimUploaderTest, ProgressFollowsOnlyItsOwnTask)
     Started<NimUploadMeta> upload(uploader.upload("bytes", QStringLiteral("a.txt"), false, QStringLiteral("k"),
                                                   onProgress));
     settle();
-    time.advance(StandInStorageService::kUploadStep);
+    time.advance(InProcessLink::kUploadStep);
     settle();
     ASSERT_FALSE(taskId.isEmpty());
     ASSERT_EQ(progress, QList<double>{0.25});
@@ -226,7 +226,7 @@ TEST_F(NimUploaderTest, CancelStopsTheUploadRunningUnderTheKey)
     // Two uploads under one key: the newer holds the key, the older's end leaves it alone.
     Started<NimUploadMeta> older(uploader.upload("older", QStringLiteral("a.txt"), false, QStringLiteral("k")));
     settle();
-    time.advance(StandInStorageService::kUploadStep);
+    time.advance(InProcessLink::kUploadStep);
     settle();
     Started<NimUploadMeta> newer(uploader.upload("newer", QStringLiteral("b.txt"), false, QStringLiteral("k")));
     finish(older);

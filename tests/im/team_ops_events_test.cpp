@@ -2,8 +2,8 @@
 #include "im/teams/team_exit_log.h"
 #include "im/stores/team_exit_store.h"
 #include "imsdk/nim_team_service.h"
-#include "imsdk_standin/service_accounts.h"
-#include "imsdk_standin/service_teams.h"
+#include "imsdk_service/service_accounts.h"
+#include "imsdk_service/service_teams.h"
 #include "run_task.h"
 #include "team_sdk_fixture.h"
 

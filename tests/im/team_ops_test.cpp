@@ -4,8 +4,8 @@
 #include "fake_server.h"
 #include "im/teams/team_ops.h"
 #include "imsdk/nim_failure.h"
-#include "imsdk_standin/service_accounts.h"
-#include "imsdk_standin/service_teams.h"
+#include "imsdk_service/service_accounts.h"
+#include "imsdk_service/service_teams.h"
 #include "run_task.h"
 #include "team_sdk_fixture.h"
 

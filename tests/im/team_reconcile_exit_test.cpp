@@ -1,6 +1,6 @@
 #include "im/teams/team_reconcile_exit.h"
 #include "imsdk/nim_team_service.h"
-#include "imsdk_standin/service_teams.h"
+#include "imsdk_service/service_teams.h"
 #include "run_task.h"
 #include "team_sdk_fixture.h"
 

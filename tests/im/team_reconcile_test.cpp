@@ -6,7 +6,7 @@
 #include "imsdk/nim_conversation_service.h"
 #include "imsdk/nim_failure.h"
 #include "imsdk/nim_login_service.h"
-#include "imsdk_standin/service_teams.h"
+#include "imsdk_service/service_teams.h"
 #include "nim_read_port_fixture.h"
 #include "run_task.h"
 #include "team_sdk_fixture.h"

@@ -2,8 +2,8 @@
 
 #include "imsdk/nim_conversation_service.h"
 #include "imsdk/nim_login_service.h"
-#include "imsdk_standin/service_accounts.h"
-#include "imsdk_standin/service_teams.h"
+#include "imsdk_service/service_accounts.h"
+#include "imsdk_service/service_teams.h"
 #include "run_task.h"
 
 #include <QSignalSpy>

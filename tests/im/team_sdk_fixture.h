@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imsdk_standin/im_service_side.h"
+#include "imsdk_service/im_service_side.h"
 #include "imsdk_standin/standin_nim_sdk.h"
 #include "manual_time.h"
 

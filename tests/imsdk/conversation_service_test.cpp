@@ -2,7 +2,7 @@
 
 #include "imsdk/nim_conversation_service.h"
 #include "imsdk/nim_message_service.h"
-#include "imsdk_standin/service_accounts.h"
+#include "imsdk_service/service_accounts.h"
 #include "run_task.h"
 
 namespace orvane::test {
@@ -10,11 +10,11 @@ namespace {
 
 using Conversations = ImSdkTest;
 
-TEST_F(Conversations, ListingPagesByOffsetUntilFinished)
+TEST_P(Conversations, ListingPagesByOffsetUntilFinished)
 {
     for (int i = 4; i <= 6; ++i)
         service->accounts().add(QStringLiteral("ov%1").arg(i), QStringLiteral("t"));
-    StandInNimSdk &sdk = signedIn("ov1");
+    ClientNimSdk &sdk = signedIn("ov1");
     QStringList created;
     for (int i = 2; i <= 6; ++i) {
         time.advance(std::chrono::seconds(1));
@@ -41,9 +41,9 @@ TEST_F(Conversations, ListingPagesByOffsetUntilFinished)
     EXPECT_EQ(offset, 5);
 }
 
-TEST_F(Conversations, MissingAndExistingConversationsAnswerTheirCodesInBothTables)
+TEST_P(Conversations, MissingAndExistingConversationsAnswerTheirCodesInBothTables)
 {
-    StandInNimSdk &sdk = signedIn("ov1");
+    ClientNimSdk &sdk = signedIn("ov1");
     const QString id = conversationOf("ov1", "ov2");
     for (NimConversationService *table : {&sdk.conversationService(), &sdk.localConversationService()}) {
         SCOPED_TRACE(table == &sdk.conversationService() ? "cloud" : "local");
@@ -56,23 +56,25 @@ TEST_F(Conversations, MissingAndExistingConversationsAnswerTheirCodesInBothTable
         EXPECT_EQ(created.data->conversationId, id);
         EXPECT_EQ(runTask(table->createConversation(id)).code, 417);
         EXPECT_TRUE(runTask(table->getConversation(id)).ok());
-        EXPECT_EQ(runTask(table->createConversation(conversationOf("ov2", "ov1"))).code, nimcode::kParameterInvalid)
+        // The service refuses to act for another account; the local table finds the id malformed.
+        const int foreign = table == &sdk.conversationService() ? nimcode::kForbidden : nimcode::kParameterInvalid;
+        EXPECT_EQ(runTask(table->createConversation(conversationOf("ov2", "ov1"))).code, foreign)
             << "another account's conversation";
     }
 }
 
-TEST_F(Conversations, CloudConversationsSwitchedOffAnswer403)
+TEST_P(Conversations, CloudConversationsSwitchedOffAnswer403)
 {
-    StandInNimSdk &sdk = signedIn("ov1");
+    ClientNimSdk &sdk = signedIn("ov1");
     service->setCloudConversationsEnabled(false);
     EXPECT_EQ(runTask(sdk.conversationService().getConversationList(0, 100)).code, 403);
     EXPECT_TRUE(runTask(sdk.localConversationService().getConversationList(0, 100)).ok());
 }
 
-TEST_F(Conversations, MarkReadClearsTheUnreadCountOfTheTableItIsAskedOf)
+TEST_P(Conversations, MarkReadClearsTheUnreadCountOfTheTableItIsAskedOf)
 {
-    StandInNimSdk &alice = signedIn("ov1");
-    StandInNimSdk &bob = signedIn("ov2");
+    ClientNimSdk &alice = signedIn("ov1");
+    ClientNimSdk &bob = signedIn("ov2");
     const QString bobSide = conversationOf("ov2", "ov1");
     QList<QString> readTimes;
     QObject::connect(&bob.conversationService(), &NimConversationService::conversationReadTimeUpdated,
@@ -91,9 +93,9 @@ TEST_F(Conversations, MarkReadClearsTheUnreadCountOfTheTableItIsAskedOf)
     EXPECT_EQ(runTask(bob.localConversationService().getTotalUnreadCount()).data, 0);
 }
 
-TEST_F(Conversations, StickTopRowsComeFirst)
+TEST_P(Conversations, StickTopRowsComeFirst)
 {
-    StandInNimSdk &sdk = signedIn("ov1");
+    ClientNimSdk &sdk = signedIn("ov1");
     for (const char *peer : {"ov2", "ov3"}) {
         time.advance(std::chrono::seconds(1));
         ASSERT_TRUE(runTask(sdk.conversationService().createConversation(conversationOf("ov1", peer))).ok());
@@ -104,6 +106,8 @@ TEST_F(Conversations, StickTopRowsComeFirst)
     EXPECT_EQ(rows[0].conversationId, conversationOf("ov1", "ov2"));
     EXPECT_TRUE(rows[0].stickTop);
 }
+
+ORVANE_IMSDK_TRANSPORTS(Conversations);
 
 } // namespace
 } // namespace orvane::test

@@ -3,7 +3,7 @@
 #include "imsdk/nim_conversation_service.h"
 #include "imsdk/nim_login_service.h"
 #include "imsdk/nim_message_service.h"
-#include "imsdk_standin/service_sessions.h"
+#include "imsdk_service/service_sessions.h"
 #include "run_task.h"
 
 namespace orvane::test {
@@ -11,14 +11,14 @@ namespace {
 
 using LoginClients = ImSdkTest;
 
-TEST_F(LoginClients, ListsEveryClientOfTheAccountAndKicksAnother)
+TEST_P(LoginClients, ListsEveryClientOfTheAccountAndKicksAnother)
 {
     NimInitOptions desktopOptions = testInitOptions();
     desktopOptions.customClientType = 5;
-    StandInNimSdk &desktop = newClient();
+    ClientNimSdk &desktop = newClient();
     ASSERT_TRUE(runTask(desktop.initialize(desktopOptions)).ok());
     ASSERT_TRUE(runTask(desktop.loginService().login("ov1", tokenOf("ov1"), {})).ok());
-    StandInNimSdk &oldDesktop = signedIn("ov1", StandInDevice{NimLoginClientType::Mac, QStringLiteral("Mac OS X")});
+    ClientNimSdk &oldDesktop = signedIn("ov1", ClientDevice{NimLoginClientType::Mac, QStringLiteral("Mac OS X")});
     std::optional<NimKickedOfflineDetail> kicked;
     QObject::connect(&oldDesktop.loginService(), &NimLoginService::kickedOffline,
                      [&](const NimKickedOfflineDetail &d) { kicked = d; });
@@ -46,9 +46,9 @@ TEST_F(LoginClients, ListsEveryClientOfTheAccountAndKicksAnother)
     EXPECT_EQ(runTask(desktop.loginService().getLoginClients()).data->size(), 1);
 }
 
-TEST_F(LoginClients, AServiceKickCarriesItsReasonAndDescription)
+TEST_P(LoginClients, AServiceKickCarriesItsReasonAndDescription)
 {
-    StandInNimSdk &sdk = signedIn("ov1");
+    ClientNimSdk &sdk = signedIn("ov1");
     std::optional<NimKickedOfflineDetail> kicked;
     QObject::connect(&sdk.loginService(), &NimLoginService::kickedOffline,
                      [&](const NimKickedOfflineDetail &d) { kicked = d; });
@@ -59,9 +59,9 @@ TEST_F(LoginClients, AServiceKickCarriesItsReasonAndDescription)
     EXPECT_EQ(kicked->reasonDesc, ban);
 }
 
-TEST_F(LoginClients, OfflineSignInUsesTheTokenOfTheLastOnlineSignIn)
+TEST_P(LoginClients, OfflineSignInUsesTheTokenOfTheLastOnlineSignIn)
 {
-    StandInNimSdk &sdk = signedIn("ov1");
+    ClientNimSdk &sdk = signedIn("ov1");
     ASSERT_TRUE(runTask(sdk.messageService().sendMessage(textMessage("x"), conversationOf("ov1", "ov2"))).ok());
     ASSERT_TRUE(runTask(sdk.loginService().logout()).ok());
     service->setAvailable(false);
@@ -76,6 +76,8 @@ TEST_F(LoginClients, OfflineSignInUsesTheTokenOfTheLastOnlineSignIn)
     EXPECT_EQ(runTask(sdk.localConversationService().getConversationList(0, 10)).data->conversationList.size(), 1);
     EXPECT_EQ(runTask(sdk.conversationService().getConversationList(0, 10)).code, nimcode::kNotConnected);
 }
+
+ORVANE_IMSDK_TRANSPORTS(LoginClients);
 
 } // namespace
 } // namespace orvane::test

@@ -3,8 +3,8 @@
 #include "imsdk/nim_conversation.h"
 #include "imsdk/nim_conversation_service.h"
 #include "imsdk/nim_message_service.h"
-#include "imsdk_standin/service_teams.h"
-#include "imsdk_standin/standin_local_db.h"
+#include "imsdk_service/service_teams.h"
+#include "imsdk_client/client_local_db.h"
 #include "run_task.h"
 
 namespace orvane::test {
@@ -17,7 +17,7 @@ QString teamConversationOf(const QString &owner, const QString &teamId)
     return joinNimConversationId(owner, NimConversationType::Team, teamId);
 }
 
-NimMessage sentBy(StandInNimSdk &sdk, const QString &conversationId, const QString &text)
+NimMessage sentBy(ClientNimSdk &sdk, const QString &conversationId, const QString &text)
 {
     const auto sent = runTask(sdk.messageService().sendMessage(textMessage(text), conversationId));
     EXPECT_TRUE(sent.ok()) << sent.code;
@@ -34,22 +34,23 @@ struct RevokeCase
     int expected;
 };
 
-TEST_F(MessageOps, RevokeFollowsTheServiceRules)
+TEST_P(MessageOps, RevokeFollowsTheServiceRules)
 {
     const RevokeCase cases[] = {
         {"own one-to-one within 2 minutes", false, true, false, 120, 200},
         {"own one-to-one after 2 minutes", false, true, false, 121, 107314},
         {"another's one-to-one", false, false, false, 0, 107315},
         {"another's in a team, ordinary member", true, false, false, 0, 107303},
-        {"another's in a team, manager", true, false, true, 600, 200},
+        {"another's in a team, manager within 2 minutes", true, false, true, 60, 200},
+        {"another's in a team, manager after 2 minutes", true, false, true, 121, 107314},
     };
     NimTeam team;
     team.teamId = QStringLiteral("t1");
     team.name = QStringLiteral("周末");
     team.ownerAccountId = QStringLiteral("ov3");
     service->teams().create(team, {"ov1", "ov2"});
-    StandInNimSdk &alice = signedIn("ov1");
-    StandInNimSdk &bob = signedIn("ov2");
+    ClientNimSdk &alice = signedIn("ov1");
+    ClientNimSdk &bob = signedIn("ov2");
     for (const RevokeCase &c : cases) {
         SCOPED_TRACE(c.name);
         service->teams().setManager("t1", "ov3", "ov2", c.revokerIsManager);
@@ -65,7 +66,7 @@ TEST_F(MessageOps, RevokeFollowsTheServiceRules)
             ASSERT_TRUE(spinUntil([&] { return bob.localDatabase("ov2").findByClientId(sent.messageClientId).has_value(); }));
             target = *bob.localDatabase("ov2").findByClientId(sent.messageClientId);
         }
-        StandInNimSdk &revoker = c.revokerIsSender ? alice : bob;
+        ClientNimSdk &revoker = c.revokerIsSender ? alice : bob;
         EXPECT_EQ(runTask(revoker.messageService().revokeMessage(target)).code, c.expected);
         if (c.expected == 200) {
             ASSERT_TRUE(spinUntil([&] { return notices.size() == 1; }));
@@ -76,10 +77,10 @@ TEST_F(MessageOps, RevokeFollowsTheServiceRules)
     }
 }
 
-TEST_F(MessageOps, RevokedLastMessageShowsAsRevokedInTheConversation)
+TEST_P(MessageOps, RevokedLastMessageShowsAsRevokedInTheConversation)
 {
-    StandInNimSdk &alice = signedIn("ov1");
-    StandInNimSdk &bob = signedIn("ov2");
+    ClientNimSdk &alice = signedIn("ov1");
+    ClientNimSdk &bob = signedIn("ov2");
     const NimMessage sent = sentBy(alice, conversationOf("ov1", "ov2"), "oops");
     ASSERT_TRUE(runTask(alice.messageService().revokeMessage(sent)).ok());
     for (auto [sdk, id] : {std::pair{&alice, conversationOf("ov1", "ov2")}, std::pair{&bob, conversationOf("ov2", "ov1")}}) {
@@ -93,9 +94,9 @@ TEST_F(MessageOps, RevokedLastMessageShowsAsRevokedInTheConversation)
     }));
 }
 
-TEST_F(MessageOps, AMessageThatNeverReachedTheServiceIsDeletedLocallyOnly)
+TEST_P(MessageOps, AMessageThatNeverReachedTheServiceIsDeletedLocallyOnly)
 {
-    StandInNimSdk &alice = signedIn("ov1");
+    ClientNimSdk &alice = signedIn("ov1");
     const QString toGhost = conversationOf("ov1", "ghost");
     NimMessage draft = textMessage("lost");
     draft.messageClientId = QStringLiteral("c-lost");
@@ -111,10 +112,10 @@ TEST_F(MessageOps, AMessageThatNeverReachedTheServiceIsDeletedLocallyOnly)
     EXPECT_EQ(runTask(alice.messageService().deleteMessage(kept, std::nullopt, true)).code, nimcode::kNotFound);
 }
 
-TEST_F(MessageOps, ACloudDeleteHidesTheMessageForThisAccountOnly)
+TEST_P(MessageOps, ACloudDeleteHidesTheMessageForThisAccountOnly)
 {
-    StandInNimSdk &alice = signedIn("ov1");
-    StandInNimSdk &bob = signedIn("ov2");
+    ClientNimSdk &alice = signedIn("ov1");
+    ClientNimSdk &bob = signedIn("ov2");
     const NimMessage sent = sentBy(alice, conversationOf("ov1", "ov2"), "bye");
     ASSERT_TRUE(runTask(alice.messageService().deleteMessage(sent, std::nullopt, false)).ok());
     NimMessageListOption history;
@@ -124,10 +125,10 @@ TEST_F(MessageOps, ACloudDeleteHidesTheMessageForThisAccountOnly)
     EXPECT_EQ(runTask(bob.messageService().getMessageList(history)).data->size(), 1);
 }
 
-TEST_F(MessageOps, AModifiedTextReachesThePeer)
+TEST_P(MessageOps, AModifiedTextReachesThePeer)
 {
-    StandInNimSdk &alice = signedIn("ov1");
-    StandInNimSdk &bob = signedIn("ov2");
+    ClientNimSdk &alice = signedIn("ov1");
+    ClientNimSdk &bob = signedIn("ov2");
     QList<NimMessage> modified;
     QObject::connect(&bob.messageService(), &NimMessageService::messagesModified,
                      [&](const QList<NimMessage> &m) { modified += m; });
@@ -146,10 +147,10 @@ TEST_F(MessageOps, AModifiedTextReachesThePeer)
     EXPECT_EQ(runTask(bob.messageService().modifyMessage(received, params)).code, nimcode::kForbidden);
 }
 
-TEST_F(MessageOps, HistoryQueriesByTimeLimitAndDirection)
+TEST_P(MessageOps, HistoryQueriesByTimeLimitAndDirection)
 {
-    StandInNimSdk &alice = signedIn("ov1");
-    StandInNimSdk &bob = signedIn("ov2");
+    ClientNimSdk &alice = signedIn("ov1");
+    ClientNimSdk &bob = signedIn("ov2");
     QList<qint64> times;
     for (int i = 1; i <= 5; ++i) {
         time.advance(std::chrono::seconds(1));
@@ -180,10 +181,10 @@ TEST_F(MessageOps, HistoryQueriesByTimeLimitAndDirection)
     EXPECT_EQ(runTask(bob.messageService().getMessageList(oldest)).code, nimcode::kParameterInvalid);
 }
 
-TEST_F(MessageOps, ClearingHistoryWithRoamingClearsTheCloudCopyForThisAccount)
+TEST_P(MessageOps, ClearingHistoryWithRoamingClearsTheCloudCopyForThisAccount)
 {
-    StandInNimSdk &alice = signedIn("ov1");
-    StandInNimSdk &alicePhone = signedIn("ov1", StandInDevice{NimLoginClientType::Android, "Android 14"});
+    ClientNimSdk &alice = signedIn("ov1");
+    ClientNimSdk &alicePhone = signedIn("ov1", ClientDevice{NimLoginClientType::Android, "Android 14"});
     int clearedOnPhone = 0;
     QObject::connect(&alicePhone.messageService(), &NimMessageService::historyCleared, [&] { ++clearedOnPhone; });
     sentBy(alice, conversationOf("ov1", "ov2"), "a");
@@ -199,6 +200,8 @@ TEST_F(MessageOps, ClearingHistoryWithRoamingClearsTheCloudCopyForThisAccount)
     history.onlyLocal = true;
     EXPECT_TRUE(runTask(alicePhone.messageService().getMessageList(history)).data->isEmpty());
 }
+
+ORVANE_IMSDK_TRANSPORTS(MessageOps);
 
 } // namespace
 } // namespace orvane::test

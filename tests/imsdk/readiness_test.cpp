@@ -6,11 +6,13 @@
 #include "imsdk/nim_login_service.h"
 #include "imsdk/nim_message_creator.h"
 #include "imsdk/nim_message_service.h"
-#include "imsdk_standin/nim_sdk_factory.h"
-#include "imsdk_standin/nim_script.h"
+#include "imsdk_client/nim_script.h"
 #include "imsdk/nim_team_service.h"
-#include "imsdk_standin/service_sessions.h"
+#include "imsdk_service/service_sessions.h"
+#include "imsdk_client/nim_sdk_factory.h"
 #include "run_task.h"
+
+#include <QTcpServer>
 
 #include <functional>
 
@@ -26,9 +28,9 @@ bool readsAsNotReady(const QString &text)
     return lower.contains(QStringLiteral("nim sdk not initialized")) || lower.contains(QStringLiteral("no logined"));
 }
 
-TEST_F(Readiness, EveryCallBeforeInitialiseFailsWithTheNotInitialisedFailure)
+TEST_P(Readiness, EveryCallBeforeInitialiseFailsWithTheNotInitialisedFailure)
 {
-    StandInNimSdk &sdk = newClient();
+    ClientNimSdk &sdk = newClient();
     const std::vector<std::pair<const char *, std::function<void()>>> calls = {
         {"login", [&] { runTask(sdk.loginService().login("ov1", tokenOf("ov1"), {})); }},
         {"local list", [&] { runTask(sdk.localConversationService().getConversationList(0, 10)); }},
@@ -50,9 +52,9 @@ TEST_F(Readiness, EveryCallBeforeInitialiseFailsWithTheNotInitialisedFailure)
     EXPECT_FALSE(sdk.isInitialized());
 }
 
-TEST_F(Readiness, SignedOutCallsAnswerNotLoggedIn)
+TEST_P(Readiness, SignedOutCallsAnswerNotLoggedIn)
 {
-    StandInNimSdk &sdk = newClient();
+    ClientNimSdk &sdk = newClient();
     ASSERT_TRUE(runTask(sdk.initialize(testInitOptions())).ok());
     const auto list = runTask(sdk.localConversationService().getConversationList(0, 10));
     EXPECT_EQ(list.code, nimcode::kNotLoggedIn);
@@ -66,9 +68,9 @@ TEST_F(Readiness, SignedOutCallsAnswerNotLoggedIn)
     EXPECT_TRUE(sdk.loginService().loginUser().isEmpty());
 }
 
-TEST_F(Readiness, StreamsConnectedBeforeInitialiseDeliverAfterwards)
+TEST_P(Readiness, StreamsConnectedBeforeInitialiseDeliverAfterwards)
 {
-    StandInNimSdk &bob = newClient();
+    ClientNimSdk &bob = newClient();
     QList<NimMessage> received;
     int kicks = 0;
     QObject::connect(&bob.messageService(), &NimMessageService::messagesReceived,
@@ -77,7 +79,7 @@ TEST_F(Readiness, StreamsConnectedBeforeInitialiseDeliverAfterwards)
 
     ASSERT_TRUE(runTask(bob.initialize(testInitOptions())).ok());
     ASSERT_TRUE(runTask(bob.loginService().login("ov2", tokenOf("ov2"), {})).ok());
-    StandInNimSdk &alice = signedIn("ov1");
+    ClientNimSdk &alice = signedIn("ov1");
     ASSERT_TRUE(runTask(alice.messageService().sendMessage(textMessage("hi"), conversationOf("ov1", "ov2"))).ok());
     ASSERT_TRUE(spinUntil([&] { return received.size() == 1; }));
 
@@ -86,9 +88,9 @@ TEST_F(Readiness, StreamsConnectedBeforeInitialiseDeliverAfterwards)
     EXPECT_EQ(bob.loginService().loginStatus(), NimLoginStatus::Logout);
 }
 
-TEST_F(Readiness, ScriptedCodesReachTheCallerUnchanged)
+TEST_P(Readiness, ScriptedCodesReachTheCallerUnchanged)
 {
-    StandInNimSdk &sdk = newClient();
+    ClientNimSdk &sdk = newClient();
     ASSERT_TRUE(runTask(sdk.initialize(testInitOptions())).ok());
     sdk.script().add(NimOp::Login, NimScriptedAnswer::failure(nimcode::kInvalidToken, "invalid token"));
     const NimStatus refused = runTask(sdk.loginService().login("ov1", tokenOf("ov1"), {}));
@@ -110,18 +112,18 @@ TEST_F(Readiness, ScriptedCodesReachTheCallerUnchanged)
     EXPECT_EQ(zero.data, 0);
 }
 
-TEST_F(Readiness, AWrongTokenIsRefusedByTheService)
+TEST_P(Readiness, AWrongTokenIsRefusedByTheService)
 {
-    StandInNimSdk &sdk = newClient();
+    ClientNimSdk &sdk = newClient();
     ASSERT_TRUE(runTask(sdk.initialize(testInitOptions())).ok());
     EXPECT_EQ(runTask(sdk.loginService().login("ov1", "tok-2", {})).code, nimcode::kInvalidToken);
     EXPECT_EQ(runTask(sdk.loginService().login("ov1", "", {})).code, nimcode::kInvalidToken);
     EXPECT_EQ(runTask(sdk.loginService().login("nobody", "x", {})).code, nimcode::kAccountNotFound);
 }
 
-TEST_F(Readiness, AnswersComeOnALaterTurnAfterAScriptedDelayOrNever)
+TEST_P(Readiness, AnswersComeOnALaterTurnAfterAScriptedDelayOrNever)
 {
-    StandInNimSdk &sdk = signedIn("ov1");
+    ClientNimSdk &sdk = signedIn("ov1");
     Started<NimResult<NimMessage>> immediate(sdk.messageCreator().createTextMessage("x"));
     EXPECT_FALSE(immediate.done()) << "never answered inside the call";
     settle();
@@ -144,7 +146,7 @@ TEST_F(Readiness, AnswersComeOnALaterTurnAfterAScriptedDelayOrNever)
     EXPECT_EQ(sdk.script().calls(NimOp::CloudGetTotalUnreadCount), 2);
 }
 
-TEST_F(Readiness, ACallLeftWithoutAnAnswerFailsWhenItsClientCloses)
+TEST_P(Readiness, ACallLeftWithoutAnAnswerFailsWhenItsClientCloses)
 {
     auto sdk = std::make_unique<StandInNimSdk>(service, time);
     sdk->script().add(NimOp::CloudGetTotalUnreadCount, NimScriptedAnswer::noAnswer());
@@ -163,17 +165,34 @@ TEST_F(Readiness, ACallLeftWithoutAnAnswerFailsWhenItsClientCloses)
     }
 }
 
-TEST(ProgramNimSdk, InitialisesButRefusesEverySignIn)
+ORVANE_IMSDK_TRANSPORTS(Readiness);
+
+// A loopback port that nothing listens on: connecting is refused at once.
+quint16 closedPort()
 {
-    auto sdk = createNimSdk();
+    QTcpServer probe;
+    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost));
+    return probe.serverPort();
+}
+
+TEST(ProgramNimSdk, ASignInThatCannotReachTheServiceAnswersUnavailable)
+{
+    ManualTime time;
+    const QString address = QStringLiteral("ws://127.0.0.1:%1/im").arg(closedPort());
+    auto sdk = createNimSdkFor(address, {}, time, time);
     ASSERT_TRUE(runTask(sdk->initialize(testInitOptions())).ok());
     const NimStatus login = runTask(sdk->loginService().login("ov1", "any-token", {}));
     EXPECT_EQ(login.code, nimcode::kUnavailable);
     EXPECT_TRUE(login.desc.value_or(QString()).contains(QStringLiteral("IM 服务暂不可用")));
     NimLoginOption offline;
     offline.offline = true;
-    EXPECT_FALSE(runTask(sdk->loginService().login("ov1", "any-token", offline)).ok());
+    EXPECT_FALSE(runTask(sdk->loginService().login("ov1", "any-token", offline)).ok()) << "no local data";
     EXPECT_TRUE(sdk->loginService().loginUser().isEmpty());
+
+    // Neither an address nor discovery: still unavailable, never signed in unchecked.
+    auto nowhere = createNimSdkFor(QStringLiteral("not an address"), {}, time, time);
+    ASSERT_TRUE(runTask(nowhere->initialize(testInitOptions())).ok());
+    EXPECT_EQ(runTask(nowhere->loginService().login("ov1", "any-token", {})).code, nimcode::kUnavailable);
 }
 
 } // namespace

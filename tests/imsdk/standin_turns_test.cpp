@@ -1,6 +1,6 @@
 #include "imsdk/nim_codes.h"
 #include "imsdk/nim_failure.h"
-#include "imsdk_standin/standin_turns.h"
+#include "imsdk_client/client_turns.h"
 #include "manual_time.h"
 #include "run_task.h"
 
@@ -10,19 +10,19 @@
 namespace orvane {
 namespace {
 
-QCoro::Task<void> turnsNeverAnswered(StandInTurns *turns) { co_await turns->never(); }
+QCoro::Task<void> turnsNeverAnswered(ClientTurns *turns) { co_await turns->never(); }
 
-QCoro::Task<void> turnsAfter(StandInTurns *turns, std::chrono::milliseconds delay)
+QCoro::Task<void> turnsAfter(ClientTurns *turns, std::chrono::milliseconds delay)
 {
     co_await turns->after(delay);
 }
 
 // A call the stand-in never answers (or has not answered yet) must not keep its frame for
 // good: it is cancelled when the turns go away, and never goes on into the dead stand-in.
-TEST(StandInTurns, CallsStillWaitingAreCancelledWhenTheTurnsGoAway)
+TEST(ClientTurns, CallsStillWaitingAreCancelledWhenTheTurnsGoAway)
 {
     test::ManualTime time;
-    auto turns = std::make_unique<StandInTurns>(time);
+    auto turns = std::make_unique<ClientTurns>(time);
     test::Started<void> hung(turnsNeverAnswered(turns.get()));
     test::Started<void> delayed(turnsAfter(turns.get(), std::chrono::seconds(5)));
     test::Started<void> nextTurn(turnsAfter(turns.get(), std::chrono::milliseconds(0)));

@@ -1,10 +1,11 @@
 #include "imsdk_fixture.h"
 
 #include "imsdk/nim_storage_service.h"
-#include "imsdk_standin/standin_storage_service.h"
+#include "imsdk_standin/in_process_link.h"
 #include "run_task.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QTemporaryDir>
 
 namespace orvane::test {
@@ -22,7 +23,7 @@ protected:
         return path;
     }
 
-    NimUploadFileTask taskFor(StandInNimSdk &sdk, const QString &path)
+    NimUploadFileTask taskFor(ClientNimSdk &sdk, const QString &path)
     {
         NimUploadFileParams params;
         params.filePath = path;
@@ -33,19 +34,31 @@ protected:
     }
 
     // One upload step: what is due now runs first, so that running uploads wait on their timers.
+    // Over the network the bytes move by themselves; a step only lets them.
     void step()
     {
         settle();
-        time.advance(StandInStorageService::kUploadStep);
+        time.advance(InProcessLink::kUploadStep);
         settle();
+    }
+    // Progress a test can rely on over either transport: rising, ending at 100 (the
+    // in-process link reports 25, 50, 75, 100).
+    void expectProgress(const QList<int> &progress)
+    {
+        ASSERT_FALSE(progress.isEmpty());
+        EXPECT_EQ(progress.last(), 100);
+        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+        if (!overNetwork()) {
+            EXPECT_EQ(progress, (QList<int>{25, 50, 75, 100}));
+        }
     }
 
     QTemporaryDir dir;
 };
 
-TEST_F(Storage, ProgressIsReportedPerTaskAndTheUrlServesTheBytes)
+TEST_P(Storage, ProgressIsReportedPerTaskAndTheUrlServesTheBytes)
 {
-    StandInNimSdk &sdk = signedIn("ov1");
+    ClientNimSdk &sdk = signedIn("ov1");
     std::map<QString, QList<int>> progress;
     QObject::connect(&sdk.storageService(), &NimStorageService::uploadProgress,
                      [&](const QString &taskId, int value) { progress[taskId].append(value); });
@@ -58,10 +71,11 @@ TEST_F(Storage, ProgressIsReportedPerTaskAndTheUrlServesTheBytes)
     for (int i = 0; i < 4; ++i)
         step();
     ASSERT_TRUE(first.waitDone() && second.waitDone());
-    EXPECT_EQ(progress[photo.taskId], (QList<int>{25, 50, 75, 100}));
-    EXPECT_EQ(progress[notes.taskId], (QList<int>{25, 50, 75, 100}));
+    ASSERT_TRUE(first.value()->ok() && second.value()->ok());
+    expectProgress(progress[photo.taskId]);
+    expectProgress(progress[notes.taskId]);
     const QString url = *first.value()->data;
-    EXPECT_TRUE(url.startsWith(QStringLiteral("https://"))) << url.toStdString();
+    EXPECT_TRUE(url.startsWith(QStringLiteral("http"))) << url.toStdString();
     EXPECT_NE(url, *second.value()->data);
 
     const QString copy = dir.filePath("copy.png");
@@ -79,32 +93,39 @@ TEST_F(Storage, ProgressIsReportedPerTaskAndTheUrlServesTheBytes)
     EXPECT_FALSE(runTask(sdk.storageService().imageThumbUrl(image, NimSize{480, 480})).ok());
 }
 
-TEST_F(Storage, CancelStopsARunningUpload)
+TEST_P(Storage, CancelStopsARunningUpload)
 {
-    StandInNimSdk &sdk = signedIn("ov1");
+    ClientNimSdk &sdk = signedIn("ov1");
     QList<int> progress;
     QObject::connect(&sdk.storageService(), &NimStorageService::uploadProgress,
                      [&](const QString &, int value) { progress.append(value); });
-    const NimUploadFileTask task = taskFor(sdk, fileWith("big.bin", QByteArray(4096, 'x')));
+    const NimUploadFileTask task = taskFor(sdk, fileWith("big.bin", QByteArray(4 << 20, 'x')));
     Started<NimResult<QString>> upload(sdk.storageService().uploadFile(task));
-    step();
-    ASSERT_EQ(progress, QList<int>{25});
+    // In process the upload is caught after its first step; over loopback a transfer would
+    // outrun the test, so it is cancelled before its bytes leave.
+    if (!overNetwork()) {
+        step();
+        ASSERT_EQ(progress, QList<int>{25});
+    }
+    const QList<int> before = progress;
     ASSERT_TRUE(runTask(sdk.storageService().cancelUploadFileTask(task)).ok());
     for (int i = 0; i < 3; ++i)
         step();
     ASSERT_TRUE(upload.waitDone());
     EXPECT_EQ(upload.value()->code, nimcode::kCancelled);
-    EXPECT_EQ(progress, QList<int>{25});
+    EXPECT_EQ(progress, before);
     EXPECT_EQ(runTask(sdk.storageService().cancelUploadFileTask(task)).code, nimcode::kNotFound);
 }
 
-TEST_F(Storage, AMissingFileGetsNoTask)
+TEST_P(Storage, AMissingFileGetsNoTask)
 {
-    StandInNimSdk &sdk = signedIn("ov1");
+    ClientNimSdk &sdk = signedIn("ov1");
     NimUploadFileParams params;
     params.filePath = dir.filePath("absent.png");
     EXPECT_EQ(runTask(sdk.storageService().createUploadFileTask(params)).code, nimcode::kNotFound);
 }
+
+ORVANE_IMSDK_TRANSPORTS(Storage);
 
 } // namespace
 } // namespace orvane::test

@@ -3,8 +3,9 @@
 #include "imsdk/nim_conversation.h"
 #include "imsdk/nim_message_service.h"
 #include "imsdk/nim_team_service.h"
-#include "imsdk_standin/service_limits.h"
-#include "imsdk_standin/service_teams.h"
+#include "imsdk_service/service_limits.h"
+#include "imsdk_service/service_teams.h"
+#include "imsdk_service/service_accounts.h"
 #include "run_task.h"
 
 namespace orvane::test {
@@ -23,7 +24,7 @@ protected:
         service->teams().create(team, {"ov2", "ov3"});
     }
 
-    static QStringList joinedIds(StandInNimSdk &sdk)
+    static QStringList joinedIds(ClientNimSdk &sdk)
     {
         QStringList ids;
         const auto joined = runTask(sdk.teamService().getJoinedTeamList({}));
@@ -33,11 +34,11 @@ protected:
     }
 };
 
-TEST_F(Teams, AKickReachesTheKickedMemberAndTheOthersAndLeavesANotice)
+TEST_P(Teams, AKickReachesTheKickedMemberAndTheOthersAndLeavesANotice)
 {
     createTeam();
-    StandInNimSdk &bob = signedIn("ov2");
-    StandInNimSdk &carol = signedIn("ov3");
+    ClientNimSdk &bob = signedIn("ov2");
+    ClientNimSdk &carol = signedIn("ov3");
     EXPECT_EQ(joinedIds(carol), QStringList{"t1"});
 
     std::optional<bool> carolLeftKicked;
@@ -75,10 +76,10 @@ TEST_F(Teams, AKickReachesTheKickedMemberAndTheOthersAndLeavesANotice)
               nimcode::kTeamMemberNotFound);
 }
 
-TEST_F(Teams, ADismissedTeamIsNoLongerInEffect)
+TEST_P(Teams, ADismissedTeamIsNoLongerInEffect)
 {
     createTeam();
-    StandInNimSdk &bob = signedIn("ov2");
+    ClientNimSdk &bob = signedIn("ov2");
     std::optional<NimTeam> dismissed;
     QObject::connect(&bob.teamService(), &NimTeamService::teamDismissed, [&](const NimTeam &t) { dismissed = t; });
     service->teams().dismiss("t1", "ov1");
@@ -89,12 +90,12 @@ TEST_F(Teams, ADismissedTeamIsNoLongerInEffect)
     EXPECT_TRUE(joinedIds(bob).isEmpty());
 }
 
-TEST_F(Teams, AnApplicationIsAcceptedByTheOwner)
+TEST_P(Teams, AnApplicationIsAcceptedByTheOwner)
 {
     createTeam();
     service->accounts().add("ov4", "tok-4");
-    StandInNimSdk &owner = signedIn("ov1");
-    StandInNimSdk &dave = signedIn("ov4");
+    ClientNimSdk &owner = signedIn("ov1");
+    ClientNimSdk &dave = signedIn("ov4");
     bool joined = false;
     QObject::connect(&dave.teamService(), &NimTeamService::teamJoined, [&] { joined = true; });
     ASSERT_TRUE(runTask(dave.teamService().applyJoinTeam("t1", NimTeamType::Normal, QStringLiteral("申请加入"))).ok());
@@ -112,11 +113,11 @@ TEST_F(Teams, AnApplicationIsAcceptedByTheOwner)
               nimcode::kAlreadyExists);
 }
 
-TEST_F(Teams, OwnerTransferMarksTheNewOwner)
+TEST_P(Teams, OwnerTransferMarksTheNewOwner)
 {
     createTeam();
-    StandInNimSdk &owner = signedIn("ov1");
-    StandInNimSdk &bob = signedIn("ov2");
+    ClientNimSdk &owner = signedIn("ov1");
+    ClientNimSdk &bob = signedIn("ov2");
     QList<NimTeamMember> updated;
     QObject::connect(&bob.teamService(), &NimTeamService::teamMemberInfoUpdated,
                      [&](const QList<NimTeamMember> &m) { updated += m; });
@@ -129,10 +130,10 @@ TEST_F(Teams, OwnerTransferMarksTheNewOwner)
     EXPECT_EQ(service->teams().team("t1")->ownerAccountId, QStringLiteral("ov2"));
 }
 
-TEST_F(Teams, TheServiceRateLimitAnswers416UntilTheWindowPasses)
+TEST_P(Teams, TheServiceRateLimitAnswers416UntilTheWindowPasses)
 {
     createTeam();
-    StandInNimSdk &bob = signedIn("ov2");
+    ClientNimSdk &bob = signedIn("ov2");
     service->limits().setLimit(NimOp::UpdateSelfTeamMemberInfo, 2, 1000);
     NimUpdateSelfMemberInfoParams nick;
     nick.teamNick = QStringLiteral("小明");
@@ -144,6 +145,8 @@ TEST_F(Teams, TheServiceRateLimitAnswers416UntilTheWindowPasses)
     EXPECT_EQ(update(), 200);
     EXPECT_EQ(service->teams().member("t1", "ov2")->teamNick, QStringLiteral("小明"));
 }
+
+ORVANE_IMSDK_TRANSPORTS(Teams);
 
 } // namespace
 } // namespace orvane::test

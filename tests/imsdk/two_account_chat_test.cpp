@@ -4,8 +4,8 @@
 #include "imsdk/nim_login_service.h"
 #include "imsdk/nim_message_creator.h"
 #include "imsdk/nim_message_service.h"
-#include "imsdk_standin/nim_script.h"
-#include "imsdk_standin/service_messages.h"
+#include "imsdk_client/nim_script.h"
+#include "imsdk_service/service_messages.h"
 #include "run_task.h"
 
 #include <QSignalSpy>
@@ -22,10 +22,10 @@ QList<NimConversation> conversationsOf(NimConversationService &service)
     return page.data ? page.data->conversationList : QList<NimConversation>();
 }
 
-TEST_F(TwoAccountChat, TextReachesThePeerAndBothConversationListsWithTheirUnreadCounts)
+TEST_P(TwoAccountChat, TextReachesThePeerAndBothConversationListsWithTheirUnreadCounts)
 {
-    StandInNimSdk &alice = signedIn(QStringLiteral("ov1"));
-    StandInNimSdk &bob = signedIn(QStringLiteral("ov2"));
+    ClientNimSdk &alice = signedIn(QStringLiteral("ov1"));
+    ClientNimSdk &bob = signedIn(QStringLiteral("ov2"));
     QList<NimMessage> bobGot;
     QList<NimMessage> aliceGot;
     QObject::connect(&bob.messageService(), &NimMessageService::messagesReceived,
@@ -67,16 +67,16 @@ TEST_F(TwoAccountChat, TextReachesThePeerAndBothConversationListsWithTheirUnread
     EXPECT_EQ(conversationsOf(bob.conversationService()).first().name, QStringLiteral("name-ov1"));
 }
 
-TEST_F(TwoAccountChat, LocalDatabaseAnswersWithTheServiceDataOnlyAfterSync)
+TEST_P(TwoAccountChat, LocalDatabaseAnswersWithTheServiceDataOnlyAfterSync)
 {
-    StandInNimSdk &alice = signedIn(QStringLiteral("ov1"));
+    ClientNimSdk &alice = signedIn(QStringLiteral("ov1"));
     ASSERT_TRUE(runTask(alice.messageService().sendMessage(textMessage(QStringLiteral("早")), conversationOf("ov1", "ov2")))
                     .ok());
     // ov3 writes too, the service acting for an account with no client online
     ASSERT_TRUE(service->messages().send(QStringLiteral("ov3"), {}, conversationOf("ov3", "ov2"),
                                          textMessage(QStringLiteral("在吗"))).ok());
 
-    StandInNimSdk &bob = newClient();
+    ClientNimSdk &bob = newClient();
     ASSERT_TRUE(runTask(bob.initialize(testInitOptions())).ok());
     bob.script().add(NimOp::DataSync, NimScriptedAnswer::delayed(std::chrono::milliseconds(50)));
     QSignalSpy synced(&bob.localConversationService(), &NimConversationService::syncFinished);
@@ -100,9 +100,9 @@ TEST_F(TwoAccountChat, LocalDatabaseAnswersWithTheServiceDataOnlyAfterSync)
     EXPECT_EQ(history.data->first().text, QStringLiteral("早"));
 }
 
-TEST_F(TwoAccountChat, LocalAndCloudTablesAreKeptApart)
+TEST_P(TwoAccountChat, LocalAndCloudTablesAreKeptApart)
 {
-    StandInNimSdk &alice = signedIn(QStringLiteral("ov1"));
+    ClientNimSdk &alice = signedIn(QStringLiteral("ov1"));
     const QString id = conversationOf("ov1", "ov2");
     ASSERT_TRUE(runTask(alice.messageService().sendMessage(textMessage(QStringLiteral("x")), id)).ok());
 
@@ -115,6 +115,8 @@ TEST_F(TwoAccountChat, LocalAndCloudTablesAreKeptApart)
     EXPECT_EQ(runTask(alice.conversationService().getConversation(id)).code, nimcode::kConversationNotFound);
     EXPECT_TRUE(runTask(alice.localConversationService().getConversation(id)).ok());
 }
+
+ORVANE_IMSDK_TRANSPORTS(TwoAccountChat);
 
 } // namespace
 } // namespace orvane::test

@@ -1,0 +1,7 @@
+#include "imsdk_client/service_link.h"
+
+namespace orvane {
+
+ServiceLink::~ServiceLink() = default;
+
+} // namespace orvane

@@ -1,0 +1,117 @@
+#include "imsdk_host/host_http_server.h"
+
+#include "core/json.h"
+#include "imsdk/nim_storage_records.h"
+#include "imsdk_host/host_tcp_server.h"
+#include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_files.h"
+#include "imsdk_service/service_sessions.h"
+#include "imsdk_service/wire_session.h"
+#include "imsdk_wire/wire_frame.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QTcpSocket>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace orvane {
+
+namespace {
+
+using Status = QHttpServerResponder::StatusCode;
+
+QByteArray hostHeader(const QHttpServerRequest &request, const QByteArray &name)
+{
+    for (const auto &[key, value] : request.headers()) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+bool isWebSocketUpgrade(const QHttpServerRequest &request)
+{
+    return hostHeader(request, "upgrade").trimmed().compare("websocket", Qt::CaseInsensitive) == 0;
+}
+
+void replyJson(QHttpServerResponder &responder, const Json &body, Status status = Status::Ok)
+{
+    responder.write(QByteArray::fromStdString(body.dump()), "application/json", status);
+}
+
+void replyError(QHttpServerResponder &responder, Status status, const char *message)
+{
+    replyJson(responder, Json{{"error", message}}, status);
+}
+
+} // namespace
+
+HostHttpServer::HostHttpServer(std::shared_ptr<ImServiceSide> service, QObject *parent)
+    : QAbstractHttpServer(parent), service_(std::move(service))
+{
+}
+
+HostHttpServer::~HostHttpServer() = default;
+
+bool HostHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    HostTcpServer::requestHandled(socket);
+    const QString path = request.url().path();
+    // Qt upgrades the connection when this answers true and writes nothing.
+    if (isWebSocketUpgrade(request))
+        return path == QLatin1String("/im");
+
+    QHttpServerResponder responder = makeResponder(request, socket);
+    const auto method = request.method();
+    if (method == QHttpServerRequest::Method::Post && path == QLatin1String(kWireUploadPath)) {
+        upload(request, responder);
+    } else if (method == QHttpServerRequest::Method::Get && path == QLatin1String("/lbs/webconf.jsp")) {
+        replyJson(responder, Json{{"link", Json::array({utf8(imUrl_)})}});
+    } else if (method == QHttpServerRequest::Method::Get) {
+        download(request, responder);
+    } else {
+        replyError(responder, Status::NotFound, "not found");
+    }
+    return true;
+}
+
+void HostHttpServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    QHttpServerResponder responder = makeResponder(request, socket);
+    replyError(responder, Status::NotFound, "not found");
+}
+
+void HostHttpServer::upload(const QHttpServerRequest &request, QHttpServerResponder &responder)
+{
+    const QByteArray authorization = hostHeader(request, "authorization").trimmed();
+    const QByteArray prefix = "Bearer ";
+    const QString token = authorization.startsWith(prefix)
+                              ? QString::fromUtf8(authorization.mid(prefix.size()).trimmed())
+                              : QString();
+    if (token.isEmpty() || !service_->sessions().accountOfUploadToken(token))
+        return replyError(responder, Status::Unauthorized, "unknown upload token");
+    if (request.body().size() > kWireMaxFileBytes)
+        return replyError(responder, Status::PayloadTooLarge, "file too large");
+
+    const QUrlQuery query = request.query();
+    const QString name = query.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded);
+    QString scene = query.queryItemValue(QStringLiteral("scene"), QUrl::FullyDecoded);
+    if (scene.isEmpty())
+        scene = nimDefaultScene();
+    const QString url = service_->files().store(request.body(), name, scene);
+    replyJson(responder, Json{{"url", utf8(url)}});
+}
+
+void HostHttpServer::download(const QHttpServerRequest &request, QHttpServerResponder &responder)
+{
+    // Stored URLs are this host's base and the path as the service encoded it; the query
+    // (a thumbnail size) names the same bytes.
+    const QString url = service_->files().baseUrl() + request.url().path(QUrl::FullyEncoded);
+    const ServiceFiles::File *file = service_->files().find(url);
+    if (!file)
+        return replyError(responder, Status::NotFound, "no such file");
+    responder.write(file->bytes, "application/octet-stream");
+}
+
+} // namespace orvane

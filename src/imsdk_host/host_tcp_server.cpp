@@ -1,0 +1,46 @@
+#include "imsdk_host/host_tcp_server.h"
+
+#include "imsdk_wire/wire_frame.h"
+
+#include <QTcpSocket>
+#include <QVariant>
+
+namespace orvane {
+
+namespace {
+
+// Room for the request line and headers on top of the largest body.
+constexpr qint64 kHostRequestSlack = qint64(1) << 20;
+// The bytes of the request being read, kept on its socket.
+constexpr const char *kHostRequestBytes = "orvaneRequestBytes";
+
+void meterIncoming(QTcpSocket *socket)
+{
+    // Runs before the HTTP server's reader (connected first), so what is available now is
+    // exactly what arrived since that reader last took everything.
+    const qint64 bytes = socket->property(kHostRequestBytes).toLongLong() + socket->bytesAvailable();
+    socket->setProperty(kHostRequestBytes, bytes);
+    if (bytes <= kWireMaxFileBytes + kHostRequestSlack)
+        return;
+    QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
+    socket->write("HTTP/1.1 413 Payload Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    socket->disconnectFromHost();
+}
+
+} // namespace
+
+QTcpSocket *HostTcpServer::nextPendingConnection()
+{
+    QTcpSocket *socket = QTcpServer::nextPendingConnection();
+    if (socket)
+        connect(socket, &QTcpSocket::readyRead, socket, [socket] { meterIncoming(socket); });
+    return socket;
+}
+
+void HostTcpServer::requestHandled(QTcpSocket *socket)
+{
+    if (socket)
+        socket->setProperty(kHostRequestBytes, qint64(0));
+}
+
+} // namespace orvane

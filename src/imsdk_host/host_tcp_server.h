@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QTcpServer>
+
+class QTcpSocket;
+
+namespace orvane {
+
+// The listening socket of the service host. Qt's HTTP server holds a whole request in memory
+// before it hands it over, so this cuts off a connection whose request grows past the body
+// cap by more than its headers could explain, answering 413 as it goes.
+class HostTcpServer final : public QTcpServer
+{
+    Q_OBJECT
+public:
+    using QTcpServer::QTcpServer;
+
+    QTcpSocket *nextPendingConnection() override;
+
+    // The request on the socket was handed over whole: the next one counts from zero.
+    static void requestHandled(QTcpSocket *socket);
+};
+
+} // namespace orvane

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "imsdk/nim_storage_records.h"
+
+#include <QByteArray>
+#include <QString>
+#include <map>
+#include <optional>
+#include <utility>
+
+namespace orvane {
+
+class ServiceStore;
+
+// The service's file storage: uploaded files by URL, and the transcripts that the speech
+// recogniser knows, by the MD5 of the audio.
+class ServiceFiles
+{
+public:
+    struct File
+    {
+        QByteArray bytes;
+        QString name;
+        QString scene;
+    };
+
+    // Loads the store's files and transcripts; null keeps them in memory only.
+    explicit ServiceFiles(ServiceStore *store = nullptr);
+
+    // Where every storage URL starts ("https://host" or "http://host:port"): a service on a
+    // port serves its files there, so that the URLs it gives out resolve.
+    const QString &baseUrl() const { return baseUrl_; }
+    void setBaseUrl(QString baseUrl) { baseUrl_ = std::move(baseUrl); }
+
+    QString store(const QByteArray &bytes, const QString &fileName, const QString &scene);
+    const File *find(const QString &url) const;
+    // The thumbnail address of a stored image; none for a URL of another storage.
+    std::optional<QString> thumbnailUrl(const QString &url, NimSize size) const;
+
+    void setTranscript(const QByteArray &audio, const QString &text);
+    std::optional<QString> transcript(const QByteArray &audio) const;
+
+private:
+    ServiceStore *store_;
+    QString baseUrl_ = QStringLiteral("https://nos.im-service.example");
+    std::map<QString, File> files_;
+    std::map<QByteArray, QString> transcripts_;
+    quint64 nextId_ = 1;
+};
+
+} // namespace orvane

@@ -1,0 +1,58 @@
+#include "imsdk_service/service_guards.h"
+
+#include "core/json_in.h"
+#include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_accounts.h"
+#include "imsdk_service/service_teams.h"
+
+namespace orvane {
+
+namespace {
+bool serviceGuardsMarksClear(const std::optional<QString> &extension)
+{
+    if (!extension || extension->trimmed().isEmpty())
+        return false;
+    const std::optional<Json> parsed = parseJsonIn(extension->trimmed());
+    if (!parsed || !parsed->is_object())
+        return false;
+    const auto mark = parsed->find("team_clear");
+    // Any number equal to 1 counts, 1.0 too: a client may read numbers either way, and the
+    // guard must cover every reading.
+    return mark != parsed->end() && mark->is_number() && *mark == 1;
+}
+} // namespace
+
+bool isTeamClearNotice(const NimMessage &message)
+{
+    const int held = int(serviceGuardsMarksClear(message.serverExtension))
+                     + int(message.text && message.text->trimmed() == QStringLiteral("群主清空了本群聊天记录"))
+                     + int(message.messageType == NimMessageType::Tip);
+    return held >= 2;
+}
+
+std::optional<QString> memoryWipeTeamId(const QString &content)
+{
+    const std::optional<Json> parsed = parseJsonIn(content.trimmed());
+    if (!parsed || !parsed->is_object())
+        return std::nullopt;
+    const auto kind = parsed->find("kind");
+    if (kind == parsed->end() || jsonText(*kind) != QStringLiteral("memory_wipe"))
+        return std::nullopt;
+    const auto team = parsed->find("team_id");
+    if (team == parsed->end())
+        return std::nullopt;
+    const QString teamId = jsonText(*team).trimmed();
+    if (teamId.isEmpty())
+        return std::nullopt;
+    return teamId;
+}
+
+bool speaksForTeam(ImServiceSide &side, const QString &account, const QString &teamId)
+{
+    if (side.accounts().isSystem(account))
+        return true;
+    const auto team = side.teams().team(teamId);
+    return team && team->isValidTeam && team->ownerAccountId == account;
+}
+
+} // namespace orvane

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "imsdk/nim_message.h"
+
+#include <QString>
+#include <optional>
+
+namespace orvane {
+
+class ImServiceSide;
+
+// Contents that make every member's client wipe a team's history. Clients act on them
+// without asking who sent them, so the service lets only the team's owner (or a system
+// account) send them.
+
+// A team-clear notice: at least two of an extension {"team_clear": 1}, the text
+// "群主清空了本群聊天记录" (trimmed) and the tip type.
+bool isTeamClearNotice(const NimMessage &message);
+// The trimmed team id of a memory-wipe content {"kind": "memory_wipe", "team_id": ...}; none
+// for any other content.
+std::optional<QString> memoryWipeTeamId(const QString &content);
+
+// The owner of the team, or a system account.
+bool speaksForTeam(ImServiceSide &side, const QString &account, const QString &teamId);
+
+} // namespace orvane

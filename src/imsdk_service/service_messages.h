@@ -1,0 +1,87 @@
+#pragma once
+
+#include "imsdk/nim_message_records.h"
+#include "imsdk/nim_result.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace orvane {
+
+class ImServiceSide;
+class ServiceStore;
+
+// One message as the service keeps it, once for every participant.
+struct StoredMessage
+{
+    NimMessage message; // sender's and receiver's ids; no viewer's conversation id
+    QString key;        // "p2p|a|b" with the two accounts sorted, or "team|" and the team id
+    bool revoked = false;
+    QString revokedBy;
+    QSet<QString> hiddenFor; // accounts that deleted it for themselves
+};
+
+// The service's message store: sending, history, revoke, delete, modify and clear. Every
+// change is pushed to the online clients of the accounts it concerns, except the client
+// that asked for it, and the cloud conversations follow.
+class ServiceMessages
+{
+public:
+    // Loads the store's messages and counters; null keeps them in memory only.
+    ServiceMessages(ImServiceSide &side, ServiceStore *store);
+
+    static QString keyOf(const QString &account, NimConversationType type, const QString &target);
+    // The store key of a conversation id that belongs to `viewer`; none when it does not.
+    static std::optional<QString> keyOfConversationId(const QString &viewer, const QString &conversationId);
+    QString conversationIdFor(const QString &viewer, const StoredMessage &stored) const;
+    QStringList participants(const QString &key) const;
+    NimMessage viewFor(const StoredMessage &stored, const QString &viewer) const;
+
+    // Sends as `sender` into the sender's conversation; `senderClientId` is the client that
+    // sent it (empty when the service itself acts for the account).
+    NimResult<NimMessage> send(const QString &sender, const QString &senderClientId, const QString &conversationId,
+                               NimMessage message);
+    // A team notification message from `operatorId`; `extraRecipients` (members who just
+    // left) get it as well.
+    NimMessage postTeamNotification(const QString &operatorId, const QString &teamId, NimNotificationType type,
+                                    const QStringList &targetIds, const QStringList &extraRecipients = {});
+
+    NimResult<QList<NimMessage>> query(const QString &viewer, const NimMessageListOption &option) const;
+    std::optional<NimMessage> find(const QString &viewer, const NimMessageRefer &refer) const;
+    QList<NimMessage> visibleFor(const QString &viewer, const QString &key) const;
+    const StoredMessage *lastFor(const QString &viewer, const QString &key) const;
+
+    NimStatus revoke(const QString &viewer, const QString &clientId, const NimMessage &message);
+    NimStatus removeFor(const QString &viewer, const QString &clientId, const NimMessage &message);
+    NimResult<NimModifyMessageResult> modify(const QString &viewer, const QString &clientId, const NimMessage &message,
+                                             const NimModifyMessageParams &params);
+    NimStatus clearHistory(const QString &viewer, const QString &clientId, const NimClearHistoryOption &option);
+
+    // The longest a sender may take to revoke a message.
+    static constexpr qint64 kRevokeWindowMs = 120'000;
+
+private:
+    NimMessage store(const QString &sender, const QString &senderClientId, NimConversationType type,
+                     const QString &target, NimMessage message, bool countUnread, const QStringList &extraRecipients);
+    bool visible(const StoredMessage &stored, const QString &viewer) const;
+    bool mayRead(const QString &viewer, const QString &key) const;
+    StoredMessage *findStored(const QString &key, const QString &serverId, const QString &clientId);
+    const StoredMessage *findStored(const QString &key, const QString &serverId, const QString &clientId) const;
+    qint64 nextTime();
+    void load();
+    void save(const StoredMessage &stored);
+
+    ImServiceSide &side_;
+    ServiceStore *store_;
+    std::map<QString, std::vector<StoredMessage>> byKey_;
+    std::map<std::pair<QString, QString>, qint64> clearedAt_; // (account, key) -> cleared up to
+    qint64 lastTime_ = 0;
+    qint64 nextServerId_ = 10'000'000'001;
+};
+
+} // namespace orvane

@@ -1,0 +1,465 @@
+#include "imsdk_service/service_teams.h"
+
+#include "imsdk_service/im_service_side.h"
+#include "imsdk/nim_codes.h"
+#include "imsdk_wire/service_connection.h"
+#include "imsdk_service/service_messages.h"
+#include "imsdk_service/service_sessions.h"
+#include "imsdk_service/service_store.h"
+#include "imsdk_wire/wire_codec.h"
+
+namespace orvane {
+
+namespace {
+// Super teams have notification types of their own, in the same order as normal teams'.
+NimNotificationType serviceTeamsNotice(bool super, NimNotificationType normal)
+{
+    static_assert(static_cast<int>(NimNotificationType::SuperTeamInvite) - static_cast<int>(NimNotificationType::TeamInvite)
+                  == static_cast<int>(NimNotificationType::SuperTeamMuteMember)
+                         - static_cast<int>(NimNotificationType::TeamMuteMember));
+    if (!super)
+        return normal;
+    const int offset = static_cast<int>(NimNotificationType::SuperTeamInvite) - static_cast<int>(NimNotificationType::TeamInvite);
+    return static_cast<NimNotificationType>(static_cast<int>(normal) + offset);
+}
+} // namespace
+
+ServiceTeams::ServiceTeams(ImServiceSide &side, ServiceStore *store) : side_(side), store_(store)
+{
+    if (store_)
+        load();
+}
+
+void ServiceTeams::load()
+{
+    for (const ServiceStore::Record &stored : store_->load(StoreKind::Team)) {
+        Record record;
+        QList<NimTeamMember> members;
+        const Json &body = stored.body;
+        const auto rejections = body.find("rejections");
+        bool ok = wireMember(body, "team", record.team) && wireMember(body, "members", members)
+                  && wireMember(body, "applications", record.applications) && record.team.teamId == stored.id
+                  && (rejections == body.end() || rejections->is_array());
+        for (const NimTeamMember &member : std::as_const(members)) {
+            ok = ok && member.teamId == stored.id;
+            record.members[member.accountId] = member;
+        }
+        if (ok && rejections != body.end()) {
+            for (const Json &rejection : *rejections) {
+                QString applicant;
+                std::optional<QString> postscript;
+                ok = ok && wireMember(rejection, "applicant", applicant)
+                     && wireMember(rejection, "postscript", postscript);
+                record.rejectionPostscripts[applicant] = postscript;
+            }
+        }
+        if (!ok)
+            store_->refuse(StoreKind::Team, stored.id);
+        teams_[stored.id] = std::move(record);
+    }
+}
+
+void ServiceTeams::save(const Record &record)
+{
+    if (!store_)
+        return;
+    QList<NimTeamMember> members;
+    for (const auto &entry : record.members)
+        members.append(entry.second);
+    Json rejections = Json::array();
+    for (const auto &[applicant, postscript] : record.rejectionPostscripts) {
+        Json rejection = Json::object();
+        rejection["applicant"] = utf8(applicant);
+        rejection["postscript"] = postscript ? Json(utf8(*postscript)) : Json();
+        rejections.push_back(std::move(rejection));
+    }
+    Json body = Json::object();
+    body["team"] = toWire(record.team);
+    body["members"] = toWire(members);
+    body["applications"] = toWire(record.applications);
+    body["rejections"] = std::move(rejections);
+    store_->put(StoreKind::Team, record.team.teamId, body);
+}
+
+ServiceTeams::Record *ServiceTeams::find(const QString &teamId)
+{
+    auto it = teams_.find(teamId);
+    return it == teams_.end() ? nullptr : &it->second;
+}
+
+const ServiceTeams::Record *ServiceTeams::find(const QString &teamId) const
+{
+    auto it = teams_.find(teamId);
+    return it == teams_.end() ? nullptr : &it->second;
+}
+
+NimTeam ServiceTeams::snapshot(const Record &record) const
+{
+    NimTeam team = record.team;
+    team.memberCount = static_cast<int>(record.members.size());
+    return team;
+}
+
+std::optional<NimTeam> ServiceTeams::team(const QString &teamId) const
+{
+    const Record *record = find(teamId);
+    if (!record)
+        return std::nullopt;
+    return snapshot(*record);
+}
+
+std::optional<NimTeamMember> ServiceTeams::member(const QString &teamId, const QString &account) const
+{
+    const Record *record = find(teamId);
+    if (!record || !record->team.isValidTeam)
+        return std::nullopt;
+    auto it = record->members.find(account);
+    if (it == record->members.end())
+        return std::nullopt;
+    return it->second;
+}
+
+QList<NimTeamMember> ServiceTeams::members(const QString &teamId) const
+{
+    QList<NimTeamMember> out;
+    if (const Record *record = find(teamId)) {
+        for (const auto &entry : record->members)
+            out.append(entry.second);
+    }
+    return out;
+}
+
+QStringList ServiceTeams::memberIds(const QString &teamId) const
+{
+    QStringList out;
+    if (const Record *record = find(teamId)) {
+        for (const auto &entry : record->members)
+            out.append(entry.first);
+    }
+    return out;
+}
+
+QList<NimTeam> ServiceTeams::joinedTeams(const QString &account) const
+{
+    QList<NimTeam> out;
+    for (const auto &entry : teams_) {
+        if (entry.second.team.isValidTeam && entry.second.members.count(account))
+            out.append(snapshot(entry.second));
+    }
+    return out;
+}
+
+QList<NimTeamJoinAction> ServiceTeams::applications(const QString &teamId) const
+{
+    const Record *record = find(teamId);
+    return record ? record->applications : QList<NimTeamJoinAction>();
+}
+
+void ServiceTeams::addMember(Record &record, const QString &account, NimTeamMemberRole role)
+{
+    NimTeamMember member;
+    member.teamId = record.team.teamId;
+    member.teamType = record.team.teamType;
+    member.accountId = account;
+    member.memberRole = role;
+    member.joinTime = side_.nowMs();
+    record.members[account] = member;
+}
+
+void ServiceTeams::publish(const QString &account, const ServiceTeamEvent &event)
+{
+    for (ServiceConnection *connection : side_.sessions().connections(account))
+        connection->deliverTeamEvent(event);
+}
+
+void ServiceTeams::publishToMembers(const QString &teamId, const ServiceTeamEvent &event, const QStringList &except)
+{
+    for (const QString &account : memberIds(teamId)) {
+        if (!except.contains(account))
+            publish(account, event);
+    }
+}
+
+void ServiceTeams::notify(const QString &teamId, const QString &operatorId, NimNotificationType type,
+                          const QStringList &targets, const QStringList &extraRecipients)
+{
+    const Record *record = find(teamId);
+    const bool super = record && record->team.teamType == NimTeamType::Super;
+    side_.messages().postTeamNotification(operatorId, teamId, serviceTeamsNotice(super, type), targets,
+                                          extraRecipients);
+}
+
+NimTeam ServiceTeams::create(NimTeam team, const QStringList &memberIds)
+{
+    if (const Record *existing = find(team.teamId))
+        return snapshot(*existing);
+    Record &record = teams_[team.teamId];
+    team.createTime = side_.nowMs();
+    team.updateTime = team.createTime;
+    team.isValidTeam = true;
+    record.team = team;
+    addMember(record, team.ownerAccountId, NimTeamMemberRole::Owner);
+    QStringList invited;
+    for (const QString &account : memberIds) {
+        if (!record.members.count(account)) {
+            addMember(record, account, NimTeamMemberRole::Normal);
+            invited.append(account);
+        }
+    }
+    save(record);
+    ServiceTeamEvent created{ServiceTeamEvent::Kind::Created, snapshot(record)};
+    publish(team.ownerAccountId, created);
+    ServiceTeamEvent joined{ServiceTeamEvent::Kind::Joined, snapshot(record)};
+    for (const QString &account : invited)
+        publish(account, joined);
+    notify(team.teamId, team.ownerAccountId, NimNotificationType::TeamInvite, invited);
+    return snapshot(record);
+}
+
+void ServiceTeams::join(Record &record, const QString &operatorId, const QStringList &accounts,
+                        NimNotificationType notice)
+{
+    const QStringList before = memberIds(record.team.teamId);
+    QStringList added;
+    QList<NimTeamMember> addedMembers;
+    for (const QString &account : accounts) {
+        if (record.members.count(account))
+            continue;
+        addMember(record, account, NimTeamMemberRole::Normal);
+        added.append(account);
+        addedMembers.append(record.members[account]);
+    }
+    if (added.isEmpty())
+        return;
+    record.team.updateTime = side_.nowMs();
+    save(record);
+    ServiceTeamEvent joined{ServiceTeamEvent::Kind::Joined, snapshot(record)};
+    for (const QString &account : added)
+        publish(account, joined);
+    ServiceTeamEvent memberJoined{ServiceTeamEvent::Kind::MemberJoined, snapshot(record), addedMembers};
+    for (const QString &account : before)
+        publish(account, memberJoined);
+    notify(record.team.teamId, operatorId, notice, added);
+}
+
+void ServiceTeams::remove(Record &record, const QString &operatorId, const QStringList &accounts, bool kicked)
+{
+    QStringList removed;
+    QList<NimTeamMember> removedMembers;
+    for (const QString &account : accounts) {
+        auto it = record.members.find(account);
+        if (it == record.members.end())
+            continue;
+        NimTeamMember gone = it->second;
+        gone.inTeam = false;
+        removedMembers.append(gone);
+        removed.append(account);
+        record.members.erase(it);
+    }
+    if (removed.isEmpty())
+        return;
+    record.team.updateTime = side_.nowMs();
+    save(record);
+    ServiceTeamEvent left{ServiceTeamEvent::Kind::Left, snapshot(record)};
+    left.kicked = kicked;
+    left.operatorAccountId = operatorId;
+    for (const QString &account : removed)
+        publish(account, left);
+    ServiceTeamEvent others{kicked ? ServiceTeamEvent::Kind::MemberKicked : ServiceTeamEvent::Kind::MemberLeft,
+                            snapshot(record), removedMembers};
+    others.operatorAccountId = operatorId;
+    publishToMembers(record.team.teamId, others);
+    notify(record.team.teamId, operatorId, kicked ? NimNotificationType::TeamKick : NimNotificationType::TeamLeave,
+           removed, removed);
+}
+
+void ServiceTeams::addMembers(const QString &teamId, const QString &operatorId, const QStringList &accounts)
+{
+    if (Record *record = find(teamId); record && record->team.isValidTeam)
+        join(*record, operatorId, accounts, NimNotificationType::TeamInvite);
+}
+
+void ServiceTeams::kickMembers(const QString &teamId, const QString &operatorId, const QStringList &accounts)
+{
+    if (Record *record = find(teamId); record && record->team.isValidTeam)
+        remove(*record, operatorId, accounts, true);
+}
+
+void ServiceTeams::leave(const QString &teamId, const QString &account)
+{
+    if (Record *record = find(teamId); record && record->team.isValidTeam)
+        remove(*record, account, {account}, false);
+}
+
+void ServiceTeams::dismiss(const QString &teamId, const QString &operatorId)
+{
+    Record *record = find(teamId);
+    if (!record || !record->team.isValidTeam)
+        return;
+    notify(teamId, operatorId, NimNotificationType::TeamDismiss, {});
+    record->team.isValidTeam = false;
+    record->team.updateTime = side_.nowMs();
+    save(*record);
+    ServiceTeamEvent dismissed{ServiceTeamEvent::Kind::Dismissed, snapshot(*record)};
+    dismissed.operatorAccountId = operatorId;
+    publishToMembers(teamId, dismissed);
+}
+
+void ServiceTeams::updateInfo(const QString &teamId, const QString &operatorId, const NimTeam &info)
+{
+    Record *record = find(teamId);
+    if (!record || !record->team.isValidTeam)
+        return;
+    NimTeam &team = record->team;
+    team.name = info.name;
+    team.avatar = info.avatar;
+    team.intro = info.intro;
+    team.announcement = info.announcement;
+    team.serverExtension = info.serverExtension;
+    team.joinMode = info.joinMode;
+    team.updateTime = side_.nowMs();
+    save(*record);
+    ServiceTeamEvent updated{ServiceTeamEvent::Kind::InfoUpdated, snapshot(*record)};
+    publishToMembers(teamId, updated);
+    notify(teamId, operatorId, NimNotificationType::TeamUpdateInfo, {});
+}
+
+void ServiceTeams::setManager(const QString &teamId, const QString &operatorId, const QString &account, bool manager)
+{
+    Record *record = find(teamId);
+    if (!record || !record->team.isValidTeam)
+        return;
+    auto it = record->members.find(account);
+    const NimTeamMemberRole role = manager ? NimTeamMemberRole::Manager : NimTeamMemberRole::Normal;
+    if (it == record->members.end() || it->second.memberRole == NimTeamMemberRole::Owner
+        || it->second.memberRole == role)
+        return;
+    it->second.memberRole = role;
+    save(*record);
+    ServiceTeamEvent updated{ServiceTeamEvent::Kind::MemberInfoUpdated, snapshot(*record), {it->second}};
+    publishToMembers(teamId, updated);
+    notify(teamId, operatorId, manager ? NimNotificationType::TeamAddManager : NimNotificationType::TeamRemoveManager,
+           {account});
+}
+
+NimResult<NimTeam> ServiceTeams::apply(const QString &account, const QString &teamId, NimTeamType teamType,
+                                       const std::optional<QString> &postscript)
+{
+    using Answer = NimResult<NimTeam>;
+    Record *record = find(teamId);
+    if (!record || !record->team.isValidTeam || record->team.teamType != teamType)
+        return Answer::failure(nimcode::kNotFound, QStringLiteral("team not found"));
+    if (record->members.count(account))
+        return Answer::failure(nimcode::kAlreadyExists, QStringLiteral("already in team"));
+    switch (record->team.joinMode) {
+    case NimTeamJoinMode::Invite:
+        return Answer::failure(nimcode::kForbidden, QStringLiteral("team does not accept applications"));
+    case NimTeamJoinMode::Free:
+        join(*record, account, {account}, NimNotificationType::TeamApplyPassed);
+        return Answer::success(snapshot(*record));
+    case NimTeamJoinMode::Apply:
+        break;
+    }
+    record->applications.removeIf([&](const NimTeamJoinAction &a) {
+        return a.fromAccountId == account && a.actionStatus == NimTeamJoinActionStatus::Initial;
+    });
+    NimTeamJoinAction action;
+    action.actionType = NimTeamJoinActionType::Application;
+    action.teamId = teamId;
+    action.teamType = teamType;
+    action.operatorAccountId = account;
+    action.fromAccountId = account;
+    action.postscript = postscript;
+    action.timestamp = side_.nowMs();
+    record->applications.append(action);
+    save(*record);
+    return Answer::success(snapshot(*record));
+}
+
+std::optional<QString> ServiceTeams::rejectionPostscript(const QString &teamId, const QString &applicant) const
+{
+    const Record *record = find(teamId);
+    if (!record)
+        return std::nullopt;
+    auto it = record->rejectionPostscripts.find(applicant);
+    return it == record->rejectionPostscripts.end() ? std::nullopt : it->second;
+}
+
+NimStatus ServiceTeams::decide(const QString &account, const NimTeamJoinAction &action, bool accept,
+                               const std::optional<QString> &postscript)
+{
+    Record *record = find(action.teamId);
+    if (!record || !record->team.isValidTeam)
+        return NimStatus::failure(nimcode::kNotFound, QStringLiteral("team not found"));
+    auto me = record->members.find(account);
+    if (me == record->members.end() || me->second.memberRole == NimTeamMemberRole::Normal)
+        return NimStatus::failure(nimcode::kForbidden, QStringLiteral("only the owner or a manager may decide"));
+    const QString applicant = action.fromAccountId.isEmpty() ? action.operatorAccountId : action.fromAccountId;
+    for (NimTeamJoinAction &pending : record->applications) {
+        if (pending.fromAccountId != applicant || pending.actionStatus != NimTeamJoinActionStatus::Initial)
+            continue;
+        pending.actionStatus = accept ? NimTeamJoinActionStatus::Agreed : NimTeamJoinActionStatus::Rejected;
+        if (!accept)
+            record->rejectionPostscripts[applicant] = postscript;
+        save(*record);
+        if (accept)
+            join(*record, account, {applicant}, NimNotificationType::TeamApplyPassed);
+        return nimOk();
+    }
+    return NimStatus::failure(nimcode::kNotFound, QStringLiteral("application not found"));
+}
+
+NimStatus ServiceTeams::updateSelf(const QString &account, const QString &teamId, NimTeamType teamType,
+                                   const NimUpdateSelfMemberInfoParams &params)
+{
+    Record *record = find(teamId);
+    if (!record || !record->team.isValidTeam || record->team.teamType != teamType)
+        return NimStatus::failure(nimcode::kNotFound, QStringLiteral("team not found"));
+    auto me = record->members.find(account);
+    if (me == record->members.end())
+        return NimStatus::failure(nimcode::kTeamMemberNotFound, QStringLiteral("team member not found"));
+    if (params.teamNick)
+        me->second.teamNick = params.teamNick;
+    save(*record);
+    ServiceTeamEvent updated{ServiceTeamEvent::Kind::MemberInfoUpdated, snapshot(*record), {me->second}};
+    publishToMembers(teamId, updated);
+    return nimOk();
+}
+
+NimStatus ServiceTeams::transferOwner(const QString &account, const QString &teamId, NimTeamType teamType,
+                                      const QString &newOwner, bool leave)
+{
+    Record *record = find(teamId);
+    if (!record || !record->team.isValidTeam || record->team.teamType != teamType)
+        return NimStatus::failure(nimcode::kNotFound, QStringLiteral("team not found"));
+    auto me = record->members.find(account);
+    if (me == record->members.end() || me->second.memberRole != NimTeamMemberRole::Owner)
+        return NimStatus::failure(nimcode::kForbidden, QStringLiteral("only the owner may transfer the team"));
+    if (newOwner == account)
+        return NimStatus::failure(nimcode::kParameterInvalid, QStringLiteral("already the owner"));
+    auto next = record->members.find(newOwner);
+    if (next == record->members.end())
+        return NimStatus::failure(nimcode::kTeamMemberNotFound, QStringLiteral("team member not found"));
+    next->second.memberRole = NimTeamMemberRole::Owner;
+    me->second.memberRole = NimTeamMemberRole::Normal;
+    record->team.ownerAccountId = newOwner;
+    record->team.updateTime = side_.nowMs();
+    save(*record);
+    ServiceTeamEvent roles{ServiceTeamEvent::Kind::MemberInfoUpdated, snapshot(*record), {next->second, me->second}};
+    publishToMembers(teamId, roles);
+    publishToMembers(teamId, ServiceTeamEvent{ServiceTeamEvent::Kind::InfoUpdated, snapshot(*record)});
+    notify(teamId, account, NimNotificationType::TeamOwnerTransfer, {newOwner});
+    if (leave)
+        remove(*record, account, {account}, false);
+    return nimOk();
+}
+
+NimResult<NimTeam> ServiceTeams::cloudInfo(const QString &teamId, NimTeamType teamType) const
+{
+    const Record *record = find(teamId);
+    if (!record || record->team.teamType != teamType)
+        return NimResult<NimTeam>::failure(nimcode::kNotFound, QStringLiteral("team not found"));
+    return NimResult<NimTeam>::success(snapshot(*record));
+}
+
+} // namespace orvane

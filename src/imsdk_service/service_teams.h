@@ -1,0 +1,86 @@
+#pragma once
+
+#include "imsdk/nim_attachment.h"
+#include "imsdk/nim_result.h"
+#include "imsdk/nim_team.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <optional>
+
+namespace orvane {
+
+class ImServiceSide;
+class ServiceStore;
+struct ServiceTeamEvent;
+
+// The teams of the IM service with their members, roles and join applications. Every change
+// is told to the online clients of the members it concerns and leaves a team notification
+// message in the team's conversation.
+class ServiceTeams
+{
+public:
+    // Loads the store's teams; null keeps them in memory only.
+    ServiceTeams(ImServiceSide &side, ServiceStore *store);
+
+    std::optional<NimTeam> team(const QString &teamId) const;
+    std::optional<NimTeamMember> member(const QString &teamId, const QString &account) const;
+    QList<NimTeamMember> members(const QString &teamId) const;
+    QStringList memberIds(const QString &teamId) const;
+    // Teams in effect that the account is in.
+    QList<NimTeam> joinedTeams(const QString &account) const;
+    QList<NimTeamJoinAction> applications(const QString &teamId) const;
+    // The postscript the last rejection of the applicant's application carried.
+    std::optional<QString> rejectionPostscript(const QString &teamId, const QString &applicant) const;
+
+    // Acting as the service (what the product server's administration asks of it).
+    NimTeam create(NimTeam team, const QStringList &memberIds);
+    void addMembers(const QString &teamId, const QString &operatorId, const QStringList &accounts);
+    void kickMembers(const QString &teamId, const QString &operatorId, const QStringList &accounts);
+    void leave(const QString &teamId, const QString &account);
+    void dismiss(const QString &teamId, const QString &operatorId);
+    // Takes name, avatar, intro, announcement, server extension and join mode from `info`.
+    void updateInfo(const QString &teamId, const QString &operatorId, const NimTeam &info);
+    void setManager(const QString &teamId, const QString &operatorId, const QString &account, bool manager);
+
+    // Requests of signed-in clients.
+    NimResult<NimTeam> apply(const QString &account, const QString &teamId, NimTeamType teamType,
+                             const std::optional<QString> &postscript);
+    NimStatus decide(const QString &account, const NimTeamJoinAction &action, bool accept,
+                     const std::optional<QString> &postscript = std::nullopt);
+    NimStatus updateSelf(const QString &account, const QString &teamId, NimTeamType teamType,
+                         const NimUpdateSelfMemberInfoParams &params);
+    NimStatus transferOwner(const QString &account, const QString &teamId, NimTeamType teamType,
+                            const QString &newOwner, bool leave);
+    NimResult<NimTeam> cloudInfo(const QString &teamId, NimTeamType teamType) const;
+
+private:
+    struct Record
+    {
+        NimTeam team;
+        std::map<QString, NimTeamMember> members;
+        QList<NimTeamJoinAction> applications;
+        std::map<QString, std::optional<QString>> rejectionPostscripts; // by applicant
+    };
+    Record *find(const QString &teamId);
+    const Record *find(const QString &teamId) const;
+    NimTeam snapshot(const Record &record) const;
+    void addMember(Record &record, const QString &account, NimTeamMemberRole role);
+    void publish(const QString &account, const ServiceTeamEvent &event);
+    void publishToMembers(const QString &teamId, const ServiceTeamEvent &event, const QStringList &except = {});
+    void notify(const QString &teamId, const QString &operatorId, NimNotificationType type,
+                const QStringList &targets, const QStringList &extraRecipients = {});
+    void join(Record &record, const QString &operatorId, const QStringList &accounts, NimNotificationType notice);
+    void remove(Record &record, const QString &operatorId, const QStringList &accounts, bool kicked);
+    void load();
+    // Every change of a team writes its whole record: members, applications and all.
+    void save(const Record &record);
+
+    ImServiceSide &side_;
+    ServiceStore *store_;
+    std::map<QString, Record> teams_;
+};
+
+} // namespace orvane
