@@ -10,14 +10,16 @@
 #include "imsdk_host/im_service_host.h"
 #include "imsdk_service/im_service_side.h"
 #include "imsdk_service/service_accounts.h"
+#include "imsdk_service/service_limits.h"
 #include "imsdk_service/service_messages.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
-#include <QFile>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -45,10 +47,13 @@ bool benchSpinUntil(Condition condition)
 class BenchNetwork
 {
 public:
-    explicit BenchNetwork(int clients) : service_(std::make_shared<ImServiceSide>(benchAppKey(), systemClock()))
+    explicit BenchNetwork(int clients, const QString &storePath = {})
+        : service_(std::make_shared<ImServiceSide>(benchAppKey(), systemClock(), storePath))
     {
         for (int n = 0; n < clients; ++n)
             service_->accounts().add(benchAccount(n), QStringLiteral("tok-%1").arg(n));
+        // The per-connection cap guards the service from one client; this measures the service.
+        service_->limits().setConnectionRequestsPerSecond(1'000'000);
         host_ = std::make_unique<ImServiceHost>(service_, systemTimers());
         host_->listen();
         for (int n = 0; n < clients; ++n) {
@@ -114,11 +119,13 @@ BENCHMARK(BM_MessageRoundTrip)->Iterations(500)->Unit(benchmark::kMicrosecond);
 
 // Every client sends `perClient` messages as fast as answers come back; the time runs until
 // every peer has received them all.
+// range(1) = 1: the service keeps its state in a file, each request committed before its answer.
 void BM_SustainedDelivery(benchmark::State &state)
 {
     const int clients = int(state.range(0));
     const int perClient = 2000 / clients;
-    BenchNetwork network(clients);
+    QTemporaryDir folder;
+    BenchNetwork network(clients, state.range(1) ? folder.filePath(QStringLiteral("im.db")) : QString());
     qint64 delivered = 0;
     for (auto _ : state) {
         const qint64 before = network.received();
@@ -135,22 +142,16 @@ void BM_SustainedDelivery(benchmark::State &state)
     }
     state.counters["messages_per_s"] = benchmark::Counter(double(delivered), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SustainedDelivery)->Arg(2)->Arg(50)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SustainedDelivery)->ArgsProduct({{2, 50}, {0, 1}})->ArgNames({"clients", "stored"})->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-qint64 residentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/statm"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = status.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
-}
+// The heap in use: resident size would hide what earlier runs freed and this one reuses.
+qint64 heapInUse() { return qint64(mallinfo2().uordblks); }
 
 // The service's memory for 10,000 stored one-to-one messages between 100 accounts.
 void BM_ServiceMemory10kMessages(benchmark::State &state)
 {
     for (auto _ : state) {
-        const qint64 before = residentBytes();
+        const qint64 before = heapInUse();
         auto service = std::make_shared<ImServiceSide>(benchAppKey(), systemClock());
         for (int n = 0; n < 100; ++n)
             service->accounts().add(benchAccount(n), QStringLiteral("tok-%1").arg(n));
@@ -163,7 +164,7 @@ void BM_ServiceMemory10kMessages(benchmark::State &state)
             const QString to = benchAccount((n + 1) % 100);
             service->messages().send(from, {}, joinNimConversationId(from, NimConversationType::P2p, to), message);
         }
-        state.counters["service_MiB"] = double(residentBytes() - before) / (1024.0 * 1024.0);
+        state.counters["service_MiB"] = double(heapInUse() - before) / (1024.0 * 1024.0);
         benchmark::DoNotOptimize(service);
     }
 }

@@ -49,6 +49,7 @@ void ServiceMessages::load()
             || !wireMember(record.body, "at", at) || record.id != ServiceStore::pairId(account, key))
             store_->refuse(StoreKind::ClearMark, record.id);
         clearedAt_[{account, key}] = at;
+        lastTime_ = std::max(lastTime_, at);
     }
     // Never behind what the stored messages themselves show.
     nextServerId_ = std::max({nextServerId_, lastServerId + 1,
@@ -444,6 +445,8 @@ NimStatus ServiceMessages::clearHistory(const QString &viewer, const QString &cl
     const qint64 now = std::max(side_.nowMs(), lastTime_);
     if (option.deleteRoam && option.clearMode == NimClearHistoryMode::All) {
         clearedAt_[{viewer, *key}] = now;
+        // A message sent in the same millisecond must land after the clear, not under it.
+        lastTime_ = now;
         if (store_) {
             Json body = Json::object();
             body["account"] = utf8(viewer);

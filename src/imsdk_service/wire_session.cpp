@@ -200,7 +200,7 @@ bool WireSession::State::admitRequest()
     const qint64 now = service->nowMs();
     while (!recentRequests.empty() && recentRequests.front() <= now - 1000)
         recentRequests.pop_front();
-    if (int(recentRequests.size()) >= kWireRequestsPerSecond)
+    if (int(recentRequests.size()) >= service->limits().connectionRequestsPerSecond())
         return false;
     recentRequests.push_back(now);
     return true;

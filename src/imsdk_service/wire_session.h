@@ -1,5 +1,7 @@
 #pragma once
 
+#include "imsdk_service/service_limits.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -9,9 +11,6 @@ namespace orvane {
 
 class ImServiceSide;
 
-// The most requests one connection may send within a second (of the service's clock); more
-// answer 416.
-inline constexpr int kWireRequestsPerSecond = 200;
 // Where files.uploadToken sends uploads: a path on the server that carries the connection.
 inline constexpr char kWireUploadPath[] = "/files";
 

@@ -188,6 +188,7 @@ TEST_P(MessageOps, ClearingHistoryWithRoamingClearsTheCloudCopyForThisAccount)
     int clearedOnPhone = 0;
     QObject::connect(&alicePhone.messageService(), &NimMessageService::historyCleared, [&] { ++clearedOnPhone; });
     sentBy(alice, conversationOf("ov1", "ov2"), "a");
+    time.advance(std::chrono::seconds(1)); // the clear comes later than the last message
     NimClearHistoryOption clear;
     clear.conversationId = conversationOf("ov1", "ov2");
     clear.deleteRoam = true;
@@ -199,6 +200,15 @@ TEST_P(MessageOps, ClearingHistoryWithRoamingClearsTheCloudCopyForThisAccount)
     ASSERT_TRUE(spinUntil([&] { return clearedOnPhone == 1; }));
     history.onlyLocal = true;
     EXPECT_TRUE(runTask(alicePhone.messageService().getMessageList(history)).data->isEmpty());
+
+    // The peer answers within the same millisecond as the clear: the answer is not cleared.
+    ClientNimSdk &bob = signedIn("ov2");
+    sentBy(bob, conversationOf("ov2", "ov1"), "right after");
+    history.onlyLocal = false;
+    const auto after = runTask(alice.messageService().getMessageList(history));
+    ASSERT_TRUE(after.ok());
+    ASSERT_EQ(after.data->size(), 1);
+    EXPECT_EQ(after.data->first().text, QStringLiteral("right after"));
 }
 
 ORVANE_IMSDK_TRANSPORTS(MessageOps);

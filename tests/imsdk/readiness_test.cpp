@@ -10,6 +10,8 @@
 #include "imsdk/nim_team_service.h"
 #include "imsdk_service/service_sessions.h"
 #include "imsdk_client/nim_sdk_factory.h"
+#include "imsdk_host/im_service_host.h"
+#include "imsdk_service/service_accounts.h"
 #include "run_task.h"
 
 #include <QTcpServer>
@@ -193,6 +195,21 @@ TEST(ProgramNimSdk, ASignInThatCannotReachTheServiceAnswersUnavailable)
     auto nowhere = createNimSdkFor(QStringLiteral("not an address"), {}, time, time);
     ASSERT_TRUE(runTask(nowhere->initialize(testInitOptions())).ok());
     EXPECT_EQ(runTask(nowhere->loginService().login("ov1", "any-token", {})).code, nimcode::kUnavailable);
+}
+
+TEST(ProgramNimSdk, FindsTheServiceThroughDiscoveryAndSignsIn)
+{
+    ManualTime time;
+    auto service = std::make_shared<ImServiceSide>(testAppKey(), time);
+    service->accounts().add(QStringLiteral("ov1"), QStringLiteral("tok-1"));
+    ImServiceHost host(service, time);
+    ASSERT_TRUE(host.listen());
+    auto sdk = createNimSdkFor(QStringLiteral("not an address"), host.baseUrl() + QStringLiteral("/lbs/webconf.jsp"),
+                               time, time);
+    ASSERT_TRUE(runTask(sdk->initialize(testInitOptions())).ok());
+    EXPECT_EQ(runTask(sdk->loginService().login("ov1", "wrong", {})).code, nimcode::kInvalidToken);
+    EXPECT_TRUE(runTask(sdk->loginService().login("ov1", "tok-1", {})).ok());
+    EXPECT_EQ(host.connectionCount(), 1) << "one connection, found once";
 }
 
 } // namespace
