@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QString>
+#include <optional>
+
+namespace orvane {
+
+class DevDatabase;
+class ImServiceSide;
+
+// One account of the product server.
+struct DevAccount
+{
+    QString accid;      // also the account's IM id
+    QString email;
+    QString nickname;
+    QString avatar;     // server-relative or absolute address; empty for none
+    bool deviceVerification = false; // sign-in from an unknown device needs an e-mailed code
+    bool banned = false;
+};
+
+// The accounts: e-mail addresses, passwords kept with libsodium's crypto_pwhash (argon2id),
+// profiles, and the IM account with its token in the IM service.
+class DevAccounts
+{
+public:
+    DevAccounts(DevDatabase &db, ImServiceSide &im);
+
+    // A new account with a fresh accid and IM token; none when the e-mail is taken.
+    std::optional<DevAccount> create(const QString &email, const QString &nickname, const QString &password);
+    std::optional<DevAccount> byEmail(const QString &email) const;
+    std::optional<DevAccount> byAccid(const QString &accid) const;
+    bool checkPassword(const QString &accid, const QString &password) const;
+    void setPassword(const QString &accid, const QString &password);
+    void update(const DevAccount &account);
+    // The account's IM token (made on first use, then kept); `renew` makes a new one.
+    QString imToken(const QString &accid, bool renew);
+
+private:
+    DevDatabase &db_;
+    ImServiceSide &im_;
+};
+
+} // namespace orvane

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <initializer_list>
+#include <optional>
+
+namespace orvane {
+
+// The product's tables in SQLite (a file, or memory for tests). Every statement binds its
+// values; nothing is ever spliced into SQL text.
+class DevDatabase
+{
+public:
+    // An empty path keeps everything in memory. Fails with a Failure when the file cannot be
+    // opened or read.
+    explicit DevDatabase(const QString &path);
+    // Works on an open connection of another part of the program (by its connection name)
+    // instead of opening its own: SQLite lets one connection write a file at a time, so the
+    // product tables share the IM service store's connection and one request's writes to
+    // both commit together.
+    struct ShareConnection
+    {
+        QString name;
+    };
+    explicit DevDatabase(ShareConnection share);
+    ~DevDatabase();
+    DevDatabase(const DevDatabase &) = delete;
+    DevDatabase &operator=(const DevDatabase &) = delete;
+
+    // Runs a schema statement once at start ("CREATE TABLE IF NOT EXISTS ...").
+    void ensure(const QString &sql);
+    // Runs a statement with positional "?" bindings; fails with a Failure on an SQL error.
+    // A null QString binds as an empty text; bind QVariant() for SQL NULL.
+    QSqlQuery run(const QString &sql, std::initializer_list<QVariant> binds = {});
+    // The first column of the first row, if any.
+    std::optional<QVariant> scalar(const QString &sql, std::initializer_list<QVariant> binds = {});
+    // A transaction around one request: commit() keeps it, otherwise it rolls back.
+    class Transaction
+    {
+    public:
+        explicit Transaction(DevDatabase &db);
+        ~Transaction();
+        void commit();
+
+    private:
+        DevDatabase &db_;
+        bool open_ = false;
+    };
+
+    bool inTransaction() const { return depth_ > 0; }
+
+private:
+    QString connection_;
+    bool owned_ = true;
+    int depth_ = 0;
+    QSqlDatabase db_;
+};
+
+} // namespace orvane

@@ -1,0 +1,124 @@
+#include "devserver/server/dev_http_server.h"
+
+#include "core/json_in.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QTcpSocket>
+#include <QVariant>
+
+namespace orvane {
+
+namespace {
+
+// Room for the request line and headers on top of the largest body.
+constexpr qint64 kDevRequestSlack = qint64(1) << 20;
+constexpr const char *kDevRequestBytes = "orvaneDevRequestBytes";
+
+const QString kDevTooLargeText = QStringLiteral("请求内容过大");
+
+QString devMethodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get: return QStringLiteral("GET");
+    case QHttpServerRequest::Method::Put: return QStringLiteral("PUT");
+    case QHttpServerRequest::Method::Delete: return QStringLiteral("DELETE");
+    case QHttpServerRequest::Method::Post: return QStringLiteral("POST");
+    case QHttpServerRequest::Method::Head: return QStringLiteral("HEAD");
+    case QHttpServerRequest::Method::Options: return QStringLiteral("OPTIONS");
+    case QHttpServerRequest::Method::Patch: return QStringLiteral("PATCH");
+    default: return QStringLiteral("OTHER");
+    }
+}
+
+} // namespace
+
+QByteArray devFailureBytes(int status, const QString &msg)
+{
+    return QByteArray::fromStdString(DevReply::fail(status, status, msg).body.dump());
+}
+
+DevTcpServer::DevTcpServer(qint64 maxBodyBytes, QObject *parent) : QTcpServer(parent), maxBodyBytes_(maxBodyBytes) {}
+
+QTcpSocket *DevTcpServer::nextPendingConnection()
+{
+    QTcpSocket *socket = QTcpServer::nextPendingConnection();
+    if (!socket)
+        return socket;
+    const qint64 cap = maxBodyBytes_ + kDevRequestSlack;
+    // Connected before the HTTP server's reader, so what is available now is exactly what
+    // arrived since that reader last took everything.
+    connect(socket, &QTcpSocket::readyRead, socket, [socket, cap] {
+        const qint64 bytes = socket->property(kDevRequestBytes).toLongLong() + socket->bytesAvailable();
+        socket->setProperty(kDevRequestBytes, bytes);
+        if (bytes <= cap)
+            return;
+        QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
+        const QByteArray body = devFailureBytes(413, kDevTooLargeText);
+        socket->write("HTTP/1.1 413 Payload Too Large\r\nContent-Type: application/json\r\nContent-Length: "
+                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    });
+    return socket;
+}
+
+void DevTcpServer::requestHandled(QTcpSocket *socket)
+{
+    if (socket)
+        socket->setProperty(kDevRequestBytes, qint64(0));
+}
+
+DevHttpServer::DevHttpServer(qint64 maxBodyBytes, Handler handler, QObject *parent)
+    : QAbstractHttpServer(parent), maxBodyBytes_(maxBodyBytes), handler_(std::move(handler))
+{
+}
+
+bool DevHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    DevTcpServer::requestHandled(socket);
+    write(request, socket, answer(request));
+    return true;
+}
+
+void DevHttpServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    write(request, socket, DevReply::fail(404, 404, QStringLiteral("接口不存在")));
+}
+
+DevReply DevHttpServer::answer(const QHttpServerRequest &request)
+{
+    if (request.body().size() > maxBodyBytes_)
+        return DevReply::fail(413, 413, kDevTooLargeText);
+    DevRequest in;
+    in.method = devMethodName(request.method());
+    in.path = request.url().path(QUrl::FullyEncoded);
+    in.query = request.query();
+    for (const auto &[name, value] : request.headers())
+        in.headers.insert(name.toLower(), value);
+    in.rawBody = request.body();
+    const QByteArray type = in.headers.value("content-type").trimmed().toLower();
+    // Every body but a multipart upload is JSON, whatever type a hand-made request claims.
+    const bool json = !type.startsWith("multipart/");
+    if (json && !in.rawBody.trimmed().isEmpty()) {
+        std::optional<Json> body = parseJsonIn(in.rawBody);
+        if (!body)
+            return DevReply::fail(400, 400, QStringLiteral("请求格式不正确"));
+        in.body = std::move(*body);
+    }
+    return handler_(in);
+}
+
+void DevHttpServer::write(const QHttpServerRequest &request, QTcpSocket *socket, const DevReply &reply)
+{
+    QHttpServerResponder responder = makeResponder(request, socket);
+    const bool raw = reply.body.is_null();
+    const QByteArray bytes = raw ? reply.raw : QByteArray::fromStdString(reply.body.dump());
+    responder.writeStatusLine(QHttpServerResponder::StatusCode(reply.status));
+    responder.writeHeader("Content-Type", raw ? reply.contentType : QByteArray("application/json; charset=utf-8"));
+    responder.writeHeader("Content-Length", QByteArray::number(bytes.size()));
+    for (const auto &[name, value] : reply.headers)
+        responder.writeHeader(name, value);
+    responder.writeBody(bytes);
+}
+
+} // namespace orvane

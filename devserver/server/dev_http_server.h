@@ -1,0 +1,54 @@
+#pragma once
+
+#include "devserver/server/dev_reply.h"
+#include "devserver/server/dev_request.h"
+
+#include <QAbstractHttpServer>
+#include <QTcpServer>
+#include <functional>
+
+class QHttpServerRequest;
+class QTcpSocket;
+
+namespace orvane {
+
+// The listening socket of the product API. Qt's HTTP server holds a whole request in memory
+// before handing it over, so this cuts off a connection whose request grows past the body cap
+// by more than its headers could explain, answering 413 in the envelope as it goes.
+class DevTcpServer final : public QTcpServer
+{
+    Q_OBJECT
+public:
+    DevTcpServer(qint64 maxBodyBytes, QObject *parent);
+    QTcpSocket *nextPendingConnection() override;
+    static void requestHandled(QTcpSocket *socket);
+
+private:
+    qint64 maxBodyBytes_;
+};
+
+// The HTTP face of the product API: turns each request into a DevRequest (JSON bodies read
+// through parseJsonIn), hands it on and writes the reply.
+class DevHttpServer final : public QAbstractHttpServer
+{
+    Q_OBJECT
+public:
+    using Handler = std::function<DevReply(DevRequest &)>;
+    DevHttpServer(qint64 maxBodyBytes, Handler handler, QObject *parent = nullptr);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    DevReply answer(const QHttpServerRequest &request);
+    static void write(const QHttpServerRequest &request, QTcpSocket *socket, const DevReply &reply);
+
+    qint64 maxBodyBytes_;
+    Handler handler_;
+};
+
+// The whole envelope of a failure as bytes, for answers written before any route runs.
+QByteArray devFailureBytes(int status, const QString &msg);
+
+} // namespace orvane

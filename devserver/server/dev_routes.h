@@ -1,0 +1,18 @@
+#pragma once
+
+namespace orvane {
+
+class DevRouter;
+struct DevContext;
+
+// The route groups of the product API, one file group each.
+void addAuthRoutes(DevRouter &router, DevContext &context);         // sign-in, registration, reset, QR, IM token
+void addFileRoutes(DevRouter &router, DevContext &context);         // uploads and public downloads
+void addConversationRoutes(DevRouter &router, DevContext &context); // conversations and messages
+void addFriendRoutes(DevRouter &router, DevContext &context);       // people, friends, requests
+void addProfileRoutes(DevRouter &router, DevContext &context);      // profile, user card, limits, push, stickers
+void addFavouriteRoutes(DevRouter &router, DevContext &context);    // favourites
+void addTeamRoutes(DevRouter &router, DevContext &context);         // teams and their side records
+void addMomentRoutes(DevRouter &router, DevContext &context);       // moments
+
+} // namespace orvane

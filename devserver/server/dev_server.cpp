@@ -1,0 +1,158 @@
+#include "devserver/server/dev_server.h"
+
+#include "core/redact.h"
+#include "devserver/server/dev_accounts.h"
+#include "devserver/server/dev_context.h"
+#include "devserver/server/dev_database.h"
+#include "devserver/server/dev_http_server.h"
+#include "devserver/server/dev_router.h"
+#include "devserver/server/dev_routes.h"
+#include "devserver/server/dev_secrets.h"
+#include "devserver/server/dev_sessions.h"
+#include "imsdk_host/im_service_host.h"
+#include "imsdk_service/im_service_side.h"
+
+#include <QSqlDatabase>
+#include <QUrl>
+
+namespace orvane {
+
+namespace {
+
+// The product tables go through the IM store's own connection (see DevDatabase).
+std::unique_ptr<DevDatabase> devOpenDatabase(const QString &path)
+{
+    if (path.isEmpty())
+        return std::make_unique<DevDatabase>(QString());
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        if (!name.startsWith(QLatin1String("orvane-service-store-")))
+            continue;
+        if (QSqlDatabase::database(name, false).databaseName() == path)
+            return std::make_unique<DevDatabase>(DevDatabase::ShareConnection{name});
+    }
+    throw Failure(QStringLiteral("the IM service store of %1 is not open").arg(path));
+}
+
+QString devLoopbackUrl(const char *scheme, quint16 port, const char *path)
+{
+    QUrl url;
+    url.setScheme(QString::fromLatin1(scheme));
+    url.setHost(QStringLiteral("127.0.0.1"));
+    url.setPort(port);
+    url.setPath(QString::fromLatin1(path));
+    return url.toString();
+}
+
+} // namespace
+
+struct DevServer::State
+{
+    Options options;
+    const Clock &clock;
+    TimerSource &timers;
+    std::shared_ptr<ImServiceSide> im;
+    std::unique_ptr<DevDatabase> db; // after im: it may use the store's connection
+    std::unique_ptr<DevAccounts> accounts;
+    std::unique_ptr<DevSessions> sessions;
+    std::unique_ptr<DevRouter> router;
+    std::unique_ptr<DevContext> context;
+    std::unique_ptr<DevHttpServer> http;
+    DevTcpServer *tcp = nullptr; // owned by http
+    std::unique_ptr<ImServiceHost> host;
+};
+
+DevServer::DevServer(Options options, const Clock &clock, TimerSource &timers)
+    : state_(new State{std::move(options), clock, timers})
+{
+    State &s = *state_;
+    // The IM store first: it refuses a file that already holds other tables.
+    s.im = std::make_shared<ImServiceSide>(s.options.appKey, clock, s.options.databasePath);
+    s.db = devOpenDatabase(s.options.databasePath);
+    s.accounts = std::make_unique<DevAccounts>(*s.db, *s.im);
+    s.sessions = std::make_unique<DevSessions>(*s.db, clock);
+    s.router = std::make_unique<DevRouter>(*s.sessions);
+    s.context.reset(new DevContext{*s.db, s.im, *s.accounts, *s.sessions, clock,
+                                   [this](const QString &line) { Q_EMIT logged(line); }, QString()});
+    addAuthRoutes(*s.router, *s.context);
+    addFileRoutes(*s.router, *s.context);
+    addConversationRoutes(*s.router, *s.context);
+    addFriendRoutes(*s.router, *s.context);
+    addProfileRoutes(*s.router, *s.context);
+    addFavouriteRoutes(*s.router, *s.context);
+    addTeamRoutes(*s.router, *s.context);
+    addMomentRoutes(*s.router, *s.context);
+
+    s.http = std::make_unique<DevHttpServer>(s.options.maxBodyBytes, [this](DevRequest &request) {
+        DevReply reply;
+        try {
+            reply = state_->router->handle(request);
+        } catch (const std::exception &e) {
+            Q_EMIT logged(QStringLiteral("failure in %1 %2: %3").arg(request.method, request.path, redact(QString::fromUtf8(e.what()))));
+            reply = DevReply::fail(500, 500, QStringLiteral("服务器内部错误，请稍后再试"));
+        }
+        Q_EMIT logged(QStringLiteral("%1 %2 -> %3").arg(request.method, request.path).arg(reply.status));
+        return reply;
+    });
+    s.host = std::make_unique<ImServiceHost>(s.im, timers);
+}
+
+DevServer::~DevServer()
+{
+    // The sockets close before the state they serve goes.
+    state_->host.reset();
+    state_->http.reset();
+}
+
+bool DevServer::start()
+{
+    State &s = *state_;
+    if (s.tcp)
+        return false;
+    auto *tcp = new DevTcpServer(s.options.maxBodyBytes, s.http.get());
+    if (!tcp->listen(QHostAddress(QHostAddress::LocalHost), s.options.apiPort)) {
+        Q_EMIT logged(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(s.options.apiPort).arg(tcp->errorString()));
+        delete tcp;
+        return false;
+    }
+    if (!s.host->listen(QHostAddress(QHostAddress::LocalHost), s.options.imPort)) {
+        Q_EMIT logged(QStringLiteral("cannot listen on 127.0.0.1:%1 for the IM service").arg(s.options.imPort));
+        delete tcp;
+        return false;
+    }
+    s.tcp = tcp;
+    s.http->bind(tcp);
+    s.context->publicBase = apiBase();
+    return true;
+}
+
+quint16 DevServer::apiPort() const { return state_->tcp ? state_->tcp->serverPort() : 0; }
+quint16 DevServer::imPort() const { return state_->host->port(); }
+QString DevServer::apiBase() const { return devLoopbackUrl("http", apiPort(), ""); }
+QString DevServer::imLinkUrl() const { return devLoopbackUrl("ws", imPort(), "/im"); }
+QString DevServer::imLbsUrl() const { return devLoopbackUrl("http", imPort(), "/lbs/webconf.jsp"); }
+ImServiceSide &DevServer::im() { return *state_->im; }
+DevAccounts &DevServer::accounts() { return *state_->accounts; }
+DevSessions &DevServer::sessions() { return *state_->sessions; }
+
+QList<std::pair<QString, QString>> DevServer::seedDemoAccounts()
+{
+    State &s = *state_;
+    if (s.db->scalar(QStringLiteral("SELECT count(*) FROM accounts")).value_or(QVariant(0)).toLongLong() > 0)
+        return {};
+    DevDatabase::Transaction transaction(*s.db);
+    QList<std::pair<QString, QString>> seeded;
+    const std::pair<const char *, QString> demos[] = {
+        {"demo1@orvane.example", QStringLiteral("演示用户一")},
+        {"demo2@orvane.example", QStringLiteral("演示用户二")},
+    };
+    for (const auto &[email, nickname] : demos) {
+        // Letters, digits and punctuation, so the password passes every password rule.
+        const QString password = QStringLiteral("Dv") + devRandomToken(9) + QStringLiteral("#7");
+        if (s.accounts->create(QString::fromLatin1(email), nickname, password))
+            seeded.append({QString::fromLatin1(email), password});
+    }
+    transaction.commit();
+    return seeded;
+}
+
+} // namespace orvane

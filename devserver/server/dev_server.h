@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QObject>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <utility>
+
+namespace orvane {
+
+class Clock;
+class DevAccounts;
+class DevSessions;
+class ImServiceHost;
+class ImServiceSide;
+class TimerSource;
+
+// The development server: the product API (HTTP, JSON envelope) on one port and the IM
+// service (WebSocket, files, discovery) on another, both on 127.0.0.1, sharing one SQLite file
+// (or memory when the path is empty).
+class DevServer : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        QString databasePath;   // empty: memory only
+        quint16 apiPort = 0;    // 0: any free port
+        quint16 imPort = 0;
+        qint64 maxBodyBytes = 60 * 1024 * 1024;
+        QString appKey = QString::fromLatin1(kDevAppKey); // the development brand's IM app key
+    };
+    static constexpr const char *kDevAppKey = "0d3f5a7c9e1b4d6f8a2c4e6b8d0f2a4c";
+
+    DevServer(Options options, const Clock &clock, TimerSource &timers);
+    ~DevServer() override;
+
+    // Starts listening; false (with the reason logged) when a port cannot be had.
+    bool start();
+    quint16 apiPort() const;
+    quint16 imPort() const;
+    QString apiBase() const;    // "http://127.0.0.1:<apiPort>"
+    QString imLinkUrl() const;  // "ws://127.0.0.1:<imPort>/im"
+    QString imLbsUrl() const;   // "http://127.0.0.1:<imPort>/lbs/webconf.jsp"
+
+    ImServiceSide &im();
+    DevAccounts &accounts();
+    DevSessions &sessions();
+    // Seeds the two demo accounts when the database has no account yet; answers their
+    // e-mail addresses and fresh random passwords (empty when nothing was seeded).
+    QList<std::pair<QString, QString>> seedDemoAccounts();
+
+Q_SIGNALS:
+    void logged(const QString &line);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace orvane

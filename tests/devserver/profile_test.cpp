@@ -1,0 +1,112 @@
+#include "core/core_exception.h"
+#include "dev_fixture.h"
+#include "run_task.h"
+
+namespace orvane::test {
+namespace {
+
+template<typename T>
+qint64 profileFailureStatus(QCoro::Task<T> task)
+{
+    try {
+        runTask(std::move(task));
+    } catch (const CoreException &failure) {
+        return failure.status();
+    }
+    return 0;
+}
+
+class ProfileRoutesTest : public DevServerTest
+{
+protected:
+    void SetUp() override
+    {
+        DevServerTest::SetUp();
+        alice = signedInAccount(QStringLiteral("alice@example.test"));
+        bob = signedInAccount(QStringLiteral("bob@example.test"));
+    }
+
+    SessionInfo alice;
+    SessionInfo bob;
+};
+
+TEST_F(ProfileRoutesTest, EditedProfileReadsBack)
+{
+    const ProfileInfo changed = runTask(client->patchProfile(alice.token, QStringLiteral(" 爱丽丝 "),
+                                                             QStringLiteral("你好世界"), 2, QStringLiteral("1990-05-01"),
+                                                             QStringLiteral("上海"), std::nullopt));
+    EXPECT_EQ(changed.nickname, QStringLiteral("爱丽丝"));
+    const ProfileInfo read = runTask(client->getProfile(alice.token));
+    EXPECT_EQ(read.accid, alice.accid);
+    EXPECT_EQ(read.signature, QStringLiteral("你好世界"));
+    EXPECT_EQ(read.gender, 2);
+    EXPECT_EQ(read.birthday, QStringLiteral("1990-05-01"));
+    EXPECT_EQ(read.region, QStringLiteral("上海"));
+    EXPECT_FALSE(read.area.has_value());
+
+    EXPECT_EQ(runTask(client->setAvatarUrl(QStringLiteral("/files/a.png"), alice.token)), QStringLiteral("/files/a.png"));
+    EXPECT_EQ(runTask(client->getProfile(alice.token)).avatarUrl, QStringLiteral("/files/a.png"));
+}
+
+TEST_F(ProfileRoutesTest, CardShowsTheEmailOnlyToFriends)
+{
+    runTask(client->patchProfile(bob.token, QStringLiteral("鲍勃"), QStringLiteral("签名"), std::nullopt, std::nullopt,
+                                 std::nullopt, std::nullopt));
+    const UserCard stranger = runTask(client->userCard(bob.accid, alice.token, {}));
+    EXPECT_EQ(stranger.nickname, QStringLiteral("鲍勃"));
+    EXPECT_EQ(stranger.sign, QStringLiteral("签名"));
+    EXPECT_FALSE(stranger.isFriend);
+    EXPECT_FALSE(stranger.email.has_value());
+
+    const qint64 id = runTask(client->friendRequestCreate(alice.token, {}, bob.accid)).id;
+    runTask(client->friendRequestAccept(bob.token, id));
+    runTask(client->friendSetRemark(bob.accid, alice.token, QStringLiteral("老鲍")));
+    const UserCard card = runTask(client->userCard(bob.accid, alice.token, {}));
+    EXPECT_TRUE(card.isFriend);
+    EXPECT_EQ(card.email, QStringLiteral("bob@example.test"));
+    EXPECT_EQ(card.remark, QStringLiteral("老鲍"));
+
+    EXPECT_EQ(profileFailureStatus(client->userCard(QStringLiteral("nobody"), alice.token, {})), 404);
+    EXPECT_EQ(profileFailureStatus(client->userCard(bob.accid, alice.token, QStringLiteral("no-such-team"))), 403);
+}
+
+TEST_F(ProfileRoutesTest, LimitsAndPushSwitch)
+{
+    EXPECT_EQ(runTask(client->myLimits(alice.token)).pcDays, 30);
+    runTask(client->setPushDesktopOnline(alice.token, true));
+}
+
+TEST_F(ProfileRoutesTest, StickersBelongToTheirOwner)
+{
+    const StickerItem added = runTask(client->stickerAdd(alice.token, QStringLiteral("https://cdn.example.test/s.gif")));
+    EXPECT_EQ(runTask(client->stickerAdd(alice.token, QStringLiteral("https://cdn.example.test/s.gif"))).id, added.id);
+    ASSERT_EQ(runTask(client->stickersList(alice.token)).size(), 1);
+    EXPECT_TRUE(runTask(client->stickersList(bob.token)).isEmpty());
+    EXPECT_EQ(profileFailureStatus(client->stickerDelete(bob.token, added.id)), 404);
+    runTask(client->stickerDelete(alice.token, added.id));
+    EXPECT_TRUE(runTask(client->stickersList(alice.token)).isEmpty());
+}
+
+TEST_F(ProfileRoutesTest, MalformedInputIsRefused)
+{
+    struct Case
+    {
+        QByteArray method;
+        QString path;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"PATCH", QStringLiteral("/api/v1/me/profile"), R"({"nickname":"   "})"},
+        {"PATCH", QStringLiteral("/api/v1/me/profile"), R"({"nickname":12})"},
+        {"PATCH", QStringLiteral("/api/v1/me/profile"), R"({"gender":5})"},
+        {"PATCH", QStringLiteral("/api/v1/me/profile"), R"({"birthday":"1990-13-40"})"},
+        {"PUT", QStringLiteral("/api/v1/me/avatar"), R"({"avatar_url":"javascript:void"})"},
+        {"PATCH", QStringLiteral("/api/v1/me/push-desktop"), R"({"need":"true"})"},
+        {"POST", QStringLiteral("/api/v1/me/stickers"), R"({"url":"file:///etc/passwd"})"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(raw(c.method, c.path, c.body, "application/json", alice.token).status, 400) << c.body.constData();
+}
+
+} // namespace
+} // namespace orvane::test

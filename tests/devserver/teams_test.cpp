@@ -1,0 +1,278 @@
+#include "dev_fixture.h"
+
+#include "core/core_exception.h"
+#include "imsdk/nim_conversation.h"
+#include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_messages.h"
+#include "run_task.h"
+
+#include <functional>
+
+namespace orvane::test {
+namespace {
+
+// The status and user text a call was refused with; status 0 when it went through.
+template<typename T>
+std::pair<qint64, QString> refusalOf(QCoro::Task<T> task)
+{
+    try {
+        runTask(std::move(task));
+    } catch (const CoreException &failure) {
+        return {failure.status(), failure.message()};
+    }
+    return {0, QString()};
+}
+
+class TeamsTest : public DevServerTest
+{
+protected:
+    void SetUp() override
+    {
+        DevServerTest::SetUp();
+        owner = signedInAccount(QStringLiteral("owner@example.com"));
+        alice = signedInAccount(QStringLiteral("alice@example.com"));
+        bob = signedInAccount(QStringLiteral("bob@example.com"));
+        outsider = signedInAccount(QStringLiteral("outsider@example.com"));
+        team = runTask(client->createTeam(owner.token, QStringLiteral("周末爬山"), {alice.accid, bob.accid}));
+    }
+
+    QString roleOf(const TeamProfile &profile, const QString &accid) const
+    {
+        for (const TeamMemberInfo &member : profile.members) {
+            if (member.accid == accid)
+                return member.role;
+        }
+        return QString();
+    }
+
+    // A text message sent through the IM service, as a member's client would.
+    QString sendText(const SessionInfo &sender, const QString &text)
+    {
+        NimMessage message;
+        message.text = text;
+        message.messageClientId = QStringLiteral("c-") + text;
+        const auto sent = server->im().messages().send(
+            sender.accid, QString(), joinNimConversationId(sender.accid, NimConversationType::Team, team.teamId),
+            message);
+        return sent.data ? sent.data->messageServerId : QString();
+    }
+
+    SessionInfo owner, alice, bob, outsider;
+    TeamProfile team;
+};
+
+TEST_F(TeamsTest, CreateGivesTheOwnerAndMembersWithRoles)
+{
+    EXPECT_EQ(team.name, QStringLiteral("周末爬山"));
+    EXPECT_EQ(team.ownerAccid, owner.accid);
+    EXPECT_EQ(team.memberCount, 3);
+    EXPECT_EQ(roleOf(team, owner.accid), QStringLiteral("owner"));
+    EXPECT_EQ(roleOf(team, alice.accid), QStringLiteral("member"));
+
+    const TeamProfile seen = runTask(client->getTeam(alice.token, team.teamId));
+    EXPECT_EQ(seen.members.size(), 3);
+    EXPECT_EQ(refusalOf(client->getTeam(outsider.token, team.teamId)).first, 403);
+    EXPECT_EQ(refusalOf(client->getTeam(owner.token, QStringLiteral("999999"))).first, 404);
+}
+
+TEST_F(TeamsTest, EveryOperationChecksTheActorsRole)
+{
+    runTask(client->addTeamManager(owner.token, team.teamId, alice.accid));
+    struct Case
+    {
+        const char *name;
+        std::function<QCoro::Task<void>()> call;
+        qint64 status;
+    };
+    const QString id = team.teamId;
+    const std::vector<Case> cases = {
+        {"member removes a member", [&] { return client->removeTeamMember(bob.token, id, alice.accid); }, 403},
+        {"manager removes the owner", [&] { return client->removeTeamMember(alice.token, id, owner.accid); }, 403},
+        {"member renames", [&] { return client->updateTeam(bob.token, id, TeamUpdate{.name = QStringLiteral("x")}); }, 403},
+        {"manager appoints", [&] { return client->addTeamManager(alice.token, id, bob.accid); }, 403},
+        {"member mutes", [&] { return client->setTeamMemberChatBanned(bob.token, id, alice.accid, true); }, 403},
+        {"manager mutes the owner", [&] { return client->setTeamMemberChatBanned(alice.token, id, owner.accid, true); }, 403},
+        {"member sets the mute mode", [&] { return client->setTeamChatBanned(bob.token, id, 1); }, 403},
+        {"manager dismisses", [&] { return client->cloudReleaseTeam(alice.token, id); }, 403},
+        {"manager transfers", [&] { return client->transferTeamOwner(alice.token, id, bob.accid); }, 403},
+        {"outsider leaves", [&] { return client->leaveTeam(outsider.token, id); }, 403},
+        {"owner leaves", [&] { return client->leaveTeam(owner.token, id); }, 403},
+        {"member renames another", [&] { return client->updateTeamNick(bob.token, id, alice.accid, QStringLiteral("x")); }, 403},
+        {"manager removes a member", [&] { return client->removeTeamMember(alice.token, id, bob.accid); }, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(refusalOf(c.call()).first, c.status) << c.name;
+    EXPECT_EQ(refusalOf(client->clearTeamMessages(alice.token, id)).first, 403);
+    EXPECT_EQ(refusalOf(client->inviteTeamMembers(outsider.token, id, {outsider.accid})).first, 403);
+    EXPECT_EQ(refusalOf(client->wipeTeamMemory(alice.token, id, QStringLiteral("Passw0rd!"))).first, 403);
+    EXPECT_EQ(refusalOf(client->ownerSend(alice.token, id, owner.accid, QStringLiteral("text"), QStringLiteral("c1"),
+                                          QStringLiteral("hi"), std::nullopt, std::nullopt, std::nullopt))
+                  .first,
+              403);
+}
+
+TEST_F(TeamsTest, LeaveTransferAndDismiss)
+{
+    runTask(client->leaveTeam(bob.token, team.teamId));
+    EXPECT_EQ(runTask(client->getTeam(owner.token, team.teamId)).memberCount, 2);
+    EXPECT_EQ(refusalOf(client->getTeam(bob.token, team.teamId)).first, 403);
+
+    runTask(client->transferTeamOwner(owner.token, team.teamId, alice.accid));
+    const TeamProfile after = runTask(client->getTeam(owner.token, team.teamId));
+    EXPECT_EQ(after.ownerAccid, alice.accid);
+    EXPECT_EQ(roleOf(after, owner.accid), QStringLiteral("member")); // the former owner stays
+    EXPECT_EQ(refusalOf(client->cloudReleaseTeam(owner.token, team.teamId)).first, 403);
+
+    runTask(client->cloudReleaseTeam(alice.token, team.teamId));
+    EXPECT_EQ(refusalOf(client->getTeam(alice.token, team.teamId)).first, 404);
+    EXPECT_TRUE(runTask(client->joinedTeams(alice.token, alice.accid, QString(), std::nullopt)).items.isEmpty());
+}
+
+TEST_F(TeamsTest, ClearingLeavesOnlyTheOwnersNoticeInEveryMembersHistory)
+{
+    sendText(alice, QStringLiteral("one"));
+    sendText(bob, QStringLiteral("two"));
+    EXPECT_EQ(runTask(client->teamHistory(bob.token, team.teamId, std::nullopt, std::nullopt, std::nullopt))
+                  .items.size(),
+              2);
+
+    const TeamClearMessagesResult result = runTask(client->clearTeamMessages(owner.token, team.teamId));
+    EXPECT_EQ(result.cleared, 3);
+    for (const SessionInfo &member : {alice, bob}) {
+        const TeamHistoryPage page =
+            runTask(client->teamHistory(member.token, team.teamId, std::nullopt, std::nullopt, std::nullopt));
+        ASSERT_EQ(page.items.size(), 1);
+        EXPECT_EQ(page.items.at(0).senderAccid, owner.accid);
+        EXPECT_EQ(page.items.at(0).body, QStringLiteral("群主清空了本群聊天记录"));
+    }
+    EXPECT_EQ(refusalOf(client->teamHistory(outsider.token, team.teamId, std::nullopt, std::nullopt, std::nullopt))
+                  .first,
+              403);
+}
+
+TEST_F(TeamsTest, OwnerSendSpeaksAsTheMemberAndOnlyForMembers)
+{
+    runTask(client->ownerSend(owner.token, team.teamId, bob.accid, QStringLiteral("text"), QStringLiteral("c1"),
+                              QStringLiteral("代发"), std::nullopt, std::nullopt, std::nullopt));
+    const TeamHistoryPage page =
+        runTask(client->teamHistory(alice.token, team.teamId, std::nullopt, std::nullopt, std::nullopt));
+    ASSERT_EQ(page.items.size(), 1);
+    EXPECT_EQ(page.items.at(0).senderAccid, bob.accid);
+    EXPECT_EQ(refusalOf(client->ownerSend(owner.token, team.teamId, outsider.accid, QStringLiteral("text"),
+                                          QStringLiteral("c2"), QStringLiteral("x"), std::nullopt, std::nullopt,
+                                          std::nullopt))
+                  .first,
+              404);
+    EXPECT_EQ(refusalOf(client->ownerSend(owner.token, team.teamId, bob.accid, QStringLiteral("text"),
+                                          QStringLiteral("c3"), QStringLiteral("  "), std::nullopt, std::nullopt,
+                                          std::nullopt))
+                  .first,
+              400);
+}
+
+TEST_F(TeamsTest, MemoryWipeChecksThePassword)
+{
+    const auto wrong = refusalOf(client->wipeTeamMemory(owner.token, team.teamId, QStringLiteral("nope")));
+    EXPECT_EQ(wrong.first, 403);
+    EXPECT_EQ(wrong.second, QStringLiteral("密码错误"));
+    EXPECT_EQ(refusalOf(client->wipeTeamMemory(owner.token, team.teamId, QStringLiteral("Passw0rd!"))).first, 0);
+}
+
+TEST_F(TeamsTest, PinsAreForStaffAndListTheMessage)
+{
+    const qint64 id = sendText(alice, QStringLiteral("pin me")).toLongLong();
+    EXPECT_EQ(refusalOf(client->pinTeamMessage(bob.token, team.teamId, id, std::nullopt)).first, 403);
+    const QList<TeamPinnedItem> pins = runTask(client->pinTeamMessage(owner.token, team.teamId, id, std::nullopt));
+    ASSERT_EQ(pins.size(), 1);
+    EXPECT_EQ(pins.at(0).messageId, id);
+    ASSERT_TRUE(pins.at(0).message.has_value());
+    EXPECT_EQ(pins.at(0).message->text, QStringLiteral("pin me"));
+    EXPECT_EQ(runTask(client->listTeamPins(bob.token, team.teamId)).size(), 1);
+    EXPECT_TRUE(runTask(client->unpinTeamMessage(owner.token, team.teamId, id)).isEmpty());
+    EXPECT_EQ(refusalOf(client->pinTeamMessage(owner.token, team.teamId, 123, std::nullopt)).first, 404);
+}
+
+TEST_F(TeamsTest, SwitchesWindowsAndMutesShowInTheProfile)
+{
+    runTask(client->updateTeam(owner.token, team.teamId,
+                               TeamUpdate{.announcement = QStringLiteral("周六八点集合"), .cardDisabled = 1}));
+    runTask(client->setTeamChatBanned(owner.token, team.teamId, 1));
+    runTask(client->setTeamMemberChatBanned(owner.token, team.teamId, bob.accid, true));
+    runTask(client->markTeamAnnouncementRead(alice.token, team.teamId, QStringLiteral("00112233AABBCCDD")));
+    const TeamProfile windowed =
+        runTask(client->updateSpeakWindow(owner.token, team.teamId, {SpeakSpan{540, 1080}, SpeakSpan{1320, 360}}));
+    EXPECT_EQ(windowed.speakWindows.size(), 2);
+
+    const TeamProfile seen = runTask(client->getTeam(alice.token, team.teamId));
+    EXPECT_EQ(seen.announcement, QStringLiteral("周六八点集合"));
+    EXPECT_TRUE(teamCardDisabledOf(&seen));
+    EXPECT_EQ(seen.chatBannedMode, 1);
+    EXPECT_EQ(seen.seenAnnouncementHash, QStringLiteral("00112233aabbccdd"));
+    for (const TeamMemberInfo &member : seen.members)
+        EXPECT_EQ(member.chatBanned, member.accid == bob.accid) << member.accid.toStdString();
+    EXPECT_EQ(refusalOf(client->setTeamChatBanned(owner.token, team.teamId, 2)).first, 400);
+}
+
+TEST_F(TeamsTest, ApplicationsAreDecidedByStaff)
+{
+    const TeamJoinApplication applied =
+        runTask(client->applyJoinTeam(outsider.token, team.teamId, QStringLiteral("申请加入")));
+    EXPECT_EQ(applied.status, QStringLiteral("pending"));
+    EXPECT_EQ(refusalOf(client->joinApplications(bob.token, team.teamId)).first, 403);
+    EXPECT_EQ(refusalOf(client->decideJoinApplication(bob.token, team.teamId, applied.id, QStringLiteral("accept")))
+                  .first,
+              403);
+    EXPECT_EQ(runTask(client->joinApplications(owner.token, team.teamId)).size(), 1);
+    const TeamJoinApplication decided =
+        runTask(client->decideJoinApplication(owner.token, team.teamId, applied.id, QStringLiteral("accept")));
+    EXPECT_EQ(decided.status, QStringLiteral("accepted"));
+    EXPECT_EQ(runTask(client->getTeam(outsider.token, team.teamId)).memberCount, 4);
+    EXPECT_EQ(refusalOf(client->applyJoinTeam(outsider.token, team.teamId, QString())).first, 409);
+}
+
+TEST_F(TeamsTest, JoinedTeamsLevelsAndUpgradesBelongToTheirAccount)
+{
+    const JoinedTeamPage page = runTask(client->joinedTeams(bob.token, bob.accid, QString(), 10));
+    ASSERT_EQ(page.items.size(), 1);
+    EXPECT_EQ(page.items.at(0).teamId, team.teamId);
+    EXPECT_EQ(refusalOf(client->joinedTeams(bob.token, owner.accid, QString(), std::nullopt)).first, 403);
+
+    const QList<TeamLevel> levels = runTask(client->listTeamLevels(bob.token));
+    ASSERT_EQ(levels.size(), 3);
+    EXPECT_EQ(refusalOf(client->submitTeamUpgradeRequest(bob.token, team.teamId, levels.at(1).id, QString())).first,
+              403);
+    const TeamQuotaRequest request =
+        runTask(client->submitTeamUpgradeRequest(owner.token, team.teamId, levels.at(1).id, QStringLiteral("人多")));
+    EXPECT_EQ(request.status, QStringLiteral("pending"));
+    EXPECT_EQ(runTask(client->myQuotaRequests(owner.token)).size(), 1);
+    EXPECT_TRUE(runTask(client->myQuotaRequests(bob.token)).isEmpty());
+}
+
+TEST_F(TeamsTest, WronglyTypedBodiesAreRefused)
+{
+    const QString base = QStringLiteral("/api/v1/teams/") + team.teamId;
+    struct Case
+    {
+        QByteArray method;
+        QString path;
+        QByteArray body;
+    };
+    const std::vector<Case> cases = {
+        {"POST", QStringLiteral("/api/v1/teams"), R"({"name": 42, "member_accids": []})"},
+        {"POST", QStringLiteral("/api/v1/teams"), R"({"name": "x", "member_accids": "abc"})"},
+        {"POST", QStringLiteral("/api/v1/teams"), R"({"name": "  ", "member_accids": []})"},
+        {"PATCH", base, R"({"invite_mode": true})"},
+        {"PATCH", base + QStringLiteral("/speak-window"), R"({"windows": [{"start": "540", "end": 600}]})"},
+        {"PATCH", base + QStringLiteral("/speak-window"), R"({"windows": [{"start": 0, "end": 1440}]})"},
+        {"POST", base + QStringLiteral("/members/") + bob.accid + QStringLiteral("/chat-banned"), R"({"chat_banned": 1})"},
+        {"POST", base + QStringLiteral("/announcement-read"), R"({"hash": "xyz"})"},
+        {"GET", base + QStringLiteral("/messages/abc"), {}},
+    };
+    for (const Case &c : cases) {
+        const RawReply reply = raw(c.method, c.path, c.body, "application/json", owner.token);
+        EXPECT_EQ(reply.status, 400) << c.path.toStdString() << " " << c.body.toStdString();
+    }
+}
+
+} // namespace
+} // namespace orvane::test
