@@ -2,7 +2,9 @@
 
 #include "devserver/server/dev_database.h"
 #include "devserver/server/dev_secrets.h"
+#include "devserver/server/dev_server_key.h"
 #include "imsdk_service/im_service_side.h"
+#include "imsdk/nim_codes.h"
 #include "imsdk_service/service_accounts.h"
 
 #include <QRandomGenerator>
@@ -30,13 +32,28 @@ std::optional<DevAccount> devAccountFrom(QSqlQuery &q)
 
 } // namespace
 
-DevAccounts::DevAccounts(DevDatabase &db, ImServiceSide &im) : db_(db), im_(im)
+DevAccounts::DevAccounts(DevDatabase &db, ImServiceSide &im, QByteArray serverKey)
+    : db_(db), im_(im), serverKey_(std::move(serverKey))
 {
     db_.ensure(QStringLiteral("CREATE TABLE IF NOT EXISTS accounts(accid TEXT PRIMARY KEY, "
                               "email TEXT NOT NULL UNIQUE, nickname TEXT NOT NULL, avatar TEXT NOT NULL DEFAULT '', "
                               "password_hash TEXT NOT NULL, device_verification INTEGER NOT NULL DEFAULT 0, "
-                              "banned INTEGER NOT NULL DEFAULT 0, im_token TEXT NOT NULL DEFAULT '', "
+                              "banned INTEGER NOT NULL DEFAULT 0, im_generation INTEGER NOT NULL DEFAULT 0, "
                               "created_at INTEGER NOT NULL)"));
+    // A table from before derived tokens kept them in the clear: count a generation for each
+    // account (their tokens change once) and wipe the old ones, overwriting the freed bytes.
+    bool hasGeneration = false;
+    bool hasClearTokens = false;
+    for (QSqlQuery columns = db_.run(QStringLiteral("PRAGMA table_info(accounts)")); columns.next();) {
+        hasGeneration = hasGeneration || columns.value(1).toString() == QLatin1String("im_generation");
+        hasClearTokens = hasClearTokens || columns.value(1).toString() == QLatin1String("im_token");
+    }
+    if (!hasGeneration)
+        db_.ensure(QStringLiteral("ALTER TABLE accounts ADD COLUMN im_generation INTEGER NOT NULL DEFAULT 0"));
+    if (hasClearTokens) {
+        db_.ensure(QStringLiteral("PRAGMA secure_delete = ON"));
+        db_.ensure(QStringLiteral("UPDATE accounts SET im_token = '' WHERE im_token <> ''"));
+    }
 }
 
 std::optional<DevAccount> DevAccounts::create(const QString &email, const QString &nickname, const QString &password)
@@ -48,12 +65,10 @@ std::optional<DevAccount> DevAccounts::create(const QString &email, const QStrin
     do {
         accid = QStringLiteral("ov") + QString::number(QRandomGenerator::system()->bounded(100000000, 999999999));
     } while (byAccid(accid) || im_.accounts().exists(accid));
-    const QString imToken = devRandomToken();
-    db_.run(QStringLiteral("INSERT INTO accounts(accid, email, nickname, password_hash, im_token, created_at) "
-                           "VALUES(?, ?, ?, ?, ?, ?)"),
-            {accid, address, nickname, devPasswordHash(password), imToken,
-             im_.nowMs() / 1000});
-    im_.accounts().add(accid, imToken, nickname);
+    db_.run(QStringLiteral("INSERT INTO accounts(accid, email, nickname, password_hash, created_at) "
+                           "VALUES(?, ?, ?, ?, ?)"),
+            {accid, address, nickname, devPasswordHash(password), im_.nowMs() / 1000});
+    im_.accounts().add(accid, devDerivedImToken(serverKey_, accid, 0), nickname);
     return byAccid(accid);
 }
 
@@ -95,17 +110,22 @@ void DevAccounts::update(const DevAccount &account)
 
 QString DevAccounts::imToken(const QString &accid, bool renew)
 {
-    QString token = db_.scalar(QStringLiteral("SELECT im_token FROM accounts WHERE accid = ?"), {accid})
-                        .value_or(QVariant())
-                        .toString();
-    if (!renew && !token.isEmpty())
-        return token;
-    token = devRandomToken();
-    db_.run(QStringLiteral("UPDATE accounts SET im_token = ? WHERE accid = ?"), {token, accid});
-    if (im_.accounts().exists(accid))
-        im_.accounts().setToken(accid, token);
-    else
+    const std::optional<QVariant> stored =
+        db_.scalar(QStringLiteral("SELECT im_generation FROM accounts WHERE accid = ?"), {accid});
+    if (!stored)
+        return QString();
+    qint64 generation = stored->toLongLong();
+    if (renew) {
+        ++generation;
+        db_.run(QStringLiteral("UPDATE accounts SET im_generation = ? WHERE accid = ?"), {generation, accid});
+    }
+    const QString token = devDerivedImToken(serverKey_, accid, generation);
+    // The IM service keeps only a hash; it learns the token here when the generation moved,
+    // the key is new (a server in memory) or the account predates derived tokens.
+    if (!im_.accounts().exists(accid))
         im_.accounts().add(accid, token);
+    else if (im_.accounts().checkCredentials(accid, token) != nimcode::kOk)
+        im_.accounts().setToken(accid, token);
     return token;
 }
 

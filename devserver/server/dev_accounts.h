@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -22,11 +23,12 @@ struct DevAccount
 };
 
 // The accounts: e-mail addresses, passwords kept with libsodium's crypto_pwhash (argon2id),
-// profiles, and the IM account with its token in the IM service.
+// profiles, and the IM account with its token in the IM service. IM tokens are never stored:
+// each is derived from the server key, the accid and a generation that a renewal counts up.
 class DevAccounts
 {
 public:
-    DevAccounts(DevDatabase &db, ImServiceSide &im);
+    DevAccounts(DevDatabase &db, ImServiceSide &im, QByteArray serverKey);
 
     // A new account with a fresh accid and IM token; none when the e-mail is taken.
     std::optional<DevAccount> create(const QString &email, const QString &nickname, const QString &password);
@@ -35,12 +37,14 @@ public:
     bool checkPassword(const QString &accid, const QString &password) const;
     void setPassword(const QString &accid, const QString &password);
     void update(const DevAccount &account);
-    // The account's IM token (made on first use, then kept); `renew` makes a new one.
+    // The account's IM token (the same until renewed); `renew` makes a new one and revokes
+    // the old.
     QString imToken(const QString &accid, bool renew);
 
 private:
     DevDatabase &db_;
     ImServiceSide &im_;
+    QByteArray serverKey_;
 };
 
 } // namespace orvane

@@ -51,7 +51,7 @@ DevDatabase::DevDatabase(const QString &path) : connection_(nextDevConnectionNam
     }
 }
 
-DevDatabase::DevDatabase(ShareConnection share) : connection_(share.name), owned_(false)
+DevDatabase::DevDatabase(ShareConnection share) : connection_(share.name), owned_(false), store_(share.store)
 {
     db_ = QSqlDatabase::database(connection_, false);
     if (!db_.isValid() || !db_.isOpen())
@@ -60,7 +60,7 @@ DevDatabase::DevDatabase(ShareConnection share) : connection_(share.name), owned
 
 DevDatabase::~DevDatabase()
 {
-    if (depth_ > 0)
+    if (depth_ > 0 && !store_)
         db_.rollback();
     if (!owned_) {
         db_ = QSqlDatabase();
@@ -107,6 +107,15 @@ std::optional<QVariant> DevDatabase::scalar(const QString &sql, std::initializer
 // Transactions nest: the outermost one begins and ends the SQL transaction.
 DevDatabase::Transaction::Transaction(DevDatabase &db) : db_(db)
 {
+    if (db_.store_) {
+        // The store's batches nest with the IM service's own; its outermost one commits (also
+        // when a route fails midway: the service's memory has already moved on).
+        batch_.emplace(db_.store_->batch());
+        db_.store_->holdTransaction();
+        ++db_.depth_;
+        open_ = true;
+        return;
+    }
     if (db_.depth_ == 0 && !db_.db_.transaction())
         devSqlFail(QStringLiteral("cannot begin a transaction"), db_.db_.lastError().text());
     ++db_.depth_;
@@ -117,6 +126,10 @@ DevDatabase::Transaction::~Transaction()
 {
     if (!open_)
         return;
+    if (batch_) {
+        --db_.depth_;
+        return; // the batch ends with this object
+    }
     if (--db_.depth_ == 0)
         db_.db_.rollback();
 }
@@ -126,6 +139,11 @@ void DevDatabase::Transaction::commit()
     if (!open_)
         return;
     open_ = false;
+    if (batch_) {
+        --db_.depth_;
+        batch_->commit();
+        return;
+    }
     if (--db_.depth_ > 0)
         return;
     if (!db_.db_.commit()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "imsdk_service/service_store.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -24,6 +26,9 @@ public:
     struct ShareConnection
     {
         QString name;
+        // The store that owns the connection: transactions here are its batches, so that a
+        // request's writes to both tables nest in one SQL transaction whichever opens first.
+        ServiceStore *store = nullptr;
     };
     explicit DevDatabase(ShareConnection share);
     ~DevDatabase();
@@ -48,6 +53,7 @@ public:
     private:
         DevDatabase &db_;
         bool open_ = false;
+        std::optional<ServiceStore::Batch> batch_; // shared connection only
     };
 
     bool inTransaction() const { return depth_ > 0; }
@@ -55,6 +61,7 @@ public:
 private:
     QString connection_;
     bool owned_ = true;
+    ServiceStore *store_ = nullptr;
     int depth_ = 0;
     QSqlDatabase db_;
 };

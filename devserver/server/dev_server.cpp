@@ -8,7 +8,9 @@
 #include "devserver/server/dev_router.h"
 #include "devserver/server/dev_routes.h"
 #include "devserver/server/dev_secrets.h"
+#include "devserver/server/dev_server_key.h"
 #include "devserver/server/dev_sessions.h"
+#include "devserver/server/team_send_guard.h"
 #include "imsdk_host/im_service_host.h"
 #include "imsdk_service/im_service_side.h"
 
@@ -20,7 +22,7 @@ namespace orvane {
 namespace {
 
 // The product tables go through the IM store's own connection (see DevDatabase).
-std::unique_ptr<DevDatabase> devOpenDatabase(const QString &path)
+std::unique_ptr<DevDatabase> devOpenDatabase(const QString &path, ServiceStore *store)
 {
     if (path.isEmpty())
         return std::make_unique<DevDatabase>(QString());
@@ -28,7 +30,7 @@ std::unique_ptr<DevDatabase> devOpenDatabase(const QString &path)
         if (!name.startsWith(QLatin1String("orvane-service-store-")))
             continue;
         if (QSqlDatabase::database(name, false).databaseName() == path)
-            return std::make_unique<DevDatabase>(DevDatabase::ShareConnection{name});
+            return std::make_unique<DevDatabase>(DevDatabase::ShareConnection{name, store});
     }
     throw Failure(QStringLiteral("the IM service store of %1 is not open").arg(path));
 }
@@ -67,8 +69,8 @@ DevServer::DevServer(Options options, const Clock &clock, TimerSource &timers)
     State &s = *state_;
     // The IM store first: it refuses a file that already holds other tables.
     s.im = std::make_shared<ImServiceSide>(s.options.appKey, clock, s.options.databasePath);
-    s.db = devOpenDatabase(s.options.databasePath);
-    s.accounts = std::make_unique<DevAccounts>(*s.db, *s.im);
+    s.db = devOpenDatabase(s.options.databasePath, s.im->store());
+    s.accounts = std::make_unique<DevAccounts>(*s.db, *s.im, devServerKey(s.options.databasePath));
     s.sessions = std::make_unique<DevSessions>(*s.db, clock);
     s.router = std::make_unique<DevRouter>(*s.sessions);
     s.context.reset(new DevContext{*s.db, s.im, *s.accounts, *s.sessions, clock,
@@ -81,6 +83,8 @@ DevServer::DevServer(Options options, const Clock &clock, TimerSource &timers)
     addFavouriteRoutes(*s.router, *s.context);
     addTeamRoutes(*s.router, *s.context);
     addMomentRoutes(*s.router, *s.context);
+    // After the team routes, which make the side tables it reads.
+    s.im->teamSendGuard = devTeamSendGuard(*s.db, *s.im);
 
     s.http = std::make_unique<DevHttpServer>(s.options.maxBodyBytes, [this](DevRequest &request) {
         DevReply reply;
@@ -101,6 +105,8 @@ DevServer::~DevServer()
     // The sockets close before the state they serve goes.
     state_->host.reset();
     state_->http.reset();
+    // The guard reads the database, which goes before the IM service's last owner may.
+    state_->im->teamSendGuard = nullptr;
 }
 
 bool DevServer::start()

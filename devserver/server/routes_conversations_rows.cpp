@@ -119,13 +119,18 @@ DevReply convOpen(DevContext &context, DevRequest &request)
     const QString imId = joinNimConversationId(request.account, NimConversationType::P2p, peer);
     DevDatabase::Transaction transaction(context.db);
     auto batch = context.im->transaction();
-    const auto created = context.im->conversations().create(request.account, imId);
-    if (!created.ok())
-        return DevReply::fail(503, 503, QStringLiteral("会话服务暂不可用"));
+    // Opening a conversation the peer started (or this account opened before) answers it.
+    std::optional<NimConversation> conversation = context.im->conversations().get(request.account, imId);
+    if (!conversation) {
+        const auto created = context.im->conversations().create(request.account, imId);
+        if (!created.ok())
+            return DevReply::fail(503, 503, QStringLiteral("会话服务暂不可用"));
+        conversation = created.data;
+    }
     batch.commit();
     const ConvRow row{convIdFor(context, request.account, imId), imId, NimConversationType::P2p, peer};
     transaction.commit();
-    return DevReply::ok(convRowJson(context, request.account, row, created.data ? created.data->unreadCount : 0));
+    return DevReply::ok(convRowJson(context, request.account, row, conversation ? conversation->unreadCount : 0));
 }
 
 DevReply convDelete(DevContext &context, DevRequest &request)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "imsdk/nim_result.h"
 #include "imsdk_service/service_store.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace orvane {
@@ -56,6 +58,11 @@ public:
     ServiceCollections &collections() { return *collections_; }
     ServiceNotices &notices() { return *notices_; }
     ServiceLimits &limits() { return *limits_; }
+
+    // Rules of who may speak in a team that live outside the IM service (member mutes, a
+    // team-wide mute, speaking windows): consulted for every team message a client sends,
+    // never for the service's own messages or a system account's. Unset: everyone may.
+    std::function<NimStatus(const QString &sender, const QString &teamId)> teamSendGuard;
 
     // Null for a service in memory.
     ServiceStore *store() { return store_.get(); }

@@ -181,6 +181,11 @@ NimResult<NimMessage> ServiceMessages::send(const QString &sender, const QString
             return Answer::failure(nimcode::kForbidden, QStringLiteral("not a team member"));
         if (isTeamClearNotice(message) && !speaksForTeam(side_, sender, parts->targetId))
             return Answer::failure(nimcode::kForbidden, QStringLiteral("only the team owner may clear its history"));
+        if (side_.teamSendGuard && !senderClientId.isEmpty() && !side_.accounts().isSystem(sender)) {
+            const NimStatus allowed = side_.teamSendGuard(sender, parts->targetId);
+            if (!allowed.ok())
+                return Answer::failure(allowed.code, allowed.desc.value_or(QString()));
+        }
     }
     return Answer::success(store(sender, senderClientId, parts->type, parts->targetId, std::move(message), true, {}));
 }

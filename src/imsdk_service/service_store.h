@@ -76,6 +76,9 @@ public:
         ServiceStore *store_ = nullptr;
     };
     Batch batch() { return Batch(this); }
+    // Inside a batch: begins its SQL transaction now rather than at its first write, for a
+    // caller that writes through the same connection itself (the development server's tables).
+    void holdTransaction() { write(); }
 
 private:
     struct Db;

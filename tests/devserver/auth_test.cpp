@@ -6,6 +6,7 @@
 #include "imsdk_service/service_accounts.h"
 #include "run_task.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -336,6 +337,37 @@ TEST_F(AuthRoutes, FileBackedServerKeepsAccountsAcrossRestart)
                                                     QStringLiteral("Passw0rd!"), QStringLiteral("windows"), QString(), QString()));
     EXPECT_EQ(session.accid, im.accid);
     EXPECT_EQ(runTask(again.fetchNimToken(session.token, false)).token, im.token);
+}
+
+// IM tokens are derived from a key beside the database, never stored: neither the file nor
+// its journal holds one, and the key file is the owner's alone.
+TEST_F(AuthRoutes, DatabaseFileHoldsNoImToken)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    DevServer::Options options;
+    options.databasePath = folder.filePath(QStringLiteral("state.sqlite"));
+    NimLoginCredential im;
+    {
+        DevServer onDisk(options, time, time);
+        ASSERT_TRUE(onDisk.start());
+        IoCoreClient onFile(onDisk.apiBase(), time);
+        const AuthFlowBegin begin =
+            runTask(onFile.registerBegin(QString(), QStringLiteral("rest@example.com"), QStringLiteral("静")));
+        runTask(onFile.registerSkip(begin.actionId));
+        const SessionInfo session = runTask(onFile.registerComplete(begin.actionId, QStringLiteral("Passw0rd!")));
+        im = runTask(onFile.fetchNimToken(session.token, true));
+    }
+    ASSERT_FALSE(im.token.isEmpty());
+    for (const QString &name : QDir(folder.path()).entryList(QDir::Files)) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains(im.token.toUtf8())) << name.toStdString();
+    }
+    const QFileDevice::Permissions key = QFile::permissions(options.databasePath + QStringLiteral(".key"));
+    EXPECT_TRUE(key.testFlag(QFileDevice::ReadOwner));
+    EXPECT_FALSE(key & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                        | QFileDevice::WriteOther));
 }
 
 TEST_F(AuthRoutes, UnreadableFileStopsTheServer)

@@ -1,0 +1,155 @@
+#include "dev_fixture.h"
+
+#include "core/json_in.h"
+#include "core/speak_span.h"
+#include "imsdk/nim_conversation.h"
+#include "imsdk/nim_message.h"
+#include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_messages.h"
+#include "imsdk_service/wire_session.h"
+#include "imsdk_wire/wire_codec.h"
+#include "imsdk_wire/wire_frame.h"
+#include "run_task.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace orvane::test {
+namespace {
+
+// One IM connection to the server's IM service, signed in with the IM token the product API
+// handed out: what a member's client sends goes through the same frames and checks.
+class TeamGuardPeer
+{
+public:
+    TeamGuardPeer(DevServer &server, const NimLoginCredential &credential)
+    {
+        // The server owns its IM service; the session must not.
+        const std::shared_ptr<ImServiceSide> side(&server.im(), [](ImServiceSide *) {});
+        WireSession::Output output;
+        output.send = [this](QByteArray text) { frames_.push_back(parseJsonIn(text).value_or(Json())); };
+        output.close = [](QString) {};
+        session_ = std::make_unique<WireSession>(side, output);
+        call("hello", Json{{"version", kWireProtocolVersion}});
+        NimLoginClient client;
+        client.type = NimLoginClientType::Pc;
+        loggedIn = call("login", Json{{"appKey", utf8(server.im().appKey())}, {"account", utf8(credential.accid)},
+                                      {"token", utf8(credential.token)}, {"client", toWire(client)}})
+                       .value("code", 0)
+            == 200;
+    }
+
+    // The answer frame of one request (null when none came).
+    Json call(const QString &method, const Json &params)
+    {
+        const qint64 id = nextId_++;
+        const size_t before = frames_.size();
+        session_->receive(wireRequestText(id, method, params));
+        for (size_t i = before; i < frames_.size(); ++i) {
+            if (frames_[i].contains("code") && frames_[i].value("id", qint64(-1)) == id)
+                return frames_[i];
+        }
+        return Json();
+    }
+
+    bool loggedIn = false;
+
+private:
+    std::unique_ptr<WireSession> session_;
+    std::vector<Json> frames_;
+    qint64 nextId_ = 1;
+};
+
+class TeamGuardTest : public DevServerTest
+{
+protected:
+    void SetUp() override
+    {
+        DevServerTest::SetUp();
+        owner = signedInAccount(QStringLiteral("owner@example.com"));
+        alice = signedInAccount(QStringLiteral("alice@example.com"));
+        bob = signedInAccount(QStringLiteral("bob@example.com"));
+        team = runTask(client->createTeam(owner.token, QStringLiteral("周末爬山"), {alice.accid, bob.accid}));
+    }
+
+    // Sends a text into the team over the wire as the account; answers code and description.
+    std::pair<int, QString> sendAs(const SessionInfo &sender)
+    {
+        TeamGuardPeer peer(*server, runTask(client->fetchNimToken(sender.token, false)));
+        EXPECT_TRUE(peer.loggedIn);
+        NimMessage message;
+        message.messageType = NimMessageType::Text;
+        message.text = QStringLiteral("在吗");
+        message.messageClientId = QStringLiteral("c-%1").arg(++sent_);
+        const Json answer = peer.call(
+            "messages.send",
+            Json{{"conversationId", utf8(joinNimConversationId(sender.accid, NimConversationType::Team, team.teamId))},
+                 {"message", toWire(message)}});
+        return {answer.value("code", 0), qs(answer.value("desc", std::string()))};
+    }
+
+    SessionInfo owner, alice, bob;
+    TeamProfile team;
+
+private:
+    int sent_ = 0;
+};
+
+TEST_F(TeamGuardTest, MutesAndSpeakingWindowsHoldForImClients)
+{
+    // The minute of now in UTC+8, to set a window that is closed now.
+    const int minute = beijingMinuteOfDay(time.nowMicros());
+    const QList<SpeakSpan> closedNow{SpeakSpan{(minute + 60) % 1440, (minute + 120) % 1440}};
+    struct Case
+    {
+        const char *name;
+        std::function<void()> arrange;
+        QString refusedText; // for the muted sender (alice, or the owner for mode 3)
+        bool ownerMaySend;
+    };
+    const std::vector<Case> cases = {
+        {"member muted",
+         [this] { runTask(client->setTeamMemberChatBanned(owner.token, team.teamId, alice.accid, true)); },
+         QStringLiteral("你已被禁言，无法发送消息"), true},
+        {"members muted",
+         [this] { runTask(client->setTeamChatBanned(owner.token, team.teamId, 1)); },
+         QStringLiteral("全员禁言中，仅群主与管理员可发言"), true},
+        {"everyone muted",
+         [this] { runTask(client->setTeamChatBanned(owner.token, team.teamId, 3)); },
+         QStringLiteral("全员禁言中（含群主），解除后可发言"), false},
+        {"outside the speaking window",
+         [this, closedNow] { runTask(client->updateSpeakWindow(owner.token, team.teamId, closedNow)); },
+         speakWindowsClosedMessage(closedNow), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(sendAs(alice).first, 200) << "before the rule";
+        c.arrange();
+        const auto refused = sendAs(alice);
+        EXPECT_EQ(refused.first, 403);
+        EXPECT_EQ(refused.second, c.refusedText);
+        const auto byOwner = sendAs(owner);
+        EXPECT_EQ(byOwner.first, c.ownerMaySend ? 200 : 403);
+        if (!c.ownerMaySend) {
+            EXPECT_EQ(byOwner.second, c.refusedText);
+        }
+    }
+}
+
+TEST_F(TeamGuardTest, TheServiceStillSpeaksForAMutedMember)
+{
+    runTask(client->setTeamMemberChatBanned(owner.token, team.teamId, alice.accid, true));
+    EXPECT_EQ(sendAs(bob).first, 200);
+    // Sends the service makes itself (no client) are not a member speaking.
+    NimMessage message;
+    message.text = QStringLiteral("代发");
+    const auto sent = server->im().messages().send(
+        alice.accid, QString(), joinNimConversationId(alice.accid, NimConversationType::Team, team.teamId), message);
+    EXPECT_TRUE(sent.ok());
+}
+
+} // namespace
+} // namespace orvane::test
