@@ -175,6 +175,13 @@ DevReply convSend(DevContext &context, DevRequest &request)
     ConvDraft draft = convDraftOf(request, kind);
     if (!draft.refusal.isEmpty())
         return devBadInput(draft.refusal);
+    // A member's own send through this route is held to the team's mutes and speaking windows
+    // as an IM client's is (the IM service checks only sends of its connected clients).
+    if (row->type != NimConversationType::P2p && context.im->teamSendGuard) {
+        const NimStatus allowed = context.im->teamSendGuard(request.account, row->target);
+        if (!allowed.ok())
+            return DevReply::fail(403, 403, allowed.desc.value_or(QStringLiteral("你不能在此会话中发言")));
+    }
     auto batch = context.im->transaction();
     const auto sent = context.im->messages().send(request.account, QString(), row->imId, draft.message);
     if (!sent.ok())

@@ -1,5 +1,8 @@
 #include "dev_fixture.h"
 
+#include "core/conversation_api.h"
+#include "core/conversation_summary.h"
+#include "core/core_exception.h"
 #include "core/json_in.h"
 #include "core/speak_span.h"
 #include "imsdk/nim_conversation.h"
@@ -136,6 +139,25 @@ TEST_F(TeamGuardTest, MutesAndSpeakingWindowsHoldForImClients)
         if (!c.ownerMaySend) {
             EXPECT_EQ(byOwner.second, c.refusedText);
         }
+    }
+}
+
+TEST_F(TeamGuardTest, AMutedMemberCannotSendThroughTheProductApiEither)
+{
+    ASSERT_EQ(sendAs(alice).first, 200); // the team conversation now exists for alice
+    runTask(client->setTeamMemberChatBanned(owner.token, team.teamId, alice.accid, true));
+    // The team conversation is the only one alice has.
+    const QList<ConversationSummary> rows = runTask(client->listConversations(alice.token));
+    ASSERT_EQ(rows.size(), 1);
+    const qint64 conversationId = rows.first().id;
+    SendMessageOptions text;
+    text.text = QStringLiteral("still here");
+    try {
+        runTask(client->sendMessage(alice.token, QStringLiteral("api-1"), conversationId, QStringLiteral("text"), text));
+        ADD_FAILURE() << "a muted member's send went through";
+    } catch (const CoreException &failure) {
+        EXPECT_EQ(failure.status(), 403);
+        EXPECT_EQ(failure.message(), QStringLiteral("你已被禁言，无法发送消息"));
     }
 }
 

@@ -1,6 +1,8 @@
 #include "core/core_exception.h"
 #include "core/core_failures.h"
 #include "e2e_fixture.h"
+
+#include "core/team_profile.h"
 #include "imsdk/nim_conversation_id_util.h"
 #include "imsdk/nim_login_service.h"
 #include "imsdk/nim_message_creator.h"
@@ -162,6 +164,9 @@ TEST_F(EndToEndTest, OpensAConversationOnAFileBackedServer)
     const SessionInfo alice = registerAccount(QStringLiteral("alice@example.test"));
     const SessionInfo bob = registerAccount(QStringLiteral("bob@example.test"));
     EXPECT_EQ(runTask(client->openConversation(alice.token, bob.accid)).peer.accid, bob.accid);
+    // A team write touches the product tables and the IM store in one request as well.
+    const TeamProfile team = runTask(client->createTeam(alice.token, QStringLiteral("周末"), {bob.accid}));
+    EXPECT_FALSE(team.teamId.isEmpty());
 }
 
 TEST_F(EndToEndTest, WrongPasswordIsPresentedWithTheSignInFailureText)
