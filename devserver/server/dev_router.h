@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace orvane {
@@ -43,5 +44,15 @@ private:
     DevSessions &sessions_;
     std::vector<Route> routes_;
 };
+
+// Adds a route for signed-in callers whose handler works on the shared state of its route
+// group (a team or moment desk).
+template<typename Desk>
+void addDeskRoute(DevRouter &router, const std::shared_ptr<Desk> &desk, const char *method, const char *pattern,
+                  DevReply (*handler)(Desk &, DevRequest &))
+{
+    router.add(QString::fromLatin1(method), QString::fromLatin1(pattern), DevAuth::Bearer,
+               [desk, handler](DevRequest &request) { return handler(*desk, request); });
+}
 
 } // namespace orvane

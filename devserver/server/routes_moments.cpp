@@ -283,8 +283,7 @@ void addMomentRoutes(DevRouter &router, DevContext &context)
     const auto desk = std::make_shared<MomentDesk>(context);
     const auto route = [&router, desk](const char *method, const char *pattern,
                                         DevReply (*handler)(MomentDesk &, DevRequest &)) {
-        router.add(QString::fromLatin1(method), QString::fromLatin1(pattern), DevAuth::Bearer,
-                   [desk, handler](DevRequest &request) { return handler(*desk, request); });
+        addDeskRoute(router, desk, method, pattern, handler);
     };
     // Literal paths first: the router takes the first pattern that matches.
     route("GET", "/api/v1/moments/timeline", momentsTimeline);

@@ -113,8 +113,7 @@ void addMomentCommentRoutes(DevRouter &router, const std::shared_ptr<MomentDesk>
 {
     const auto route = [&router, desk](const char *method, const char *pattern,
                                         DevReply (*handler)(MomentDesk &, DevRequest &)) {
-        router.add(QString::fromLatin1(method), QString::fromLatin1(pattern), DevAuth::Bearer,
-                   [desk, handler](DevRequest &request) { return handler(*desk, request); });
+        addDeskRoute(router, desk, method, pattern, handler);
     };
     route("GET", "/api/v1/moments/{}/comments", momentCommentsList);
     route("POST", "/api/v1/moments/{}/comments", momentCommentCreate);

@@ -235,8 +235,7 @@ void addTeamProfileRoutes(DevRouter &router, const TeamDeskPtr &desk)
 {
     const auto route = [&router, desk](const char *method, const char *pattern,
                                         DevReply (*handler)(TeamDesk &, DevRequest &)) {
-        router.add(QString::fromLatin1(method), QString::fromLatin1(pattern), DevAuth::Bearer,
-                   [desk, handler](DevRequest &request) { return handler(*desk, request); });
+        addDeskRoute(router, desk, method, pattern, handler);
     };
     route("POST", "/api/v1/teams", teamsCreate);
     route("GET", "/api/v1/teams/{}", [](TeamDesk &d, DevRequest &r) {

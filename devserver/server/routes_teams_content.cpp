@@ -363,8 +363,7 @@ void addTeamContentRoutes(DevRouter &router, const TeamDeskPtr &desk)
                                            "text TEXT, created_at INTEGER NOT NULL)"));
     const auto route = [&router, desk](const char *method, const char *pattern,
                                         DevReply (*handler)(TeamDesk &, DevRequest &)) {
-        router.add(QString::fromLatin1(method), QString::fromLatin1(pattern), DevAuth::Bearer,
-                   [desk, handler](DevRequest &request) { return handler(*desk, request); });
+        addDeskRoute(router, desk, method, pattern, handler);
     };
     route("POST", "/api/v1/teams/{}/clear-messages", teamsClear);
     route("GET", "/api/v1/teams/{}/history", teamsHistory);

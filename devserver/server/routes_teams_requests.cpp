@@ -285,8 +285,7 @@ void addTeamRequestRoutes(DevRouter &router, const TeamDeskPtr &desk)
                              "team_id TEXT NOT NULL, actor_accid TEXT NOT NULL, created_at INTEGER NOT NULL)"));
     const auto route = [&router, desk](const char *method, const char *pattern,
                                         DevReply (*handler)(TeamDesk &, DevRequest &)) {
-        router.add(QString::fromLatin1(method), QString::fromLatin1(pattern), DevAuth::Bearer,
-                   [desk, handler](DevRequest &request) { return handler(*desk, request); });
+        addDeskRoute(router, desk, method, pattern, handler);
     };
     route("GET", "/api/v1/teams/{}/join-applications", teamsApplications);
     route("POST", "/api/v1/teams/{}/join-applications", teamsApply);
