@@ -1,4 +1,5 @@
 #include "devserver/server/routes_teams_common.h"
+#include "devserver/server/routes_conversations_rows.h"
 
 #include "core/json_in.h"
 #include "devserver/server/dev_accounts.h"
@@ -280,6 +281,8 @@ Json TeamDesk::profileJson(const QString &teamId, const QString &viewer) const
         members.push_back(memberJson(member));
     Json out = Json::object();
     out["team_id"] = utf8(team.teamId);
+    // The viewer's own product id of the team conversation: the chat page reports reads under it.
+    out["conversation_id"] = convIdFor(context, viewer, conversationIdFor(viewer, team));
     out["name"] = utf8(team.name);
     out["owner_accid"] = utf8(team.ownerAccountId);
     out["member_count"] = team.memberCount;

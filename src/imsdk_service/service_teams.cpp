@@ -231,6 +231,12 @@ void ServiceTeams::join(Record &record, const QString &operatorId, const QString
     }
     if (added.isEmpty())
         return;
+    // However they got in, a newcomer's waiting application is settled: staff would otherwise
+    // keep seeing it, and deciding it would fail.
+    for (NimTeamJoinAction &pending : record.applications) {
+        if (pending.actionStatus == NimTeamJoinActionStatus::Initial && added.contains(pending.fromAccountId))
+            pending.actionStatus = NimTeamJoinActionStatus::Agreed;
+    }
     record.team.updateTime = side_.nowMs();
     save(record);
     ServiceTeamEvent joined{ServiceTeamEvent::Kind::Joined, snapshot(record)};

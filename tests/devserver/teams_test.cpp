@@ -4,6 +4,7 @@
 #include "imsdk/nim_conversation.h"
 #include "imsdk_service/im_service_side.h"
 #include "imsdk_service/service_messages.h"
+#include "imsdk_service/service_teams.h"
 #include "run_task.h"
 
 #include <functional>
@@ -73,6 +74,23 @@ TEST_F(TeamsTest, CreateGivesTheOwnerAndMembersWithRoles)
     EXPECT_EQ(seen.members.size(), 3);
     EXPECT_EQ(refusalOf(client->getTeam(outsider.token, team.teamId)).first, 403);
     EXPECT_EQ(refusalOf(client->getTeam(owner.token, QStringLiteral("999999"))).first, 404);
+}
+
+// The chat page reports reads under the profile's conversation id: it must be the member's own.
+TEST_F(TeamsTest, TheProfileNamesTheViewersOwnTeamConversation)
+{
+    const QString sent = sendText(owner, QStringLiteral("出发时间"));
+    const TeamProfile forAlice = runTask(client->getTeam(alice.token, team.teamId));
+    const TeamProfile forBob = runTask(client->getTeam(bob.token, team.teamId));
+    ASSERT_GT(forAlice.conversationId, 0);
+    EXPECT_NE(forAlice.conversationId, forBob.conversationId);
+
+    bool listed = false;
+    for (const ConversationSummary &row : runTask(client->listConversations(alice.token)))
+        listed = listed || (row.id == forAlice.conversationId && row.peer.teamId == team.teamId);
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(runTask(client->markRead(alice.token, forAlice.conversationId, sent)), 0);
+    EXPECT_EQ(refusalOf(client->markRead(bob.token, forAlice.conversationId, sent)).first, 404);
 }
 
 TEST_F(TeamsTest, EveryOperationChecksTheActorsRole)
@@ -228,6 +246,18 @@ TEST_F(TeamsTest, ApplicationsAreDecidedByStaff)
     EXPECT_EQ(decided.status, QStringLiteral("accepted"));
     EXPECT_EQ(runTask(client->getTeam(outsider.token, team.teamId)).memberCount, 4);
     EXPECT_EQ(refusalOf(client->applyJoinTeam(outsider.token, team.teamId, QString())).first, 409);
+}
+
+// An application made through the IM SDK and one through the product API are one request:
+// accepting either leaves nothing waiting on the other side.
+TEST_F(TeamsTest, AcceptingThroughTheProductApiSettlesTheImApplication)
+{
+    ASSERT_TRUE(server->im().teams().apply(outsider.accid, team.teamId, NimTeamType::Normal, QStringLiteral("我也去")).ok());
+    const TeamJoinApplication applied =
+        runTask(client->applyJoinTeam(outsider.token, team.teamId, QStringLiteral("我也去")));
+    runTask(client->decideJoinApplication(owner.token, team.teamId, applied.id, QStringLiteral("accept")));
+    for (const NimTeamJoinAction &action : server->im().teams().applications(team.teamId))
+        EXPECT_NE(action.actionStatus, NimTeamJoinActionStatus::Initial) << action.fromAccountId.toStdString();
 }
 
 TEST_F(TeamsTest, JoinedTeamsLevelsAndUpgradesBelongToTheirAccount)
