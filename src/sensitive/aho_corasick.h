@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 #include <vector>
 
 namespace orvane {
@@ -20,27 +21,27 @@ public:
     int nodeCount() const { return int(nodes_.size()); }
 
 private:
-    // Children sit in one sorted run of `edges_` per node: a binary search per step keeps
-    // matching linear in the text without a hash map per node.
-    struct Edge
-    {
-        char16_t unit;
-        int target;
-    };
+    // Nodes are numbered breadth first, so the shallow nodes that most steps touch sit
+    // together; a target carries the terminal flag of the node it leads to, so a step reads
+    // no node record to learn whether a word ended.
+    static constexpr quint32 kTerminalBit = 0x8000'0000u;
+    static constexpr quint32 kNoTarget = 0xFFFF'FFFFu;
+
     struct Node
     {
         int firstEdge = 0;
         int edgeCount = 0;
         int failure = 0;
-        bool terminal = false;
     };
 
-    int next(int node, char16_t unit) const;
+    quint32 edgeTarget(int node, char16_t unit) const;
 
     std::vector<Node> nodes_;
-    std::vector<Edge> edges_;
-    // The root's child for every folded unit (0 for none): most steps start back at the root.
-    std::vector<int> rootNext_;
+    // Each node's edges as one run, sorted by unit; units and targets apart, since a step
+    // mostly scans units and misses.
+    std::vector<char16_t> edgeUnits_;
+    std::vector<quint32> edgeTargets_;
+    std::vector<quint32> rootNext_;  // the root's target for every folded unit; 0: stay at the root
 };
 
 } // namespace orvane

@@ -37,6 +37,8 @@ TEST(AhoCorasickTest, MatchesAsTheWordRulesSay)
         {{QStringLiteral("😀")}, QStringLiteral("a😀b"), true},    // a surrogate pair as two units
         {{QString(QChar(0xD83D))}, QStringLiteral("a😀b"), true},  // its first unit alone still occurs
         {{"abc", "abc"}, "xabcx", true},                          // duplicates do no harm
+        {{"xa", "xb", "xc", "xd", "xe", "xf", "xg", "xh", "xi", "xj", "xk"}, "yxk", true}, // many children
+        {{"xa", "xb", "xc", "xd", "xe", "xf", "xg", "xh", "xi", "xj", "xk"}, "yxz", false},
     };
     for (const MatchCase &c : cases) {
         EXPECT_EQ(AhoCorasick::build(c.words).contains(c.text), c.matches)
@@ -65,7 +67,10 @@ bool naiveContains(const QStringList &words, const QString &text)
 TEST(AhoCorasickTest, AgreesWithANaiveScanOnRandomLexicons)
 {
     QRandomGenerator random(20261215);
-    const QString alphabet = QStringLiteral("abAB敏感词");
+    // Seven units make overlaps and failure chains common; thirty give nodes with many children.
+    const QString narrow = QStringLiteral("abAB敏感词");
+    const QString wide = QStringLiteral("abcdefghijklmnopqrstuvwxyzXYZ敏");
+    QString alphabet;
     const auto randomText = [&](int maxLength) {
         QString s;
         const int length = int(random.bounded(maxLength + 1));
@@ -75,10 +80,11 @@ TEST(AhoCorasickTest, AgreesWithANaiveScanOnRandomLexicons)
     };
     int matched = 0;
     for (int round = 0; round < 400; ++round) {
+        alphabet = round % 2 == 0 ? narrow : wide;
         QStringList words;
-        const int count = int(random.bounded(8));
+        const int count = int(random.bounded(round % 2 == 0 ? 8 : 120));
         for (int i = 0; i < count; ++i)
-            words.append(randomText(5));
+            words.append(randomText(round % 2 == 0 ? 5 : 3));
         const AhoCorasick automaton = AhoCorasick::build(words);
         for (int t = 0; t < 10; ++t) {
             const QString text = randomText(24);
