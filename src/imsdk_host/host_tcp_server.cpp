@@ -32,8 +32,12 @@ void meterIncoming(QTcpSocket *socket)
 QTcpSocket *HostTcpServer::nextPendingConnection()
 {
     QTcpSocket *socket = QTcpServer::nextPendingConnection();
-    if (socket)
+    if (socket) {
+        // Answers go out as several small writes; with Nagle's algorithm the later ones wait
+        // for the client's delayed acknowledgement (about 40 ms per answer).
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(socket, &QTcpSocket::readyRead, socket, [socket] { meterIncoming(socket); });
+    }
     return socket;
 }
 

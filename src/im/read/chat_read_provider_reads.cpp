@@ -230,6 +230,24 @@ QCoro::Task<MessagesPage> ChatReadProvider::listMessages(QString token, Conversa
     if (hit) {
         if (self && (!paged || !remembered))
             stickySources_.insert(key, hit->source);
+        const int limit = query.limit.value_or(kDefaultPageLimit);
+        if (paged && hit->source == OvixDataSource::Local && self && mode() == OvixDataSource::Auto
+            && hit->value.items.size() < limit) {
+            // The local database holds only what the sync brought; where it ends, the cloud
+            // still has the older history. Left at the local answer, paging would stop there.
+            std::optional<MessagesPage> cloud;
+            try {
+                cloud = co_await readers.nim();
+            } catch (...) {
+                const std::exception_ptr cloudFailure = std::current_exception();
+                note({QStringLiteral("data-source skip nim: ") + clipFailure(cloudFailure), OvixDataSource::Nim,
+                      cloudFailure});
+            }
+            if (cloud && cloud->items.size() > hit->value.items.size()) {
+                note({QStringLiteral("data-source hit nim"), OvixDataSource::Nim, nullptr});
+                co_return MessagesPage(*cloud);
+            }
+        }
         co_return MessagesPage(hit->value);
     }
 
