@@ -14,5 +14,6 @@ void addProfileRoutes(DevRouter &router, DevContext &context);      // profile, 
 void addFavouriteRoutes(DevRouter &router, DevContext &context);    // favourites
 void addTeamRoutes(DevRouter &router, DevContext &context);         // teams and their side records
 void addMomentRoutes(DevRouter &router, DevContext &context);       // moments
+void addSensitiveRoutes(DevRouter &router, DevContext &context);    // the sensitive-word list
 
 } // namespace orvane

@@ -83,6 +83,7 @@ DevServer::DevServer(Options options, const Clock &clock, TimerSource &timers)
     addFavouriteRoutes(*s.router, *s.context);
     addTeamRoutes(*s.router, *s.context);
     addMomentRoutes(*s.router, *s.context);
+    addSensitiveRoutes(*s.router, *s.context);
     // After the team routes, which make the side tables it reads.
     s.im->teamSendGuard = devTeamSendGuard(*s.db, *s.im);
 
