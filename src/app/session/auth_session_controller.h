@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/auth_records.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace orvane {
+
+class AccountSessionStore;
+
+// The session the home state works with, kept in step with the session store: a sign-in, a
+// sign-out, a token dropped after a kick, a forced local sign-out.
+class AuthSessionController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Posts the sign-out of the session with this token to the product server.
+    using ServerSignOut = std::function<QCoro::Task<void>(QString token)>;
+
+    AuthSessionController(std::shared_ptr<AccountSessionStore> store, ServerSignOut serverSignOut,
+                          QObject *parent = nullptr);
+
+    const std::optional<SessionInfo> &session() const { return session_; }
+    AccountSessionStore &store() const { return *store_; }
+
+    // Saves the session, then makes it current; a failed save fails the call and leaves the
+    // current session as it was.
+    QCoro::Task<void> applyLogin(SessionInfo session);
+    // Tells the server (its failure ignored), then forgets the current account, or the active
+    // one when nobody is current.
+    QCoro::Task<void> logout();
+    // After a kick: forgets the active account's session, keeps it listed.
+    QCoro::Task<void> dropToken();
+    // Forgets the active account without telling the server.
+    QCoro::Task<void> forceLocalLogout();
+
+Q_SIGNALS:
+    void sessionChanged();
+
+private:
+    void setSession(std::optional<SessionInfo> session);
+
+    std::shared_ptr<AccountSessionStore> store_;
+    ServerSignOut serverSignOut_;
+    std::optional<SessionInfo> session_;
+};
+
+} // namespace orvane

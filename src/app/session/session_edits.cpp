@@ -1,0 +1,149 @@
+#include "app/session/session_edits.h"
+
+#include "app/session/session_ledger.h"
+#include "platform/store_key.h"
+
+#include <algorithm>
+
+namespace orvane {
+
+QString sessionAccountsKey() { return storeKey(QStringLiteral("accounts")); }
+QString sessionActiveKey() { return storeKey(QStringLiteral("active_accid")); }
+QString sessionLegacyKey() { return storeKey(QStringLiteral("session")); }
+QString sessionKeyOf(const QString &accid) { return sessionLegacyKey() + QLatin1Char('.') + accid; }
+
+namespace session_edits {
+namespace {
+
+bool blankSessionText(const std::optional<QString> &text) { return !text || text->isEmpty(); }
+
+QCoro::Task<QList<AccountInfo>> readAccounts(std::shared_ptr<SessionLedger> ledger)
+{
+    co_return decodeSavedAccounts(co_await ledger->lookup(sessionAccountsKey()));
+}
+
+// Puts the account first; a re-save without an e-mail keeps the one it had, and the face
+// (nickname, avatar) always survives a new sign-in.
+QCoro::Task<void> upsert(std::shared_ptr<SessionLedger> ledger, QString accid, std::optional<QString> email)
+{
+    QList<AccountInfo> accounts = co_await readAccounts(ledger);
+    AccountInfo entry{accid, blankSessionText(email) ? std::nullopt : email, std::nullopt, std::nullopt};
+    const auto same = [&](const AccountInfo &account) { return account.accid == accid; };
+    if (const auto kept = std::find_if(accounts.cbegin(), accounts.cend(), same); kept != accounts.cend()) {
+        entry.nickname = kept->nickname;
+        entry.avatarUrl = kept->avatarUrl;
+        if (!entry.email)
+            entry.email = kept->email;
+    }
+    accounts.removeIf(same);
+    accounts.prepend(entry);
+    ledger->write(sessionAccountsKey(), encodeSavedAccounts(accounts));
+}
+
+QCoro::Task<void> unlist(std::shared_ptr<SessionLedger> ledger, QString accid)
+{
+    QList<AccountInfo> accounts = co_await readAccounts(ledger);
+    accounts.removeIf([&](const AccountInfo &account) { return account.accid == accid; });
+    ledger->write(sessionAccountsKey(), encodeSavedAccounts(accounts));
+}
+
+QCoro::Task<QString> activeAccid(std::shared_ptr<SessionLedger> ledger)
+{
+    co_return (co_await ledger->lookup(sessionActiveKey())).value_or(QString());
+}
+
+QCoro::Task<void> migrateLegacy(std::shared_ptr<SessionLedger> ledger)
+{
+    const std::optional<QString> legacy = co_await ledger->lookup(sessionLegacyKey());
+    if (blankSessionText(legacy))
+        co_return;
+    const std::optional<SessionInfo> session = parseStoredSession(legacy);
+    ledger->remove(sessionLegacyKey());
+    if (!session)
+        co_return;
+    const QString key = sessionKeyOf(session->accid);
+    if (blankSessionText(co_await ledger->lookup(key)))
+        ledger->write(key, encodeStoredSession(*session));
+    co_await upsert(ledger, session->accid, session->email);
+    if (blankSessionText(co_await ledger->lookup(sessionActiveKey())))
+        ledger->write(sessionActiveKey(), session->accid);
+}
+
+} // namespace
+
+QCoro::Task<std::optional<SessionInfo>> load(std::shared_ptr<SessionLedger> ledger)
+{
+    co_await migrateLegacy(ledger);
+    const QString active = co_await activeAccid(ledger);
+    if (active.isEmpty())
+        co_return std::nullopt;
+    co_return parseStoredSession(co_await ledger->lookup(sessionKeyOf(active)));
+}
+
+QCoro::Task<void> save(std::shared_ptr<SessionLedger> ledger, SessionInfo session)
+{
+    co_await migrateLegacy(ledger);
+    ledger->write(sessionKeyOf(session.accid), encodeStoredSession(session));
+    co_await upsert(ledger, session.accid, session.email);
+    ledger->write(sessionActiveKey(), session.accid);
+}
+
+QCoro::Task<void> clear(std::shared_ptr<SessionLedger> ledger)
+{
+    co_await migrateLegacy(ledger);
+    const QString active = co_await activeAccid(ledger);
+    if (!active.isEmpty()) {
+        ledger->remove(sessionKeyOf(active));
+        co_await unlist(ledger, active);
+    }
+    ledger->remove(sessionActiveKey());
+}
+
+QCoro::Task<void> removeAccount(std::shared_ptr<SessionLedger> ledger, QString accid)
+{
+    co_await migrateLegacy(ledger);
+    ledger->remove(sessionKeyOf(accid));
+    co_await unlist(ledger, accid);
+    if (co_await activeAccid(ledger) == accid)
+        ledger->remove(sessionActiveKey());
+}
+
+QCoro::Task<void> clearToken(std::shared_ptr<SessionLedger> ledger, std::optional<QString> accid)
+{
+    co_await migrateLegacy(ledger);
+    const QString active = co_await activeAccid(ledger);
+    const QString target = blankSessionText(accid) ? active : *accid;
+    if (target.isEmpty())
+        co_return;
+    ledger->remove(sessionKeyOf(target));
+    if (target == active)
+        ledger->remove(sessionActiveKey());
+}
+
+QCoro::Task<void> rememberFace(std::shared_ptr<SessionLedger> ledger, QString accid, QString avatarUrl,
+                               QString nickname)
+{
+    co_await migrateLegacy(ledger);
+    avatarUrl = avatarUrl.trimmed();
+    nickname = nickname.trimmed();
+    QList<AccountInfo> accounts = co_await readAccounts(ledger);
+    for (AccountInfo &account : accounts) {
+        if (account.accid != accid)
+            continue;
+        if (!nickname.isEmpty())
+            account.nickname = nickname;
+        if (!avatarUrl.isEmpty())
+            account.avatarUrl = avatarUrl;
+        ledger->write(sessionAccountsKey(), encodeSavedAccounts(accounts));
+        co_return;
+    }
+}
+
+QCoro::Task<QList<AccountInfo>> accounts(std::shared_ptr<SessionLedger> ledger)
+{
+    co_await migrateLegacy(ledger);
+    co_return co_await readAccounts(ledger);
+}
+
+} // namespace session_edits
+} // namespace orvane
