@@ -1,20 +1,41 @@
-#include "core/brand.h"
+#include "app/entry/engine_start.h"
+#include "app/root/ovix_app.h"
 #include "core/errors.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTextStream>
+
+namespace {
+
+// Queued, so that it also works before the event loop runs (exit() is ignored until then).
+void orvaneQuitSoon(int status)
+{
+    QMetaObject::invokeMethod(qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
+}
+
+// Runs the engine's start-up and keeps the root it yields for the life of the program.
+QCoro::Task<void> runOrvaneEngine(QStringList arguments, std::unique_ptr<orvane::OvixApp> *root)
+{
+    try {
+        *root = co_await orvane::startEngine(std::move(arguments), orvane::EngineEnvironment::program());
+    } catch (const orvane::StateError &e) {
+        QTextStream(stderr) << e.message() << Qt::endl;
+        orvaneQuitSoon(1);
+        co_return;
+    }
+    if (!*root)
+        orvaneQuitSoon(0); // a child engine whose window this build cannot show: nothing to run
+
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    try {
-        const orvane::Brand &brand = orvane::Brand::current();
-        out << brand.displayNameEn << " (" << brand.displayName << ") " << ORVANE_VERSION << Qt::endl;
-    } catch (const orvane::StateError &e) {
-        err << e.message() << Qt::endl;
-        return 1;
-    }
-    return 0;
+    QApplication app(argc, argv);
+    std::unique_ptr<orvane::OvixApp> root;
+    runOrvaneEngine(app.arguments().mid(1), &root);
+    const int status = app.exec();
+    root.reset();
+    return status;
 }

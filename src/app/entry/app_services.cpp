@@ -1,0 +1,24 @@
+#include "app/entry/app_services.h"
+
+#include "app/prefs/font_weight_store.h"
+#include "app/prefs/skin_controller.h"
+#include "app/prefs/skin_store.h"
+#include "app/session/session_store.h"
+#include "im/read/nim_read_port.h"
+#include "im/read/roaming_sync.h"
+#include "im/stores/data_source_store.h"
+#include "im/stores/stick_top_store.h"
+#include "im/stores/team_exit_store.h"
+#include "im/stores/team_stale_store.h"
+#include "im/stores/unread_hold_store.h"
+#include "im/teams/team_stale_controller.h"
+#include "imsdk/nim_sdk.h"
+
+namespace orvane {
+
+AppServices::AppServices() = default;
+AppServices::~AppServices() = default;
+AppServices::AppServices(AppServices &&) noexcept = default;
+AppServices &AppServices::operator=(AppServices &&) noexcept = default;
+
+} // namespace orvane

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/brand.h"
+#include "im/stores/team_exit_store.h"
+
+#include <memory>
+
+namespace orvane {
+
+class AccountSessionStore;
+class DataSourceStore;
+class FontWeightController;
+class FontWeightStore;
+class NimSdk;
+class SdkNimReadPort;
+class SdkRoamSync;
+class SkinController;
+class SkinStore;
+class StaleTeamConversationController;
+class StaleTeamConversationStore;
+class StickTopStore;
+class UnreadHoldStore;
+
+// The process-wide objects the entry point creates once, in this order, and hands to the
+// application root; nothing creates them again later. Members are destroyed in reverse order,
+// so the IM SDK outlives the read port and the roaming sync that listen to it.
+struct AppServices
+{
+    AppServices();
+    ~AppServices();
+    AppServices(AppServices &&) noexcept;
+    AppServices &operator=(AppServices &&) noexcept;
+
+    PocConfig config;
+    std::shared_ptr<AccountSessionStore> sessionStore;
+    std::shared_ptr<SkinStore> skinStore;
+    std::shared_ptr<FontWeightStore> fontWeightStore;
+    std::unique_ptr<SkinController> skin;
+    std::unique_ptr<FontWeightController> fontWeight;
+    std::shared_ptr<DataSourceStore> dataSources;
+    std::shared_ptr<StickTopStore> stickTop;
+    std::shared_ptr<UnreadHoldStore> unreadHolds;
+    std::shared_ptr<StaleTeamConversationStore> staleTeamStore;
+    std::unique_ptr<StaleTeamConversationController> staleTeams;
+    std::shared_ptr<TeamExitStore> teamExits;
+    std::unique_ptr<NimSdk> nimSdk;
+    std::shared_ptr<SdkNimReadPort> readPort;
+    std::unique_ptr<SdkRoamSync> roamSync;
+};
+
+} // namespace orvane

@@ -1,0 +1,110 @@
+#include "app/entry/engine_start.h"
+
+#include "app/prefs/dialog_motion_store.h"
+#include "app/prefs/font_weight_store.h"
+#include "app/prefs/language_store.h"
+#include "app/prefs/skin_controller.h"
+#include "app/prefs/skin_store.h"
+#include "app/root/ovix_app.h"
+#include "app/session/session_store.h"
+#include "core/brand.h"
+#include "desktop/boot/boot_step.h"
+#include "desktop/boot/boot_trace.h"
+#include "desktop/child/dsk_child_launch.h"
+#include "im/read/nim_read_port.h"
+#include "im/read/roaming_sync.h"
+#include "im/stores/data_source_store.h"
+#include "im/stores/stick_top_store.h"
+#include "im/stores/team_exit_store.h"
+#include "im/stores/team_stale_store.h"
+#include "im/stores/unread_hold_store.h"
+#include "im/teams/team_stale_controller.h"
+#include "imsdk/nim_sdk.h"
+#include "imsdk_client/nim_sdk_factory.h"
+#include "platform/secure_storage_factory.h"
+
+#include <chrono>
+
+namespace orvane {
+
+namespace {
+
+constexpr std::chrono::milliseconds kCjkFontLimit{3'000};
+
+// Qt finds the CJK fonts through fontconfig when text is first shaped: nothing to prepare.
+QCoro::Task<void> engineCjkFonts() { co_return; }
+
+// A desktop window has no orientation to lock; the step stays so the trace keeps its shape.
+QCoro::Task<void> lockClientPortrait(BootTraceRing *ring)
+{
+    co_await bootStep(QStringLiteral("portrait"), []() -> QCoro::Task<void> { co_return; }(), kBootStepLimit, ring);
+}
+
+} // namespace
+
+EngineEnvironment EngineEnvironment::program()
+{
+    EngineEnvironment environment;
+    environment.storage = defaultSecureStorage();
+    environment.ring = &BootTraceRing::mainEngine();
+    environment.language = &appLanguageStore();
+    environment.dialogMotion = &DialogMotionStore::instance();
+    environment.makeSdk = [] { return createNimSdk(); };
+    return environment;
+}
+
+QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineEnvironment environment)
+{
+    BootTraceRing *ring = environment.ring;
+    Brand::current(); // a missing or malformed configuration stops the engine here
+    ring->trace(QStringLiteral("binding"), QStringLiteral("ok"));
+
+    if (DskChildLaunch::isChildArgs(arguments)) {
+        ring->trace(QStringLiteral("child"), QStringLiteral("ok"));
+        if (environment.runChild)
+            environment.runChild(DskChildLaunch::fromArgs(arguments));
+        co_return std::unique_ptr<OvixApp>();
+    }
+
+    // The only step that is not awaited; the next ones follow at once.
+    bootStep(QStringLiteral("cjk-font"), engineCjkFonts(), kCjkFontLimit, ring);
+    // Qt builds its accessibility tree on demand, when an assistive technology asks for it.
+    co_await lockClientPortrait(ring);
+
+    AppServices services;
+    services.config = PocConfig::fromEnvironment();
+    const std::shared_ptr<SecureStorage> storage = environment.storage;
+    services.sessionStore = createSessionStore(storage);
+    services.skinStore = createSkinStore(storage);
+
+    const std::optional<std::optional<SessionInfo>> restored =
+        co_await bootWithin(QStringLiteral("sessions"), services.sessionStore->load(), kBootStepLimit, ring);
+    const std::optional<SessionInfo> session = restored ? *restored : std::nullopt;
+    // The skin shown before sign-in is the last active account's, or the one saved for nobody.
+    services.skinStore->setAccount(session ? std::optional<QString>(session->accid) : std::nullopt);
+    co_await bootStep(QStringLiteral("skin"), services.skinStore->hydrate(), kBootStepLimit, ring);
+    co_await bootStep(QStringLiteral("language"), environment.language->hydrate(), kBootStepLimit, ring);
+    services.fontWeightStore = createFontWeightStore(storage);
+    co_await bootStep(QStringLiteral("font"), services.fontWeightStore->hydrate(), kBootStepLimit, ring);
+    co_await bootStep(QStringLiteral("dialog-motion"), environment.dialogMotion->load(), kBootStepLimit, ring);
+
+    ring->trace(QStringLiteral("runApp"), QStringLiteral("take"));
+    services.skin = std::make_unique<SkinController>(services.skinStore);
+    services.fontWeight = std::make_unique<FontWeightController>(services.fontWeightStore);
+    services.dataSources = createDataSourceStore(storage);
+    services.stickTop = createStickTopStore(storage);
+    services.unreadHolds = createUnreadHoldStore(storage);
+    services.staleTeamStore = createStaleTeamConversationStore(storage);
+    services.staleTeams = std::make_unique<StaleTeamConversationController>(services.staleTeamStore);
+    services.teamExits = createTeamExitStore(storage);
+    services.nimSdk = environment.makeSdk();
+    services.readPort = createNimReadPort(*services.nimSdk);
+    services.roamSync = createRoamSync(*services.nimSdk);
+
+    auto root = std::make_unique<OvixApp>(std::move(services), *ring);
+    root->show();
+    ring->trace(QStringLiteral("runApp"), QStringLiteral("ok"));
+    co_return root;
+}
+
+} // namespace orvane

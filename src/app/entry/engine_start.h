@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace orvane {
+
+class BootTraceRing;
+class DialogMotionStore;
+class LanguageStore;
+class NimSdk;
+class OvixApp;
+class SecureStorage;
+struct DskChildLaunch;
+
+// What an engine starts from. The program uses the process defaults; tests give their own
+// storage, ring (with its clock and timers) and SDK.
+struct EngineEnvironment
+{
+    std::shared_ptr<SecureStorage> storage;
+    BootTraceRing *ring = nullptr;
+    LanguageStore *language = nullptr;
+    DialogMotionStore *dialogMotion = nullptr;
+    std::function<std::unique_ptr<NimSdk>()> makeSdk;
+    // The child chat window's entry: a child engine hands over to it and starts nothing else.
+    std::function<void(const DskChildLaunch &)> runChild;
+
+    static EngineEnvironment program();
+};
+
+// Starts one engine from its command-line arguments (without the program name): a child chat
+// window, or the main window with every process-wide object made in its fixed order, each long
+// step traced and bounded. Yields the shown root of the main window, null for a child engine.
+// Only a broken brand configuration fails it (StateError).
+QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineEnvironment environment);
+
+} // namespace orvane

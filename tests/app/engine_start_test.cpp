@@ -1,0 +1,155 @@
+#include "app/entry/engine_start.h"
+#include "app/prefs/dialog_motion_store.h"
+#include "app/prefs/language_store.h"
+#include "app/root/ovix_app.h"
+#include "app/session/session_store.h"
+#include "core/async/one_shot.h"
+#include "desktop/boot/boot_trace.h"
+#include "desktop/child/dsk_child_launch.h"
+#include "imsdk/nim_sdk.h"
+#include "imsdk_client/nim_sdk_factory.h"
+#include "manual_time.h"
+#include "platform/memory_secure_storage.h"
+#include "run_task.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+// Counts reads; while `hold` is set, reads wait until the test (or the teardown) lets them go,
+// or fail at once while `fail` is set.
+class StartupStorage final : public SecureStorage
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        ++reads;
+        if (fail)
+            throw SecureStorageFailure(QStringLiteral("keychain error 7"));
+        if (hold) {
+            const OneShot gate = released;
+            co_await gate.wait();
+        }
+        co_return co_await inner.read(key);
+    }
+    QCoro::Task<QMap<QString, QString>> readAll() override
+    {
+        ++reads;
+        return inner.readAll();
+    }
+    QCoro::Task<void> write(QString key, QString value) override { return inner.write(key, value); }
+    QCoro::Task<void> remove(QString key) override { return inner.remove(key); }
+
+    MemorySecureStorage inner;
+    int reads = 0;
+    bool hold = false;
+    bool fail = false;
+    OneShot released{OneShot::Resume::Inline};
+};
+
+class EngineStartTest : public ::testing::Test
+{
+protected:
+    EngineStartTest()
+        : ring([this](const QString &line) { printed.append(line); }, time, time),
+          language(storage), dialogMotion(storage)
+    {
+        environment.storage = storage;
+        environment.ring = &ring;
+        environment.language = &language;
+        environment.dialogMotion = &dialogMotion;
+        environment.makeSdk = [] { return createNimSdk(); };
+        environment.runChild = [this](const DskChildLaunch &launch) { children.append(launch); };
+    }
+    ~EngineStartTest() override { storage->released.settle(); }
+
+    // The stages traced with this state, in order.
+    QStringList stages(const QString &state) const
+    {
+        QStringList out;
+        for (const QString &line : ring.lines()) {
+            const QStringList words = line.split(QLatin1Char(' '));
+            if (words.size() >= 3 && words.at(2) == state)
+                out.append(words.at(1));
+        }
+        return out;
+    }
+
+    test::ManualTime time;
+    std::shared_ptr<StartupStorage> storage = std::make_shared<StartupStorage>();
+    QStringList printed;
+    BootTraceRing ring;
+    IoLanguageStore language;
+    DialogMotionStore dialogMotion;
+    EngineEnvironment environment;
+    QList<DskChildLaunch> children;
+};
+
+TEST_F(EngineStartTest, ChildArgumentsStartOnlyTheChildWindow)
+{
+    const QString launch = DskChildLaunch{QStringLiteral("chat"), QStringLiteral("chat:p:ov2"), QStringLiteral("张三")}.encode();
+    const std::unique_ptr<OvixApp> root =
+        test::runTask(startEngine({QStringLiteral("multi_window"), QStringLiteral("7"), launch}, environment));
+    EXPECT_EQ(root, nullptr);
+    ASSERT_EQ(children.size(), 1);
+    EXPECT_EQ(children.first().windowId, QStringLiteral("chat:p:ov2"));
+    EXPECT_EQ(children.first().title, QStringLiteral("张三"));
+    EXPECT_EQ(storage->reads, 0);
+    EXPECT_EQ(ring.lines().last(), QStringLiteral("[boot] child ok"));
+}
+
+TEST_F(EngineStartTest, AnyOtherArgumentsStartTheMainWindowInTheStagesOrder)
+{
+    for (const QStringList &arguments : {QStringList(), QStringList{QStringLiteral("--verbose")},
+                                         QStringList{QStringLiteral("multi")}}) {
+        const std::unique_ptr<OvixApp> root = test::runTask(startEngine(arguments, environment));
+        ASSERT_NE(root, nullptr);
+        EXPECT_TRUE(root->isVisible());
+        EXPECT_TRUE(children.isEmpty());
+    }
+    EXPECT_EQ(stages(QStringLiteral("take")).mid(0, 8),
+              (QStringList{"cjk-font", "portrait", "sessions", "skin", "language", "font", "dialog-motion", "runApp"}));
+}
+
+// Stores that cannot be read start with their defaults: no saved session, and the window opens.
+TEST_F(EngineStartTest, UnreadableStoresStartWithTheirDefaults)
+{
+    storage->fail = true;
+    const std::unique_ptr<OvixApp> root = test::runTask(startEngine({}, environment));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(stages(QStringLiteral("ok")),
+              (QStringList{"binding", "cjk-font", "portrait", "sessions", "skin", "language", "font", "dialog-motion",
+                           "canvas", "home-init", "runApp"}));
+    EXPECT_TRUE(stages(QStringLiteral("err")).isEmpty());
+    EXPECT_FALSE(test::runTask(root->services().sessionStore->load()).has_value());
+}
+
+// A read that hangs is given up after 15 s; the next stage starts at once.
+TEST_F(EngineStartTest, AHungSessionReadEndsAtItsLimitAndTheNextStageFollows)
+{
+    storage->hold = true;
+    std::unique_ptr<OvixApp> root;
+    bool started = false;
+    auto run = [&]() -> QCoro::Task<void> {
+        root = co_await startEngine({}, environment);
+        started = true;
+    };
+    auto task = run();
+    ASSERT_TRUE(test::spinUntil([&] { return ring.lines().contains(QStringLiteral("[boot] sessions take")); }));
+    time.advance(std::chrono::milliseconds(14'999));
+    EXPECT_FALSE(ring.lines().contains(QStringLiteral("[boot] sessions err timeout")));
+    time.advance(std::chrono::milliseconds(1));
+    const QStringList lines = ring.lines();
+    const qsizetype failed = lines.indexOf(QStringLiteral("[boot] sessions err timeout"));
+    ASSERT_GE(failed, 0) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.value(failed + 1), QStringLiteral("[boot] skin take"));
+    storage->hold = false;
+    storage->released.settle(); // the other stores' reads answer; the late session read is dropped
+    time.advance(std::chrono::milliseconds(15'000 * 5));
+    ASSERT_TRUE(test::spinUntil([&] { return started; }));
+    ASSERT_NE(root, nullptr);
+}
+
+} // namespace
+} // namespace orvane
