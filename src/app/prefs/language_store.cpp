@@ -53,15 +53,10 @@ QString systemLanguageTag() { return QLocale::system().bcp47Name(); }
 
 QString collationOf(LanguagePreference preference)
 {
-    switch (preference) {
-    case LanguagePreference::zh:
-        return QStringLiteral("zh");
-    case LanguagePreference::en:
-        return QStringLiteral("en");
-    case LanguagePreference::system:
-        break;
-    }
-    return collationFromLanguageTag(systemLanguageTag());
+    // A chosen language collates as its own name ("zh", "en"); "system" as the system's.
+    if (preference == LanguagePreference::system)
+        return collationFromLanguageTag(systemLanguageTag());
+    return languagePreferenceName(preference);
 }
 
 IoLanguageStore::IoLanguageStore(std::shared_ptr<SecureStorage> storage)
