@@ -63,7 +63,10 @@ TEST_F(FileRoutes, FileOverTheCapIsRefused)
 {
     const SessionInfo session = signedInAccount(QStringLiteral("big@example.com"));
     try {
-        runTask(client->uploadFile(session.token, QByteArray(50 * 1024 * 1024 + 1, 'x'), QStringLiteral("big.bin"), QString(), {}));
+        // 50 MiB through the loopback takes seconds on a loaded machine, more under the sanitizers.
+        runTask(client->uploadFile(session.token, QByteArray(50 * 1024 * 1024 + 1, 'x'), QStringLiteral("big.bin"),
+                                   QString(), {}),
+                std::chrono::seconds(90));
         ADD_FAILURE() << "a file over 50 MiB was kept";
     } catch (const CoreException &e) {
         EXPECT_EQ(e.status(), 413);

@@ -19,7 +19,8 @@ bool blankSessionText(const std::optional<QString> &text) { return !text || text
 
 QCoro::Task<QList<AccountInfo>> readAccounts(std::shared_ptr<SessionLedger> ledger)
 {
-    co_return decodeSavedAccounts(co_await ledger->lookup(sessionAccountsKey()));
+    const std::optional<QString> stored = co_await ledger->lookup(sessionAccountsKey());
+    co_return decodeSavedAccounts(stored);
 }
 
 // Puts the account first; a re-save without an e-mail keeps the one it had, and the face
@@ -49,7 +50,8 @@ QCoro::Task<void> unlist(std::shared_ptr<SessionLedger> ledger, QString accid)
 
 QCoro::Task<QString> activeAccid(std::shared_ptr<SessionLedger> ledger)
 {
-    co_return (co_await ledger->lookup(sessionActiveKey())).value_or(QString());
+    const std::optional<QString> active = co_await ledger->lookup(sessionActiveKey());
+    co_return active.value_or(QString());
 }
 
 QCoro::Task<void> migrateLegacy(std::shared_ptr<SessionLedger> ledger)
@@ -61,11 +63,15 @@ QCoro::Task<void> migrateLegacy(std::shared_ptr<SessionLedger> ledger)
     ledger->remove(sessionLegacyKey());
     if (!session)
         co_return;
+    // Awaited results go into locals first: GCC 12 leaks the frame of a task awaited inside
+    // an if condition.
     const QString key = sessionKeyOf(session->accid);
-    if (blankSessionText(co_await ledger->lookup(key)))
+    const std::optional<QString> stored = co_await ledger->lookup(key);
+    if (blankSessionText(stored))
         ledger->write(key, encodeStoredSession(*session));
     co_await upsert(ledger, session->accid, session->email);
-    if (blankSessionText(co_await ledger->lookup(sessionActiveKey())))
+    const std::optional<QString> active = co_await ledger->lookup(sessionActiveKey());
+    if (blankSessionText(active))
         ledger->write(sessionActiveKey(), session->accid);
 }
 
@@ -77,7 +83,8 @@ QCoro::Task<std::optional<SessionInfo>> load(std::shared_ptr<SessionLedger> ledg
     const QString active = co_await activeAccid(ledger);
     if (active.isEmpty())
         co_return std::nullopt;
-    co_return parseStoredSession(co_await ledger->lookup(sessionKeyOf(active)));
+    const std::optional<QString> stored = co_await ledger->lookup(sessionKeyOf(active));
+    co_return parseStoredSession(stored);
 }
 
 QCoro::Task<void> save(std::shared_ptr<SessionLedger> ledger, SessionInfo session)
@@ -104,7 +111,8 @@ QCoro::Task<void> removeAccount(std::shared_ptr<SessionLedger> ledger, QString a
     co_await migrateLegacy(ledger);
     ledger->remove(sessionKeyOf(accid));
     co_await unlist(ledger, accid);
-    if (co_await activeAccid(ledger) == accid)
+    const QString active = co_await activeAccid(ledger);
+    if (active == accid)
         ledger->remove(sessionActiveKey());
 }
 
