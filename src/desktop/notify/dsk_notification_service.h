@@ -1,0 +1,35 @@
+#pragma once
+
+#include "desktop/ports/dsk_service_memory.h"
+
+#include <QDBusConnection>
+#include <chrono>
+#include <memory>
+
+namespace orvane {
+
+class TimerSource;
+
+// Shows notices through the desktop's notification service (org.freedesktop.Notifications
+// on the session bus). Never fails and never waits longer than its limit: without a bus, a
+// service or an answer the notice is simply not shown.
+class DskDesktopNotificationService final : public DskNotificationMemory
+{
+public:
+    static constexpr std::chrono::milliseconds kLimit{8'000};
+
+    explicit DskDesktopNotificationService(QDBusConnection bus = QDBusConnection::sessionBus());
+    DskDesktopNotificationService(QDBusConnection bus, TimerSource &timers);
+    ~DskDesktopNotificationService() override;
+
+    QCoro::Task<void> show(DskNotice notice) override;
+
+private:
+    struct State;
+    static QCoro::Task<void> deliver(std::shared_ptr<State> state, DskNotice notice);
+
+    std::shared_ptr<State> state_;
+    TimerSource *timers_;
+};
+
+} // namespace orvane

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "desktop/host/desktop_host.h"
+#include "desktop/ports/dsk_service_memory.h"
+#include "desktop/ports/dsk_window_memory.h"
+
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace orvane {
+
+class BootTraceRing;
+class SecureStorage;
+class TimerSource;
+
+// Everything a desktop screen may ask of the operating system, in one bundle.
+struct DskPorts
+{
+    std::shared_ptr<DskWindowMemory> window;
+    std::shared_ptr<DskShortcutMemory> shortcuts;
+    std::shared_ptr<IDropService> drops;
+    std::shared_ptr<DskTrayMemory> tray;
+    std::shared_ptr<DskNotificationMemory> notifications;
+    std::shared_ptr<DskFilePickerMemory> filePicker;
+    std::shared_ptr<DskSingleInstanceMemory> singleInstance;
+};
+
+// What the live bundle acts on: the main window (it may still be hidden) and the storage
+// that keeps its frame. Both must outlive the bundle.
+struct DskLivePortDeps
+{
+    QWidget *mainWindow = nullptr;
+    SecureStorage *storage = nullptr;
+};
+
+// A new in-memory bundle at every call; notifications are real in both bundles.
+DskPorts createDskPortsFor();
+// A new live bundle over the main window.
+DskPorts createDskLivePorts(const DskLivePortDeps &deps);
+
+// The one live bundle of an engine, built on first use.
+class DskPortHold
+{
+public:
+    DskPorts obtain(const std::function<DskPorts()> &builder);
+    std::optional<DskPorts> current() const { return ports_; }
+    void clear() { ports_.reset(); }
+
+private:
+    std::optional<DskPorts> ports_;
+};
+
+// The holder of the main engine. A process default because every screen that asks for the
+// ports (sign-in window, live home, desktop shell) runs in the main engine and must share
+// one bundle, while child chat windows use none. Emptied as the application object goes, so
+// the tray and window objects never outlive it.
+DskPortHold &dskLivePortHold();
+
+// The engine's live bundle on the desktop host, else a fresh in-memory one.
+DskPorts createDskPorts(const DskLivePortDeps &deps, DskPortHold &hold = dskLivePortHold());
+
+// The traced start of the chrome, run when the sign-in window or the desktop shell is first
+// shown: window, single-instance flag, tray; each step bounded, a failure traced and the
+// next step run; a screen that is gone stops the sequence at the next check.
+QCoro::Task<void> bootDesktopChrome(DskPorts ports, std::function<bool()> stillShown, BootTraceRing *ring);
+QCoro::Task<void> bootDesktopChrome(DskPorts ports, std::function<bool()> stillShown);
+
+// Closes every child chat window of the engine before a sign-out, an unauthorised reply or a
+// kick: only for the v2 shell on the desktop host, and only when the engine has a live
+// bundle (without one no child window was opened). Never fails.
+QCoro::Task<void> dskCloseChatWindowsIfV2(DskPortHold &hold = dskLivePortHold());
+// The same for a given shell kind and bundle.
+QCoro::Task<void> dskCloseChatWindows(DskShellKind kind, std::optional<DskPorts> ports);
+
+} // namespace orvane

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "desktop/ports/dsk_port_records.h"
+
+#include <QCoro/QCoroTask>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace orvane {
+
+inline const QString kDskMainWindowId = QStringLiteral("main");
+
+// The window port. This base is the in-memory substitute: it records every call as a short
+// text in its log and keeps the bookkeeping (remembered frames, child windows opened through
+// it, frame listeners) that the live port keeps too.
+class DskWindowMemory
+{
+public:
+    virtual ~DskWindowMemory() = default;
+
+    virtual QCoro::Task<void> attach();
+    // A child id already open is only focused ("focus:<id>").
+    virtual QCoro::Task<void> open(QString windowId = kDskMainWindowId, QString title = {});
+    virtual QCoro::Task<void> close(QString windowId = kDskMainWindowId);
+    // Closes every child window opened through this port, one after another.
+    QCoro::Task<void> closeChildren();
+
+    virtual void minimize();
+    virtual void toggleMaximize();
+    virtual void resize(DskResizeEdge edge);
+    virtual void drag();
+    virtual void quit();
+    virtual bool isMaximized() const { return maximized_; }
+
+    // Keeps the frame (raised to the minimum) as the main window's.
+    virtual QCoro::Task<void> remember(DskWindowFrame frame);
+    std::optional<DskWindowFrame> recall() const;
+
+    void listenFrame(std::function<void()> listener);
+    void emitFrame();
+
+    QStringList callLog() const { return log_; }
+    QStringList openChildren() const { return children_; }
+
+protected:
+    void log(const QString &entry) { log_.append(entry); }
+    // The base's bookkeeping of open(); true when a child id was already open.
+    bool noteOpen(const QString &windowId);
+    void noteClose(const QString &windowId);
+    void keepFrame(const DskWindowFrame &frame);
+
+private:
+    QStringList log_;
+    QMap<QString, DskWindowFrame> frames_;
+    QStringList children_; // in the order they were opened
+    std::vector<std::function<void()>> listeners_;
+    bool maximized_ = false;
+};
+
+// The window port of the in-memory bundle.
+using DskNoopWindowService = DskWindowMemory;
+
+} // namespace orvane
