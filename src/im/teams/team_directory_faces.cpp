@@ -18,13 +18,14 @@ QString avatarMark(const QString &name, const QString &fallback)
     const qsizetype end = graphemes.toNextBoundary();
     const QString first = end > 0 ? text.left(end) : text.left(1);
     const QList<uint> points = first.toUcs4();
-    if (!points.isEmpty() && QChar::script(points.first()) == QChar::Script_Han)
+    // One Han code point stands for itself; anything else must upper-case to one Latin letter
+    // (a Han character with a combining mark, or one outside these blocks, gives the fallback).
+    if (points.size() == 1
+        && ((points.first() >= 0x3400 && points.first() <= 0x9FFF) || (points.first() >= 0xF900 && points.first() <= 0xFAFF)))
         return first;
-    if (first.size() == 1) {
-        const QChar c = first.at(0);
-        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
-            return QString(c.toUpper());
-    }
+    const QString upper = first.toUpper();
+    if (upper.size() == 1 && upper.at(0) >= QLatin1Char('A') && upper.at(0) <= QLatin1Char('Z'))
+        return upper;
     return fallback;
 }
 
