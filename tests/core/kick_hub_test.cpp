@@ -27,6 +27,9 @@ TEST(KickNotice, ParseTable)
         {2, QStringLiteral(R"({"type":"other"})"), AccessHoldKind::Kicked, kKickedText},
         {std::nullopt, std::nullopt, AccessHoldKind::Kicked, kKickedText},
         {1, QStringLiteral(R"(["user_banned"])"), AccessHoldKind::Kicked, kKickedElsewhereText},
+        {2, QString(), AccessHoldKind::Kicked, kKickedText},
+        {2, QStringLiteral(R"({"type":"user_banned","reason":7})"), AccessHoldKind::Banned, kBannedText},
+        {3, QStringLiteral(R"({"type":1,"reason":"user_banned"})"), AccessHoldKind::Kicked, kKickedElsewhereText},
     };
     for (const auto &c : cases) {
         const KickNotice notice = KickNotice::parse(c.reason, c.description);
