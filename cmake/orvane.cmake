@@ -4,7 +4,9 @@
 # The instrumentation makes GCC report uninitialised reads that cannot happen; the plain build
 # is the one that keeps the code free of warnings.
 if(ORVANE_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -Wno-maybe-uninitialized)
+  # Line tables are all the reports need; full debug information made the instrumented test
+  # programs half a gigabyte each.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -Wno-maybe-uninitialized -g1)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

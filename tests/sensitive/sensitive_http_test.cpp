@@ -66,7 +66,10 @@ TEST(SensitiveGetTest, AServerThatSaysNothingTimesOutOnTheInjectedTimers)
     test::RawServer server;
     server.stayQuiet();
     test::Started<SensitiveHttpResult> get(sensitiveGet(metaUrl(server.baseUrl()), "tok", {}, 15s, time));
-    ASSERT_TRUE(test::spinUntil([&] { return server.requestCount() == 1; }));
+    // The wait for the answer counts from Qt's word that the request went out, which reaches
+    // this thread after the server has the bytes: the limit is re-armed then, a second on.
+    time.advance(1s);
+    ASSERT_TRUE(test::spinUntil([&] { return server.requestCount() == 1 && time.nextDueIn() == 15s; }));
     time.advance(14s);
     QCoreApplication::processEvents();
     EXPECT_FALSE(get.done());
