@@ -1,4 +1,5 @@
 #include "app/entry/engine_start.h"
+#include "app/root/app_locale.h"
 #include "app/root/ovix_app.h"
 #include "core/errors.h"
 
@@ -33,6 +34,7 @@ QCoro::Task<void> runOrvaneEngine(QStringList arguments, std::unique_ptr<orvane:
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    orvane::installAppLocale(app);
     std::unique_ptr<orvane::OvixApp> root;
     runOrvaneEngine(app.arguments().mid(1), &root);
     const int status = app.exec();

@@ -1,5 +1,6 @@
 #include "app/kit/twin_shower.h"
 
+#include "app/nav/page_stack.h"
 #include "app/prefs/dialog_motion_store.h"
 #include "core/async/one_shot.h"
 #include "core/async/signal_once.h"
@@ -206,6 +207,15 @@ TwinShowerRoute *TwinShower::open(QWidget *anchor, const OvixTheme &theme, const
     if (card->closeButton())
         QObject::connect(card->closeButton(), &QAbstractButton::clicked, route, [route] { route->maybePop(); });
     route->setCard(card);
+    // A popup route of the window's stack, so that the stack's observers see it come and go.
+    if (PageStack *stack = PageStack::of(anchor)) {
+        PageRoute *entry = stack->open(route, {QStringLiteral("sheet"), RouteKind::Popup});
+        QPointer<PageStack> owner(stack);
+        QObject::connect(route, &TwinShowerRoute::closed, entry, [owner, entry](const QVariant &result) {
+            if (owner)
+                owner->remove(entry, result);
+        });
+    }
     return route;
 }
 

@@ -1,32 +1,61 @@
 #pragma once
 
 #include "app/entry/app_services.h"
+#include "app/theme/ovix_theme.h"
 
 #include <QWidget>
+#include <memory>
 
 namespace orvane {
 
 class BootTraceRing;
+class CoreClient;
+class PageStack;
+class UpdatePageObserver;
+class WindowTheme;
 
-// The root of the main window: it owns the process-wide objects the entry point made and
-// shows the home page, which is the boot page while the client starts.
+// The root of the main window. It owns the process-wide objects the entry point made, turns the
+// skin and font-weight choices into the window's theme, holds the window's page stack with its
+// observers, and shows the home page. A change of either choice rebuilds it: a new theme and a
+// new core client, while the pages and their state stay.
 class OvixApp : public QWidget
 {
+    Q_OBJECT
+
 public:
     OvixApp(AppServices services, BootTraceRing &ring, QWidget *parent = nullptr);
     ~OvixApp() override;
 
     AppServices &services() { return services_; }
+    PageStack &pages() const { return *pages_; }
+    const OvixTheme &theme() const;
+    WindowTheme &windowTheme() const { return *theme_; }
+    // The client of the newest rebuild; the home uses it from then on.
+    const std::shared_ptr<CoreClient> &coreClient() const { return core_; }
+    int rebuilds() const { return rebuilds_; }
 
     static constexpr QSize kInitialSize{1024, 620};
 
+Q_SIGNALS:
+    void rebuilt();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void rebuild();
+    void applyTheme(OvixTheme theme);
+    void notePageChanged();
+
     AppServices services_;
     BootTraceRing &ring_;
-    QWidget *page_ = nullptr;
+    WindowTheme *theme_ = nullptr;
+    PageStack *pages_ = nullptr;
+    std::unique_ptr<UpdatePageObserver> pageObserver_;
+    std::shared_ptr<CoreClient> core_;
+    QWidget *home_ = nullptr;
+    int rebuilds_ = 0;
     bool framed_ = false;
 };
 
