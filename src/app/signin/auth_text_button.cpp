@@ -1,0 +1,18 @@
+#include "app/signin/auth_text_button.h"
+
+#include "app/kit/ovix_button.h"
+#include "app/theme/ovix_theme.h"
+
+namespace orvane {
+
+OvixButton *authTextButton(const OvixTheme &theme, const QString &label, const QString &key, QWidget *parent)
+{
+    OvixTheme compact = theme;
+    compact.textTheme[std::size_t(OvixTextRole::labelLarge)].size = kAuthTextButtonSize;
+    auto *button = new OvixButton(compact, label, OvixButtonLook{OvixButtonVariant::text, OvixButtonSize::small},
+                                  defaultMotionGate(), parent);
+    button->setKey(key);
+    return button;
+}
+
+} // namespace orvane
