@@ -22,6 +22,12 @@ void AuthSessionController::setSession(std::optional<SessionInfo> session)
     Q_EMIT sessionChanged();
 }
 
+void AuthSessionController::restore(SessionInfo session)
+{
+    if (!session_)
+        setSession(std::move(session));
+}
+
 QCoro::Task<void> AuthSessionController::applyLogin(SessionInfo session)
 {
     QPointer<AuthSessionController> self(this);

@@ -28,6 +28,9 @@ public:
     const std::optional<SessionInfo> &session() const { return session_; }
     AccountSessionStore &store() const { return *store_; }
 
+    // Makes a session read back from the store current, unless a sign-in that finished
+    // meanwhile already made one current. Nothing is written.
+    void restore(SessionInfo session);
     // Saves the session, then makes it current; a failed save fails the call and leaves the
     // current session as it was.
     QCoro::Task<void> applyLogin(SessionInfo session);

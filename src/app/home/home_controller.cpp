@@ -1,0 +1,287 @@
+#include "app/home/home_controller.h"
+
+#include "app/entry/app_services.h"
+#include "app/home/home_detached.h"
+#include "app/session/auth_session_controller.h"
+#include "core/core_client.h"
+#include "desktop/boot/boot_canvas_watch.h"
+#include "desktop/boot/boot_trace.h"
+#include "desktop/host/desktop_host.h"
+#include "im/read/chat_read_provider.h"
+#include "im/read/data_source_controller.h"
+#include "im/read/nim_read_port.h"
+#include "im/read/roaming_sync.h"
+#include "im/send/nim_uploader.h"
+#include "im/session/nim_kick_listener.h"
+#include "im/session/nim_session.h"
+#include "imsdk/nim_sdk.h"
+#include "sensitive/sensitive_runtime.h"
+
+#include <QGuiApplication>
+#include <QTimer>
+#include <utility>
+
+namespace orvane {
+
+HomeController::HomeController(std::shared_ptr<CoreClient> core, AppServices &services, BootTraceRing &ring,
+                               Clock &clock, TimerSource &timers, HomeOptions options, QObject *parent)
+    : QObject(parent),
+      core_(std::move(core)),
+      services_(&services),
+      ring_(&ring),
+      clock_(&clock),
+      timers_(&timers),
+      options_(std::move(options))
+{
+    // The server sign-out goes through the newest client, whichever it is when it runs.
+    QPointer<HomeController> self(this);
+    auth_ = new AuthSessionController(
+        services.sessionStore,
+        [self](QString token) -> QCoro::Task<void> {
+            if (!self)
+                co_return;
+            const std::shared_ptr<CoreClient> client = self->core_;
+            co_await client->logout(token);
+        },
+        this);
+    nim_ = options_.nim ? options_.nim : createNimSession(*services.nimSdk);
+    sources_ = new DataSourceController(true, services.dataSources);
+    sources_->setParent(this);
+    ChatReadProviderOptions readOptions;
+    readOptions.clock = clock_;
+    readOptions.timers = timers_;
+    reads_ = new ChatReadProvider(core_, services.readPort, sources_, readOptions);
+    reads_->setParent(this);
+    watch_ = std::make_unique<BootCanvasWatch>([this] { giveUpBootCanvas(); }, timers, ring);
+}
+
+HomeController::~HomeController()
+{
+    // The read provider follows the data-source controller: it goes first.
+    if (linkProbe_)
+        linkProbe_->stop();
+    offlineRetry_.reset();
+    delete reads_;
+    reads_ = nullptr;
+}
+
+void HomeController::start()
+{
+    if (started_)
+        return;
+    started_ = true;
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::applicationStateChanged, this, &HomeController::noteAppState);
+        wasActive_ = app->applicationState() == Qt::ApplicationActive;
+    }
+    if (services_->nimSdk)
+        startNimKickListener(*services_->nimSdk);
+    connect(&KickHub::instance(), &KickHub::noticed, this,
+            [this](const KickNotice &notice) { runHomeDetached(onKick(notice), QStringLiteral("kick")); });
+    if (services_->roamSync) {
+        connect(services_->roamSync.get(), &RoamSyncSignals::onRefresh, this, [this] {
+            if (reads_)
+                reads_->noteSync();
+        });
+    }
+    QPointer<HomeController> self(this);
+    linkProbe_ = std::make_unique<LinkProbe>(
+        options_.linkNames ? options_.linkNames : LinkNamesProbe(probeCurrentLinkNames),
+        [self](LinkEdge edge) {
+            if (self)
+                self->onLinkEdge(edge);
+        },
+        LinkProbe::kInterval, *timers_);
+    linkProbe_->start();
+    ring_->trace(QStringLiteral("home-init"), QStringLiteral("ok"));
+    watch_->arm();
+    afterFrame([self] {
+        if (self)
+            self->ring_->trace(QStringLiteral("home-frame"), QStringLiteral("ok"));
+    });
+    // The canvas first: a boot whose steps all answer at once must not skip it.
+    rebuild();
+    runHomeDetached(boot(), QStringLiteral("boot"));
+}
+
+void HomeController::setFrameHook(std::function<void(std::function<void()>)> hook) { frameHook_ = std::move(hook); }
+
+void HomeController::afterFrame(std::function<void()> callback)
+{
+    if (frameHook_)
+        frameHook_(std::move(callback));
+    else
+        QTimer::singleShot(0, this, std::move(callback));
+}
+
+const std::optional<SessionInfo> &HomeController::session() const { return auth_->session(); }
+
+std::optional<QString> HomeController::currentAccid() const
+{
+    const auto &current = auth_->session();
+    return current ? std::optional<QString>(current->accid) : std::nullopt;
+}
+
+bool HomeController::isCurrent(const SessionInfo &session) const
+{
+    const auto &current = auth_->session();
+    return current && current->token == session.token && !endingTokens_.contains(session.token);
+}
+
+std::optional<QString> HomeController::markSessionEnding()
+{
+    const auto &current = auth_->session();
+    if (!current)
+        return std::nullopt;
+    endingTokens_.insert(current->token);
+    return current->token;
+}
+
+void HomeController::unmarkSessionEnding(const std::optional<QString> &token)
+{
+    if (token)
+        endingTokens_.remove(*token);
+}
+
+HomePageKind HomeController::pageKind() const
+{
+    if (booting_)
+        return HomePageKind::Booting;
+    if (hold_)
+        return HomePageKind::Held;
+    return auth_->session() ? HomePageKind::SignedIn : HomePageKind::SignIn;
+}
+
+QString HomeController::pageLabel() const
+{
+    const bool desktopV2 = dskUseV2Shell();
+    switch (pageKind()) {
+    case HomePageKind::Booting: return desktopV2 ? QStringLiteral("canvas") : QStringLiteral("splash");
+    case HomePageKind::SignIn: return desktopV2 ? QStringLiteral("login") : QStringLiteral("other");
+    case HomePageKind::SignedIn: return desktopV2 ? QStringLiteral("live") : QStringLiteral("other");
+    case HomePageKind::Held: break;
+    }
+    return QStringLiteral("other");
+}
+
+void HomeController::rebuild()
+{
+    noteBootPage(pageLabel());
+    Q_EMIT rebuilt();
+}
+
+void HomeController::noteBootPage(const QString &label)
+{
+    if (lastPageLabel_ == label)
+        return;
+    lastPageLabel_ = label;
+    ring_->trace(QStringLiteral("page"), QStringLiteral("ok"), label);
+}
+
+void HomeController::dismissOfflineBanner()
+{
+    if (offlineBannerDismissed_)
+        return;
+    offlineBannerDismissed_ = true;
+    rebuild();
+}
+
+void HomeController::useCoreClient(std::shared_ptr<CoreClient> core)
+{
+    if (!core || core == core_)
+        return;
+    core_ = std::move(core);
+    Q_EMIT coreClientChanged();
+}
+
+std::shared_ptr<NimUploader> HomeController::uploader()
+{
+    if (!uploader_ && services_->nimSdk)
+        uploader_ = createNimUploader(*services_->nimSdk);
+    return uploader_;
+}
+
+SensitiveRuntime &HomeController::sensitive() const
+{
+    return options_.sensitive ? *options_.sensitive : SensitiveRuntime::instance();
+}
+
+void HomeController::startSensitive(const SessionInfo &session)
+{
+    runHomeDetached(sensitive().start(session.token, services_->config.apiBase), QStringLiteral("sensitive start"));
+}
+
+SignInPageArgs HomeController::signInArgs()
+{
+    QPointer<HomeController> self(this);
+    SignInPageArgs args;
+    args.core = core_;
+    args.loggedIn = [self](SessionInfo session) -> QCoro::Task<void> {
+        if (self)
+            co_await self->loggedIn(std::move(session));
+    };
+    args.registered = [self] {
+        if (self)
+            self->noteRegistration();
+    };
+    args.onAccessHold = [self](AccessHold hold) {
+        if (self)
+            self->onAccessHold(std::move(hold));
+    };
+    args.sources = sources_;
+    args.desktopV2 = dskUseV2Shell();
+    return args;
+}
+
+LiveHomeArgs HomeController::liveArgs()
+{
+    QPointer<HomeController> self(this);
+    LiveHomeArgs args;
+    args.core = core_;
+    args.session = auth_->session().value_or(SessionInfo{});
+    args.onUnauthorized = [self]() -> QCoro::Task<void> {
+        if (self)
+            co_await self->onUnauthorized();
+    };
+    args.logout = [self]() -> QCoro::Task<void> {
+        if (self)
+            co_await self->logout();
+    };
+    args.nim = nim_;
+    args.uploader = uploader();
+    args.reads = reads_;
+    args.stickTop = services_->stickTop;
+    args.offline = offline_;
+    args.home = this;
+    args.desktopV2 = dskUseV2Shell();
+    return args;
+}
+
+// Holds.
+
+void HomeController::onAccessHold(AccessHold hold)
+{
+    hold_ = std::move(hold);
+    rebuild();
+}
+
+void HomeController::clearHold()
+{
+    if (!hold_)
+        return;
+    hold_.reset();
+    rebuild();
+}
+
+QCoro::Task<QString> HomeController::appeal(QString note)
+{
+    QString accid;
+    if (hold_ && hold_->accid)
+        accid = *hold_->accid;
+    else if (auth_->session())
+        accid = auth_->session()->accid;
+    const std::shared_ptr<CoreClient> client = core_;
+    co_return co_await client->submitBanAppeal(accid, note);
+}
+
+} // namespace orvane

@@ -1,0 +1,215 @@
+#pragma once
+
+#include "app/holds/access_hold.h"
+#include "app/home/home_pages.h"
+#include "core/auth_records.h"
+#include "core/network_link.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace orvane {
+
+class AuthSessionController;
+class BootCanvasWatch;
+class BootTraceRing;
+class Clock;
+class SensitiveRuntime;
+class StartupUpdateSource;
+class Timer;
+class TimerSource;
+struct AppServices;
+
+// What the main window shows, by the home's state.
+enum class HomePageKind {
+    Booting,  // the boot canvas
+    SignIn,   // no session, no hold
+    SignedIn, // a session, no hold
+    Held,     // a ban, lock or kick hold, with or without a session
+};
+
+// The services of the home that the entry point does not make (or that tests replace). Every
+// member may be left empty: the program's own is used, or the step is left out.
+struct HomeOptions
+{
+    // The update controller; none leaves out the start-up update gate.
+    StartupUpdateSource *updates = nullptr;
+    // The process's sensitive-word runtime when none.
+    SensitiveRuntime *sensitive = nullptr;
+    // The program's IM session over the services' SDK when none.
+    std::shared_ptr<NimSession> nim;
+    // The machine's network interfaces when none.
+    LinkNamesProbe linkNames;
+    // Closes every child chat window of the engine; the desktop's own rule when none.
+    std::function<QCoro::Task<void>()> closeChildWindows;
+};
+
+inline constexpr std::chrono::milliseconds kHomeRefreshLimit{45'000};
+inline constexpr std::chrono::milliseconds kHomeNimSignInLimit{45'000};
+inline constexpr std::chrono::milliseconds kHomeNimSignOutLimit{15'000};
+inline constexpr std::chrono::milliseconds kOfflineRetryPeriod{15'000};
+
+// The state of the main window's home: it restores the saved session, refreshes its token,
+// enters the IM service, applies new sign-ins, ends sessions (sign-out, unauthorised reply,
+// kick), runs offline mode and recovers the link. It decides which page shows; the view
+// follows `rebuilt`. Everything runs on the UI thread; results that arrive after the home is
+// gone are dropped.
+class HomeController : public QObject
+{
+    Q_OBJECT
+
+public:
+    HomeController(std::shared_ptr<CoreClient> core, AppServices &services, BootTraceRing &ring, Clock &clock,
+                   TimerSource &timers, HomeOptions options = {}, QObject *parent = nullptr);
+    ~HomeController() override;
+
+    // Subscribes to kicks, the roaming sync, the link probe and the application state, arms
+    // the boot canvas watch and starts the boot. Once.
+    void start();
+    // Runs a callback after the next frame of the page; the next event-loop turn by default.
+    void setFrameHook(std::function<void(std::function<void()>)> hook);
+
+    HomePageKind pageKind() const;
+    // The page's name in the boot trace: "canvas", "login", "live", "other".
+    QString pageLabel() const;
+    bool booting() const { return booting_; }
+    bool bootRunning() const { return bootRunning_; }
+    bool offline() const { return offline_; }
+    bool offlineBannerDismissed() const { return offlineBannerDismissed_; }
+    void dismissOfflineBanner();
+    bool offlineRetryArmed() const { return bool(offlineRetry_); }
+    const std::optional<AccessHold> &hold() const { return hold_; }
+    const std::optional<SessionInfo> &session() const;
+    int sessionEpoch() const { return sessionEpoch_; }
+
+    const std::shared_ptr<CoreClient> &coreClient() const { return core_; }
+    // From now on every call goes through this client.
+    void useCoreClient(std::shared_ptr<CoreClient> core);
+
+    AuthSessionController &auth() const { return *auth_; }
+    const std::shared_ptr<NimSession> &nim() const { return nim_; }
+    std::shared_ptr<NimUploader> uploader();
+    DataSourceController &sources() const { return *sources_; }
+    ChatReadProvider &reads() const { return *reads_; }
+    AppServices &services() const { return *services_; }
+    BootTraceRing &ring() const { return *ring_; }
+    Clock &clock() const { return *clock_; }
+    TimerSource &timers() const { return *timers_; }
+
+    // What the pages are built with.
+    SignInPageArgs signInArgs();
+    LiveHomeArgs liveArgs();
+
+    // A new session from the sign-in window: it becomes current, the account's stores are
+    // bound, the signed-in home shows and the IM service is entered.
+    QCoro::Task<void> loggedIn(SessionInfo session);
+    // The next sign-in came from a registration: the welcome follows its first frame.
+    void noteRegistration() { welcomePending_ = true; }
+    void onAccessHold(AccessHold hold);
+    // Leaves a lock or kick hold; the sign-in window follows (a kick already ended the session).
+    void clearHold();
+    // Posts the ban appeal; answers its id.
+    QCoro::Task<QString> appeal(QString note);
+
+    // The three ways out of a session.
+    QCoro::Task<void> logout();
+    QCoro::Task<void> onUnauthorized();
+    QCoro::Task<void> onKick(KickNotice notice);
+
+    // Refreshes the session token; true when the client is in offline mode afterwards.
+    QCoro::Task<bool> refreshQuietly();
+    // Refreshes and, when that ended offline mode, signs in to the IM service again.
+    QCoro::Task<bool> recoverOfflineSession();
+    // Signs the session in to the IM service (from the cached token in offline mode). Never
+    // fails; a session that is no longer current is not signed in.
+    QCoro::Task<void> enterNim(SessionInfo session, bool offlineMode = false);
+
+    void onLinkEdge(LinkEdge edge);
+    QCoro::Task<void> onLinkRecovered();
+    // The application's state; a return to the foreground refreshes the session.
+    void noteAppState(Qt::ApplicationState state);
+
+Q_SIGNALS:
+    // The state changed: the view shows the page chosen now.
+    void rebuilt();
+    void offlineChanged(bool offline);
+    void coreClientChanged();
+    // After the first frame of a sign-in that came from a registration.
+    void welcomeDue();
+    // A new sign-in: the routes above the home go (the sign-in window's own pages).
+    void authRoutesDropped();
+
+private:
+    struct RefreshFlight;
+
+    QCoro::Task<void> boot();
+    QCoro::Task<void> bootRefresh(SessionInfo session);
+    static QCoro::Task<void> flyRefresh(QPointer<HomeController> self, std::shared_ptr<RefreshFlight> flight,
+                                        QCoro::Task<bool> refresh);
+    void noteRefreshOutcome(const RefreshFlight &flight, bool late);
+    void giveUpBootCanvas();
+    void rebuild();
+    void noteBootPage(const QString &label);
+    void afterFrame(std::function<void()> callback);
+    bool isCurrent(const SessionInfo &session) const;
+    std::optional<QString> currentAccid() const;
+    SensitiveRuntime &sensitive() const;
+    void startSensitive(const SessionInfo &session);
+
+    // Marks the current session as ending, so that no IM sign-in starts for it any more while
+    // its way out runs; answers its token.
+    std::optional<QString> markSessionEnding();
+    void unmarkSessionEnding(const std::optional<QString> &token);
+    // The first steps every way out of a session shares.
+    QCoro::Task<void> leaveSessionSteps();
+    QCoro::Task<void> closeChildWindows();
+    void startNimLogout();
+
+    QCoro::Task<void> enterOffline(SessionInfo session);
+    void leaveOffline();
+    void ensureOfflineRetry();
+    void stopOfflineRetry();
+    void armOfflineRetry();
+    QCoro::Task<void> onOfflineRetryTick();
+
+    std::shared_ptr<CoreClient> core_;
+    AppServices *services_;
+    BootTraceRing *ring_;
+    Clock *clock_;
+    TimerSource *timers_;
+    HomeOptions options_;
+
+    AuthSessionController *auth_;
+    std::shared_ptr<NimSession> nim_;
+    std::shared_ptr<NimUploader> uploader_;
+    DataSourceController *sources_;
+    ChatReadProvider *reads_;
+    std::unique_ptr<BootCanvasWatch> watch_;
+    std::unique_ptr<LinkProbe> linkProbe_;
+    std::function<void(std::function<void()>)> frameHook_;
+
+    bool started_ = false;
+    bool booting_ = true;
+    bool bootRunning_ = false;
+    int gateGeneration_ = 0;
+    std::optional<QString> lastPageLabel_;
+    bool welcomePending_ = false;
+    bool offline_ = false;
+    bool offlineBannerDismissed_ = false;
+    std::unique_ptr<Timer> offlineRetry_;
+    bool offlineRetryBusy_ = false;
+    std::optional<AccessHold> hold_;
+    QSet<QString> endingTokens_;
+    int sessionEpoch_ = 0;
+    bool wasActive_ = false;
+    bool leftForeground_ = false;
+};
+
+} // namespace orvane

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "app/holds/access_hold.h"
+#include "core/auth_records.h"
+
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace orvane {
+
+class ChatReadProvider;
+class CoreClient;
+class DataSourceController;
+class HomeController;
+class NimSession;
+class NimUploader;
+class StickTopStore;
+
+// What the sign-in window is built with. The calls stay safe after the home is gone (they
+// then do nothing).
+struct SignInPageArgs
+{
+    std::shared_ptr<CoreClient> core;
+    // A session signed in (also after a registration); it becomes current and the signed-in
+    // home follows. Fails when the session could not be saved.
+    std::function<QCoro::Task<void>(SessionInfo)> loggedIn;
+    // Called before loggedIn when the session came from a registration: the welcome follows.
+    std::function<void()> registered;
+    // The server answered with a ban or lock: the hold page replaces the sign-in window.
+    std::function<void(AccessHold)> onAccessHold;
+    DataSourceController *sources = nullptr;
+    // False in the phone layout (desktop host off, or the legacy shell).
+    bool desktopV2 = true;
+};
+
+// What the signed-in home is built with. `home` outlives the page; it announces a newer core
+// client (coreClientChanged) and the offline flag (offlineChanged) for the page to follow.
+struct LiveHomeArgs
+{
+    std::shared_ptr<CoreClient> core;
+    SessionInfo session;
+    std::function<QCoro::Task<void>()> onUnauthorized;
+    std::function<QCoro::Task<void>()> logout;
+    std::shared_ptr<NimSession> nim;
+    std::shared_ptr<NimUploader> uploader;
+    ChatReadProvider *reads = nullptr;
+    std::shared_ptr<StickTopStore> stickTop;
+    bool offline = false;
+    HomeController *home = nullptr;
+    bool desktopV2 = true;
+};
+
+// Where the sign-in window and the signed-in home come from: the screens that build them
+// plug in here. A factory gives a new widget that the home then owns.
+struct HomePages
+{
+    std::function<QWidget *(const SignInPageArgs &)> signIn;
+    std::function<QWidget *(const LiveHomeArgs &)> live;
+};
+
+} // namespace orvane

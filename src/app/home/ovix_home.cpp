@@ -1,0 +1,193 @@
+#include "app/home/ovix_home.h"
+
+#include "app/holds/ban_hold_page.h"
+#include "app/holds/kick_hold_page.h"
+#include "app/holds/lock_hold_page.h"
+#include "app/home/home_detached.h"
+#include "app/home/home_welcome.h"
+#include "app/nav/page_stack.h"
+#include "app/session/auth_session_controller.h"
+#include "core/errors.h"
+#include "desktop/boot/boot_canvas.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <utility>
+
+namespace orvane {
+
+OvixHome::OvixHome(std::shared_ptr<CoreClient> core, AppServices &services, BootTraceRing &ring, Clock &clock,
+                   TimerSource &timers, HomePages pages, OvixTheme theme, HomeOptions options, QWidget *parent)
+    : QWidget(parent), pages_(std::move(pages)), theme_(std::move(theme))
+{
+    setObjectName(QStringLiteral("ovix-home"));
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+
+    controller_ = new HomeController(std::move(core), services, ring, clock, timers, std::move(options), this);
+    controller_->setFrameHook([this](std::function<void()> callback) { runAfterFrame(std::move(callback)); });
+    connect(controller_, &HomeController::rebuilt, this, &OvixHome::showChosenPage);
+    connect(controller_, &HomeController::welcomeDue, this, &OvixHome::showWelcome);
+    connect(controller_, &HomeController::authRoutesDropped, this, &OvixHome::dropAuthRoutes);
+    controller_->start();
+}
+
+OvixHome::~OvixHome()
+{
+    // The page's callbacks reach the controller: the page goes first.
+    delete page_;
+    page_ = nullptr;
+}
+
+void OvixHome::useCoreClient(std::shared_ptr<CoreClient> core) { controller_->useCoreClient(std::move(core)); }
+
+void OvixHome::applyTheme(const OvixTheme &theme)
+{
+    theme_ = theme;
+    setPalette(theme_.qtPalette());
+    // Hold pages take their colours when built; the factories' pages follow the window's theme.
+    if (key_ && key_->kind == HomePageKind::Held && !holdPageKeepsItsState())
+        replacePage(buildPage(*key_));
+}
+
+bool OvixHome::holdPageKeepsItsState() const
+{
+    // An appeal being sent or already accepted must not turn back into an empty form.
+    if (auto *ban = dynamic_cast<BanHoldPage *>(page_))
+        return ban->controller().submitting() || ban->controller().appealId().has_value();
+    return false;
+}
+
+OvixHome::PageKey OvixHome::chosenKey() const
+{
+    PageKey key;
+    key.kind = controller_->pageKind();
+    switch (key.kind) {
+    case HomePageKind::SignedIn:
+        key.token = controller_->session() ? controller_->session()->token : QString();
+        key.epoch = controller_->sessionEpoch();
+        break;
+    case HomePageKind::Held:
+        key.hold = controller_->hold();
+        break;
+    case HomePageKind::Booting:
+    case HomePageKind::SignIn:
+        break;
+    }
+    return key;
+}
+
+void OvixHome::showChosenPage()
+{
+    const PageKey key = chosenKey();
+    if (key_ == key)
+        return;
+    key_ = key;
+    replacePage(buildPage(key));
+}
+
+void OvixHome::replacePage(QWidget *page)
+{
+    QWidget *old = page_;
+    page_ = page;
+    page_->setParent(this);
+    page_->installEventFilter(this);
+    layout_->addWidget(page_);
+    page_->show();
+    if (old) {
+        // The old page may be the sender of the call that replaced it (a button's click).
+        old->removeEventFilter(this);
+        old->hide();
+        layout_->removeWidget(old);
+        old->deleteLater();
+    }
+}
+
+QWidget *OvixHome::buildPage(const PageKey &key)
+{
+    switch (key.kind) {
+    case HomePageKind::Booting: return new DskBootCanvas(controller_->ring());
+    case HomePageKind::Held: return buildHoldPage(*key.hold);
+    case HomePageKind::SignIn:
+        if (pages_.signIn)
+            return pages_.signIn(controller_->signInArgs());
+        break;
+    case HomePageKind::SignedIn:
+        if (pages_.live)
+            return pages_.live(controller_->liveArgs());
+        break;
+    }
+    auto *empty = new QWidget;
+    empty->setObjectName(QStringLiteral("home-empty"));
+    return empty;
+}
+
+QWidget *OvixHome::buildHoldPage(const AccessHold &hold)
+{
+    QPointer<HomeController> home(controller_);
+    auto leaveHold = [home] {
+        if (home)
+            home->clearHold();
+    };
+    switch (hold.kind) {
+    case AccessHoldKind::Banned:
+        return new BanHoldPage(theme_, hold, [home](QString note) -> QCoro::Task<QString> {
+            if (!home)
+                throw StateError(QStringLiteral("申诉没有提交成功，请稍后再试。"));
+            co_return co_await home->appeal(std::move(note));
+        });
+    case AccessHoldKind::Locked:
+        return new LockHoldPage(theme_, hold, leaveHold, controller_->clock(), controller_->timers());
+    case AccessHoldKind::Kicked: break;
+    }
+    return new KickHoldPage(theme_, hold, leaveHold);
+}
+
+void OvixHome::runAfterFrame(std::function<void()> callback)
+{
+    if (!isVisible()) {
+        QTimer::singleShot(0, this, std::move(callback));
+        return;
+    }
+    frameCallbacks_.push_back(std::move(callback));
+    update();
+}
+
+void OvixHome::flushFrameCallbacks()
+{
+    if (frameCallbacks_.empty())
+        return;
+    // After the frame, not inside its paint.
+    for (auto &callback : std::exchange(frameCallbacks_, {}))
+        QTimer::singleShot(0, this, std::move(callback));
+}
+
+void OvixHome::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    flushFrameCallbacks();
+}
+
+bool OvixHome::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == page_ && event->type() == QEvent::Paint)
+        flushFrameCallbacks();
+    return QWidget::eventFilter(watched, event);
+}
+
+void OvixHome::showWelcome()
+{
+    runHomeDetached(showRegisterWelcome(this, theme_), QStringLiteral("welcome"));
+}
+
+void OvixHome::dropAuthRoutes()
+{
+    PageStack *stack = PageStack::of(this);
+    while (stack && stack->canPop())
+        stack->pop();
+}
+
+} // namespace orvane

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "app/home/home_controller.h"
+#include "app/home/home_pages.h"
+#include "app/theme/ovix_theme.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace orvane {
+
+// The first page of the main window: it shows what the home's state chooses, the boot
+// canvas, the sign-in window, the signed-in home or a hold page. The root makes one for the
+// life of the window and hands it each rebuild's core client and theme.
+class OvixHome : public QWidget
+{
+    Q_OBJECT
+
+public:
+    OvixHome(std::shared_ptr<CoreClient> core, AppServices &services, BootTraceRing &ring, Clock &clock,
+             TimerSource &timers, HomePages pages, OvixTheme theme = ovixSnowTheme(), HomeOptions options = {},
+             QWidget *parent = nullptr);
+    ~OvixHome() override;
+
+    HomeController &controller() const { return *controller_; }
+    QWidget *currentPage() const { return page_; }
+    const OvixTheme &theme() const { return theme_; }
+
+    // From now on the home uses the newest core client.
+    void useCoreClient(std::shared_ptr<CoreClient> core);
+    void applyTheme(const OvixTheme &theme);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // What identifies the page shown: a rebuild that keeps it keeps the widget and its state.
+    struct PageKey
+    {
+        HomePageKind kind = HomePageKind::Booting;
+        QString token;
+        int epoch = 0;
+        std::optional<AccessHold> hold;
+        bool operator==(const PageKey &) const = default;
+    };
+
+    PageKey chosenKey() const;
+    void showChosenPage();
+    void replacePage(QWidget *page);
+    QWidget *buildPage(const PageKey &key);
+    QWidget *buildHoldPage(const AccessHold &hold);
+    bool holdPageKeepsItsState() const;
+    void runAfterFrame(std::function<void()> callback);
+    void flushFrameCallbacks();
+    void showWelcome();
+    void dropAuthRoutes();
+
+    HomePages pages_;
+    OvixTheme theme_;
+    HomeController *controller_;
+    QVBoxLayout *layout_;
+    QWidget *page_ = nullptr;
+    std::optional<PageKey> key_;
+    std::vector<std::function<void()>> frameCallbacks_;
+};
+
+} // namespace orvane
