@@ -15,5 +15,6 @@ void addFavouriteRoutes(DevRouter &router, DevContext &context);    // favourite
 void addTeamRoutes(DevRouter &router, DevContext &context);         // teams and their side records
 void addMomentRoutes(DevRouter &router, DevContext &context);       // moments
 void addSensitiveRoutes(DevRouter &router, DevContext &context);    // the sensitive-word list
+void addUpdateRoutes(DevRouter &router, DevContext &context);       // the latest release per platform and channel
 
 } // namespace orvane

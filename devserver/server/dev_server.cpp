@@ -84,6 +84,7 @@ DevServer::DevServer(Options options, const Clock &clock, TimerSource &timers)
     addTeamRoutes(*s.router, *s.context);
     addMomentRoutes(*s.router, *s.context);
     addSensitiveRoutes(*s.router, *s.context);
+    addUpdateRoutes(*s.router, *s.context);
     // After the team routes, which make the side tables it reads.
     s.im->teamSendGuard = devTeamSendGuard(*s.db, *s.im);
 

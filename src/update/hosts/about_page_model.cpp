@@ -1,0 +1,182 @@
+#include "update/hosts/about_page_model.h"
+
+#include "core/brand.h"
+#include "update/hosts/ovix_lumet_style.h"
+#include "update/update_controller.h"
+#include "update/update_links.h"
+#include "update/update_versions.h"
+#include "update/url_opener.h"
+
+namespace orvane {
+
+std::optional<AboutCopyrightParts> aboutCopyrightParts(const QString &copyright, const QString &linkText)
+{
+    if (linkText.isEmpty())
+        return std::nullopt;
+    const qsizetype at = copyright.indexOf(linkText);
+    if (at < 0)
+        return std::nullopt;
+    return AboutCopyrightParts{copyright.left(at), linkText, copyright.mid(at + linkText.size())};
+}
+
+AboutPageModel::AboutPageModel(QObject *parent) : QObject(parent) {}
+
+void AboutPageModel::setController(UpdateController *controller)
+{
+    if (controller_ == controller)
+        return;
+    QObject::disconnect(follow_);
+    controller_ = controller;
+    if (controller)
+        follow_ = connect(controller, &UpdateController::changed, this, &AboutPageModel::changed);
+    Q_EMIT changed();
+}
+
+UpdateHostPlatform AboutPageModel::platform() const
+{
+    return controller_ ? controller_->platform() : UpdateHostPlatform::Windows;
+}
+
+std::optional<UpdateManifest> AboutPageModel::availableManifest() const
+{
+    switch (platform()) {
+    case UpdateHostPlatform::Android:
+    case UpdateHostPlatform::Windows:
+    case UpdateHostPlatform::Ios:
+        break;
+    case UpdateHostPlatform::Web:
+    case UpdateHostPlatform::Other:
+        return std::nullopt;
+    }
+    if (controller_ && controller_->manifest())
+        return controller_->manifest();
+    if (manualStatus_ == ManualUpdateStatus::Available)
+        return manualManifest_;
+    return std::nullopt;
+}
+
+LumetViewState AboutPageModel::badgeState() const
+{
+    const auto manifest = availableManifest();
+    if (!manifest)
+        return {};
+    const UpdateUrgency urgency = updateUrgencyFor(manifest->version);
+    if (urgency == UpdateUrgency::None)
+        return {};
+    LumetViewState state;
+    state.version = manifest->version;
+    state.urgency = urgency;
+    state.locked = urgency == UpdateUrgency::Required;
+    return state;
+}
+
+bool AboutPageModel::locked() const { return controller_ && controller_->urgency() == UpdateUrgency::Required; }
+
+QString AboutPageModel::title() const
+{
+    return availableManifest() ? QStringLiteral("版本更新") : QStringLiteral("关于");
+}
+
+bool AboutPageModel::offersCheck() const
+{
+    const UpdateHostPlatform host = platform();
+    return !availableManifest() && (host == UpdateHostPlatform::Android || host == UpdateHostPlatform::Windows);
+}
+
+bool AboutPageModel::offersMarketBesideVersion() const
+{
+    return platform() == UpdateHostPlatform::Ios && !availableManifest();
+}
+
+QString AboutPageModel::marketTooltip() const
+{
+    return platform() == UpdateHostPlatform::Ios ? QStringLiteral("应用商店 / 官网") : QStringLiteral("Google Play");
+}
+
+std::optional<QString> AboutPageModel::manualStatusText() const
+{
+    switch (manualStatus_) {
+    case ManualUpdateStatus::Checking: return QStringLiteral("正在检查…");
+    case ManualUpdateStatus::UpToDate: return QStringLiteral("已是最新版本");
+    case ManualUpdateStatus::Failed: return manualError_.value_or(kAboutCheckFailedText);
+    case ManualUpdateStatus::Idle:
+    case ManualUpdateStatus::Available: break;
+    }
+    return std::nullopt;
+}
+
+QString AboutPageModel::updateLine() const
+{
+    const auto manifest = availableManifest();
+    if (!manifest)
+        return {};
+    return QStringLiteral("发现新版本 ") + manifest->version + QStringLiteral("（") + manifest->sizeLabel()
+        + QStringLiteral("）");
+}
+
+QString AboutPageModel::installNote() const { return ovixInstallNoteFor(platform()); }
+
+QString AboutPageModel::downloadLink() const
+{
+    const auto manifest = availableManifest();
+    if (!manifest)
+        return {};
+    return controller_ ? controller_->client()->absoluteDownloadUrl(manifest->url) : manifest->url;
+}
+
+std::shared_ptr<UrlOpener> AboutPageModel::opener() const
+{
+    if (opener_)
+        return opener_;
+    if (controller_)
+        return controller_->urlOpener();
+    return desktopUrlOpener();
+}
+
+QCoro::Task<void> AboutPageModel::check()
+{
+    const UpdateHostPlatform host = platform();
+    if (host != UpdateHostPlatform::Android && host != UpdateHostPlatform::Windows)
+        co_return;
+    if (manualStatus_ == ManualUpdateStatus::Checking)
+        co_return; // the button is disabled meanwhile
+    manualStatus_ = ManualUpdateStatus::Checking;
+    manualManifest_.reset();
+    manualError_.reset();
+    Q_EMIT changed();
+    QPointer<AboutPageModel> self(this);
+    ManualUpdateOutcome outcome{ManualUpdateStatus::Failed, std::nullopt};
+    if (QPointer<UpdateController> controller = controller_)
+        outcome = co_await controller->checkManual();
+    if (!self)
+        co_return; // the page went away meanwhile
+    manualStatus_ = outcome.status;
+    manualManifest_ = outcome.manifest;
+    manualError_ = outcome.status == ManualUpdateStatus::Failed ? std::optional<QString>(kAboutCheckFailedText)
+                                                                : std::nullopt;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> AboutPageModel::open(QString url)
+{
+    openError_.reset();
+    Q_EMIT changed();
+    const std::shared_ptr<UrlOpener> through = opener();
+    QPointer<AboutPageModel> self(this);
+    try {
+        co_await openExternalUrl(*through, url);
+    } catch (const std::exception &) {
+        if (!self)
+            co_return;
+        openError_ = QStringLiteral("无法打开链接，请在浏览器访问 ") + BrandCopy::website();
+        Q_EMIT changed();
+    }
+}
+
+QCoro::Task<void> AboutPageModel::openDownload() { return open(downloadLink()); }
+
+QCoro::Task<void> AboutPageModel::openMarket() { return open(updateStoreTapUrl()); }
+
+QCoro::Task<void> AboutPageModel::openCopyrightLink() { return open(officialDownloadUrl()); }
+
+} // namespace orvane

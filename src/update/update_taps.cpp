@@ -1,0 +1,45 @@
+#include "update/update_taps.h"
+
+namespace orvane {
+namespace {
+
+std::function<void()> &updateTapSlot()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+std::function<void(const QVariant &)> &messageTapSlot()
+{
+    static std::function<void(const QVariant &)> handler;
+    return handler;
+}
+
+} // namespace
+
+void installUpdateNotificationTapHandler(std::function<void()> handler) { updateTapSlot() = std::move(handler); }
+
+bool deliverUpdateNotificationTap()
+{
+    const std::function<void()> handler = updateTapSlot();
+    if (!handler)
+        return false;
+    handler();
+    return true;
+}
+
+void installMessageNotificationTapHandler(std::function<void(const QVariant &)> handler)
+{
+    messageTapSlot() = std::move(handler);
+}
+
+bool deliverMessageNotificationTap(const QVariant &args)
+{
+    const std::function<void(const QVariant &)> handler = messageTapSlot();
+    if (!handler)
+        return false;
+    handler(args);
+    return true;
+}
+
+} // namespace orvane
