@@ -62,13 +62,21 @@ protected:
         environment.makeSdk = [] { return createNimSdk(); };
         environment.runChild = [this](const DskChildLaunch &launch) { children.append(launch); };
     }
-    ~EngineStartTest() override { storage->released.settle(); }
+    ~EngineStartTest() override
+    {
+        storage->released.settle();
+        if (traceSwitch.isNull())
+            qunsetenv("ORVANE_BOOT_TRACE");
+        else
+            qputenv("ORVANE_BOOT_TRACE", traceSwitch);
+    }
 
-    // The stages traced with this state, in order.
+    // The stages traced with this state, in order; every line is printed, while the ring keeps
+    // only the newest ones.
     QStringList stages(const QString &state) const
     {
         QStringList out;
-        for (const QString &line : ring.lines()) {
+        for (const QString &line : printed) {
             const QStringList words = line.split(QLatin1Char(' '));
             if (words.size() >= 3 && words.at(2) == state)
                 out.append(words.at(1));
@@ -76,6 +84,11 @@ protected:
         return out;
     }
 
+    const QByteArray traceSwitch = [] {
+        QByteArray was = qgetenv("ORVANE_BOOT_TRACE");
+        qputenv("ORVANE_BOOT_TRACE", "1");
+        return was;
+    }();
     test::ManualTime time;
     std::shared_ptr<StartupStorage> storage = std::make_shared<StartupStorage>();
     QStringList printed;
@@ -108,8 +121,9 @@ TEST_F(EngineStartTest, AnyOtherArgumentsStartTheMainWindowInTheStagesOrder)
         EXPECT_TRUE(root->isVisible());
         EXPECT_TRUE(children.isEmpty());
     }
-    EXPECT_EQ(stages(QStringLiteral("take")).mid(0, 8),
-              (QStringList{"cjk-font", "portrait", "sessions", "skin", "language", "font", "dialog-motion", "runApp"}));
+    EXPECT_EQ(stages(QStringLiteral("take")).mid(0, 9),
+              (QStringList{"cjk-font", "portrait", "sessions", "skin", "language", "font", "dialog-motion",
+                           "update-store", "runApp"}));
 }
 
 // Stores that cannot be read start with their defaults: no saved session, and the window opens.
@@ -118,9 +132,12 @@ TEST_F(EngineStartTest, UnreadableStoresStartWithTheirDefaults)
     storage->fail = true;
     const std::unique_ptr<OvixApp> root = test::runTask(startEngine({}, environment));
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(stages(QStringLiteral("ok")),
-              (QStringList{"binding", "cjk-font", "portrait", "sessions", "skin", "language", "font", "dialog-motion",
-                           "canvas", "home-init", "runApp"}));
+    const QStringList engineStages{"binding", "cjk-font", "portrait", "sessions", "skin", "language", "font",
+                                   "dialog-motion", "update-store", "runApp"};
+    QStringList ok = stages(QStringLiteral("ok"));
+    EXPECT_TRUE(ok.contains(QStringLiteral("home-init"))); // the home started inside the root
+    ok.removeIf([&](const QString &stage) { return !engineStages.contains(stage); });
+    EXPECT_EQ(ok, engineStages);
     EXPECT_TRUE(stages(QStringLiteral("err")).isEmpty());
     EXPECT_FALSE(test::runTask(root->services().sessionStore->load()).has_value());
 }

@@ -6,9 +6,15 @@
 #include "app/root/ovix_app.h"
 #include "app/root/portrait_shell.h"
 #include "app/root/window_theme.h"
-#include "desktop/boot/boot_trace.h"
-#include "manual_time.h"
-#include "platform/memory_secure_storage.h"
+#include "home_fixture.h"
+#include "lumet/lumet_lock_layer.h"
+#include "lumet/lumet_lock_overlay.h"
+#include "update/hosts/ovix_update_lock.h"
+#include "update/hosts/update_scope.h"
+#include "update/update_client.h"
+#include "update/update_controller.h"
+#include "update/update_skip_store.h"
+#include "update/url_opener.h"
 #include "run_task.h"
 
 #include <QApplication>
@@ -20,31 +26,57 @@
 namespace orvane {
 namespace {
 
-class RootAppTest : public ::testing::Test
+// Opens nothing: no test starts a browser.
+class NoBrowser final : public UrlOpener
+{
+public:
+    QCoro::Task<void> open(QUrl) override { co_return; }
+};
+
+// The root over the home test's services: the real stores, the loopback server and the
+// in-process IM service.
+class RootAppTest : public test::HomeTest
 {
 protected:
-    RootAppTest() : ring([](const QString &) {}, time, time)
+    // With an update controller in the services when `updates`, as the program has.
+    void startRoot(bool updates = false)
     {
-        AppServices services;
-        services.config.apiBase = QStringLiteral("http://127.0.0.1:9");
-        services.skinStore = createSkinStore(storage);
-        services.fontWeightStore = createFontWeightStore(storage);
-        services.skin = std::make_unique<SkinController>(services.skinStore);
-        services.fontWeight = std::make_unique<FontWeightController>(services.fontWeightStore);
-        root = std::make_unique<OvixApp>(std::move(services), ring);
+        if (updates) {
+            auto skips = createUpdateSkipStore(QStringLiteral("beta"), storage);
+            test::runTask(skips->hydrate());
+            services.update = std::make_unique<UpdateController>(
+                QStringLiteral("beta"), createUpdateClient(server.baseUrl(), time), UpdateHostPlatform::Windows, skips,
+                UpdateControllerPorts{std::make_shared<NoBrowser>(), &time, {}});
+        }
+        RootSetup setup;
+        setup.pages = labelledPages();
+        setup.home.nim = nim;
+        setup.home.sensitive = sensitive.get();
+        setup.home.linkNames = [this]() -> QCoro::Task<QStringList> { co_return linkNames; };
+        setup.home.closeChildWindows = []() -> QCoro::Task<void> { co_return; };
+        setup.clock = &time;
+        setup.timers = &time;
+        setup.home.updates = services.update.get();
+        root = std::make_unique<OvixApp>(std::move(services), ring, std::move(setup));
+    }
+    ~RootAppTest() override
+    {
+        // The fixture signs its IM session out when it ends: the SDK goes back to it and outlives
+        // the root.
+        if (root)
+            services.nimSdk = std::move(root->services().nimSdk);
+        root.reset();
     }
 
     SkinController &skin() { return *root->services().skin; }
     FontWeightController &weight() { return *root->services().fontWeight; }
 
-    test::ManualTime time;
-    std::shared_ptr<MemorySecureStorage> storage = std::make_shared<MemorySecureStorage>();
-    BootTraceRing ring;
     std::unique_ptr<OvixApp> root;
 };
 
 TEST_F(RootAppTest, ASkinChangeRebuildsWithTheDarkThemeAndKeepsThePages)
 {
+    startRoot();
     ASSERT_FALSE(root->theme().isDark());
     PageRoute *home = root->pages().top();
     const auto firstClient = root->coreClient();
@@ -62,6 +94,9 @@ TEST_F(RootAppTest, ASkinChangeRebuildsWithTheDarkThemeAndKeepsThePages)
     EXPECT_NE(root->coreClient(), firstClient); // a new client for every rebuild
     EXPECT_EQ(root->pages().depth(), 2);
     EXPECT_EQ(root->pages().routes().front(), home);
+    EXPECT_EQ(home->page(), &root->home());
+    ASSERT_TRUE(waitTrace(QStringLiteral("page ok login")));
+    EXPECT_EQ(root->home().currentPage()->objectName(), QStringLiteral("test-sign-in"));
 
     skin().select(SkinPreference::dark); // the same choice again is no change
     EXPECT_EQ(root->rebuilds(), before + 1);
@@ -69,6 +104,7 @@ TEST_F(RootAppTest, ASkinChangeRebuildsWithTheDarkThemeAndKeepsThePages)
 
 TEST_F(RootAppTest, BoldAppliesTheEmphasisedThemeToPagesAndDialogs)
 {
+    startRoot();
     weight().setBold(true);
     const OvixTheme expected = ovixEmphasizedTheme(ovixSnowTheme());
     EXPECT_EQ(root->theme().text(OvixTextRole::bodyMedium).weight, expected.text(OvixTextRole::bodyMedium).weight);
@@ -85,6 +121,36 @@ TEST_F(RootAppTest, BoldAppliesTheEmphasisedThemeToPagesAndDialogs)
     EXPECT_EQ(root->pages().top()->page(), sheet);
     sheet->pop(QStringLiteral("ok"));
     EXPECT_EQ(root->pages().top()->name(), QStringLiteral("page"));
+}
+
+// The lock lies over every page of the window, the sign-in window included, and back is
+// refused while it shows; a full page opening is a page change for the update service.
+TEST_F(RootAppTest, ARequiredUpdateLocksTheSignInWindowAndPageChangesReachTheUpdates)
+{
+    server.on(QStringLiteral("GET /api/update/windows/beta/latest"),
+              test::FakeReply::json(200, R"({"version":"1.1.0","url":"/pkg/orvane.exe","size":1536})"));
+    startRoot(true);
+    root->resize(1024, 620);
+    root->show();
+    ASSERT_TRUE(waitTrace(QStringLiteral("page ok login")));
+    UpdateController &update = *root->services().update;
+    EXPECT_EQ(UpdateScope::maybeOf(&root->home()), &update);
+
+    int activations = 0;
+    update.setActivationHook([&] { ++activations; });
+    root->pages().open(new QWidget, {QStringLiteral("settings")});
+    EXPECT_EQ(activations, 1);
+    root->pages().open(new QWidget, {QStringLiteral("menu"), RouteKind::Popup});
+    EXPECT_EQ(activations, 1);
+
+    test::runTask(update.check());
+    ASSERT_EQ(update.urgency(), UpdateUrgency::Required);
+    auto *lock = root->findChild<OvixUpdateLock *>();
+    ASSERT_NE(lock, nullptr);
+    EXPECT_TRUE(lock->overlay().layer()->isVisible());
+    EXPECT_FALSE(root->pages().isEnabled());
+    EXPECT_EQ(root->pages().maybePop(), PageStack::BackResult::Refused);
+    EXPECT_EQ(root->pages().depth(), 3);
 }
 
 TEST(PortraitColumnTest, WidthFollowsTheAvailableWidth)

@@ -13,6 +13,9 @@
 #include "im/stores/unread_hold_store.h"
 #include "im/teams/team_stale_controller.h"
 #include "imsdk/nim_sdk.h"
+#include "notices/message_notify.h"
+#include "update/update_controller.h"
+#include "update/update_skip_store.h"
 
 namespace orvane {
 

@@ -11,6 +11,7 @@ class AccountSessionStore;
 class DataSourceStore;
 class FontWeightController;
 class FontWeightStore;
+class MessageNotifyRouter;
 class NimSdk;
 class SdkNimReadPort;
 class SdkRoamSync;
@@ -20,6 +21,8 @@ class StaleTeamConversationController;
 class StaleTeamConversationStore;
 class StickTopStore;
 class UnreadHoldStore;
+class UpdateController;
+class UpdateSkipStore;
 
 // The process-wide objects the entry point creates once, in this order, and hands to the
 // application root; nothing creates them again later. Members are destroyed in reverse order,
@@ -37,6 +40,9 @@ struct AppServices
     std::shared_ptr<FontWeightStore> fontWeightStore;
     std::unique_ptr<SkinController> skin;
     std::unique_ptr<FontWeightController> fontWeight;
+    std::shared_ptr<UpdateSkipStore> updateSkips;
+    std::unique_ptr<UpdateController> update;
+    std::unique_ptr<MessageNotifyRouter> messageNotify;
     std::shared_ptr<DataSourceStore> dataSources;
     std::shared_ptr<StickTopStore> stickTop;
     std::shared_ptr<UnreadHoldStore> unreadHolds;

@@ -21,8 +21,15 @@
 #include "im/teams/team_stale_controller.h"
 #include "imsdk/nim_sdk.h"
 #include "imsdk_client/nim_sdk_factory.h"
+#include "notices/message_notify.h"
 #include "platform/secure_storage_factory.h"
+#include "update/update_client.h"
+#include "update/update_controller.h"
+#include "update/update_host_platform.h"
+#include "update/update_skip_store.h"
+#include "update/update_taps.h"
 
+#include <QPointer>
 #include <chrono>
 
 namespace orvane {
@@ -87,6 +94,22 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     services.fontWeightStore = createFontWeightStore(storage);
     co_await bootStep(QStringLiteral("font"), services.fontWeightStore->hydrate(), kBootStepLimit, ring);
     co_await bootStep(QStringLiteral("dialog-motion"), environment.dialogMotion->load(), kBootStepLimit, ring);
+    services.updateSkips = createUpdateSkipStore(services.config.channel, storage);
+    co_await bootStep(QStringLiteral("update-store"), services.updateSkips->hydrate(), kBootStepLimit, ring);
+    services.update = std::make_unique<UpdateController>(services.config.channel,
+                                                         createUpdateClient(services.config.apiBase),
+                                                         updateHostPlatformFor(currentPlatformTag()), services.updateSkips);
+    services.messageNotify = std::make_unique<MessageNotifyRouter>();
+    // Taps reach the process, not a window: the slots hand them to the objects made here.
+    installMessageNotificationTapHandler(
+        [router = QPointer<MessageNotifyRouter>(services.messageNotify.get())](const QVariant &args) {
+            if (router)
+                router->note(args);
+        });
+    installUpdateNotificationTapHandler([update = QPointer<UpdateController>(services.update.get())] {
+        if (update)
+            update->markUpdateDialogPending();
+    });
 
     ring->trace(QStringLiteral("runApp"), QStringLiteral("take"));
     services.skin = std::make_unique<SkinController>(services.skinStore);
@@ -101,7 +124,9 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     services.readPort = createNimReadPort(*services.nimSdk);
     services.roamSync = createRoamSync(*services.nimSdk);
 
-    auto root = std::make_unique<OvixApp>(std::move(services), *ring);
+    RootSetup setup;
+    setup.home.updates = services.update.get();
+    auto root = std::make_unique<OvixApp>(std::move(services), *ring, std::move(setup));
     root->show();
     ring->trace(QStringLiteral("runApp"), QStringLiteral("ok"));
     co_return root;

@@ -1,5 +1,6 @@
 #include "app/root/ovix_app.h"
 
+#include "app/home/ovix_home.h"
 #include "app/nav/page_stack.h"
 #include "app/prefs/font_weight_store.h"
 #include "app/prefs/skin_controller.h"
@@ -7,18 +8,19 @@
 #include "app/root/update_page_observer.h"
 #include "app/root/window_theme.h"
 #include "core/core_client.h"
-#include "desktop/boot/boot_canvas.h"
-#include "desktop/boot/boot_trace.h"
+#include "core/time_source.h"
+#include "lumet/lumet_back_guard.h"
+#include "update/hosts/ovix_update_lock.h"
+#include "update/hosts/update_scope.h"
+#include "update/update_controller.h"
 #include "desktop/host/desktop_host.h"
 
 #include <QEvent>
-#include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvane {
 
-OvixApp::OvixApp(AppServices services, BootTraceRing &ring, QWidget *parent)
+OvixApp::OvixApp(AppServices services, BootTraceRing &ring, RootSetup setup, QWidget *parent)
     : QWidget(parent), services_(std::move(services)), ring_(ring)
 {
     setObjectName(QStringLiteral("ovix-app"));
@@ -30,21 +32,32 @@ OvixApp::OvixApp(AppServices services, BootTraceRing &ring, QWidget *parent)
     pageObserver_ = std::make_unique<UpdatePageObserver>([this] { notePageChanged(); });
     pages_->addObserver(pageObserver_.get());
 
+    // Back is refused while the update lock shows; the guard learns of every new top route.
+    guard_ = new LumetBackGuard(this);
+    guard_->attach(pages_);
+
+    QWidget *content = pages_;
+    if (!dskDesktopHost() && !dskUseV2Shell())
+        content = portrait_ = new OvixPortraitShell(pages_, theme_->theme().pageBg);
+    // The lock covers every page of the window, sign-in pages included.
+    if (UpdateController *update = services_.update.get()) {
+        UpdateScope::attach(this, update);
+        content = new OvixUpdateLock(update, guard_, content);
+    }
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (!dskDesktopHost() && !dskUseV2Shell())
-        layout->addWidget(new OvixPortraitShell(pages_, theme_->theme().pageBg));
-    else
-        layout->addWidget(pages_);
-
-    home_ = new DskBootCanvas(ring_);
-    pages_->setRoot(home_, {QStringLiteral("home")});
-    ring_.trace(QStringLiteral("home-init"), QStringLiteral("ok"));
-    home_->installEventFilter(this);
+    layout->addWidget(content);
 
     connect(services_.skin.get(), &SkinController::changed, this, &OvixApp::rebuild);
     connect(services_.fontWeight.get(), &FontWeightController::changed, this, &OvixApp::rebuild);
     rebuild();
+
+    // The home lives as long as the window; rebuilds hand it their client and theme.
+    Clock &clock = setup.clock ? *setup.clock : systemClock();
+    TimerSource &timers = setup.timers ? *setup.timers : systemTimers();
+    home_ = new OvixHome(core_, services_, ring_, clock, timers, std::move(setup.pages), theme(),
+                         std::move(setup.home));
+    pages_->setRoot(home_, {QStringLiteral("home")});
 }
 
 OvixApp::~OvixApp()
@@ -62,6 +75,10 @@ void OvixApp::rebuild()
     applyTheme(ovixThemeFor(*services_.skin, *services_.fontWeight));
     // Every rebuild gets a client of its own; they share the process's connections.
     core_ = createCoreClient(services_.config.apiBase);
+    if (home_) {
+        home_->useCoreClient(core_);
+        home_->applyTheme(theme());
+    }
     Q_EMIT rebuilt();
 }
 
@@ -69,14 +86,15 @@ void OvixApp::applyTheme(OvixTheme theme)
 {
     setPalette(theme.qtPalette());
     setAutoFillBackground(true);
-    if (auto *shell = qobject_cast<OvixPortraitShell *>(pages_->parentWidget()))
-        shell->setBackground(theme.pageBg);
+    if (portrait_)
+        portrait_->setBackground(theme.pageBg);
     theme_->setTheme(std::move(theme));
 }
 
 void OvixApp::notePageChanged()
 {
-    // The update service hears of page changes once it is part of the program.
+    if (UpdateController *update = services_.update.get())
+        update->notePageChanged();
 }
 
 void OvixApp::changeEvent(QEvent *event)
@@ -85,20 +103,6 @@ void OvixApp::changeEvent(QEvent *event)
     if (event->type() == QEvent::ApplicationPaletteChange && services_.skin->followSystem())
         applyTheme(ovixThemeFor(*services_.skin, *services_.fontWeight));
     QWidget::changeEvent(event);
-}
-
-bool OvixApp::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == home_ && event->type() == QEvent::Paint && !framed_) {
-        framed_ = true;
-        // After the frame, not inside its paint: the line marks a picture on screen.
-        QPointer<OvixApp> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self)
-                self->ring_.trace(QStringLiteral("home-frame"), QStringLiteral("ok"));
-        });
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace orvane

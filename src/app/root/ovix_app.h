@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/entry/app_services.h"
+#include "app/home/home_controller.h"
+#include "app/home/home_pages.h"
 #include "app/theme/ovix_theme.h"
 
 #include <QWidget>
@@ -9,10 +11,25 @@
 namespace orvane {
 
 class BootTraceRing;
+class Clock;
 class CoreClient;
+class LumetBackGuard;
+class OvixHome;
+class OvixPortraitShell;
 class PageStack;
+class TimerSource;
 class UpdatePageObserver;
 class WindowTheme;
+
+// What the root builds its home with besides the process-wide objects: the screens that plug
+// into the home, the home's options, and the time it runs on (the system's when none).
+struct RootSetup
+{
+    HomePages pages;
+    HomeOptions home;
+    Clock *clock = nullptr;
+    TimerSource *timers = nullptr;
+};
 
 // The root of the main window. It owns the process-wide objects the entry point made, turns the
 // skin and font-weight choices into the window's theme, holds the window's page stack with its
@@ -23,7 +40,7 @@ class OvixApp : public QWidget
     Q_OBJECT
 
 public:
-    OvixApp(AppServices services, BootTraceRing &ring, QWidget *parent = nullptr);
+    OvixApp(AppServices services, BootTraceRing &ring, RootSetup setup = {}, QWidget *parent = nullptr);
     ~OvixApp() override;
 
     AppServices &services() { return services_; }
@@ -33,6 +50,9 @@ public:
     // The client of the newest rebuild; the home uses it from then on.
     const std::shared_ptr<CoreClient> &coreClient() const { return core_; }
     int rebuilds() const { return rebuilds_; }
+    OvixHome &home() const { return *home_; }
+
+    LumetBackGuard &backGuard() const { return *guard_; }
 
     static constexpr QSize kInitialSize{1024, 620};
 
@@ -40,7 +60,6 @@ Q_SIGNALS:
     void rebuilt();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -53,10 +72,11 @@ private:
     WindowTheme *theme_ = nullptr;
     PageStack *pages_ = nullptr;
     std::unique_ptr<UpdatePageObserver> pageObserver_;
+    LumetBackGuard *guard_ = nullptr;
+    OvixPortraitShell *portrait_ = nullptr; // only in the phone layout
     std::shared_ptr<CoreClient> core_;
-    QWidget *home_ = nullptr;
+    OvixHome *home_ = nullptr;
     int rebuilds_ = 0;
-    bool framed_ = false;
 };
 
 } // namespace orvane
