@@ -7,8 +7,10 @@
 #include "app/root/portrait_shell.h"
 #include "app/root/window_theme.h"
 #include "home_fixture.h"
+#include "lumet/lumet_button.h"
 #include "lumet/lumet_lock_layer.h"
 #include "lumet/lumet_lock_overlay.h"
+#include "update/hosts/ovix_update_banner.h"
 #include "update/hosts/ovix_update_lock.h"
 #include "update/hosts/update_scope.h"
 #include "update/update_client.h"
@@ -151,6 +153,26 @@ TEST_F(RootAppTest, ARequiredUpdateLocksTheSignInWindowAndPageChangesReachTheUpd
     EXPECT_FALSE(root->pages().isEnabled());
     EXPECT_EQ(root->pages().maybePop(), PageStack::BackResult::Refused);
     EXPECT_EQ(root->pages().depth(), 3);
+}
+
+TEST_F(RootAppTest, AnOptionalUpdateShowsItsBannerOverTheSignedInHomeOnly)
+{
+    server.on(QStringLiteral("GET /api/update/windows/beta/latest"),
+              test::FakeReply::json(200, R"({"version":"1.0.10","url":"/pkg/orvane.exe","size":1536})"));
+    saveSession(sessionOf(QStringLiteral("ov1")));
+    startRoot(true);
+    root->resize(1024, 620);
+    root->show();
+    ASSERT_TRUE(waitTrace(QStringLiteral("page ok live")));
+    test::runTask(root->services().update->check());
+    ASSERT_EQ(root->services().update->urgency(), UpdateUrgency::Optional);
+    auto *banner = root->home().currentPage()->findChild<OvixUpdateBanner *>();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisible());
+
+    banner->primaryButton()->click();
+    ASSERT_TRUE(test::spinUntil([&] { return root->pages().depth() == 2; }));
+    EXPECT_EQ(root->pages().top()->name(), QStringLiteral("update"));
 }
 
 TEST(PortraitColumnTest, WidthFollowsTheAvailableWidth)

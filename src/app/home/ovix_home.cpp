@@ -9,6 +9,11 @@
 #include "app/session/auth_session_controller.h"
 #include "core/errors.h"
 #include "desktop/boot/boot_canvas.h"
+#include "desktop/host/desktop_host.h"
+#include "update/hosts/open_update_page.h"
+#include "update/hosts/ovix_update_banner.h"
+#include "update/hosts/update_scope.h"
+#include "update/update_controller.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -17,6 +22,16 @@
 #include <utility>
 
 namespace orvane {
+namespace {
+
+// The banner's install action may run after the home went away.
+QCoro::Task<void> openUpdatePageFrom(QPointer<QWidget> context)
+{
+    if (context)
+        co_await openUpdatePage(context);
+}
+
+} // namespace
 
 OvixHome::OvixHome(std::shared_ptr<CoreClient> core, AppServices &services, BootTraceRing &ring, Clock &clock,
                    TimerSource &timers, HomePages pages, OvixTheme theme, HomeOptions options, QWidget *parent)
@@ -115,10 +130,17 @@ QWidget *OvixHome::buildPage(const PageKey &key)
         if (pages_.signIn)
             return pages_.signIn(controller_->signInArgs());
         break;
-    case HomePageKind::SignedIn:
-        if (pages_.live)
-            return pages_.live(controller_->liveArgs());
-        break;
+    case HomePageKind::SignedIn: {
+        QWidget *page = pages_.live ? pages_.live(controller_->liveArgs()) : nullptr;
+        if (!page)
+            break;
+        // The optional-update banner lies over the signed-in home only.
+        if (UpdateController *update = UpdateScope::maybeOf(this)) {
+            QPointer<QWidget> self(this);
+            new OvixUpdateBanner(update, [self] { return openUpdatePageFrom(self); }, dskDesktopHost(), page);
+        }
+        return page;
+    }
     }
     auto *empty = new QWidget;
     empty->setObjectName(QStringLiteral("home-empty"));
