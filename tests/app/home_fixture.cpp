@@ -6,6 +6,7 @@
 #include "app/session/session_store.h"
 #include "core/debug_log.h"
 #include "core/json.h"
+#include "im/housekeeping/conv_cloud_delete_store.h"
 #include "im/read/nim_read_port.h"
 #include "im/read/roaming_sync.h"
 #include "im/session/nim_session.h"
@@ -18,6 +19,8 @@
 #include "imsdk_service/im_service_side.h"
 #include "imsdk_service/service_accounts.h"
 #include "imsdk_standin/standin_nim_sdk.h"
+#include "notices/message_notify.h"
+#include "sensitive/security_event_store.h"
 #include "run_task.h"
 
 #include <QCoreApplication>
@@ -112,6 +115,7 @@ HomeTest::HomeTest()
                      });
     services.nimSdk = std::move(sdk);
     services.readPort = createNimReadPort(*services.nimSdk);
+    services.messageNotify = std::make_unique<MessageNotifyRouter>();
     services.roamSync = createRoamSync(*services.nimSdk);
     QObject::connect(&networkLink(), &NetworkLink::changed, services.roamSync.get(),
                      [this](bool held) { events.append(held ? QStringLiteral("held") : QStringLiteral("released")); });
@@ -175,6 +179,7 @@ void HomeTest::signInImOnce(const SessionInfo &session)
 
 HomeController &HomeTest::startHome(HomeOptions options)
 {
+    useTestStores(options);
     if (!options.nim)
         options.nim = nim;
     if (!options.sensitive)
@@ -193,6 +198,7 @@ HomeController &HomeTest::startHome(HomeOptions options)
 
 OvixHome &HomeTest::startView(HomePages pages, HomeOptions options)
 {
+    useTestStores(options);
     if (!options.nim)
         options.nim = nim;
     if (!options.sensitive)
@@ -204,6 +210,20 @@ OvixHome &HomeTest::startView(HomePages pages, HomeOptions options)
     view_ = std::make_unique<OvixHome>(core, services, ring, time, time, std::move(pages), ovixSnowTheme(),
                                        std::move(options));
     return *view_;
+}
+
+void HomeTest::useTestStores(HomeOptions &options)
+{
+    if (!options.securityEventStore)
+        options.securityEventStore = std::make_shared<SecureSecurityEventStore>(storage);
+    if (!options.cloudDeleteStore)
+        options.cloudDeleteStore = createConvCloudDeleteStore(storage);
+}
+
+void HomeTest::stopHome()
+{
+    view_.reset();
+    home_.reset();
 }
 
 HomePages HomeTest::labelledPages()

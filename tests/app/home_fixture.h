@@ -71,11 +71,15 @@ protected:
     // One online IM sign-in of this device, so that an offline one has a cached token.
     void signInImOnce(const SessionInfo &session);
 
+    // The security events and cloud deletes are kept in the test's storage.
+    void useTestStores(HomeOptions &options);
     HomeController &startHome(HomeOptions options = {});
     OvixHome &startView(HomePages pages, HomeOptions options = {});
     // Test pages: a labelled plain widget per page, keyed "test-sign-in" and "test-live".
     static HomePages labelledPages();
     HomeController &home() { return view_ ? view_->controller() : *home_; }
+    // Ends the home now, before what the test made for it.
+    void stopHome();
 
     bool waitTrace(const QString &line);
     bool traced(const QString &line) const { return trace.contains(line); }

@@ -59,6 +59,7 @@ protected:
         setup.clock = &time;
         setup.timers = &time;
         setup.home.updates = services.update.get();
+        setup.home.updateController = services.update.get();
         root = std::make_unique<OvixApp>(std::move(services), ring, std::move(setup));
     }
     ~RootAppTest() override

@@ -126,6 +126,7 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
 
     RootSetup setup;
     setup.home.updates = services.update.get();
+    setup.home.updateController = services.update.get();
     auto root = std::make_unique<OvixApp>(std::move(services), *ring, std::move(setup));
     root->show();
     ring->trace(QStringLiteral("runApp"), QStringLiteral("ok"));

@@ -75,9 +75,13 @@ QCoro::Task<void> HomeController::boot()
     bootRunning_ = false;
     // The one silent update check of this run (a no-op when the gate already ran it).
     afterFrame([self] {
-        if (self && self->options_.updates)
+        if (!self)
+            return;
+        if (self->options_.updates)
             runHomeDetached(self->options_.updates->runSilentCheckOnce(), QStringLiteral("update check"));
+        self->armWebUpdatePoll();
     });
+    startDeferredOpenings();
 }
 
 struct HomeController::RefreshFlight
@@ -224,8 +228,10 @@ QCoro::Task<void> HomeController::loggedIn(SessionInfo session)
     if (welcome) {
         afterFrame([self] {
             if (self)
-                Q_EMIT self->welcomeDue();
+                runHomeDetached(self->welcomeThenOpenings(), QStringLiteral("welcome"));
         });
+    } else {
+        startDeferredOpenings();
     }
     Q_EMIT authRoutesDropped();
 

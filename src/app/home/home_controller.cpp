@@ -15,6 +15,8 @@
 #include "im/session/nim_kick_listener.h"
 #include "im/session/nim_session.h"
 #include "imsdk/nim_sdk.h"
+#include "notices/message_notify.h"
+#include "update/update_controller.h"
 #include "sensitive/sensitive_runtime.h"
 
 #include <QGuiApplication>
@@ -57,10 +59,8 @@ HomeController::HomeController(std::shared_ptr<CoreClient> core, AppServices &se
 
 HomeController::~HomeController()
 {
+    dispose();
     // The read provider follows the data-source controller: it goes first.
-    if (linkProbe_)
-        linkProbe_->stop();
-    offlineRetry_.reset();
     delete reads_;
     reads_ = nullptr;
 }
@@ -70,21 +70,37 @@ void HomeController::start()
     if (started_)
         return;
     started_ = true;
+    startServices();
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        connect(app, &QGuiApplication::applicationStateChanged, this, &HomeController::noteAppState);
+        appState_ = connect(app, &QGuiApplication::applicationStateChanged, this, &HomeController::noteAppState);
         wasActive_ = app->applicationState() == Qt::ApplicationActive;
+    }
+    QPointer<HomeController> self(this);
+    if (UpdateController *update = options_.updateController) {
+        activationHook_ = update->setActivationHook([self] {
+            if (self)
+                self->onActivationPage();
+        });
+        listening_.append(connect(update, &UpdateController::changed, this, [this] {
+            runHomeDetached(openPendingUpdatePage(), QStringLiteral("update page"));
+        }));
+    }
+    if (MessageNotifyRouter *router = services_->messageNotify.get()) {
+        listening_.append(connect(router, &MessageNotifyRouter::changed, this, [this] {
+            runHomeDetached(consumeMessageNotify(), QStringLiteral("message notify"));
+        }));
     }
     if (services_->nimSdk)
         startNimKickListener(*services_->nimSdk);
-    connect(&KickHub::instance(), &KickHub::noticed, this,
-            [this](const KickNotice &notice) { runHomeDetached(onKick(notice), QStringLiteral("kick")); });
+    subscriptions_.append(connect(&KickHub::instance(), &KickHub::noticed, this, [this](const KickNotice &notice) {
+        runHomeDetached(onKick(notice), QStringLiteral("kick"));
+    }));
     if (services_->roamSync) {
-        connect(services_->roamSync.get(), &RoamSyncSignals::onRefresh, this, [this] {
+        subscriptions_.append(connect(services_->roamSync.get(), &RoamSyncSignals::onRefresh, this, [this] {
             if (reads_)
                 reads_->noteSync();
-        });
+        }));
     }
-    QPointer<HomeController> self(this);
     linkProbe_ = std::make_unique<LinkProbe>(
         options_.linkNames ? options_.linkNames : LinkNamesProbe(probeCurrentLinkNames),
         [self](LinkEdge edge) {
@@ -271,6 +287,7 @@ void HomeController::clearHold()
         return;
     hold_.reset();
     rebuild();
+    runHomeDetached(consumeMessageNotify(), QStringLiteral("message notify"));
 }
 
 QCoro::Task<QString> HomeController::appeal(QString note)

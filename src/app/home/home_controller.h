@@ -4,8 +4,11 @@
 #include "app/home/home_pages.h"
 #include "core/auth_records.h"
 #include "core/network_link.h"
+#include "im/housekeeping/conv_cloud_delete_entry.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -19,6 +22,11 @@ namespace orvane {
 
 class AuthSessionController;
 class BootCanvasWatch;
+class ConvCloudDeleteQueue;
+class ConvCloudDeleteStore;
+class SecurityEventReporter;
+class SecurityEventStore;
+class UpdateController;
 class BootTraceRing;
 class Clock;
 class SensitiveRuntime;
@@ -41,6 +49,18 @@ struct HomeOptions
 {
     // The update controller; none leaves out the start-up update gate.
     StartupUpdateSource *updates = nullptr;
+    // The same controller with everything else of it: checks on activation, the update page a
+    // notification asks for and the web poll. None leaves those out.
+    UpdateController *updateController = nullptr;
+    // Opens the update page in the window; the view supplies it.
+    std::function<QCoro::Task<void>()> openUpdatePage;
+    // Opens the chat of a tapped message notification; without it such a tap is dropped.
+    MessageChatOpener openMessageChat;
+    // Whether the application is in the foreground; its active state when none.
+    std::function<bool()> foreground;
+    // The program's own stores (over its secure storage) when none.
+    std::shared_ptr<SecurityEventStore> securityEventStore;
+    std::shared_ptr<ConvCloudDeleteStore> cloudDeleteStore;
     // The process's sensitive-word runtime when none.
     SensitiveRuntime *sensitive = nullptr;
     // The program's IM session over the services' SDK when none.
@@ -55,6 +75,9 @@ inline constexpr std::chrono::milliseconds kHomeRefreshLimit{45'000};
 inline constexpr std::chrono::milliseconds kHomeNimSignInLimit{45'000};
 inline constexpr std::chrono::milliseconds kHomeNimSignOutLimit{15'000};
 inline constexpr std::chrono::milliseconds kOfflineRetryPeriod{15'000};
+inline constexpr std::chrono::milliseconds kCloudDeleteStepLimit{3'000};
+inline constexpr std::chrono::milliseconds kWebUpdatePoll{300'000};
+inline constexpr std::chrono::milliseconds kWebUpdateSlowPoll{900'000};
 
 // The state of the main window's home: it restores the saved session, refreshes its token,
 // enters the IM service, applies new sign-ins, ends sessions (sign-out, unauthorised reply,
@@ -75,6 +98,12 @@ public:
     void start();
     // Runs a callback after the next frame of the page; the next event-loop turn by default.
     void setFrameHook(std::function<void(std::function<void()>)> hook);
+    // Shows the welcome of a registration; the openings a sign-in starts wait for it.
+    void setWelcomeHook(std::function<QCoro::Task<void>()> hook) { welcomeHook_ = std::move(hook); }
+    // Releases what the home made and stops listening to the process's objects; the
+    // destructor does it when nobody did. Nothing of the home may be used afterwards.
+    void dispose();
+    bool disposed() const { return disposed_; }
 
     HomePageKind pageKind() const;
     // The page's name in the boot trace: "canvas", "login", "live", "other".
@@ -136,6 +165,26 @@ public:
     // The application's state; a return to the foreground refreshes the session.
     void noteAppState(Qt::ApplicationState state);
 
+    // The queue of failed sign-in attempts for the server, and the conversation deletes still
+    // owed to the IM cloud and the server; made on first use.
+    const std::shared_ptr<SecurityEventReporter> &securityEvents();
+    const std::shared_ptr<ConvCloudDeleteQueue> &cloudDeletes();
+    // The queue's look into the IM cloud: none when the cloud no longer has the conversation.
+    QCoro::Task<std::optional<CloudConversationSnapshot>> probeCloudConversation(QString nimId);
+    // The queue's hide on the product server, with the current session.
+    QCoro::Task<void> hideCoreConversation(QString nimId);
+
+    // An update check when its gap has passed (the page changed or the window came back).
+    void onActivationPage();
+    // Opens the update page an update notification asked for, once the home can show it.
+    QCoro::Task<void> openPendingUpdatePage();
+    bool updatePageBusy() const { return updatePageBusy_; }
+    // Opens the chats of tapped message notifications, one at a time, once the home is ready.
+    QCoro::Task<void> consumeMessageNotify();
+    // The web host's periodic update check.
+    void armWebUpdatePoll();
+    bool webUpdatePollArmed() const;
+
 Q_SIGNALS:
     // The state changed: the view shows the page chosen now.
     void rebuilt();
@@ -179,6 +228,13 @@ private:
     void armOfflineRetry();
     QCoro::Task<void> onOfflineRetryTick();
 
+    void startServices();
+    bool canOpenDeferred() const;
+    bool updatePageWanted() const;
+    bool foreground() const;
+    QCoro::Task<void> welcomeThenOpenings();
+    void startDeferredOpenings();
+
     std::shared_ptr<CoreClient> core_;
     AppServices *services_;
     BootTraceRing *ring_;
@@ -194,6 +250,14 @@ private:
     std::unique_ptr<BootCanvasWatch> watch_;
     std::unique_ptr<LinkProbe> linkProbe_;
     std::function<void(std::function<void()>)> frameHook_;
+    std::function<QCoro::Task<void>()> welcomeHook_;
+    std::shared_ptr<SecurityEventReporter> securityEvents_;
+    std::shared_ptr<ConvCloudDeleteQueue> cloudDeletes_;
+    std::unique_ptr<Timer> webUpdatePoll_;
+    QList<QMetaObject::Connection> listening_;     // the update controller and the tap router
+    QMetaObject::Connection appState_;
+    QList<QMetaObject::Connection> subscriptions_; // kicks and the roaming sync
+    std::optional<int> activationHook_;
 
     bool started_ = false;
     bool booting_ = true;
@@ -210,6 +274,9 @@ private:
     int sessionEpoch_ = 0;
     bool wasActive_ = false;
     bool leftForeground_ = false;
+    bool updatePageBusy_ = false;
+    bool messageNotifyBusy_ = false;
+    bool disposed_ = false;
 };
 
 } // namespace orvane

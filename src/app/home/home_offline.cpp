@@ -10,7 +10,9 @@
 #include "core/debug_log.h"
 #include "core/kick_hub.h"
 #include "desktop/boot/boot_step.h"
+#include "im/housekeeping/conv_cloud_delete_queue.h"
 #include "im/session/nim_session.h"
+#include "sensitive/security_event_reporter.h"
 
 namespace orvane {
 namespace {
@@ -200,6 +202,12 @@ void HomeController::noteAppState(Qt::ApplicationState state)
     wasActive_ = true;
     if (!std::exchange(leftForeground_, false))
         return;
+    if (disposed_)
+        return;
+    // The queues waited out their back-off while the window was away: try them now.
+    runHomeDetached(securityEvents()->flush(true), QStringLiteral("security events"));
+    if (!offline_ && !networkLink().sendHeld())
+        runHomeDetached(cloudDeletes()->flush(true), QStringLiteral("cloud deletes"));
     // Every return refreshes the session token and ends offline mode when the server answers.
     QPointer<HomeController> self(this);
     runHomeDetached(
@@ -208,6 +216,7 @@ void HomeController::noteAppState(Qt::ApplicationState state)
                 co_await home->recoverOfflineSession();
         }(self),
         QStringLiteral("resume"));
+    onActivationPage();
 }
 
 } // namespace orvane

@@ -2,6 +2,7 @@
 
 #include "app/holds/access_hold.h"
 #include "core/auth_records.h"
+#include "notices/message_notify.h"
 
 #include <QCoro/QCoroTask>
 #include <functional>
@@ -53,12 +54,36 @@ struct LiveHomeArgs
     bool desktopV2 = true;
 };
 
+// What opening the chat of a tapped message notification is given.
+struct MessageChatArgs
+{
+    QWidget *window = nullptr; // the view fills it in
+    std::shared_ptr<CoreClient> core;
+    std::shared_ptr<NimSession> nim;
+    bool offline = false;
+    ChatReadProvider *reads = nullptr;
+    SessionInfo session;
+    std::shared_ptr<StickTopStore> stickTop;
+    MessageNotifyTarget target;
+    std::shared_ptr<NimUploader> uploader;
+};
+
+enum class MessageChatOutcome {
+    Opened,
+    Unauthorized, // the server refused the session: the home signs out
+};
+
+// Opens the chat (on the window's page stack) and completes once it is open.
+using MessageChatOpener = std::function<QCoro::Task<MessageChatOutcome>(MessageChatArgs)>;
+
 // Where the sign-in window and the signed-in home come from: the screens that build them
 // plug in here. A factory gives a new widget that the home then owns.
 struct HomePages
 {
     std::function<QWidget *(const SignInPageArgs &)> signIn;
     std::function<QWidget *(const LiveHomeArgs &)> live;
+    // The chat page's opening of a tapped message notification; the home's option wins.
+    MessageChatOpener openMessageChat;
 };
 
 } // namespace orvane

@@ -3,7 +3,6 @@
 #include "app/holds/ban_hold_page.h"
 #include "app/holds/kick_hold_page.h"
 #include "app/holds/lock_hold_page.h"
-#include "app/home/home_detached.h"
 #include "app/home/home_welcome.h"
 #include "app/nav/page_stack.h"
 #include "app/session/auth_session_controller.h"
@@ -16,6 +15,7 @@
 #include "update/update_controller.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -42,10 +42,28 @@ OvixHome::OvixHome(std::shared_ptr<CoreClient> core, AppServices &services, Boot
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
 
+    QPointer<QWidget> self(this);
+    if (!options.openUpdatePage)
+        options.openUpdatePage = [self] { return openUpdatePageFrom(self); };
+    if (!options.openMessageChat && pages_.openMessageChat) {
+        options.openMessageChat = [self, open = pages_.openMessageChat](MessageChatArgs args) {
+            args.window = self ? self->window() : nullptr;
+            return open(std::move(args));
+        };
+    }
+    if (!options.foreground) {
+        // A window hidden to the tray is not in the foreground.
+        options.foreground = [self] {
+            return QGuiApplication::applicationState() == Qt::ApplicationActive && self && self->window()->isVisible();
+        };
+    }
     controller_ = new HomeController(std::move(core), services, ring, clock, timers, std::move(options), this);
     controller_->setFrameHook([this](std::function<void()> callback) { runAfterFrame(std::move(callback)); });
+    controller_->setWelcomeHook([self]() -> QCoro::Task<void> {
+        if (auto *home = qobject_cast<OvixHome *>(self.data()))
+            co_await showRegisterWelcome(home, home->theme_);
+    });
     connect(controller_, &HomeController::rebuilt, this, &OvixHome::showChosenPage);
-    connect(controller_, &HomeController::welcomeDue, this, &OvixHome::showWelcome);
     connect(controller_, &HomeController::authRoutesDropped, this, &OvixHome::dropAuthRoutes);
     controller_->start();
 }
@@ -198,11 +216,6 @@ bool OvixHome::eventFilter(QObject *watched, QEvent *event)
     if (watched == page_ && event->type() == QEvent::Paint)
         flushFrameCallbacks();
     return QWidget::eventFilter(watched, event);
-}
-
-void OvixHome::showWelcome()
-{
-    runHomeDetached(showRegisterWelcome(this, theme_), QStringLiteral("welcome"));
 }
 
 void OvixHome::dropAuthRoutes()

@@ -57,7 +57,6 @@ private:
     bool holdPageKeepsItsState() const;
     void runAfterFrame(std::function<void()> callback);
     void flushFrameCallbacks();
-    void showWelcome();
     void dropAuthRoutes();
 
     HomePages pages_;
