@@ -11,6 +11,7 @@
 #include "desktop/boot/boot_step.h"
 #include "desktop/boot/boot_trace.h"
 #include "desktop/child/dsk_child_launch.h"
+#include "desktop/signin/dsk_signin_page.h"
 #include "im/read/nim_read_port.h"
 #include "im/read/roaming_sync.h"
 #include "im/stores/data_source_store.h"
@@ -125,9 +126,16 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     services.roamSync = createRoamSync(*services.nimSdk);
 
     RootSetup setup;
+    // The sign-in window's ports act on the main window, which exists only below; the page is
+    // first built after the boot has read the stores, by when it is there.
+    auto mainWindow = std::make_shared<QPointer<QWidget>>();
+    setup.pages.signIn = [mainWindow, storage, sources = services.dataSources](const SignInPageArgs &args) {
+        return makeDskSignInWindow(args, DskSignInWindowDeps{{mainWindow->data(), storage.get()}, sources});
+    };
     setup.home.updates = services.update.get();
     setup.home.updateController = services.update.get();
     auto root = std::make_unique<OvixApp>(std::move(services), *ring, std::move(setup));
+    *mainWindow = root.get();
     root->show();
     ring->trace(QStringLiteral("runApp"), QStringLiteral("ok"));
     co_return root;

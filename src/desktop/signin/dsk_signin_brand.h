@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace orvane {
+
+class DskWindowMemory;
+
+// The sign-in window's left panel on near black: a 42-high drag strip at the top, the brand
+// mark, welcome name, second name line and slogan centred, the copyright line at the bottom.
+class DskSignInBrand : public QWidget
+{
+public:
+    static constexpr int kStripHeight = 42;
+    static constexpr int kMarkSize = 120;
+    static constexpr int kBottomInset = 18;
+
+    DskSignInBrand(std::shared_ptr<DskWindowMemory> window, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// The two equal tabs of the mode segment in a white pill: "扫码登录" and "账号密码".
+class DskSignInSegment : public QWidget
+{
+public:
+    static constexpr int kWidth = 280;
+    static constexpr int kInset = 4;
+    static constexpr int kTabHeight = 32;
+
+    explicit DskSignInSegment(QWidget *parent = nullptr);
+
+    // 0 the QR tab, 1 the password tab.
+    void setSelected(int index);
+    int selected() const { return selected_; }
+    void setEnabledTabs(bool enabled);
+    QWidget *tab(int index) const { return tabs_[index]; }
+    void setOnTab(std::function<void(int)> onTab) { onTab_ = std::move(onTab); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QWidget *tabs_[2];
+    int selected_ = 0;
+    std::function<void(int)> onTab_;
+};
+
+} // namespace orvane

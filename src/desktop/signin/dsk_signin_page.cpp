@@ -1,0 +1,25 @@
+#include "desktop/signin/dsk_signin_page.h"
+
+#include "app/theme/ovix_theme.h"
+#include "desktop/signin/dsk_signin_window.h"
+
+namespace orvane {
+
+QWidget *makeDskSignInWindow(const SignInPageArgs &args, const DskSignInWindowDeps &deps)
+{
+    DskSignInCalls calls;
+    calls.core = args.core;
+    calls.loggedIn = args.loggedIn;
+    calls.onAccessHold = args.onAccessHold;
+    calls.sources = args.sources;
+    calls.sourceStore = deps.sourceStore;
+    // The window's panels keep their own light and dark colours whatever the skin.
+    return new DskSignInWindow(ovixSnowTheme(), std::move(calls), createDskPorts(deps.ports));
+}
+
+std::function<QWidget *(const SignInPageArgs &)> dskSignInPageFactory(DskSignInWindowDeps deps)
+{
+    return [deps](const SignInPageArgs &args) { return makeDskSignInWindow(args, deps); };
+}
+
+} // namespace orvane

@@ -1,0 +1,361 @@
+#include "desktop/signin/dsk_signin_window.h"
+
+#include "app/kit/ovix_button.h"
+#include "app/signin/auth_field_row.h"
+#include "app/signin/auth_text_button.h"
+#include "app/signin/qr_login_view.h"
+#include "app/signin/signin_label.h"
+#include "app/theme/ovix_theme.h"
+#include "core/core_client.h"
+#include "desktop/boot/boot_trace.h"
+#include "desktop/caption/caption_bar.h"
+#include "desktop/controls/dsk_resize_layer.h"
+#include "desktop/controls/dsk_widths.h"
+#include "desktop/signin/dsk_signin_brand.h"
+#include "desktop/signin/dsk_source_pick.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace orvane {
+
+namespace {
+
+constexpr QRgb kSignInFormBackground = 0xFFF5F6F7;
+constexpr QRgb kSignInCardBorder = 0xFFE3E3E6;
+constexpr QRgb kSignInErrorColour = 0xFFFA5151;
+constexpr QRgb kSignInGreyText = 0xFF8A8A8F;
+constexpr QRgb kSignInPrimary = 0xFF00C375;
+
+// A widget that only fills itself with one colour.
+class DskSignInFill : public QWidget
+{
+public:
+    DskSignInFill(QRgb colour, const QString &key, QWidget *parent = nullptr) : QWidget(parent), colour_(colour)
+    {
+        setObjectName(key);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor::fromRgba(colour_)); }
+
+private:
+    QRgb colour_;
+};
+
+// The white card around the two field rows.
+class DskSignInCard : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor::fromRgba(kSignInCardBorder), 1));
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    }
+};
+
+QFont signInSmallFont(const OvixTheme &theme)
+{
+    QFont font = theme.font(OvixTextRole::bodySmall);
+    font.setPixelSize(12);
+    return font;
+}
+
+void showSpaced(QWidget *label, bool shown)
+{
+    // signinSpaced puts the label in a box that carries its gap.
+    if (QWidget *box = label->parentWidget())
+        box->setVisible(shown);
+}
+
+// The caption bar's own keys give way to the sign-in window's.
+void renameCaptionKeys(QWidget *caption)
+{
+    const std::pair<const char *, const char *> keys[] = {{"dsk-caption-min", "dsk-login-caption-min"},
+                                                          {"dsk-caption-max", "dsk-login-caption-max"},
+                                                          {"dsk-caption-close", "dsk-login-caption-close"}};
+    for (const auto &[from, to] : keys) {
+        if (auto *button = caption->findChild<QAbstractButton *>(QString::fromLatin1(from)))
+            button->setObjectName(QString::fromLatin1(to));
+    }
+}
+
+} // namespace
+
+DskSignInWindow::DskSignInWindow(const OvixTheme &theme, DskSignInCalls calls, DskPorts ports, QWidget *parent)
+    : QWidget(parent), theme_(std::make_unique<OvixTheme>(theme)), calls_(calls), ports_(std::move(ports)),
+      controller_(new DskSignInController(std::move(calls), this))
+{
+    bootTrace(QStringLiteral("login"), QStringLiteral("ok"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    layer_ = new DskResizeLayer(this);
+    outer->addWidget(layer_);
+
+    auto *page = new DskSignInFill(0xFF111312, QStringLiteral("dsk-login-page"));
+    auto *row = new QHBoxLayout(page);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    brand_ = new DskSignInBrand(ports_.window, page);
+    row->addWidget(brand_);
+    row->addWidget(buildForm(), 1);
+    layer_->setChild(page);
+    auto window = ports_.window;
+    layer_->setResizeAction([window](DskResizeEdge edge) { window->resize(edge); });
+
+    connect(controller_, &DskSignInController::changed, this, [this] { render(); });
+    render();
+}
+
+QWidget *DskSignInWindow::buildForm()
+{
+    auto *form = new DskSignInFill(kSignInFormBackground, QStringLiteral("dsk-login-form"));
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *caption = new DskCaptionBar(ports_.window, QString(), [this] { closeToTray(); }, form);
+    renameCaptionKeys(caption);
+    column->addWidget(caption);
+
+    auto *scroll = new QScrollArea(form);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *body = new QWidget;
+    body->setAutoFillBackground(false);
+    auto *centre = new QVBoxLayout(body);
+    centre->setContentsMargins(0, 24, 0, 24);
+    centre->setSpacing(0);
+    centre->addStretch(1);
+
+    formColumn_ = new QWidget(body);
+    formColumn_->setFixedWidth(kColumnWidth);
+    auto *items = new QVBoxLayout(formColumn_);
+    items->setContentsMargins(0, 0, 0, 0);
+    items->setSpacing(0);
+    segment_ = new DskSignInSegment(formColumn_);
+    segment_->setOnTab([this](int index) { controller_->setMode(index == 0 ? DskAuthMode::qr : DskAuthMode::password); });
+    items->addWidget(segment_, 0, Qt::AlignHCenter);
+    items->addSpacing(22);
+    qrHolder_ = new QWidget(formColumn_);
+    auto *qrColumn = new QVBoxLayout(qrHolder_);
+    qrColumn->setContentsMargins(0, 0, 0, 0);
+    items->addWidget(qrHolder_);
+    password_ = buildPassword();
+    items->addWidget(password_);
+    items->addSpacing(18);
+    auto *links = new QWidget(formColumn_);
+    links->setObjectName(QStringLiteral("dsk-login-links"));
+    auto *linkRow = new QHBoxLayout(links);
+    linkRow->setContentsMargins(0, 0, 0, 0);
+    linkRow->setSpacing(8);
+    register_ = authTextButton(*theme_, QStringLiteral("注册"), QStringLiteral("dsk-login-register"), links);
+    register_->setAction([this] {
+        if (openRegister_)
+            openRegister_();
+    });
+    forgot_ = authTextButton(*theme_, QStringLiteral("找回密码"), QStringLiteral("dsk-login-forgot"), links);
+    forgot_->setAction([this] {
+        if (openForgot_)
+            openForgot_();
+    });
+    linkRow->addWidget(register_);
+    linkRow->addWidget(forgot_);
+    items->addWidget(links, 0, Qt::AlignHCenter);
+    centre->addWidget(formColumn_, 0, Qt::AlignHCenter);
+
+    pickHolder_ = new QWidget(body);
+    auto *pickColumn = new QVBoxLayout(pickHolder_);
+    pickColumn->setContentsMargins(0, 0, 0, 0);
+    pickColumn->setSpacing(0);
+    pickError_ = signinLabel(signInSmallFont(*theme_), QColor::fromRgba(kSignInErrorColour),
+                             QStringLiteral("dsk-login-error"));
+    pickError_->setAlignment(Qt::AlignHCenter);
+    pickColumn->addWidget(signinSpaced(pickError_, 12));
+    centre->addWidget(pickHolder_, 0, Qt::AlignHCenter);
+    centre->addStretch(1);
+    scroll->setWidget(body);
+    column->addWidget(scroll, 1);
+    return form;
+}
+
+QWidget *DskSignInWindow::buildPassword()
+{
+    auto *box = new QWidget(formColumn_);
+    box->setObjectName(QStringLiteral("dsk-login-password"));
+    auto *items = new QVBoxLayout(box);
+    items->setContentsMargins(0, 0, 0, 0);
+    items->setSpacing(0);
+
+    auto *card = new DskSignInCard(box);
+    auto *rows = new QVBoxLayout(card);
+    rows->setContentsMargins(16, 0, 16, 0);
+    rows->setSpacing(0);
+    AuthFieldSpec email;
+    email.key = QStringLiteral("authFieldRowEmail");
+    email.label = QStringLiteral("邮箱");
+    email.hint = QStringLiteral("请填写邮箱");
+    email.keyboardType = AuthKeyboard::email;
+    email.sensitive = true;
+    email.textInputAction = AuthInputAction::next;
+    email.onChanged = [this](const QString &text) { controller_->setEmail(text); };
+    emailRow_ = new AuthFieldRow(*theme_, email, card);
+    AuthFieldSpec password;
+    password.key = QStringLiteral("authFieldRowPassword");
+    password.label = QStringLiteral("密码");
+    password.hint = QStringLiteral("请填写密码");
+    password.obscure = true;
+    password.sensitive = true;
+    password.textInputAction = AuthInputAction::done;
+    password.onChanged = [this](const QString &text) { controller_->setPassword(text); };
+    password.onSubmitted = [this](const QString &) {
+        if (controller_->primaryEnabled())
+            controller_->login();
+    };
+    passwordRow_ = new AuthFieldRow(*theme_, password, card);
+    rows->addWidget(emailRow_);
+    rows->addWidget(passwordRow_);
+    items->addWidget(card);
+
+    const QFont small = signInSmallFont(*theme_);
+    error_ = signinLabel(small, QColor::fromRgba(kSignInErrorColour), QStringLiteral("dsk-login-error"));
+    items->addWidget(signinSpaced(error_, 12));
+    notice_ = signinLabel(small, QColor::fromRgba(kSignInGreyText), QStringLiteral("dsk-login-notice"));
+    items->addWidget(signinSpaced(notice_, 12));
+    emptyHint_ = signinLabel(small, QColor::fromRgba(kSignInGreyText), QStringLiteral("authEmptyFieldsHint"));
+    emptyHint_->setText(QStringLiteral("请先填写邮箱和密码"));
+    items->addWidget(signinSpaced(emptyHint_, 12));
+    items->addSpacing(16);
+
+    OvixButtonLook look{OvixButtonVariant::filled, OvixButtonSize::small};
+    look.width = kButtonWidth;
+    look.background = QColor::fromRgba(kSignInPrimary);
+    primary_ = new OvixButton(*theme_, QStringLiteral("登录"), look, defaultMotionGate(), box);
+    primary_->setKey(QStringLiteral("authPrimaryButton"));
+    items->addWidget(primary_, 0, Qt::AlignHCenter);
+    return box;
+}
+
+void DskSignInWindow::render()
+{
+    const DskSignInController &c = *controller_;
+    const bool picking = c.pending().has_value();
+    formColumn_->setVisible(!picking);
+    pickHolder_->setVisible(picking);
+    segment_->setSelected(c.mode() == DskAuthMode::qr ? 0 : 1);
+    segment_->setEnabledTabs(!c.busy());
+    syncQr();
+    syncPick();
+
+    const bool passwordMode = c.mode() == DskAuthMode::password;
+    password_->setVisible(passwordMode && !picking);
+    if (emailRow_->text() != c.email())
+        emailRow_->setText(c.email());
+    if (passwordRow_->text() != c.password())
+        passwordRow_->setText(c.password());
+    error_->setText(c.error().value_or(QString()));
+    showSpaced(error_, !picking && c.error().has_value());
+    notice_->setText(c.notice().value_or(QString()));
+    showSpaced(notice_, c.notice().has_value());
+    showSpaced(emptyHint_, c.showEmptyCredentialHint());
+    primary_->setBusy(c.busy());
+    if (c.primaryEnabled())
+        primary_->setAction([this] { controller_->login(); });
+    else
+        primary_->setAction(nullptr);
+    register_->setEnabled(!c.busy());
+    forgot_->setEnabled(!c.busy());
+
+    pickError_->setText(picking ? c.error().value_or(QString()) : QString());
+    showSpaced(pickError_, picking && c.error().has_value());
+}
+
+void DskSignInWindow::syncQr()
+{
+    const DskSignInController &c = *controller_;
+    const bool wanted = c.mode() == DskAuthMode::qr && !c.pending();
+    qrHolder_->setVisible(wanted);
+    if (!wanted && qr_) {
+        delete qr_; // stops its polling
+        return;
+    }
+    if (!wanted || qr_)
+        return;
+    QPointer<DskSignInController> controller(controller_);
+    qr_ = new QrLoginView(*theme_, calls_.core, [controller](const SessionInfo &session) {
+        if (controller)
+            controller->armPick(session);
+    }, qrLoginDesktopOptions(), systemTimers(), QrLoginController::qrMonotonicClock(), qrHolder_);
+    qrHolder_->layout()->addWidget(qr_);
+    qr_->show();
+}
+
+void DskSignInWindow::syncPick()
+{
+    const DskSignInController &c = *controller_;
+    if (!c.pending()) {
+        delete pick_;
+        return;
+    }
+    if (!pick_) {
+        DskSourcePickActions actions;
+        actions.onSelect = [this](OvixDataSource source) { controller_->selectSource(source); };
+        actions.onConfirm = [this] { controller_->confirmPick(); };
+        pick_ = new DskSourcePick(*theme_, c.chosen(), c.cloudDays(), std::move(actions), pickHolder_);
+        static_cast<QVBoxLayout *>(pickHolder_->layout())->insertWidget(0, pick_);
+        pick_->show();
+    }
+    DskSourcePickController &p = pick_->controller();
+    p.setSelected(c.chosen());
+    p.setCloudDays(c.cloudDays());
+    p.setBusy(c.confirming());
+}
+
+void DskSignInWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    brand_->setFixedWidth(qRound(dskLoginBrandWidth(width())));
+}
+
+void DskSignInWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (booted_)
+        return;
+    booted_ = true;
+    // After the first frame, and only while the window is still up.
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible())
+            return;
+        bootTrace(QStringLiteral("login-frame"), QStringLiteral("ok"));
+        QPointer<DskSignInWindow> self(this);
+        bootDesktopChrome(ports_, [self] { return self && self->isVisible(); });
+    });
+}
+
+DskWindowFrame DskSignInWindow::frame() const
+{
+    QWidget *top = window();
+    return DskWindowFrame{0, 0, double(top->width()), double(top->height())}.clampedToMinimum();
+}
+
+void DskSignInWindow::closeToTray()
+{
+    ports_.window->remember(frame());
+    ports_.tray->hideMain();
+    ports_.window->close();
+}
+
+} // namespace orvane

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "desktop/ports/dsk_ports.h"
+#include "desktop/signin/dsk_signin_controller.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QScrollArea;
+
+namespace orvane {
+
+class AuthFieldRow;
+class DskCaptionBar;
+class DskResizeLayer;
+class DskSignInBrand;
+class DskSignInSegment;
+class DskSourcePick;
+class OvixButton;
+class OvixTheme;
+class QrLoginView;
+class TimerSource;
+
+// The desktop sign-in window: brand panel on the left, the form panel with its caption on the
+// right; QR or password sign-in, then the data-source pick. It renders its controller's state
+// and forwards input.
+class DskSignInWindow : public QWidget
+{
+public:
+    static constexpr int kColumnWidth = 320;
+    static constexpr int kButtonWidth = 180;
+
+    DskSignInWindow(const OvixTheme &theme, DskSignInCalls calls, DskPorts ports, QWidget *parent = nullptr);
+
+    DskSignInController &controller() { return *controller_; }
+    const DskPorts &ports() const { return ports_; }
+    // The registration and reset flows; without them the links do nothing.
+    void setOnOpenRegister(std::function<void()> open) { openRegister_ = std::move(open); }
+    void setOnOpenForgot(std::function<void()> open) { openForgot_ = std::move(open); }
+    // Remembers the frame, then hides the window to the tray; the program keeps running.
+    void closeToTray();
+    // The window's content size raised to the minimum, at 0, 0.
+    DskWindowFrame frame() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *buildForm();
+    QWidget *buildPassword();
+    void render();
+    void syncQr();
+    void syncPick();
+
+    std::unique_ptr<OvixTheme> theme_;
+    DskSignInCalls calls_;
+    DskPorts ports_;
+    DskSignInController *controller_;
+    std::function<void()> openRegister_;
+    std::function<void()> openForgot_;
+    bool booted_ = false;
+
+    DskResizeLayer *layer_ = nullptr;
+    DskSignInBrand *brand_ = nullptr;
+    QWidget *formColumn_ = nullptr;
+    DskSignInSegment *segment_ = nullptr;
+    QWidget *qrHolder_ = nullptr;
+    QPointer<QrLoginView> qr_;
+    QWidget *password_ = nullptr;
+    AuthFieldRow *emailRow_ = nullptr;
+    AuthFieldRow *passwordRow_ = nullptr;
+    QLabel *error_ = nullptr;
+    QLabel *notice_ = nullptr;
+    QLabel *emptyHint_ = nullptr;
+    OvixButton *primary_ = nullptr;
+    OvixButton *register_ = nullptr;
+    OvixButton *forgot_ = nullptr;
+    QWidget *pickHolder_ = nullptr;
+    QPointer<DskSourcePick> pick_;
+    QLabel *pickError_ = nullptr;
+};
+
+} // namespace orvane
