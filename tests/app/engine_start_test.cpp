@@ -61,6 +61,10 @@ protected:
         environment.dialogMotion = &dialogMotion;
         environment.makeSdk = [] { return createNimSdk(); };
         environment.runChild = [this](const DskChildLaunch &launch) { children.append(launch); };
+        // Nothing listens there: the start-up update check and any server call fail at once,
+        // without a name lookup.
+        environment.config = PocConfig{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("test-key"),
+                                       QStringLiteral("beta")};
     }
     ~EngineStartTest() override
     {

@@ -80,7 +80,7 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     co_await lockClientPortrait(ring);
 
     AppServices services;
-    services.config = PocConfig::fromEnvironment();
+    services.config = environment.config.value_or(PocConfig::fromEnvironment());
     const std::shared_ptr<SecureStorage> storage = environment.storage;
     services.sessionStore = createSessionStore(storage);
     services.skinStore = createSkinStore(storage);

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/brand.h"
+
 #include <QCoro/QCoroTask>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace orvane {
 
@@ -26,6 +29,8 @@ struct EngineEnvironment
     std::function<std::unique_ptr<NimSdk>()> makeSdk;
     // The child chat window's entry: a child engine hands over to it and starts nothing else.
     std::function<void(const DskChildLaunch &)> runChild;
+    // The service configuration; the built-in brand's when none (tests point it at the loopback).
+    std::optional<PocConfig> config;
 
     static EngineEnvironment program();
 };

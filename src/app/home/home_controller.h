@@ -220,6 +220,10 @@ private:
     QCoro::Task<void> leaveSessionSteps();
     QCoro::Task<void> closeChildWindows();
     void startNimLogout();
+    // The steps an unauthorised reply and a kick share: leave the session, sign the IM side out
+    // without waiting, run `forget` on the session store, unbind the skin. False when the home
+    // went away meanwhile; a failed `forget` leaves the session current and fails the call.
+    QCoro::Task<bool> dropSession(std::function<QCoro::Task<void>()> forget);
 
     QCoro::Task<void> enterOffline(SessionInfo session);
     void leaveOffline();

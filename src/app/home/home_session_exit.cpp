@@ -69,29 +69,7 @@ QCoro::Task<void> HomeController::logout()
         rebuild();
 }
 
-QCoro::Task<void> HomeController::onUnauthorized()
-{
-    QPointer<HomeController> self(this);
-    const std::optional<QString> ending = markSessionEnding();
-    co_await leaveSessionSteps();
-    if (!self)
-        co_return;
-    startNimLogout();
-    try {
-        co_await auth_->forceLocalLogout();
-    } catch (...) {
-        if (self)
-            unmarkSessionEnding(ending);
-        throw;
-    }
-    if (!self)
-        co_return;
-    co_await services_->skin->bindAccount(std::nullopt);
-    if (self)
-        rebuild();
-}
-
-QCoro::Task<void> HomeController::onKick(KickNotice notice)
+QCoro::Task<bool> HomeController::dropSession(std::function<QCoro::Task<void>()> forget)
 {
     QPointer<HomeController> self(this);
     // At once: a kick met inside a reply reaches here before that reply's caller goes on,
@@ -99,19 +77,36 @@ QCoro::Task<void> HomeController::onKick(KickNotice notice)
     const std::optional<QString> ending = markSessionEnding();
     co_await leaveSessionSteps();
     if (!self)
-        co_return;
+        co_return false;
     startNimLogout();
     try {
-        co_await auth_->dropToken();
+        QCoro::Task<void> forgetting = forget();
+        co_await std::move(forgetting);
     } catch (...) {
         if (self)
             unmarkSessionEnding(ending);
         throw;
     }
     if (!self)
-        co_return;
+        co_return false;
     co_await services_->skin->bindAccount(std::nullopt);
-    if (!self)
+    co_return bool(self);
+}
+
+QCoro::Task<void> HomeController::onUnauthorized()
+{
+    // Into a local first: GCC 12 mishandles temporaries inside a co_await expression.
+    QCoro::Task<bool> dropping = dropSession([this] { return auth_->forceLocalLogout(); });
+    const bool alive = co_await std::move(dropping);
+    if (alive)
+        rebuild();
+}
+
+QCoro::Task<void> HomeController::onKick(KickNotice notice)
+{
+    QCoro::Task<bool> dropping = dropSession([this] { return auth_->dropToken(); });
+    const bool alive = co_await std::move(dropping);
+    if (!alive)
         co_return;
     // The hold stays through a sign-out that ends after the kick: that one leaves holds alone.
     hold_ = AccessHold::fromKickNotice(notice);
