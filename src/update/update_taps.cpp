@@ -15,6 +15,21 @@ std::function<void(const QVariant &)> &messageTapSlot()
     return handler;
 }
 
+std::function<void(const QVariant &)> &friendTapSlot()
+{
+    static std::function<void(const QVariant &)> handler;
+    return handler;
+}
+
+bool deliverTo(const std::function<void(const QVariant &)> &slot, const QVariant &args)
+{
+    const std::function<void(const QVariant &)> handler = slot;
+    if (!handler)
+        return false;
+    handler(args);
+    return true;
+}
+
 } // namespace
 
 void installUpdateNotificationTapHandler(std::function<void()> handler) { updateTapSlot() = std::move(handler); }
@@ -33,13 +48,13 @@ void installMessageNotificationTapHandler(std::function<void(const QVariant &)> 
     messageTapSlot() = std::move(handler);
 }
 
-bool deliverMessageNotificationTap(const QVariant &args)
+bool deliverMessageNotificationTap(const QVariant &args) { return deliverTo(messageTapSlot(), args); }
+
+void installFriendNoticeTapHandler(std::function<void(const QVariant &)> handler)
 {
-    const std::function<void(const QVariant &)> handler = messageTapSlot();
-    if (!handler)
-        return false;
-    handler(args);
-    return true;
+    friendTapSlot() = std::move(handler);
 }
+
+bool deliverFriendNoticeTap(const QVariant &payload) { return deliverTo(friendTapSlot(), payload); }
 
 } // namespace orvane

@@ -17,4 +17,8 @@ bool deliverUpdateNotificationTap();
 void installMessageNotificationTapHandler(std::function<void(const QVariant &)> handler);
 bool deliverMessageNotificationTap(const QVariant &args);
 
+// The same for tapped friend notices (the entry point installs the friend-notice router's note).
+void installFriendNoticeTapHandler(std::function<void(const QVariant &)> handler);
+bool deliverFriendNoticeTap(const QVariant &payload);
+
 } // namespace orvane

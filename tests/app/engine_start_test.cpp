@@ -3,6 +3,7 @@
 #include "app/prefs/language_store.h"
 #include "app/root/ovix_app.h"
 #include "app/session/session_store.h"
+#include "contacts/friend_notice_router.h"
 #include "core/async/one_shot.h"
 #include "desktop/boot/boot_trace.h"
 #include "desktop/child/dsk_child_launch.h"
@@ -11,6 +12,9 @@
 #include "manual_time.h"
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"
+#include "update/update_taps.h"
+
+#include <QVariantMap>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +129,9 @@ TEST_F(EngineStartTest, AnyOtherArgumentsStartTheMainWindowInTheStagesOrder)
         EXPECT_TRUE(root->isVisible());
         EXPECT_TRUE(children.isEmpty());
     }
+    // Taps on friend notices reach the process's router.
+    EXPECT_TRUE(deliverFriendNoticeTap(QVariantMap{{QStringLiteral("kind"), QStringLiteral("request")}}));
+    EXPECT_EQ(FriendNoticeRouter::instance().take(), (FriendNoticeOpen{QStringLiteral("request"), std::nullopt}));
     EXPECT_EQ(stages(QStringLiteral("take")).mid(0, 9),
               (QStringList{"cjk-font", "portrait", "sessions", "skin", "language", "font", "dialog-motion",
                            "update-store", "runApp"}));

@@ -3,6 +3,7 @@
 // release of the process-wide queues.
 #include "home_fixture.h"
 
+#include "contacts/friend_notice_router.h"
 #include "core/async/one_shot.h"
 #include "core/errors.h"
 #include "im/housekeeping/conv_cloud_delete_queue.h"
@@ -268,6 +269,82 @@ TEST_F(HomeServicesTest, AChatThatMeetsARefusedSessionSignsOut)
     services.messageNotify->note(tap("ov2", "p2p"));
     ASSERT_TRUE(spinUntil([&] { return home.pageKind() == HomePageKind::SignIn; }));
     EXPECT_FALSE(loadSession().has_value());
+}
+
+// Tapped friend notices.
+
+class FriendNoticeTest : public HomeServicesTest
+{
+protected:
+    ~FriendNoticeTest() override { FriendNoticeRouter::instance().take(); }
+
+    HomeOptions friendOptions()
+    {
+        HomeOptions options;
+        options.openFriendRequests = [this](FriendPageArgs args) {
+            opened.append(QStringLiteral("requests for ") + args.session.accid);
+        };
+        options.openFriendProfile = [this](FriendPageArgs args, QString accid) {
+            opened.append(QStringLiteral("profile of ") + accid + QStringLiteral(" for ") + args.session.accid);
+        };
+        return options;
+    }
+
+    static QVariant notice(const QVariant &kind, const QVariant &accid = {})
+    {
+        QVariantMap map{{QStringLiteral("kind"), kind}};
+        if (accid.isValid())
+            map.insert(QStringLiteral("accid"), accid);
+        return map;
+    }
+
+    QStringList opened;
+};
+
+TEST_F(FriendNoticeTest, EachKindOpensItsPage)
+{
+    struct Case
+    {
+        const char *name;
+        QVariant payload;
+        QString opens; // empty: nothing
+    };
+    const QList<Case> cases = {
+        {"request", notice(QStringLiteral("request"), QStringLiteral("ov2")), QStringLiteral("requests for ov1")},
+        {"rejected", notice(QStringLiteral("rejected")), QStringLiteral("requests for ov1")},
+        {"accepted", notice(QStringLiteral("accepted"), QStringLiteral(" ov2 ")),
+         QStringLiteral("profile of ov2 for ov1")},
+        {"accepted without account", notice(QStringLiteral("accepted"), QStringLiteral("  ")), {}},
+        {"unknown kind", notice(QStringLiteral("removed"), QStringLiteral("ov2")), {}},
+        {"no kind", notice(QString(), QStringLiteral("ov2")), {}},
+        {"kind not a text", notice(7, QStringLiteral("ov2")), {}},
+        {"not a map", QVariant(QStringLiteral("request")), {}},
+    };
+    bootSignedIn(friendOptions());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        opened.clear();
+        FriendNoticeRouter::instance().note(c.payload);
+        settle();
+        EXPECT_EQ(opened, c.opens.isEmpty() ? QStringList{} : QStringList{c.opens});
+        EXPECT_FALSE(FriendNoticeRouter::instance().hasNotice());
+    }
+}
+
+TEST_F(FriendNoticeTest, ANoticeWaitsWithoutASessionAndOneWaitingAtStartOpensAfterTheFirstFrame)
+{
+    {
+        bootSignedOut(friendOptions());
+        FriendNoticeRouter::instance().note(notice(QStringLiteral("request")));
+        settle();
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_TRUE(FriendNoticeRouter::instance().hasNotice());
+        stopHome();
+    }
+    saveSession(sessionOf(QStringLiteral("ov1")));
+    startHome(friendOptions());
+    ASSERT_TRUE(spinUntil([&] { return !opened.isEmpty(); }));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("requests for ov1")});
 }
 
 // The web host's poll.

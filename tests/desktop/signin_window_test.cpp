@@ -12,7 +12,10 @@
 #include "fake_server.h"
 #include "im/read/data_source_controller.h"
 #include "im/stores/data_source_store.h"
+#include "platform/memory_secure_storage.h"
 #include "run_task.h"
+#include "sensitive/security_event_reporter.h"
+#include "sensitive/security_event_store.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -210,6 +213,36 @@ TEST_F(DskSignInTest, FailuresAreExplainedAndTheFieldsKept)
         EXPECT_FALSE(page.busy());
         EXPECT_TRUE(page.primaryEnabled()) << "another try is possible";
     }
+}
+
+// A refused sign-in reaches the home's security-event reporter; a server out of reach does not.
+TEST_F(DskSignInTest, RefusedSignInIsReportedToTheHome)
+{
+    std::vector<Json> batches;
+    auto storage = std::make_shared<MemorySecureStorage>(QMap<QString, QString>{{anonDeviceIdKey(), QStringLiteral("dev-1")}});
+    auto reporter = std::make_shared<SecurityEventReporter>(
+        std::make_shared<SecureSecurityEventStore>(storage), [&batches](Json events) -> QCoro::Task<void> {
+            batches.push_back(std::move(events));
+            co_return;
+        });
+    installSecurityEventReporter(reporter);
+
+    server.on(kLoginRoute, FakeReply::close());
+    {
+        DskSignInController page(calls());
+        signIn(page);
+    }
+    server.on(kLoginRoute, FakeReply::json(401, R"({"code":"E_AUTH","msg":"邮箱或密码不正确"})"));
+    DskSignInController page(calls());
+    signIn(page);
+    ASSERT_TRUE(spinUntil([&] { return !batches.empty(); }));
+    installSecurityEventReporter(nullptr);
+    ASSERT_EQ(batches.size(), 1u) << "only the refusal is an event";
+    ASSERT_EQ(batches[0].size(), 1u);
+    EXPECT_EQ(batches[0][0]["event"], "login_fail");
+    EXPECT_EQ(batches[0][0]["reason"], "bad_password");
+    EXPECT_EQ(batches[0][0]["platform"], "windows");
+    EXPECT_TRUE(page.error()) << "the user still sees the failure";
 }
 
 TEST_F(DskSignInTest, TabSwitchKeepsOnlyTheEmail)

@@ -7,6 +7,7 @@
 #include "app/prefs/skin_store.h"
 #include "app/root/ovix_app.h"
 #include "app/session/session_store.h"
+#include "contacts/friend_notice_router.h"
 #include "core/brand.h"
 #include "desktop/boot/boot_step.h"
 #include "desktop/boot/boot_trace.h"
@@ -107,6 +108,7 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
             if (router)
                 router->note(args);
         });
+    installFriendNoticeTapHandler([](const QVariant &payload) { FriendNoticeRouter::instance().note(payload); });
     installUpdateNotificationTapHandler([update = QPointer<UpdateController>(services.update.get())] {
         if (update)
             update->markUpdateDialogPending();

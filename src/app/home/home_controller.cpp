@@ -3,6 +3,7 @@
 #include "app/entry/app_services.h"
 #include "app/home/home_detached.h"
 #include "app/session/auth_session_controller.h"
+#include "contacts/friend_notice_router.h"
 #include "core/core_client.h"
 #include "desktop/boot/boot_canvas_watch.h"
 #include "desktop/boot/boot_trace.h"
@@ -90,6 +91,8 @@ void HomeController::start()
             runHomeDetached(consumeMessageNotify(), QStringLiteral("message notify"));
         }));
     }
+    listening_.append(connect(&FriendNoticeRouter::instance(), &FriendNoticeRouter::changed, this,
+                              &HomeController::onFriendNotice));
     if (services_->nimSdk)
         startNimKickListener(*services_->nimSdk);
     subscriptions_.append(connect(&KickHub::instance(), &KickHub::noticed, this, [this](const KickNotice &notice) {
@@ -111,9 +114,13 @@ void HomeController::start()
     linkProbe_->start();
     ring_->trace(QStringLiteral("home-init"), QStringLiteral("ok"));
     watch_->arm();
-    afterFrame([self] {
-        if (self)
-            self->ring_->trace(QStringLiteral("home-frame"), QStringLiteral("ok"));
+    const bool friendNoticeWaiting = FriendNoticeRouter::instance().hasNotice();
+    afterFrame([self, friendNoticeWaiting] {
+        if (!self)
+            return;
+        self->ring_->trace(QStringLiteral("home-frame"), QStringLiteral("ok"));
+        if (friendNoticeWaiting)
+            self->onFriendNotice();
     });
     // The canvas first: a boot whose steps all answer at once must not skip it.
     rebuild();

@@ -56,6 +56,9 @@ struct HomeOptions
     std::function<QCoro::Task<void>()> openUpdatePage;
     // Opens the chat of a tapped message notification; without it such a tap is dropped.
     MessageChatOpener openMessageChat;
+    // Open the pages of a tapped friend notice; without them such a tap is dropped.
+    FriendRequestsOpener openFriendRequests;
+    FriendProfileOpener openFriendProfile;
     // Whether the application is in the foreground; its active state when none.
     std::function<bool()> foreground;
     // The program's own stores (over its secure storage) when none.
@@ -181,6 +184,7 @@ public:
     bool updatePageBusy() const { return updatePageBusy_; }
     // Opens the chats of tapped message notifications, one at a time, once the home is ready.
     QCoro::Task<void> consumeMessageNotify();
+    void onFriendNotice();
     // The web host's periodic update check.
     void armWebUpdatePoll();
     bool webUpdatePollArmed() const;

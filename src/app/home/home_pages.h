@@ -76,6 +76,21 @@ enum class MessageChatOutcome {
 // Opens the chat (on the window's page stack) and completes once it is open.
 using MessageChatOpener = std::function<QCoro::Task<MessageChatOutcome>(MessageChatArgs)>;
 
+// What a page opened for a tapped friend notice is built with.
+struct FriendPageArgs
+{
+    QWidget *window = nullptr; // the view fills it in
+    std::shared_ptr<CoreClient> core;
+    SessionInfo session;
+    std::shared_ptr<NimSession> nim;
+    std::shared_ptr<NimUploader> uploader;
+};
+
+// Pushes the incoming friend-requests page.
+using FriendRequestsOpener = std::function<void(FriendPageArgs)>;
+// Pushes the profile page of a friend with this account id.
+using FriendProfileOpener = std::function<void(FriendPageArgs, QString accid)>;
+
 // Where the sign-in window and the signed-in home come from: the screens that build them
 // plug in here. A factory gives a new widget that the home then owns.
 struct HomePages
@@ -84,6 +99,9 @@ struct HomePages
     std::function<QWidget *(const LiveHomeArgs &)> live;
     // The chat page's opening of a tapped message notification; the home's option wins.
     MessageChatOpener openMessageChat;
+    // The friends pages a tapped friend notice opens; the home's options win.
+    FriendRequestsOpener openFriendRequests;
+    FriendProfileOpener openFriendProfile;
 };
 
 } // namespace orvane

@@ -1,10 +1,11 @@
 // Requests that wait until the home can meet them: update checks on activation, the update
-// page an update notification asked for, the chats of tapped message notifications, and the
-// web host's update poll.
+// page an update notification asked for, the chats of tapped message notifications, the pages of
+// tapped friend notices, and the web host's update poll.
 #include "app/entry/app_services.h"
 #include "app/home/home_controller.h"
 #include "app/home/home_detached.h"
 #include "app/session/auth_session_controller.h"
+#include "contacts/friend_notice_router.h"
 #include "core/debug_log.h"
 #include "notices/message_notify.h"
 #include "update/update_controller.h"
@@ -114,6 +115,29 @@ QCoro::Task<void> HomeController::consumeMessageNotify()
     }
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void HomeController::onFriendNotice()
+{
+    // Without a session the notice waits in the router for the next sign-in's chance.
+    const std::optional<SessionInfo> session = auth_->session();
+    if (disposed_ || !session)
+        return;
+    const std::optional<FriendNoticeOpen> notice = FriendNoticeRouter::instance().take();
+    if (!notice)
+        return;
+    FriendPageArgs args;
+    args.core = core_;
+    args.session = *session;
+    args.nim = nim_;
+    args.uploader = uploader();
+    if (notice->kind == QLatin1String("request") || notice->kind == QLatin1String("rejected")) {
+        if (options_.openFriendRequests)
+            options_.openFriendRequests(std::move(args));
+    } else if (notice->kind == QLatin1String("accepted") && notice->accid) {
+        if (options_.openFriendProfile)
+            options_.openFriendProfile(std::move(args), *notice->accid);
+    }
 }
 
 void HomeController::armWebUpdatePoll()

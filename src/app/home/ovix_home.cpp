@@ -51,6 +51,18 @@ OvixHome::OvixHome(std::shared_ptr<CoreClient> core, AppServices &services, Boot
             return open(std::move(args));
         };
     }
+    if (!options.openFriendRequests && pages_.openFriendRequests) {
+        options.openFriendRequests = [self, open = pages_.openFriendRequests](FriendPageArgs args) {
+            args.window = self ? self->window() : nullptr;
+            open(std::move(args));
+        };
+    }
+    if (!options.openFriendProfile && pages_.openFriendProfile) {
+        options.openFriendProfile = [self, open = pages_.openFriendProfile](FriendPageArgs args, QString accid) {
+            args.window = self ? self->window() : nullptr;
+            open(std::move(args), std::move(accid));
+        };
+    }
     if (!options.foreground) {
         // A window hidden to the tray is not in the foreground.
         options.foreground = [self] {

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "desktop/signin/dsk_source_pick_controller.h"
 #include "im/read/data_source_controller.h"
+#include "sensitive/security_event_reporter.h"
 
 namespace orvane {
 
@@ -94,6 +95,7 @@ QCoro::Task<void> DskSignInController::login()
             co_await self->armPick(std::move(session));
     } catch (...) {
         failure = std::current_exception();
+        reportAuthFailure(failure);
     }
     if (!self)
         co_return;
@@ -110,6 +112,26 @@ QCoro::Task<void> DskSignInController::login()
     }
     busy_ = false;
     Q_EMIT changed();
+}
+
+void DskSignInController::reportAuthFailure(const std::exception_ptr &failure)
+{
+    // Reporting is the home's affair: without its reporter there is nobody to tell, and no
+    // failure of it may reach the user.
+    const std::shared_ptr<SecurityEventReporter> reporter = installedSecurityEventReporter();
+    if (!reporter)
+        return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        try {
+            // The capture runs on by itself; nothing waits for it.
+            QCoro::Task<void> noted = reporter->noteFailure(error, QStringLiteral("login"), kDskPlatformTag);
+            Q_UNUSED(noted);
+        } catch (...) {
+        }
+    } catch (...) {
+    }
 }
 
 QCoro::Task<void> DskSignInController::armPick(SessionInfo session)

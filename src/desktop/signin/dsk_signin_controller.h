@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -84,6 +85,7 @@ Q_SIGNALS:
 
 private:
     void fail(const QString &text);
+    static void reportAuthFailure(const std::exception_ptr &failure);
     void updateCanSubmit();
     QCoro::Task<void> loadCloudDays(SessionInfo session);
 
