@@ -5,32 +5,18 @@
 #include "core/auth_api.h"
 #include "core/io_core_client.h"
 #include "core/time_source.h"
+#include "devserver/client/dev_im_client.h"
 #include "devserver/server/dev_accounts.h"
 #include "devserver/server/dev_server.h"
-#include "im/housekeeping/stale_purge_schedule.h"
-#include "im/read/chat_read_provider.h"
-#include "im/read/data_source_controller.h"
-#include "im/read/nim_read_port.h"
 #include "im/read/read_model_peer_names.h"
-#include "im/session/nim_db_key.h"
-#include "im/session/nim_session.h"
-#include "im/session/nim_token_store.h"
-#include "im/stores/data_source_store.h"
-#include "im/stores/stale_purge_store.h"
-#include "im/teams/team_exit_log.h"
-#include "imsdk/nim_conversation_service.h"
 #include "imsdk/nim_message.h"
-#include "imsdk_client/nim_sdk_factory.h"
 #include "imsdk_service/im_service_side.h"
 #include "imsdk_service/service_limits.h"
 #include "imsdk_service/service_accounts.h"
 #include "imsdk_service/service_messages.h"
-#include "platform/memory_secure_storage.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -98,68 +84,19 @@ ServedWorld &servedWorld()
     return *world;
 }
 
-// A fresh copy of the program's IM side: SDK, session, read port and read model.
-struct ServedClient
-{
-    QTemporaryDir folder;
-    std::shared_ptr<MemorySecureStorage> storage = std::make_shared<MemorySecureStorage>();
-    NimDatabaseKey databaseKey{storage};
-    std::unique_ptr<NimSdk> sdk;
-    std::shared_ptr<NimSession> session;
-    std::shared_ptr<IoCoreClient> core;
-    StaleTeamPurgeSchedule schedule{StaleTeamPurgeSettings{},
-                                    [] { return std::make_shared<MemoryStaleTeamPurgeStore>(); }};
-    TeamExitLog exitLog;
-    std::shared_ptr<SdkNimReadPort> port;
-    DataSourceController sources{false, createDataSourceStore(storage)};
-    std::unique_ptr<ChatReadProvider> provider;
-};
-
-void waitServed(const bool &flag)
-{
-    QElapsedTimer limit;
-    limit.start();
-    while (!flag && limit.elapsed() < 60'000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (!flag)
-        qFatal("the first sync never finished");
-}
-
 // Signs a new client in and waits for its first sync.
-std::unique_ptr<ServedClient> signInServed(ServedWorld &world, OvixDataSource source)
+std::unique_ptr<DevImClient> signInServed(ServedWorld &world, OvixDataSource source)
 {
-    auto client = std::make_unique<ServedClient>();
-    client->sdk = createNimSdkFor(world.server.imLinkUrl(), {}, systemClock(), systemTimers());
-    bool synced = false;
-    const QMetaObject::Connection connection =
-        QObject::connect(&client->sdk->localConversationService(), &NimConversationService::syncFinished,
-                         [&synced] { synced = true; });
-    NimSessionDeps deps;
-    deps.sdk = client->sdk.get();
-    deps.tokens = createNimTokenCache(client->storage);
-    deps.databaseKey = &client->databaseKey;
-    deps.appKey = [] { return QString::fromLatin1(DevServer::kDevAppKey); };
-    const QString root = client->folder.path();
-    deps.dbRoot = [root](bool encrypted) { return nimDbRootUnder(root, encrypted); };
-    client->session = createNimSession(std::move(deps));
-    client->core = std::make_shared<IoCoreClient>(world.server.apiBase());
-    QCoro::waitFor(client->session->ensureLoggedIn(world.accid, world.token, client->core));
-    waitServed(synced);
-    QObject::disconnect(connection);
-
-    NimReadPortDeps port;
-    port.sdk = client->sdk.get();
-    port.purgeSchedule = &client->schedule;
-    port.exitLog = &client->exitLog;
-    client->port = createNimReadPort(port);
-    client->provider = std::make_unique<ChatReadProvider>(client->core, client->port, &client->sources);
+    auto client = std::make_unique<DevImClient>();
+    if (!signInDevImClient(*client, world.server, world.accid, world.token, systemClock(), systemTimers()))
+        qFatal("the first sync never finished");
     QCoro::waitFor(client->sources.setRuntime(source));
     return client;
 }
 
 OvixDataSource servedSource(const benchmark::State &state) { return static_cast<OvixDataSource>(state.range(0)); }
 
-void servedLabel(benchmark::State &state, const ServedClient &client)
+void servedLabel(benchmark::State &state, const DevImClient &client)
 {
     const std::optional<OvixDataSource> served = client.provider->cachedSource();
     state.SetLabel((QStringLiteral("asked ") + ovixDataSourceName(servedSource(state)) + QStringLiteral(", served ") +
@@ -214,7 +151,7 @@ void BM_ServedListWarm(benchmark::State &state)
     state.counters["rows"] = double(rows);
 }
 
-std::optional<ConversationSummary> servedHistoryRow(ServedWorld &world, ServedClient &client)
+std::optional<ConversationSummary> servedHistoryRow(ServedWorld &world, DevImClient &client)
 {
     for (const ConversationSummary &row :
          QCoro::waitFor(client.provider->listConversations(world.token, world.accid))) {

@@ -3,53 +3,26 @@
 #include "e2e_fixture.h"
 
 #include "core/io_core_client.h"
-#include "im/housekeeping/stale_purge_schedule.h"
-#include "im/read/chat_read_provider.h"
-#include "im/read/data_source_controller.h"
-#include "im/read/nim_read_port.h"
+#include "devserver/client/dev_im_client.h"
 #include "im/read/read_sync.h"
 #include "im/send/direct_send.h"
 #include "im/session/nim_conversation_ids.h"
-#include "im/session/nim_db_key.h"
-#include "im/session/nim_session.h"
-#include "im/session/nim_token_store.h"
-#include "im/stores/data_source_store.h"
-#include "im/stores/stale_purge_store.h"
-#include "im/teams/team_exit_log.h"
-#include "imsdk/nim_conversation_service.h"
 #include "imsdk/nim_message_service.h"
-#include "imsdk_client/nim_sdk_factory.h"
 #include "imsdk_service/im_service_side.h"
 #include "imsdk_service/service_messages.h"
-#include "platform/memory_secure_storage.h"
 #include "run_task.h"
 
 #include <QStringList>
-#include <QTemporaryDir>
 #include <memory>
 #include <optional>
 
 namespace orvane::test {
 namespace {
 
-// One account's copy of the program's IM side, built as the program builds it: members are
-// destroyed in reverse, so the readers go before the session and the SDK they read.
-struct BridgeSide
+// One account's copy of the program's IM side, with the messages its SDK received.
+struct BridgeSide : DevImClient
 {
-    QTemporaryDir folder;
-    std::shared_ptr<MemorySecureStorage> storage = std::make_shared<MemorySecureStorage>();
-    NimDatabaseKey databaseKey{storage};
-    std::unique_ptr<NimSdk> sdk;
-    std::shared_ptr<NimSession> session;
-    std::shared_ptr<IoCoreClient> core;
-    StaleTeamPurgeSchedule schedule{StaleTeamPurgeSettings{},
-                                    [] { return std::make_shared<MemoryStaleTeamPurgeStore>(); }};
-    TeamExitLog exitLog;
-    std::shared_ptr<SdkNimReadPort> port;
-    DataSourceController sources{false, createDataSourceStore(storage)};
-    std::unique_ptr<ChatReadProvider> provider;
     QList<NimMessage> received;
-    bool synced = false;
 };
 
 QStringList bridgeBodies(const MessagesPage &page)
@@ -77,36 +50,13 @@ protected:
     std::unique_ptr<BridgeSide> signInBridge(const SessionInfo &account)
     {
         auto side = std::make_unique<BridgeSide>();
-        side->sdk = createNimSdkFor(server->imLinkUrl(), {}, time, time);
         BridgeSide *raw = side.get();
-        QObject::connect(&side->sdk->messageService(), &NimMessageService::messagesReceived,
-                         &side->sdk->messageService(),
-                         [raw](const QList<NimMessage> &messages) { raw->received += messages; });
-        QObject::connect(&side->sdk->localConversationService(), &NimConversationService::syncFinished,
-                         &side->sdk->localConversationService(), [raw] { raw->synced = true; });
-        NimSessionDeps deps;
-        deps.sdk = side->sdk.get();
-        deps.tokens = createNimTokenCache(side->storage);
-        deps.databaseKey = &side->databaseKey;
-        deps.appKey = [] { return QString::fromLatin1(DevServer::kDevAppKey); };
-        deps.dbRoot = [raw](bool encrypted) { return nimDbRootUnder(raw->folder.path(), encrypted); };
-        deps.timers = &time;
-        side->session = createNimSession(std::move(deps));
-        side->core = std::make_shared<IoCoreClient>(server->apiBase(), time);
-        runTask(side->session->ensureLoggedIn(account.accid, account.token, side->core));
-        EXPECT_TRUE(spinUntil([raw] { return raw->synced; })) << "the first sync never finished";
-
-        NimReadPortDeps port;
-        port.sdk = side->sdk.get();
-        port.clock = &time;
-        port.timers = &time;
-        port.purgeSchedule = &side->schedule;
-        port.exitLog = &side->exitLog;
-        side->port = createNimReadPort(port);
-        ChatReadProviderOptions options;
-        options.clock = &time;
-        options.timers = &time;
-        side->provider = std::make_unique<ChatReadProvider>(side->core, side->port, &side->sources, options);
+        const bool synced = signInDevImClient(*side, *server, account.accid, account.token, time, time, [raw] {
+            QObject::connect(&raw->sdk->messageService(), &NimMessageService::messagesReceived,
+                             &raw->sdk->messageService(),
+                             [raw](const QList<NimMessage> &messages) { raw->received += messages; });
+        });
+        EXPECT_TRUE(synced) << "the first sync never finished";
         return side;
     }
 
