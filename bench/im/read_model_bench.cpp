@@ -1,6 +1,7 @@
 #include "core/conversation_summary.h"
 #include "core/errors.h"
 #include "im/read/chat_read_provider.h"
+#include "im/read/conversation_rows.h"
 #include "im/read/nim_conversation_mapping.h"
 #include "im/read/nim_read_port.h"
 #include "im/read/read_model_peer_names.h"
@@ -64,7 +65,23 @@ QList<ConversationSummary> readModelBenchCoreRows()
     return rows;
 }
 
+// Rows are shared once as they are read; the merge renames by replacing single rows and the
+// sort moves pointers.
 void BM_ConversationListMergeAndSort(benchmark::State &state)
+{
+    const ConversationRows imRows = shareConversationRows(readModelBenchImRows());
+    const ConversationRows coreRows = shareConversationRows(readModelBenchCoreRows());
+    for (auto _ : state) {
+        const ConversationRows merged = fillPeerNamesFromCoreRows(coreRows, imRows);
+        const ConversationRows sorted = sortConversationRows(merged);
+        benchmark::DoNotOptimize(sorted.constData());
+    }
+    state.SetItemsProcessed(state.iterations() * kBenchRows);
+}
+BENCHMARK(BM_ConversationListMergeAndSort)->Unit(benchmark::kMillisecond);
+
+// The same over plain value lists, which copy whole records.
+void BM_ConversationListMergeAndSortValues(benchmark::State &state)
 {
     const QList<ConversationSummary> imRows = readModelBenchImRows();
     const QList<ConversationSummary> coreRows = readModelBenchCoreRows();
@@ -75,7 +92,7 @@ void BM_ConversationListMergeAndSort(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * kBenchRows);
 }
-BENCHMARK(BM_ConversationListMergeAndSort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConversationListMergeAndSortValues)->Unit(benchmark::kMillisecond);
 
 // The two halves of the above on their own.
 void BM_ConversationListMergeOnly(benchmark::State &state)

@@ -24,8 +24,9 @@ QCoro::Task<void> runOrvaneEngine(QStringList arguments, std::unique_ptr<orvane:
         orvaneQuitSoon(1);
         co_return;
     }
-    if (!*root)
-        orvaneQuitSoon(0); // a child engine whose window this build cannot show: nothing to run
+    // A child engine has no root; it runs while its window shows, and ends with it.
+    if (!*root && QApplication::topLevelWidgets().isEmpty())
+        orvaneQuitSoon(0);
 
 }
 

@@ -31,8 +31,9 @@ TEST(ProgramStart, ReachesItsFirstWindowOffscreen)
     EXPECT_TRUE(program.waitForFinished(10'000));
 }
 
-// A child engine starts nothing of the main window: no store stage after "child".
-TEST(ProgramStart, ChildArgumentsReadNoStore)
+// A child engine started on its own reads no store (no stage after "child") and keeps its
+// window, which says it cannot reach a main window, until it is closed.
+TEST(ProgramStart, ChildArgumentsReadNoStoreAndShowTheChildWindow)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -42,10 +43,16 @@ TEST(ProgramStart, ChildArgumentsReadNoStore)
     program.start(QStringLiteral(ORVANE_PROGRAM),
                   {QStringLiteral("multi_window"), QStringLiteral("3"),
                    QStringLiteral(R"({"kind":"chat","windowId":"chat:p:ov2","title":"x"})")});
-    ASSERT_TRUE(program.waitForFinished(30'000));
-    const QByteArray out = program.readAllStandardOutput();
-    EXPECT_TRUE(out.contains("[boot] child ok")) << out.toStdString();
-    EXPECT_FALSE(out.contains("sessions")) << out.toStdString();
+    ASSERT_TRUE(program.waitForStarted());
+    QByteArray seen;
+    while (!seen.contains("[boot] child ok") && program.waitForReadyRead(30'000))
+        seen += program.readAllStandardOutput();
+    EXPECT_TRUE(seen.contains("[boot] child ok")) << seen.toStdString();
+    EXPECT_FALSE(program.waitForFinished(500)) << "the child window keeps the program running";
+    seen += program.readAllStandardOutput();
+    EXPECT_FALSE(seen.contains("sessions")) << seen.toStdString();
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(10'000));
 }
 
 } // namespace

@@ -9,6 +9,8 @@ namespace orvane {
 
 class AccountSessionStore;
 class DataSourceStore;
+class DskChildHandlerSlot;
+class DskChildWindows;
 class FontWeightController;
 class FontWeightStore;
 class MessageNotifyRouter;
@@ -52,6 +54,10 @@ struct AppServices
     std::unique_ptr<NimSdk> nimSdk;
     std::shared_ptr<SdkNimReadPort> readPort;
     std::unique_ptr<SdkRoamSync> roamSync;
+    // The child chat windows of this engine and the slot through which the signed-in home
+    // answers their requests.
+    std::shared_ptr<DskChildHandlerSlot> childSlot;
+    std::shared_ptr<DskChildWindows> childWindows;
 };
 
 } // namespace orvane

@@ -9,9 +9,14 @@
 #include "app/session/session_store.h"
 #include "contacts/friend_notice_router.h"
 #include "core/brand.h"
+#include "core/time_source.h"
 #include "desktop/boot/boot_step.h"
 #include "desktop/boot/boot_trace.h"
+#include "desktop/child/dsk_child_host.h"
 #include "desktop/child/dsk_child_launch.h"
+#include "desktop/child/dsk_child_run.h"
+#include "desktop/child/dsk_child_slot.h"
+#include "desktop/child/dsk_child_windows.h"
 #include "desktop/signin/dsk_signin_page.h"
 #include "im/read/nim_read_port.h"
 #include "im/read/roaming_sync.h"
@@ -59,6 +64,8 @@ EngineEnvironment EngineEnvironment::program()
     environment.language = &appLanguageStore();
     environment.dialogMotion = &DialogMotionStore::instance();
     environment.makeSdk = [] { return createNimSdk(); };
+    // A child started on its own has no main window to talk to: it shows so and ends when closed.
+    environment.runChild = [](const DskChildLaunch &launch) { runDskChildWindow(launch, nullptr)->show(); };
     return environment;
 }
 
@@ -126,13 +133,18 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     services.nimSdk = environment.makeSdk();
     services.readPort = createNimReadPort(*services.nimSdk);
     services.roamSync = createRoamSync(*services.nimSdk);
+    services.childSlot = std::make_shared<DskChildHandlerSlot>();
+    services.childWindows = std::make_shared<DskChildWindows>(std::make_shared<DskWindowHost>(dskChildEngine()),
+                                                              services.childSlot, systemTimers());
 
     RootSetup setup;
     // The sign-in window's ports act on the main window, which exists only below; the page is
     // first built after the boot has read the stores, by when it is there.
     auto mainWindow = std::make_shared<QPointer<QWidget>>();
-    setup.pages.signIn = [mainWindow, storage, sources = services.dataSources](const SignInPageArgs &args) {
-        return makeDskSignInWindow(args, DskSignInWindowDeps{{mainWindow->data(), storage.get()}, sources});
+    setup.pages.signIn = [mainWindow, storage, sources = services.dataSources,
+                          children = services.childWindows](const SignInPageArgs &args) {
+        return makeDskSignInWindow(args,
+                                   DskSignInWindowDeps{{mainWindow->data(), storage.get(), children}, sources});
     };
     setup.home.updates = services.update.get();
     setup.home.updateController = services.update.get();

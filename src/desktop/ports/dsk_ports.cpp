@@ -1,6 +1,7 @@
 #include "desktop/ports/dsk_ports.h"
 
 #include "desktop/boot/boot_step.h"
+#include "desktop/child/dsk_child_windows.h"
 #include "desktop/host/desktop_host.h"
 #include "desktop/notify/dsk_notification_service.h"
 #include "desktop/ports/dsk_drop_service.h"
@@ -25,7 +26,10 @@ DskPorts createDskPortsFor()
 
 DskPorts createDskLivePorts(const DskLivePortDeps &deps)
 {
-    auto bridge = std::make_shared<DskWindowBridge>();
+    DskWindowBridge::Hooks hooks;
+    if (deps.children)
+        DskChildWindows::wire(deps.children, hooks);
+    auto bridge = std::make_shared<DskWindowBridge>(std::move(hooks));
     bridge->setWindow(deps.mainWindow);
     std::shared_ptr<DskFrameStore> frames;
     if (deps.storage)

@@ -13,6 +13,8 @@ class QWidget;
 
 namespace orvane {
 
+class DskChildWindows;
+
 class BootTraceRing;
 class SecureStorage;
 class TimerSource;
@@ -35,6 +37,8 @@ struct DskLivePortDeps
 {
     QWidget *mainWindow = nullptr;
     SecureStorage *storage = nullptr;
+    // Opens and closes the child chat windows; without it the window port opens none.
+    std::shared_ptr<DskChildWindows> children;
 };
 
 // A new in-memory bundle at every call; notifications are real in both bundles.

@@ -6,6 +6,7 @@
 #include "im/read/nim_message_mapping.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace orvane {
 namespace {
@@ -82,12 +83,52 @@ int compareConversationRecency(const ConversationSummary &a, const ConversationS
     return 0;
 }
 
+QList<qsizetype> conversationRecencyOrder(qsizetype count,
+                                         const std::function<const ConversationSummary &(qsizetype)> &rowAt)
+{
+    // The keys are read once and the small key records sorted, not the large rows.
+    struct Key
+    {
+        bool top;
+        qint64 millis;
+        qint64 id;
+        qsizetype at;
+    };
+    std::vector<Key> keys;
+    keys.reserve(size_t(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        const ConversationSummary &row = rowAt(i);
+        keys.push_back({row.stickTop, convMillis(row.lastAt), row.id, i});
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        if (a.top != b.top)
+            return a.top;
+        if (a.millis != b.millis)
+            return a.millis > b.millis;
+        if (a.id != b.id)
+            return a.id < b.id;
+        return a.at < b.at;
+    });
+    QList<qsizetype> order;
+    order.reserve(count);
+    for (const Key &key : keys)
+        order.append(key.at);
+    return order;
+}
+
 QList<ConversationSummary> sortConversations(const QList<ConversationSummary> &rows)
 {
-    QList<ConversationSummary> sorted = rows;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const ConversationSummary &a, const ConversationSummary &b) {
-        return compareConversationRecency(a, b) < 0;
-    });
+    const QList<qsizetype> order =
+        conversationRecencyOrder(rows.size(), [&rows](qsizetype i) -> const ConversationSummary & { return rows.at(i); });
+    bool inOrder = true;
+    for (qsizetype i = 0; i < order.size() && inOrder; ++i)
+        inOrder = order.at(i) == i;
+    if (inOrder)
+        return rows;
+    QList<ConversationSummary> sorted;
+    sorted.reserve(rows.size());
+    for (const qsizetype at : order)
+        sorted.append(rows.at(at));
     return sorted;
 }
 

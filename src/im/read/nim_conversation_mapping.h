@@ -41,6 +41,10 @@ qint64 stableNegativeId(const QString &imConversationId);
 // (whole milliseconds, none as 0), then the smaller id. Negative when `a` comes first.
 int compareConversationRecency(const ConversationSummary &a, const ConversationSummary &b);
 QList<ConversationSummary> sortConversations(const QList<ConversationSummary> &rows);
+// The positions 0..count-1 in that order, rows equal on every key by position; `rowAt` gives
+// the row at a position.
+QList<qsizetype> conversationRecencyOrder(qsizetype count,
+                                         const std::function<const ConversationSummary &(qsizetype)> &rowAt);
 
 // The team id a value stands for: the trimmed text, or the target of a team or super-team
 // IM conversation id (the part that is not the own account when that is given).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "im/read/conversation_rows.h"
+
 #include <QList>
 #include <QString>
 #include <optional>
@@ -24,5 +26,8 @@ std::optional<QString> usableP2pName(const ConversationSummary &row);
 // peer (the first usable one wins). When nothing changes, the very list passed in comes back.
 QList<ConversationSummary> fillPeerNamesFromCore(const QList<ConversationSummary> &coreRows,
                                                  const QList<ConversationSummary> &rows);
+
+// The same over shared rows: only the renamed rows are new objects.
+ConversationRows fillPeerNamesFromCoreRows(const ConversationRows &coreRows, const ConversationRows &rows);
 
 } // namespace orvane

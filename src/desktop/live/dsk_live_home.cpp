@@ -1,0 +1,339 @@
+#include "desktop/live/dsk_live_home.h"
+
+#include "app/home/home_controller.h"
+#include "contacts/person_name_book.h"
+#include "core/core_client.h"
+#include "core/core_exception.h"
+#include "desktop/boot/boot_trace.h"
+#include "desktop/live/dsk_friend_roster.h"
+#include "desktop/live/dsk_peer_key.h"
+#include "desktop/ports/dsk_ports.h"
+#include "im/read/chat_read_provider.h"
+#include "im/read/nim_startup_grace.h"
+#include "im/session/nim_conversation_ids.h"
+#include "im/stores/notify_runtime_books.h"
+#include "im/teams/team_directory_faces.h"
+#include "update/update_controller.h"
+
+#include <QTimer>
+#include <utility>
+
+namespace orvane {
+
+DskLiveHome::DskLiveHome(LiveHomeArgs args, DskLiveHomeDeps deps, QObject *parent)
+    : QObject(parent),
+      args_(std::move(args)),
+      deps_(std::move(deps)),
+      timers_(deps_.timers ? *deps_.timers : systemTimers()),
+      clock_(deps_.clock ? *deps_.clock : systemClock())
+{
+    // Later operations use the home state's newer client and its offline flag.
+    if (HomeController *home = args_.home) {
+        connect(home, &HomeController::coreClientChanged, this, [this, home] { args_.core = home->coreClient(); });
+        connect(home, &HomeController::offlineChanged, this, [this](bool offline) { args_.offline = offline; });
+    }
+}
+
+DskLiveHome::~DskLiveHome() = default;
+
+void DskLiveHome::start()
+{
+    if (started_ || stopped_)
+        return;
+    started_ = true;
+    BootTraceRing &ring = deps_.trace ? *deps_.trace : BootTraceRing::mainEngine();
+    bootTrace(QStringLiteral("live-home"), QStringLiteral("ok"), {}, ring);
+    QTimer::singleShot(0, this, [this, &ring] {
+        if (mounted())
+            bootTrace(QStringLiteral("live-frame"), QStringLiteral("ok"), {}, ring);
+    });
+    if (deps_.bindNames)
+        hydrateNames(args_.session.accid);
+    load(true);
+    reloadTimer_ = timers_.createTimer([this] {
+        reloadTimer_->start(kReloadPeriod);
+        load();
+    });
+    reloadTimer_->start(kReloadPeriod);
+}
+
+void DskLiveHome::stop()
+{
+    stopped_ = true;
+    reloadTimer_.reset();
+    followUpdates(nullptr);
+}
+
+void DskLiveHome::setArgs(LiveHomeArgs args)
+{
+    args_ = std::move(args);
+}
+
+QCoro::Task<QList<ConversationSummary>> DskLiveHome::readConversations(LiveHomeArgs args)
+{
+    if (deps_.readConversations)
+        return deps_.readConversations(args.session.token, args.session.accid);
+    if (args.reads)
+        return args.reads->listConversations(args.session.token, args.session.accid);
+    return args.core->listConversations(args.session.token);
+}
+
+QCoro::Task<void> DskLiveHome::load(bool initial)
+{
+    if (busy_)
+        co_return;
+    busy_ = true;
+    QPointer<DskLiveHome> self(this);
+    if (initial && mounted() && rows_.isEmpty()) {
+        loading_ = true;
+        errorText_.reset();
+        rebuild();
+    }
+    const LiveHomeArgs args = args_;
+
+    QList<ConversationSummary> conversations;
+    std::exception_ptr failure;
+    bool startupPending = false;
+    try {
+        conversations = co_await readConversations(args);
+    } catch (const NimStartupPending &) {
+        startupPending = true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (startupPending) {
+        // The read model is still in its start-up grace: the product server's list stands in.
+        try {
+            conversations = co_await args.core->listConversations(args.session.token);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (!self)
+        co_return;
+
+    if (!failure) {
+        DskFriendRoster roster = co_await dskReadFriends(args.core, args.session.token);
+        if (roster.complete)
+            rememberNotifyFriends(dskNameBookFriends(roster.items), true);
+        if (!self)
+            co_return;
+        if (mounted())
+            installLoad(std::move(conversations), std::move(roster.items));
+        busy_ = false;
+        co_return;
+    }
+
+    bool unauthorized = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CoreException &e) {
+        unauthorized = e.status() == 401;
+    } catch (...) {
+    }
+    if (unauthorized) {
+        co_await endUnauthorized();
+        if (self)
+            busy_ = false;
+        co_return;
+    }
+    if (mounted()) {
+        // The rows of the last good load stay; the text only stands in for an empty list.
+        loading_ = false;
+        errorText_ = rows_.isEmpty() ? std::optional<QString>(kLoadFailedText) : std::nullopt;
+        rebuild();
+    }
+    busy_ = false;
+}
+
+void DskLiveHome::installLoad(QList<ConversationSummary> conversations, QList<FriendInfo> friends)
+{
+    friends_ = std::move(friends);
+    rows_ = dskMergeRows(shareConversationRows(std::move(conversations)), friends_);
+    loading_ = false;
+    errorText_.reset();
+    rebuild();
+}
+
+QCoro::Task<void> DskLiveHome::open(QString key)
+{
+    DskRow row;
+    for (const DskRow &candidate : std::as_const(rows_)) {
+        if (winPeerKey(*candidate) == key) {
+            row = candidate;
+            break;
+        }
+    }
+    if (!row || !mounted())
+        co_return;
+    selectedKey_ = key;
+    rebuild();
+    QPointer<DskLiveHome> self(this);
+    const ConversationSummary opened = co_await openRemote(*row);
+    if (!self || !mounted())
+        co_return;
+    openedRow_ = opened;
+    selectedKey_ = winPeerKey(opened);
+    rows_ = dskReplacePeerRow(rows_, shareConversationRow(opened), key);
+    rebuild();
+}
+
+QCoro::Task<ConversationSummary> DskLiveHome::openRemote(ConversationSummary row)
+{
+    const LiveHomeArgs args = args_;
+    const QString accid = row.peer.accid.trimmed();
+    if (args.offline || row.peer.isTeam() || accid.isEmpty() || !args.core)
+        co_return row;
+    QPointer<DskLiveHome> self(this);
+    bool unauthorized = false;
+    try {
+        const ConversationSummary reply = co_await args.core->openConversation(args.session.token, accid);
+        co_return withCoreConversationId(row, reply.id, reply.peer);
+    } catch (const CoreException &e) {
+        unauthorized = e.status() == 401;
+    } catch (const std::exception &) {
+    }
+    if (unauthorized && self)
+        co_await endUnauthorized();
+    co_return row;
+}
+
+void DskLiveHome::close()
+{
+    if (!mounted())
+        return;
+    selectedKey_.reset();
+    openedRow_.reset();
+    rebuild();
+}
+
+void DskLiveHome::onActivity(const ConversationActivity &activity)
+{
+    if (!mounted())
+        return;
+    rows_ = dskApplyActivity(rows_, activity);
+    rebuild();
+}
+
+void DskLiveHome::followUpdates(UpdateController *controller)
+{
+    if (controller != updates_) {
+        QObject::disconnect(updatesLink_);
+        updates_ = controller;
+        if (controller)
+            updatesLink_ = connect(controller, &UpdateController::changed, this, &DskLiveHome::noteSilentUpdate);
+    }
+    noteSilentUpdate();
+}
+
+void DskLiveHome::noteSilentUpdate()
+{
+    if (!updates_ || !mounted())
+        return;
+    const std::optional<UpdateManifest> &manifest = updates_->manifest();
+    if (const auto notice = announcer_.take(manifest, UpdateController::urgencyOf(manifest)); notice && deps_.notify)
+        deps_.notify(*notice);
+}
+
+QCoro::Task<void> DskLiveHome::closeChatWindows()
+{
+    try {
+        if (deps_.closeChatWindows)
+            co_await deps_.closeChatWindows();
+        else
+            co_await dskCloseChatWindowsIfV2();
+    } catch (...) {
+        // Closing is best effort: the session ends either way.
+    }
+}
+
+QCoro::Task<void> DskLiveHome::hydrateNames(QString accid)
+{
+    QPointer<DskLiveHome> self(this);
+    const auto bind = deps_.bindNames;
+    try {
+        co_await bind(accid);
+    } catch (...) {
+        // The book keeps what it knows; titles fall back to the rows' own names.
+    }
+    if (self)
+        self->rebuild();
+}
+
+QCoro::Task<void> DskLiveHome::endSession()
+{
+    const auto hook = args_.logout;
+    co_await closeChatWindows();
+    if (hook)
+        co_await hook();
+}
+
+QCoro::Task<void> DskLiveHome::endUnauthorized()
+{
+    const auto hook = args_.onUnauthorized;
+    co_await closeChatWindows();
+    if (hook)
+        co_await hook();
+}
+
+std::optional<QString> DskLiveHome::face(const std::optional<QString> &path) const
+{
+    const std::optional<QString> display = displayAvatarPath(path);
+    if (!display || !args_.core)
+        return display;
+    const QString absolute = args_.core->absoluteUrl(*display);
+    return absolute.isEmpty() ? std::nullopt : std::optional<QString>(absolute);
+}
+
+DskEntryContext DskLiveHome::entryContext() const
+{
+    DskEntryContext context;
+    context.now = clock_.nowMicros();
+    context.isOfficial = deps_.isOfficial;
+    context.names = deps_.names ? deps_.names : &PersonNameBook::instance();
+    return context;
+}
+
+void DskLiveHome::rebuild()
+{
+    if (!mounted())
+        return;
+    kickTeamFaces();
+    const DskEntryContext context = entryContext();
+    QList<DskEntry> entries;
+    entries.reserve(rows_.size());
+    for (const DskRow &row : std::as_const(rows_))
+        entries.append(std::make_shared<const DskListEntry>(
+            dskEntryFromConversation(*row, face(row->peer.avatarUrl), faces_.facesFor(*row), context)));
+    model_.setEntries(std::move(entries));
+    Q_EMIT changed();
+}
+
+void DskLiveHome::kickTeamFaces()
+{
+    if (!args_.core)
+        return;
+    const QStringList ids = faces_.claim(rows_);
+    if (!ids.isEmpty())
+        loadTeamFaces(ids);
+}
+
+QCoro::Task<void> DskLiveHome::loadTeamFaces(QStringList ids)
+{
+    QPointer<DskLiveHome> self(this);
+    const std::function<QString(const QString &)> titleOf = [self](const QString &id) {
+        if (self) {
+            for (const DskRow &row : std::as_const(self->rows_))
+                if (row->peer.isTeam() && row->peer.teamId.value_or(QString()).trimmed() == id)
+                    return dskPeerTitle(row->peer, self->entryContext());
+        }
+        return id;
+    };
+    const DskTeamFaceBatch batch = co_await dskFetchTeamFaces(args_.core, args_.session.token, ids, titleOf);
+    if (!self || !mounted())
+        co_return;
+    faces_.settle(batch);
+    rebuild();
+}
+
+} // namespace orvane

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "app/home/home_pages.h"
+#include "core/friend_records.h"
+#include "core/time_source.h"
+#include "desktop/live/dsk_conversation_model.h"
+#include "desktop/live/dsk_live_activity.h"
+#include "desktop/live/dsk_live_rows.h"
+#include "desktop/live/dsk_team_faces.h"
+#include "desktop/live/dsk_update_notice.h"
+#include "desktop/ports/dsk_port_records.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace orvane {
+
+class BootTraceRing;
+class UpdateController;
+
+// What the live home reaches beyond its inputs; each has the program's own default.
+struct DskLiveHomeDeps
+{
+    TimerSource *timers = nullptr; // the system timers when none
+    Clock *clock = nullptr;        // the system clock when none
+    // The conversation list; the read provider of the inputs when none.
+    std::function<QCoro::Task<QList<ConversationSummary>>(QString token, QString accid)> readConversations;
+    // Closes the engine's child chat windows before a session ends; never fails. The engine's
+    // own closing when none.
+    std::function<QCoro::Task<void>()> closeChatWindows;
+    // Shows a desktop notification; none shows nothing.
+    std::function<void(DskNotice)> notify;
+    // Whether an account is an official customer-service account; none: no such accounts.
+    // Its owner calls noteOfficialChange() when the set changes.
+    DskOfficialMatch isOfficial;
+    const PersonNameBook *names = nullptr; // the process-wide book when none
+    // Binds the name book to the own account at start (not awaited); none binds nothing.
+    std::function<QCoro::Task<void>(QString accid)> bindNames;
+    BootTraceRing *trace = nullptr;        // the main engine's ring when none
+};
+
+// The controller of the signed-in main window of the desktop shell: the conversation list,
+// reloaded every 8 s (its only regular refresh), the friend roster, the selected and the
+// opened row, the team avatar faces and the update toast. Results that arrive after stop()
+// or after the object is gone are dropped.
+class DskLiveHome final : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kReloadPeriod{8000};
+    static inline const QString kLoadFailedText = QStringLiteral("会话列表没有加载出来");
+
+    explicit DskLiveHome(LiveHomeArgs args, DskLiveHomeDeps deps = {}, QObject *parent = nullptr);
+    ~DskLiveHome() override;
+
+    // The first load and the reload timer.
+    void start();
+    // Cancels the timer and stops following the update controller; nothing is shown after it.
+    void stop();
+    bool mounted() const { return !stopped_; }
+
+    // Newer inputs (a new core client, leaving offline mode); every operation reads the
+    // current ones, the start steps are not repeated.
+    void setArgs(LiveHomeArgs args);
+    const LiveHomeArgs &args() const { return args_; }
+
+    const DskRows &rows() const { return rows_; }
+    const QList<FriendInfo> &friends() const { return friends_; }
+    const std::optional<QString> &selectedKey() const { return selectedKey_; }
+    const std::optional<ConversationSummary> &openedRow() const { return openedRow_; }
+    bool loading() const { return loading_; }
+    const std::optional<QString> &errorText() const { return errorText_; }
+    bool busy() const { return busy_; }
+    DskConversationModel *model() { return &model_; }
+    const DskTeamFaces &teamFaces() const { return faces_; }
+
+    // One reload; dropped (not queued) while another runs.
+    QCoro::Task<void> load(bool initial = false);
+    // A load's outcome: the rows become the merged list.
+    void installLoad(QList<ConversationSummary> conversations, QList<FriendInfo> friends);
+
+    // Selects the row of the key and opens it (on the product server for a person, online).
+    QCoro::Task<void> open(QString key);
+    QCoro::Task<ConversationSummary> openRemote(ConversationSummary row);
+    void close();
+    // The open chat page marked its conversation read.
+    void onActivity(const ConversationActivity &activity);
+
+    // Follows the nearest update controller (none stops following); then checks for a toast.
+    void followUpdates(UpdateController *controller);
+    void noteSilentUpdate();
+
+    // Child windows closed first, then the home state's sign-out or unauthorised handling.
+    QCoro::Task<void> endSession();
+    QCoro::Task<void> endUnauthorized();
+
+    // Titles and avatars of the official account follow the identity set.
+    void noteOfficialChange() { rebuild(); }
+
+    // The absolute display-size address of an avatar path; none when blank.
+    std::optional<QString> face(const std::optional<QString> &path) const;
+
+Q_SIGNALS:
+    // Any state shown changed (the model has been updated already).
+    void changed();
+
+private:
+    void rebuild();
+    void kickTeamFaces();
+    QCoro::Task<void> loadTeamFaces(QStringList ids);
+    QCoro::Task<QList<ConversationSummary>> readConversations(LiveHomeArgs args);
+    QCoro::Task<void> closeChatWindows();
+    QCoro::Task<void> hydrateNames(QString accid);
+    DskEntryContext entryContext() const;
+
+    LiveHomeArgs args_;
+    DskLiveHomeDeps deps_;
+    TimerSource &timers_;
+    const Clock &clock_;
+    std::unique_ptr<Timer> reloadTimer_;
+    bool started_ = false;
+    bool stopped_ = false;
+
+    DskRows rows_;
+    QList<FriendInfo> friends_;
+    std::optional<QString> selectedKey_;
+    std::optional<ConversationSummary> openedRow_;
+    bool loading_ = true;
+    std::optional<QString> errorText_;
+    bool busy_ = false;
+    DskTeamFaces faces_;
+    DskUpdateAnnouncer announcer_;
+    QPointer<UpdateController> updates_;
+    QMetaObject::Connection updatesLink_;
+    DskConversationModel model_;
+};
+
+} // namespace orvane

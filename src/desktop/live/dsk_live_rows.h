@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/conversation_summary.h"
+#include "core/friend_records.h"
+#include "im/read/conversation_rows.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+namespace orvane {
+
+// A conversation row as the live home holds it: shared and never changed, so a list built
+// earlier stays consistent and a reload that keeps a row keeps its very object.
+using DskRow = ConversationRow;
+using DskRows = ConversationRows;
+
+// A row for every friend without a one-to-one row among `conversations` (account ids
+// compared trimmed; blank ids skipped; each friend once), in roster order: id 0, no time.
+DskRows dskFriendPlaceholders(const DskRows &conversations, const QList<FriendInfo> &friends);
+
+// One row per peer key, in the order the keys first appear. Of two rows with one key, a
+// row the product server knows (positive id) beats one it does not; otherwise the strictly
+// newer time wins and a row without time never does.
+DskRows dskCollapsePeerRows(const DskRows &rows);
+
+// The message list of a load: conversations, then friend placeholders, collapsed and sorted.
+DskRows dskMergeRows(const DskRows &conversations, const QList<FriendInfo> &friends);
+
+// The first row with the new row's peer key or `key` becomes the new row and later such rows
+// go; with none the new row is appended. Not re-sorted.
+DskRows dskReplacePeerRow(const DskRows &rows, DskRow row, const QString &key);
+
+} // namespace orvane
