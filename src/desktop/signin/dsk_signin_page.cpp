@@ -1,6 +1,7 @@
 #include "desktop/signin/dsk_signin_page.h"
 
 #include "app/theme/ovix_theme.h"
+#include "desktop/signin/dsk_flow_open.h"
 #include "desktop/signin/dsk_signin_window.h"
 
 namespace orvane {
@@ -14,7 +15,10 @@ QWidget *makeDskSignInWindow(const SignInPageArgs &args, const DskSignInWindowDe
     calls.sources = args.sources;
     calls.sourceStore = deps.sourceStore;
     // The window's panels keep their own light and dark colours whatever the skin.
-    return new DskSignInWindow(ovixSnowTheme(), std::move(calls), createDskPorts(deps.ports));
+    auto *window = new DskSignInWindow(ovixSnowTheme(), std::move(calls), createDskPorts(deps.ports));
+    dskWireAuthFlows(*window, DskFlowCalls{args.core, args.loggedIn, args.registered, args.onAccessHold,
+                                           programDeviceId()});
+    return window;
 }
 
 std::function<QWidget *(const SignInPageArgs &)> dskSignInPageFactory(DskSignInWindowDeps deps)

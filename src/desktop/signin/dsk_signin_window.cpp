@@ -134,7 +134,6 @@ QWidget *DskSignInWindow::buildForm()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto *body = new QWidget;
-    body->setAutoFillBackground(false);
     auto *centre = new QVBoxLayout(body);
     centre->setContentsMargins(0, 24, 0, 24);
     centre->setSpacing(0);
@@ -187,6 +186,8 @@ QWidget *DskSignInWindow::buildForm()
     centre->addWidget(pickHolder_, 0, Qt::AlignHCenter);
     centre->addStretch(1);
     scroll->setWidget(body);
+    // setWidget turns the fill on: the form's own colour shows through instead.
+    body->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
     return form;
 }
