@@ -58,13 +58,13 @@ TEST(StartupUpdateGate, SlowCheckLetsTheHomeGoOnAtFourSecondsWithTheUrgencyKnown
 {
     test::ManualTime time;
     SlowSource source(time, std::chrono::seconds(10));
-    test::Started<UpdateUrgency> gate(awaitStartupUpdate(&source, &time));
+    test::Started<void> gate(awaitStartupUpdate(&source, &time));
     time.advance(std::chrono::milliseconds(3999));
     QCoreApplication::processEvents();
     EXPECT_FALSE(gate.done());
     time.advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(gate.waitDone());
-    EXPECT_EQ(*gate.value(), UpdateUrgency::Optional);
+    EXPECT_EQ(source.urgency(), UpdateUrgency::Optional);
 
     // The check goes on in the background and its finding is there for later readers.
     time.advance(std::chrono::seconds(6));
@@ -76,17 +76,29 @@ TEST(StartupUpdateGate, QuickCheckYieldsItsFinding)
 {
     test::ManualTime time;
     SlowSource source(time, std::chrono::seconds(1));
-    test::Started<UpdateUrgency> gate(awaitStartupUpdate(&source, &time));
+    test::Started<void> gate(awaitStartupUpdate(&source, &time));
     time.advance(std::chrono::seconds(1));
     ASSERT_TRUE(gate.waitDone());
-    EXPECT_EQ(*gate.value(), UpdateUrgency::Required);
+    EXPECT_EQ(source.urgency(), UpdateUrgency::Required);
+}
+
+// The home may go (with the program's update controller) while its check is out: the gate's
+// end then touches nothing of the source.
+TEST(StartupUpdateGate, ASourceGoneBeforeTheCheckEndsIsNotTouched)
+{
+    test::ManualTime time;
+    auto source = std::make_unique<SlowSource>(time, std::chrono::seconds(1));
+    test::Started<void> gate(awaitStartupUpdate(source.get(), &time));
+    source.reset();
+    time.advance(std::chrono::seconds(1));
+    EXPECT_TRUE(gate.waitDone());
 }
 
 TEST(StartupUpdateGate, FailedCheckIsIgnored)
 {
     test::ManualTime time;
     FailingSource source;
-    EXPECT_EQ(test::runTask(awaitStartupUpdate(&source, &time)), UpdateUrgency::None);
+    test::runTask(awaitStartupUpdate(&source, &time));
     EXPECT_EQ(time.activeTimers(), 0);
 }
 

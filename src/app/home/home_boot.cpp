@@ -46,9 +46,10 @@ QCoro::Task<void> HomeController::boot()
     if (dskUseV2Shell() && booting_ && options_.updates) {
         const int generation = ++gateGeneration_;
         ring->trace(QStringLiteral("update-gate"), QStringLiteral("take"));
-        const UpdateUrgency urgency = co_await awaitStartupUpdate(options_.updates, timers_);
+        co_await awaitStartupUpdate(options_.updates, timers_);
         if (!self)
             co_return;
+        const UpdateUrgency urgency = options_.updates->urgency();
         const bool claims = generation == gateGeneration_ && booting_;
         ring->trace(QStringLiteral("update-gate"), QStringLiteral("ok"),
                     claims ? startupUpdateRouteName(startupUpdateRoute(urgency, session.has_value()))

@@ -5,15 +5,14 @@
 
 namespace orvane {
 
-QCoro::Task<UpdateUrgency> awaitStartupUpdate(StartupUpdateSource *source, TimerSource *timers,
-                                              std::chrono::milliseconds limit)
+QCoro::Task<void> awaitStartupUpdate(StartupUpdateSource *source, TimerSource *timers,
+                                     std::chrono::milliseconds limit)
 {
     try {
         co_await withTimeout(source->runSilentCheckOnce(), limit, QStringLiteral("startup update check"), *timers);
     } catch (...) {
         // The check is advice at start-up: neither its failure nor its slowness holds the home.
     }
-    co_return source->urgency();
 }
 
 StartupUpdateRoute startupUpdateRoute(UpdateUrgency urgency, bool hasSession)

@@ -13,10 +13,11 @@ class StartupUpdateSource;
 
 inline constexpr std::chrono::milliseconds kStartupUpdateLimit{4'000};
 
-// Gives the silent update check at most the limit, then yields the urgency known by then.
-// Failures are ignored; a check that outlives the limit goes on in the background. The
-// source is process-wide and outlives the check; the timers outlive the limit.
-QCoro::Task<UpdateUrgency> awaitStartupUpdate(StartupUpdateSource *source, TimerSource *timers = &systemTimers(),
+// Gives the silent update check at most the limit; the caller then reads the urgency known by
+// then, if it still wants it. Failures are ignored; a check that outlives the limit goes on in
+// the background. Nothing of the source is touched after the wait, which may end after the
+// caller and the source are gone; the timers outlive the limit.
+QCoro::Task<void> awaitStartupUpdate(StartupUpdateSource *source, TimerSource *timers = &systemTimers(),
                                               std::chrono::milliseconds limit = kStartupUpdateLimit);
 
 // Where the home goes after the gate.

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "core/auth_records.h"
+#include "core/profile_records.h"
+#include "desktop/live/dsk_list_entry.h"
+#include "desktop/shell/dsk_boards_people.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace orvane {
+
+class CoreClient;
+class DskPrefStore;
+class NimUploader;
+
+// The choices of a conversation row's menu, in menu order.
+enum class DskThreadMenu { stick, mute, remove, popout };
+
+// "DskThreadMenu.stick", … ("delete" for remove, as the menu calls it).
+QString dskThreadMenuName(DskThreadMenu choice);
+
+// The boards are the live home's hand-over to the shell and its panes: data and actions,
+// made anew on every build of the live home. An action the live home does not set is empty
+// and disables what depends on it. Asynchronous actions report a failure by failing.
+
+// The message list and the open conversation.
+struct DskThreadBoard
+{
+    QList<DskListEntry> rows;
+    std::optional<QString> selectedKey;
+    std::function<void(const QString &key)> onOpen;
+    // The embedded chat page of the opened row; the live home owns it, the stage only shows it.
+    QPointer<QWidget> chat;
+    std::function<void(const QString &key, DskThreadMenu choice)> onMenu;
+    std::function<void()> onClose;
+    bool loading = false; // loading with no rows yet
+    QString emptyText;
+};
+
+// The contacts pane and the person cards.
+struct DskContactBoard
+{
+    QList<DskPerson> people;
+    std::function<QCoro::Task<std::optional<QString>>(DskPerson person)> onMessage; // the peer key
+    std::function<QCoro::Task<DskPerson>(DskPerson person)> resolve;
+    std::function<QCoro::Task<QString>(DskPerson person, QString remark)> saveRemark; // the stored remark
+    bool loading = false;
+    QString emptyText;
+    std::function<void()> onOpenFriendRequests;
+    int pendingRequests = 0;
+};
+
+// Actions on the opened team conversation unless a team id or a person is passed.
+struct DskTeamBoard
+{
+    std::function<QCoro::Task<DskTeamSnapshot>()> loadOpened;
+    std::function<QCoro::Task<DskTeamSnapshot>(QString teamId)> loadById;
+    std::function<QCoro::Task<void>(bool muted)> muteConversation;
+    std::function<QCoro::Task<void>(int mode)> setChatBannedMode;
+    std::function<QCoro::Task<QList<SpeakSpan>>(QList<SpeakSpan> windows)> setSpeakWindows; // the stored ones
+    std::function<QCoro::Task<DskTeamSnapshot>(std::optional<QString> name, std::optional<QString> announcement)>
+        editTeam;
+    std::function<QCoro::Task<void>()> ownerSend;
+    std::function<QCoro::Task<void>()> changeAvatar;
+    std::function<QCoro::Task<void>()> invite;
+    std::function<QCoro::Task<void>(DskPerson person, bool grant)> setManager;
+    std::function<QCoro::Task<void>(DskPerson person)> removeMember;
+    std::function<QCoro::Task<void>(DskPerson person, bool banned)> muteMember;
+    std::function<QCoro::Task<void>(DskPerson person)> transferOwner;
+    std::function<QCoro::Task<void>()> leaveTeam;
+    std::function<QCoro::Task<void>()> dismissTeam;
+    std::function<QCoro::Task<void>()> resignManager;
+    std::function<void()> clearHistory; // not awaited
+    std::function<QCoro::Task<std::optional<QString>>(DskPerson person)> messagePerson;
+    std::function<QCoro::Task<DskPerson>(DskPerson person)> resolvePerson;
+    std::function<QCoro::Task<QString>(DskPerson person, QString remark)> saveRemark;
+};
+
+// The settings, me and about panes.
+struct DskSettingsBoard
+{
+    SessionInfo session;
+    std::function<QCoro::Task<void>()> endSession;
+    std::function<QCoro::Task<ProfileInfo>()> loadProfile;
+    std::function<QCoro::Task<std::optional<QString>>()> loadEmail;
+    std::function<QCoro::Task<ProfileInfo>(std::optional<QString> nickname, std::optional<QString> signature)>
+        saveProfile;
+    std::function<QCoro::Task<QString>(QByteArray image)> uploadAvatar; // the stored address
+    std::function<QCoro::Task<bool>()> loadRing;
+    std::function<QCoro::Task<void>(bool ring)> setRing;
+    std::shared_ptr<DskPrefStore> prefs;
+};
+
+// The moments pane.
+struct DskMomentsBoard
+{
+    std::shared_ptr<CoreClient> client;
+    SessionInfo session;
+    std::shared_ptr<NimUploader> uploader;
+    std::function<QCoro::Task<QList<PickedLocalFile>>()> pickFiles;
+};
+
+} // namespace orvane

@@ -1,0 +1,203 @@
+#include "desktop/shell/dsk_list_column.h"
+
+#include "app/theme/ovix_theme.h"
+#include "desktop/caption/caption_bar.h"
+#include "desktop/caption/caption_drag.h"
+#include "desktop/live/dsk_conversation_model.h"
+#include "desktop/shell/dsk_list_column_row.h"
+#include "desktop/shell/dsk_shell_state.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace orvane {
+namespace {
+
+QLabel *dskColumnLabel(const QString &key, int pixelSize, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(key);
+    label->setTextFormat(Qt::PlainText);
+    QFont font;
+    font.setFamilies(ovixFontFamilies());
+    font.setPixelSize(pixelSize);
+    label->setFont(font);
+    return label;
+}
+
+void dskSetTextColour(QLabel *label, QRgb colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(colour));
+    label->setPalette(palette);
+}
+
+} // namespace
+
+DskRowList::DskRowList(DskDesktopShellState *state, QWidget *parent)
+    : QListView(parent), state_(state), model_(new DskConversationModel(this)), delegate_(new DskRowDelegate(this))
+{
+    setObjectName(QStringLiteral("dsk-rows"));
+    setModel(model_);
+    setItemDelegate(delegate_);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFrameShape(QFrame::NoFrame);
+    setUniformItemSizes(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+}
+
+void DskRowList::refresh()
+{
+    if (!state_)
+        return;
+    QList<DskEntry> entries;
+    for (const DskListEntry &entry : state_->catalog())
+        entries.append(std::make_shared<const DskListEntry>(entry));
+    DskDesktopShellState *state = state_;
+    delegate_->setLook({state->highlightId(), [state](const DskListEntry &entry) { return state->rowMuted(entry); }});
+    model_->setEntries(std::move(entries));
+    viewport()->update();
+}
+
+void DskRowList::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!state_ || !index.isValid() || event->button() != Qt::LeftButton) {
+        QListView::mousePressEvent(event);
+        return;
+    }
+    const DskEntry entry = index.data(DskConversationModel::EntryRole).value<DskEntry>();
+    if (!entry)
+        return;
+    const DskRowLayout layout = delegate_->layoutFor(visualRect(index), *entry);
+    state_->tapRow(*entry, layout.avatar.contains(event->position()));
+}
+
+void DskRowList::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    if (!state_ || !index.isValid() || !state_->rowMenuAvailable())
+        return;
+    if (const DskEntry entry = index.data(DskConversationModel::EntryRole).value<DskEntry>())
+        openRowMenu(*entry, event->globalPos());
+}
+
+void DskRowList::openRowMenu(const DskListEntry &entry, const QPoint &at)
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("dsk-row-menu"));
+    menu.setStyleSheet(QStringLiteral("QMenu{background:#2A2A2A;color:#E6E6E6;border:0;padding:4px}"
+                                      "QMenu::item{padding:6px 18px}QMenu::item:selected{background:#3A3A3A}"));
+    struct Item
+    {
+        QString text;
+        QString key;
+        DskThreadMenu choice;
+    };
+    const QList<Item> items = {
+        {entry.pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"), QStringLiteral("dsk-menu-stick"),
+         DskThreadMenu::stick},
+        {entry.muted ? QStringLiteral("取消免打扰") : QStringLiteral("免打扰"), QStringLiteral("dsk-menu-mute"),
+         DskThreadMenu::mute},
+        {QStringLiteral("独立窗口"), QStringLiteral("dsk-menu-popout"), DskThreadMenu::popout},
+        {QStringLiteral("删除会话"), QStringLiteral("dsk-menu-delete"), DskThreadMenu::remove},
+    };
+    for (const Item &item : items) {
+        QAction *action = menu.addAction(item.text);
+        action->setObjectName(item.key);
+        action->setData(int(item.choice));
+    }
+    QAction *chosen = menu.exec(at);
+    if (chosen && state_)
+        state_->chooseRowMenu(entry, DskThreadMenu(chosen->data().toInt()));
+}
+
+DskListColumn::DskListColumn(DskDesktopShellState *state, QWidget *parent) : QWidget(parent), state_(state)
+{
+    setObjectName(QStringLiteral("dsk-list"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *strip = new QWidget;
+    auto *stripRow = new QHBoxLayout(strip);
+    stripRow->setContentsMargins(16, 0, 16, 0);
+    title_ = dskColumnLabel(QStringLiteral("dsk-list-title"), 15, strip);
+    QFont bold = title_->font();
+    bold.setWeight(QFont::DemiBold);
+    title_->setFont(bold);
+    stripRow->addWidget(title_);
+    stripRow->addStretch();
+    auto window = state->ports().window;
+    QPointer<DskDesktopShellState> guard(state);
+    auto *drag = dskWindowDragArea(window, strip, [guard] {
+        if (guard)
+            guard->toggleMaximize();
+    });
+    drag->setFixedHeight(kCaptionBarHeight);
+    column->addWidget(drag);
+
+    auto *bodyHost = new QWidget;
+    body_ = new QStackedLayout(bodyHost);
+    list_ = new DskRowList(state, bodyHost);
+    placeholder_ = dskColumnLabel(QStringLiteral("dsk-list-empty"), 12, bodyHost);
+    placeholder_->setAlignment(Qt::AlignCenter);
+    dskSetTextColour(placeholder_, 0xFF9A9A9A);
+    paneBody_ = dskColumnLabel(QStringLiteral("dsk-list-pane"), 13, bodyHost);
+    paneBody_->setAlignment(Qt::AlignCenter);
+    body_->addWidget(list_);
+    body_->addWidget(placeholder_);
+    body_->addWidget(paneBody_);
+    column->addWidget(bodyHost, 1);
+    refresh();
+}
+
+void DskListColumn::refresh()
+{
+    if (!state_)
+        return;
+    const DskPane pane = state_->pane();
+    light_ = pane == DskPane::messages || pane == DskPane::contacts || pane == DskPane::favorites;
+    title_->setText(state_->searching() ? QStringLiteral("搜索") : dskPaneLabel(pane));
+    dskSetTextColour(title_, light_ ? 0xFF191919 : 0xFFDFDFDF);
+    const DskDesktopShell &inputs = state_->inputs();
+    if (state_->searching()) {
+        paneBody_->clear();
+        body_->setCurrentWidget(paneBody_);
+    } else if (pane == DskPane::favorites || pane == DskPane::me || pane == DskPane::settings ||
+               (pane == DskPane::contacts && inputs.contacts)) {
+        // The panes' own lists come with their pages; until then the pane is named.
+        paneBody_->setText(dskPaneLabel(pane));
+        dskSetTextColour(paneBody_, light_ ? 0xFF9A9A9A : 0xFF8D8D8D);
+        body_->setCurrentWidget(paneBody_);
+    } else if (state_->catalog().isEmpty()) {
+        const bool messagesBoard = pane == DskPane::messages && inputs.threads;
+        placeholder_->setText(!messagesBoard ? QString()
+                              : inputs.threads->loading ? QStringLiteral("加载中")
+                                                        : inputs.threads->emptyText);
+        body_->setCurrentWidget(placeholder_);
+    } else {
+        body_->setCurrentWidget(list_);
+    }
+    list_->refresh();
+    update();
+}
+
+void DskListColumn::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgba(light_ ? 0xFFFFFFFF : 0xFF1E1E1E));
+    painter.fillRect(QRect(0, kCaptionBarHeight - 1, width(), 1), QColor::fromRgba(light_ ? 0xFFE6E6E6 : 0xFF111111));
+}
+
+} // namespace orvane

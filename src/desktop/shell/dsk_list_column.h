@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QListView>
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QStackedLayout;
+
+namespace orvane {
+
+class DskConversationModel;
+class DskDesktopShellState;
+class DskRowDelegate;
+struct DskListEntry;
+
+// The conversation rows: a list view over the shell's model and its painting delegate. A
+// click runs the shell's row tap (on the avatar or the text), a right click on a live row
+// opens the row menu.
+class DskRowList final : public QListView
+{
+public:
+    DskRowList(DskDesktopShellState *state, QWidget *parent = nullptr);
+
+    DskConversationModel *rows() const { return model_; }
+    DskRowDelegate *rowDelegate() const { return delegate_; }
+    // Shows the shell's catalogue with its highlight and mute marks.
+    void refresh();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void openRowMenu(const DskListEntry &entry, const QPoint &at);
+
+    QPointer<DskDesktopShellState> state_;
+    DskConversationModel *model_;
+    DskRowDelegate *delegate_;
+};
+
+// The list column: the title strip, then the rows or the pane's placeholder body.
+class DskListColumn final : public QWidget
+{
+public:
+    DskListColumn(DskDesktopShellState *state, QWidget *parent = nullptr);
+
+    void refresh();
+    DskRowList *rowList() const { return list_; }
+    bool light() const { return light_; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QPointer<DskDesktopShellState> state_;
+    QLabel *title_;
+    QStackedLayout *body_;
+    DskRowList *list_;
+    QLabel *placeholder_;
+    QLabel *paneBody_;
+    bool light_ = true;
+};
+
+} // namespace orvane

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "desktop/ports/dsk_ports.h"
+#include "desktop/shell/dsk_boards.h"
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace orvane {
+
+// Makes a page for the shell to place; the shell owns what it gets.
+using DskPageBuilder = std::function<QWidget *()>;
+
+// What the live home hands the shell on every rebuild. A shell given no boards is a preview
+// of the screen: it lists the fixed sample rows and keeps its selection to itself.
+struct DskDesktopShell
+{
+    std::optional<DskPorts> ports; // none: the shell makes a bundle once, at first use
+    std::optional<DskThreadBoard> threads;
+    std::optional<DskContactBoard> contacts;
+    std::optional<DskTeamBoard> teams;
+    std::optional<DskSettingsBoard> settings;
+    std::function<void(const DskDrop &drop)> onDrop;
+    DskPageBuilder favoritesBuilder;
+    std::optional<DskMomentsBoard> moments;
+    DskPageBuilder notices;
+    DskPageBuilder newFriendsBuilder;
+    // Raised by the live home each time the user asks to see the friend requests.
+    int friendRequestOpens = 0;
+};
+
+} // namespace orvane

@@ -1,0 +1,197 @@
+#pragma once
+
+#include "core/time_source.h"
+#include "desktop/shell/dsk_pane.h"
+#include "desktop/shell/dsk_shell_inputs.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QSet>
+#include <QSizeF>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace orvane {
+
+class BootTraceRing;
+
+// What the shell's controller reaches beyond its inputs; each has the program's default.
+struct DskShellDeps
+{
+    // Tells the update controller that the visible page changed; none tells nobody.
+    std::function<void()> pageChanged;
+    // Whether an update is held (the rail's "版本更新" button); none: never.
+    std::function<bool()> updateHeld;
+    std::function<DskPorts()> createPorts; // a fresh in-memory bundle when none
+    BootTraceRing *trace = nullptr;        // the main engine's ring when none
+    const Clock *clock = nullptr;          // the system clock when none
+};
+
+// The view state of the signed-in desktop shell: which pane, which row is highlighted, the
+// list width, the cards and the team panel. It owns no conversation data; every data change
+// goes through a board action and comes back as new inputs (setInputs). Results that arrive
+// after stop() or after the object is gone change nothing.
+class DskDesktopShellState final : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr double kInitialListWidth = 280;
+    static constexpr Instant kDoubleTapMicros = 500'000;
+    static inline const QString kDefaultNavName = QStringLiteral("欧");
+    static inline const QString kTeamLoadFailed = QStringLiteral("群资料没有加载出来");
+
+    explicit DskDesktopShellState(DskDesktopShell inputs, DskShellDeps deps = {}, QObject *parent = nullptr);
+    ~DskDesktopShellState() override;
+
+    // A rebuild by the live home: new boards, then the friend-request and team-panel rules.
+    void setInputs(DskDesktopShell inputs);
+    const DskDesktopShell &inputs() const { return inputs_; }
+    // The port bundle, fixed at first use.
+    const DskPorts &ports();
+
+    // Shown: trace, shortcut bindings, drop and tray listeners, frame listener, rail profile.
+    void start();
+    // After the first frame: the chrome's traced start, while the shell is shown.
+    QCoro::Task<void> afterFirstFrame();
+    // Removed: bindings and listeners go, the drop port is disposed.
+    void stop();
+    bool shown() const { return shown_; }
+
+    // Derived on every build.
+    std::optional<QString> highlightId() const;
+    QList<DskListEntry> catalog() const;
+    std::optional<DskListEntry> selected() const;
+    // A row is live on the messages pane with a thread board: the board owns its selection.
+    bool liveRows() const { return pane_ == DskPane::messages && inputs_.threads.has_value(); }
+    bool rowMuted(const DskListEntry &entry) const;
+
+    DskPane pane() const { return pane_; }
+    const std::optional<QString> &localSelection() const { return localSelection_; }
+    const std::optional<QString> &meSection() const { return meSection_; }
+    const std::optional<QString> &socialSection() const { return socialSection_; }
+    const QString &settingsSection() const { return settingsSection_; }
+    bool showNewFriends() const { return showNewFriends_; }
+    bool layerOpen() const { return layerOpen_; }
+    bool maximized() const { return maximized_; }
+    bool updateHeld() const { return deps_.updateHeld && deps_.updateHeld(); }
+
+    // The list column's width inside a content width (1024 for one not finite).
+    double listWidthIn(double maxWidth) const;
+    double wantedListWidth() const { return listWidth_; }
+    QSizeF lastSize() const { return lastSize_; }
+    void noteLayoutSize(QSizeF size);
+    void dragSplitter(double dx, double maxWidth);
+
+    const QString &navName() const { return navName_; }
+    const std::optional<QString> &navAvatarUrl() const { return navAvatarUrl_; }
+    bool navFaceRequested() const { return navFaceRequested_; }
+    void seedNavFace(const std::optional<ProfileInfo> &profile);
+    QCoro::Task<void> loadNavFace();
+
+    // Pane changes.
+    void selectPane(DskPane pane);
+    void openSettings();
+    void openVersion();
+    void openThread(const QString &key);
+    void chooseMeSection(const std::optional<QString> &section);
+    void chooseSocialSection(const std::optional<QString> &section);
+    void chooseSettingsSection(const QString &section);
+
+    // Rows.
+    void tapRow(const DskListEntry &entry, bool avatar = false);
+    void popOut(const DskListEntry &entry);
+    bool rowMenuAvailable() const;
+    void chooseRowMenu(const DskListEntry &entry, DskThreadMenu choice);
+
+    // Search: kept minimal until the search box lands.
+    bool searching() const { return searching_; }
+    bool searchParked() const { return searchParked_; }
+    const QString &searchQuery() const { return searchQuery_; }
+    void clearSearch();
+    void leaveSearchKeepQuery();
+
+    // Shortcut actions the tray also raises.
+    void newChat();
+    void toggleMute();
+    void closeLayer();
+
+    // The team panel of the opened team conversation.
+    bool teamPanelOpen() const { return teamPanelOpen_; }
+    bool teamPanelLoading() const { return teamPanelLoading_; }
+    int teamPanelGeneration() const { return teamPanelGeneration_; }
+    const std::optional<DskTeamSnapshot> &teamPanelSnapshot() const { return teamPanelSnapshot_; }
+    const std::optional<QString> &teamPanelError() const { return teamPanelError_; }
+    QCoro::Task<void> openTeam();
+    void closeTeam();
+
+    // Stage cards: only cleared here until the cards land.
+    int stageGeneration() const { return stageGeneration_; }
+    bool stageCardShown() const { return stagePerson_ || stageTeamRow_; }
+
+    // Window and tray.
+    DskWindowFrame frame() const;
+    void closeMain();
+    void quit();
+    void restoreMain();
+    void toggleMaximize();
+    void syncMaximized();
+    void onTray(DskTrayAction action);
+    void onDrop(const DskDrop &drop);
+
+Q_SIGNALS:
+    // Something shown changed; the view rebuilds.
+    void changed();
+
+private:
+    std::function<bool()> stillShown();
+    void notifyPageChanged();
+    void closeTeamFields();
+    void dropStageFields();
+    void followFriendRequests();
+    void followTeamPanel();
+    BootTraceRing &ring() const;
+    Instant now() const;
+
+    DskDesktopShell inputs_;
+    DskShellDeps deps_;
+    std::optional<DskPorts> ports_;
+    bool shown_ = false;
+    QList<QMetaObject::Connection> subscriptions_;
+
+    DskPane pane_ = DskPane::messages;
+    std::optional<QString> localSelection_;
+    double listWidth_ = kInitialListWidth;
+    QSizeF lastSize_{1024, 620};
+    bool layerOpen_ = false;
+    QSet<QString> localMuted_;
+    QString navName_ = kDefaultNavName;
+    std::optional<QString> navAvatarUrl_;
+    bool navFaceRequested_ = false;
+    bool searching_ = false;
+    bool searchParked_ = false;
+    int searchCursor_ = 0;
+    QString searchQuery_;
+    std::optional<QString> meSection_;
+    std::optional<QString> socialSection_;
+    bool teamPanelOpen_ = false;
+    bool teamPanelLoading_ = false;
+    int teamPanelGeneration_ = 0;
+    std::optional<QString> teamPanelKey_;
+    std::optional<DskTeamSnapshot> teamPanelSnapshot_;
+    std::optional<QString> teamPanelError_;
+    QString settingsSection_ = QStringLiteral("account");
+    bool maximized_ = false;
+    std::optional<Instant> lastTapAt_;
+    QString lastTapKey_;
+    std::optional<DskPerson> stagePerson_;
+    std::optional<DskListEntry> stageTeamRow_;
+    std::optional<DskTeamSnapshot> stageTeamSnapshot_;
+    int stageGeneration_ = 0;
+    int friendRequestOpensSeen_ = 0;
+    bool showNewFriends_ = false;
+};
+
+} // namespace orvane

@@ -1,0 +1,223 @@
+#include "desktop/boot/boot_trace.h"
+#include "desktop/shell/dsk_shell_state.h"
+#include "desktop/shortcuts/dsk_shortcuts.h"
+
+#include <QPointer>
+
+namespace orvane {
+
+void DskDesktopShellState::start()
+{
+    if (shown_)
+        return;
+    shown_ = true;
+    bootTrace(QStringLiteral("shell"), QStringLiteral("ok"), std::nullopt, ring());
+    const DskPorts &bundle = ports();
+    if (bundle.shortcuts) {
+        for (const DskShortcutBinding &binding : dskShortcutBindings())
+            bundle.shortcuts->bindings.insert(binding.id, binding);
+    }
+    if (bundle.drops)
+        subscriptions_.append(connect(bundle.drops.get(), &IDropService::dropped, this,
+                                      [this](const DskDrop &drop) { onDrop(drop); }));
+    if (bundle.tray)
+        subscriptions_.append(connect(bundle.tray.get(), &DskTrayMemory::actionRaised, this,
+                                      [this](DskTrayAction action) { onTray(action); }));
+    if (bundle.window) {
+        // The port keeps its listeners for good: a late frame event finds the shell gone.
+        QPointer<DskDesktopShellState> self(this);
+        bundle.window->listenFrame([self] {
+            if (self && self->shown_)
+                self->syncMaximized();
+        });
+    }
+    maximized_ = bundle.window && bundle.window->isMaximized();
+    navFaceRequested_ = true;
+    seedNavFace(std::nullopt);
+    loadNavFace();
+}
+
+QCoro::Task<void> DskDesktopShellState::afterFirstFrame()
+{
+    if (!shown_)
+        co_return;
+    bootTrace(QStringLiteral("shell-frame"), QStringLiteral("ok"), std::nullopt, ring());
+    co_await bootDesktopChrome(ports(), stillShown(), &ring());
+}
+
+void DskDesktopShellState::stop()
+{
+    if (!shown_)
+        return;
+    shown_ = false;
+    const DskPorts &bundle = ports();
+    if (bundle.shortcuts) {
+        for (const DskShortcutBinding &binding : dskShortcutBindings())
+            bundle.shortcuts->bindings.remove(binding.id);
+    }
+    for (const QMetaObject::Connection &link : std::as_const(subscriptions_))
+        disconnect(link);
+    subscriptions_.clear();
+    if (bundle.drops)
+        bundle.drops->dispose();
+}
+
+std::function<bool()> DskDesktopShellState::stillShown()
+{
+    QPointer<DskDesktopShellState> self(this);
+    return [self] { return self && self->shown_; };
+}
+
+DskWindowFrame DskDesktopShellState::frame() const
+{
+    DskWindowFrame frame;
+    frame.x = 0;
+    frame.y = 0;
+    frame.width = lastSize_.width();
+    frame.height = lastSize_.height();
+    return frame;
+}
+
+void DskDesktopShellState::closeMain()
+{
+    const DskPorts &bundle = ports();
+    bundle.window->remember(frame());
+    bundle.tray->hideMain();
+    bundle.window->close();
+}
+
+void DskDesktopShellState::quit()
+{
+    const DskPorts &bundle = ports();
+    bundle.window->remember(frame());
+    bundle.window->quit();
+}
+
+void DskDesktopShellState::restoreMain()
+{
+    const DskPorts &bundle = ports();
+    bundle.tray->showMain();
+    bundle.window->open();
+}
+
+void DskDesktopShellState::toggleMaximize()
+{
+    ports().window->toggleMaximize();
+    syncMaximized();
+}
+
+void DskDesktopShellState::syncMaximized()
+{
+    const bool now = ports().window->isMaximized();
+    if (now == maximized_)
+        return;
+    maximized_ = now;
+    Q_EMIT changed();
+}
+
+void DskDesktopShellState::onTray(DskTrayAction action)
+{
+    switch (action) {
+    case DskTrayAction::openMain:
+        restoreMain();
+        return;
+    case DskTrayAction::newChat:
+        newChat();
+        return;
+    case DskTrayAction::mute:
+        toggleMute();
+        return;
+    case DskTrayAction::quit:
+        quit();
+        return;
+    }
+}
+
+void DskDesktopShellState::onDrop(const DskDrop &drop)
+{
+    if (drop.paths.isEmpty() || !inputs_.onDrop)
+        return;
+    inputs_.onDrop(drop);
+}
+
+void DskDesktopShellState::newChat()
+{
+    layerOpen_ = true;
+    Q_EMIT changed();
+    // An id that names no conversation: the child window opens and is told so.
+    ports().window->open(QStringLiteral("chat"));
+}
+
+void DskDesktopShellState::closeLayer()
+{
+    if (!layerOpen_)
+        return;
+    layerOpen_ = false;
+    Q_EMIT changed();
+}
+
+void DskDesktopShellState::toggleMute()
+{
+    if (liveRows()) {
+        const std::optional<QString> key = inputs_.threads->selectedKey;
+        if (key && inputs_.threads->onMenu)
+            inputs_.threads->onMenu(*key, DskThreadMenu::mute);
+        return;
+    }
+    if (!localSelection_)
+        return;
+    if (localMuted_.contains(*localSelection_))
+        localMuted_.remove(*localSelection_);
+    else
+        localMuted_.insert(*localSelection_);
+    Q_EMIT changed();
+}
+
+void DskDesktopShellState::tapRow(const DskListEntry &entry, bool avatar)
+{
+    const Instant at = now();
+    const bool doubleTap = pane_ == DskPane::messages && lastTapKey_ == entry.key && lastTapAt_ &&
+                           at - *lastTapAt_ < kDoubleTapMicros;
+    lastTapAt_ = at;
+    lastTapKey_ = entry.key;
+    if (doubleTap) {
+        popOut(entry);
+        return;
+    }
+    if (avatar)
+        return; // the row's profile card comes with the cards
+    if (liveRows()) {
+        if (inputs_.threads->onOpen)
+            inputs_.threads->onOpen(entry.key);
+        return;
+    }
+    localSelection_ = entry.key;
+    Q_EMIT changed();
+}
+
+void DskDesktopShellState::popOut(const DskListEntry &entry)
+{
+    if (pane_ == DskPane::messages && inputs_.threads && inputs_.threads->onMenu) {
+        inputs_.threads->onMenu(entry.key, DskThreadMenu::popout);
+        return;
+    }
+    ports().window->open(QStringLiteral("chat:") + entry.key, entry.title);
+}
+
+bool DskDesktopShellState::rowMenuAvailable() const
+{
+    return liveRows() && inputs_.threads->onMenu;
+}
+
+void DskDesktopShellState::chooseRowMenu(const DskListEntry &entry, DskThreadMenu choice)
+{
+    if (!inputs_.threads || !inputs_.threads->onMenu)
+        return;
+    if (choice == DskThreadMenu::popout) {
+        popOut(entry);
+        return;
+    }
+    inputs_.threads->onMenu(entry.key, choice);
+}
+
+} // namespace orvane

@@ -1,0 +1,171 @@
+#include "desktop/shell/dsk_shell_view.h"
+
+#include "core/brand.h"
+#include "desktop/controls/dsk_resize_layer.h"
+#include "desktop/shell/dsk_list_column.h"
+#include "desktop/shell/dsk_rail.h"
+#include "desktop/shell/dsk_stage.h"
+#include "update/hosts/update_scope.h"
+#include "update/update_controller.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+namespace orvane {
+
+DskShellSplitter::DskShellSplitter(std::function<void(double)> onDrag, QWidget *parent)
+    : QWidget(parent), onDrag_(std::move(onDrag))
+{
+    setObjectName(QStringLiteral("dsk-splitter"));
+    setFixedWidth(kWidth);
+    setCursor(Qt::SplitHCursor);
+}
+
+void DskShellSplitter::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        lastX_ = event->globalPosition().x();
+}
+
+void DskShellSplitter::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!lastX_)
+        return;
+    const double x = event->globalPosition().x();
+    const double dx = x - *lastX_;
+    lastX_ = x;
+    if (dx != 0 && onDrag_)
+        onDrag_(dx);
+}
+
+void DskShellSplitter::mouseReleaseEvent(QMouseEvent *)
+{
+    lastX_.reset();
+}
+
+void DskShellSplitter::setDark(bool dark)
+{
+    dark_ = dark;
+    update();
+}
+
+void DskShellSplitter::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgba(dark_ ? 0xFF1E1E1E : 0xFFFFFFFF));
+    painter.fillRect(QRect(0, 0, 1, height()), QColor::fromRgba(dark_ ? 0xFF111111 : 0xFFE6E6E6));
+}
+
+DskDesktopShellView::DskDesktopShellView(DskDesktopShell inputs, DskShellDeps deps, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("dsk-shell"));
+    if (!deps.pageChanged)
+        deps.pageChanged = [this] { UpdateScope::dispatchPageChanged(this); };
+    if (!deps.updateHeld) {
+        deps.updateHeld = [this] {
+            const UpdateController *updates = UpdateScope::maybeOf(this);
+            return updates && updates->holdsUpdate();
+        };
+    }
+    state_ = std::make_unique<DskDesktopShellState>(std::move(inputs), std::move(deps));
+
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    layer_ = new DskResizeLayer;
+    layer_->setResizeEnabled(true);
+    auto window = state_->ports().window;
+    layer_->setResizeAction([window](DskResizeEdge edge) { window->resize(edge); });
+    outer->addWidget(layer_);
+
+    content_ = new QWidget;
+    auto *row = new QHBoxLayout(content_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    rail_ = new DskRail(state_.get());
+    list_ = new DskListColumn(state_.get());
+    DskDesktopShellState *state = state_.get();
+    splitter_ = new DskShellSplitter([this, state](double dx) { state->dragSplitter(dx, width()); });
+    stage_ = new DskStage(state, Brand::current().displayName);
+    row->addWidget(rail_);
+    row->addWidget(list_);
+    row->addWidget(splitter_);
+    layer_->setChild(content_);
+    hostStage();
+
+    connect(state, &DskDesktopShellState::changed, this, [this] { rebuild(); });
+    placeColumn();
+}
+
+DskDesktopShellView::~DskDesktopShellView()
+{
+    disconnect(updatesLink_);
+    state_->stop();
+}
+
+void DskDesktopShellView::hostStage()
+{
+    // The drop overlay names the open conversation, so the stage is hosted again when it changes.
+    const std::optional<DskListEntry> selected = state_->selected();
+    const QString label = selected ? selected->title : QString();
+    if (stageHost_ && label == stageLabel_)
+        return;
+    stageLabel_ = label;
+    auto *row = static_cast<QHBoxLayout *>(content_->layout());
+    QPointer<QWidget> old = stageHost_;
+    if (old && old != stage_) {
+        row->removeWidget(old);
+        stage_->setParent(nullptr);
+        delete old;
+    } else if (old) {
+        row->removeWidget(old);
+    }
+    QWidget *host = state_->ports().drops ? state_->ports().drops->host(stage_, label) : stage_;
+    stageHost_ = host;
+    row->addWidget(host, 1);
+    stage_->show();
+}
+
+void DskDesktopShellView::rebuild()
+{
+    rail_->refresh();
+    list_->refresh();
+    splitter_->setDark(!list_->light());
+    stage_->refresh();
+    hostStage();
+    placeColumn();
+}
+
+void DskDesktopShellView::placeColumn()
+{
+    const double width = this->width() > 0 ? this->width() : state_->lastSize().width();
+    list_->setFixedWidth(int(state_->listWidthIn(width)));
+}
+
+void DskDesktopShellView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (started_)
+        return;
+    started_ = true;
+    if (UpdateController *updates = UpdateScope::maybeOf(this))
+        updatesLink_ = connect(updates, &UpdateController::changed, this, [this] { rail_->refresh(); });
+    state_->start();
+    rebuild();
+    // After the first frame has been painted.
+    QPointer<DskDesktopShellView> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->state_->afterFirstFrame();
+    });
+}
+
+void DskDesktopShellView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    state_->noteLayoutSize(QSizeF(size()));
+    placeColumn();
+}
+
+} // namespace orvane

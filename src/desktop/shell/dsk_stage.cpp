@@ -1,0 +1,305 @@
+#include "desktop/shell/dsk_stage.h"
+
+#include "app/kit/brand_mark.h"
+#include "app/theme/ovix_theme.h"
+#include "desktop/caption/caption_bar.h"
+#include "desktop/shell/dsk_shell_glyph.h"
+#include "desktop/shell/dsk_shell_state.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace orvane {
+namespace {
+
+QFont dskStageFont(int pixelSize, bool bold = false)
+{
+    QFont font;
+    font.setFamilies(ovixFontFamilies());
+    font.setPixelSize(pixelSize);
+    if (bold)
+        font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QLabel *dskStageLabel(const QString &text, const QString &key, int pixelSize, QRgb colour, bool bold = false)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(key);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(dskStageFont(pixelSize, bold));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(colour));
+    label->setPalette(palette);
+    return label;
+}
+
+// A flat page of one colour, with a centred text.
+QWidget *dskStagePage(const QString &text, const QString &key, bool dark)
+{
+    auto *page = new QWidget;
+    page->setAutoFillBackground(true);
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(dark ? 0xFF191919 : 0xFFFFFFFF));
+    page->setPalette(palette);
+    auto *column = new QVBoxLayout(page);
+    QLabel *label = dskStageLabel(text, key, 14, dark ? 0xFF8D8D8D : 0xFF8A8A8F);
+    label->setAlignment(Qt::AlignCenter);
+    column->addWidget(label);
+    return page;
+}
+
+// An icon button of the stage.
+class DskStageIcon final : public QWidget
+{
+public:
+    DskStageIcon(char16_t glyph, const QString &tip, const QString &key, QRgb colour, std::function<void()> onClick)
+        : glyph_(glyph), colour_(colour), onClick_(std::move(onClick))
+    {
+        setObjectName(key);
+        setToolTip(tip);
+        setAccessibleName(tip);
+        setFixedSize(32, 32);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        paintDskGlyph(painter, glyph_, QRectF(7, 7, 18, 18), QColor::fromRgba(colour_));
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && onClick_)
+            onClick_();
+    }
+
+private:
+    char16_t glyph_;
+    QRgb colour_;
+    std::function<void()> onClick_;
+};
+
+} // namespace
+
+DskThreadHead::DskThreadHead(const DskListEntry &row, DskDesktopShellState *state, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("dsk-thread-head"));
+    setFixedHeight(heightFor(row.isTeam));
+    auto *line = new QHBoxLayout(this);
+    line->setContentsMargins(18, 0, 18, 1);
+    auto *block = new QWidget;
+    block->setObjectName(QStringLiteral("dsk-stage-peer"));
+    auto *lines = new QVBoxLayout(block);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(4);
+    lines->addStretch(1);
+    QLabel *title = dskStageLabel(row.title, QStringLiteral("dsk-stage-title"), 16, 0xFF191919, true);
+    title->setMinimumWidth(0);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lines->addWidget(title);
+    if (row.isTeam) {
+        const QString members =
+            row.memberCount ? QString::number(*row.memberCount) + QStringLiteral(" 人") : QStringLiteral("群成员");
+        lines->addWidget(dskStageLabel(members, QStringLiteral("dsk-stage-members"), 12, 0xFF8A8A8F));
+    }
+    lines->addStretch(1);
+    line->addWidget(block, 1);
+    if (row.isTeam && state->inputs().teams) {
+        QPointer<DskDesktopShellState> guard(state);
+        line->addWidget(new DskStageIcon(DskGlyph::kMore, QStringLiteral("群管理"), QStringLiteral("dsk-team-more"),
+                                         0xFF646466, [guard] {
+                                             if (!guard)
+                                                 return;
+                                             if (guard->teamPanelOpen())
+                                                 guard->closeTeam();
+                                             else
+                                                 guard->openTeam();
+                                         }));
+    }
+}
+
+void DskThreadHead::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgba(0xFFF5F5F5));
+    painter.fillRect(QRect(0, height() - 1, width(), 1), QColor::fromRgba(0xFFE6E6E6));
+}
+
+DskStage::DskStage(DskDesktopShellState *state, const QString &title, QWidget *parent) : QWidget(parent), state_(state)
+{
+    setObjectName(QStringLiteral("dsk-stage"));
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    QPointer<DskDesktopShellState> guard(state);
+    caption_ = new DskCaptionBar(state->ports().window, title, [guard] {
+        if (guard)
+            guard->closeMain();
+    });
+    column_->addWidget(caption_);
+
+    layer_ = new QWidget;
+    layer_->setObjectName(QStringLiteral("dsk-layer"));
+    layer_->setFixedHeight(40);
+    layer_->setAutoFillBackground(true);
+    QPalette dark = layer_->palette();
+    dark.setColor(QPalette::Window, QColor::fromRgba(0xFF2A2A2A));
+    layer_->setPalette(dark);
+    auto *strip = new QHBoxLayout(layer_);
+    strip->setContentsMargins(18, 0, 8, 0);
+    strip->addWidget(dskStageLabel(QStringLiteral("新聊天窗"), QStringLiteral("dsk-layer-title"), 13, 0xFFDFDFDF));
+    strip->addStretch();
+    strip->addWidget(new DskStageIcon(DskGlyph::kClose, QStringLiteral("关闭"), QStringLiteral("dsk-layer-close"),
+                                      0xFFBDBDBD, [guard] {
+                                          if (guard)
+                                              guard->closeLayer();
+                                      }));
+    column_->addWidget(layer_);
+    refresh();
+}
+
+DskStage::~DskStage()
+{
+    releaseChat();
+}
+
+void DskStage::releaseChat()
+{
+    // The chat page is the live home's: it must outlive every body the stage throws away.
+    if (lentChat_) {
+        lentChat_->hide();
+        lentChat_->setParent(nullptr);
+    }
+    lentChat_.clear();
+}
+
+void DskStage::refresh()
+{
+    if (!state_)
+        return;
+    layer_->setVisible(state_->layerOpen());
+    releaseChat();
+    if (body_) {
+        column_->removeWidget(body_);
+        delete body_;
+    }
+    body_ = buildBody();
+    column_->addWidget(body_, 1);
+}
+
+QWidget *DskStage::buildBody()
+{
+    DskDesktopShellState &state = *state_;
+    const DskDesktopShell &inputs = state.inputs();
+    const DskPane pane = state.pane();
+    const std::optional<DskListEntry> selected = state.selected();
+    if (pane == DskPane::contacts && state.showNewFriends() && inputs.newFriendsBuilder) {
+        if (QWidget *page = inputs.newFriendsBuilder())
+            return page;
+    }
+    if (pane == DskPane::favorites)
+        return dskStagePage(QStringLiteral("社交"), QStringLiteral("dsk-social-body"), false);
+    if (pane == DskPane::me) {
+        const std::optional<QString> &section = state.meSection();
+        if (section == QStringLiteral("favorites")) {
+            if (inputs.favoritesBuilder) {
+                if (QWidget *page = inputs.favoritesBuilder()) {
+                    page->setObjectName(QStringLiteral("dsk-favorites-page"));
+                    return page;
+                }
+            }
+            return dskStagePage(QStringLiteral("还没有收藏"), QStringLiteral("dsk-favorites-empty"), true);
+        }
+        if (section == QStringLiteral("emoji"))
+            return dskStagePage(QStringLiteral("桌面暂未开放表情"), QStringLiteral("dsk-emoji-empty"), true);
+        if (section == QStringLiteral("feedback"))
+            return dskStagePage(QStringLiteral("桌面暂未开放反馈建议"), QStringLiteral("dsk-feedback-empty"), true);
+        if (section == QStringLiteral("about"))
+            return dskStagePage(QStringLiteral("关于"), QStringLiteral("dsk-about-pane"), true);
+        return dskStagePage(dskPaneLabel(DskPane::me), QStringLiteral("dsk-me-home"), true);
+    }
+    if (pane == DskPane::settings)
+        return dskStagePage(dskPaneLabel(DskPane::settings), QStringLiteral("dsk-settings-page"), true);
+    if (pane == DskPane::messages && selected && inputs.threads)
+        return conversationView();
+    if (selected) {
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(new DskThreadHead(*selected, &state));
+        QWidget *pending = dskStagePage(QStringLiteral("消息区后续接入"), QStringLiteral("dsk-stage-pending"), false);
+        column->addWidget(pending, 1);
+        return page;
+    }
+    if (pane == DskPane::contacts)
+        return dskStagePage(QStringLiteral("通讯录"), QStringLiteral("dsk-pane-body"), false);
+    return emptyStage();
+}
+
+QWidget *DskStage::conversationView()
+{
+    DskDesktopShellState &state = *state_;
+    const DskListEntry row = *state.selected();
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new DskThreadHead(row, &state));
+    auto *line = new QHBoxLayout;
+    line->setSpacing(0);
+    column->addLayout(line, 1);
+    QWidget *chat = state.inputs().threads->chat;
+    if (chat) {
+        lentChat_ = chat;
+        chat->setObjectName(QStringLiteral("dsk-thread"));
+        line->addWidget(chat, 1);
+        chat->show();
+    } else {
+        auto *box = new QWidget;
+        box->setObjectName(QStringLiteral("dsk-thread"));
+        line->addWidget(box, 1);
+    }
+    if (state.teamPanelOpen() && state.inputs().teams) {
+        // The panel's own controls come with the team pages; until then it shows its state.
+        const QString text = state.teamPanelLoading()  ? QStringLiteral("加载中")
+                             : state.teamPanelError() ? *state.teamPanelError()
+                                                      : state.teamPanelSnapshot().value_or(DskTeamSnapshot{}).name;
+        QWidget *panel = dskStagePage(text, QStringLiteral("dsk-team-panel-text"), false);
+        panel->setObjectName(QStringLiteral("dsk-team-panel"));
+        panel->setFixedWidth(kDskTeamPanelWidth);
+        line->addWidget(panel);
+    }
+    return page;
+}
+
+QWidget *DskStage::emptyStage()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("dsk-empty"));
+    page->setAutoFillBackground(true);
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    page->setPalette(palette);
+    auto *column = new QVBoxLayout(page);
+    column->addStretch(1);
+    column->addWidget(new BrandLockup(BrandLockup::kDefaultSize), 0, Qt::AlignHCenter);
+    column->addSpacing(20);
+    QLabel *hint = dskStageLabel(QStringLiteral("选一个会话，消息会在这里展开"), QStringLiteral("dsk-empty-hint"), 13,
+                                 0xFF8A8A8F);
+    column->addWidget(hint, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return page;
+}
+
+void DskStage::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), Qt::white);
+}
+
+} // namespace orvane

@@ -1,0 +1,227 @@
+#include "desktop/shell/dsk_list_column.h"
+#include "desktop/shell/dsk_list_column_row.h"
+#include "desktop/shell/dsk_rail.h"
+#include "desktop/shell/dsk_shell_view.h"
+#include "desktop/shell/dsk_stage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+DskListEntry viewRow(const QString &key, const QString &title, int unread = 0)
+{
+    DskListEntry entry;
+    entry.key = key;
+    entry.title = title;
+    entry.preview = QStringLiteral("下午三点对一下方案");
+    entry.timeText = QStringLiteral("14:02");
+    entry.unread = unread;
+    return entry;
+}
+
+QList<DskListEntry> viewRows()
+{
+    QList<DskListEntry> rows;
+    DskListEntry pinned = viewRow(QStringLiteral("p:lin"), QStringLiteral("项目对接 · 林晓"), 3);
+    pinned.pinned = true;
+    rows.append(pinned);
+    DskListEntry team = viewRow(QStringLiteral("t:design"), QStringLiteral("产品设计组"), 120);
+    team.isTeam = true;
+    team.memberCount = 12;
+    team.faces = {{QStringLiteral("林"), {}}, {QStringLiteral("王"), {}}, {QStringLiteral("周"), {}},
+                  {QStringLiteral("陈"), {}}};
+    team.preview = QStringLiteral("周明：收到，我看完回复");
+    rows.append(team);
+    DskListEntry muted = viewRow(QStringLiteral("p:mute"), QStringLiteral("客户服务群"), 8);
+    muted.muted = true;
+    muted.preview = QStringLiteral("[图片]");
+    muted.timeText = QStringLiteral("3/7");
+    rows.append(muted);
+    rows.append(viewRow(QStringLiteral("p:files"), QStringLiteral("文件传输助手")));
+    rows.append(viewRow(QStringLiteral("p:zhou"), QStringLiteral("周明"), 99));
+    rows.append(viewRow(QStringLiteral("p:wang"), QStringLiteral("王芳 一个很长很长很长很长很长的名字会被省略")));
+    rows.append(viewRow(QStringLiteral("p:chen"), QStringLiteral("陈静")));
+    rows.append(viewRow(QStringLiteral("p:li"), QStringLiteral("李雷")));
+    return rows;
+}
+
+// A shell shown at the main window's minimum size, over in-memory ports.
+class ShellViewTest : public ::testing::Test
+{
+protected:
+    DskDesktopShellView &show(DskDesktopShell inputs)
+    {
+        inputs.ports = createDskPortsFor();
+        view = std::make_unique<DskDesktopShellView>(std::move(inputs));
+        view->resize(1024, 620);
+        view->show();
+        QCoreApplication::processEvents();
+        return *view;
+    }
+
+    template<typename T = QWidget>
+    T *find(const QString &key) const
+    {
+        return view->findChild<T *>(key);
+    }
+
+    std::unique_ptr<DskDesktopShellView> view;
+};
+
+TEST_F(ShellViewTest, FreshPreviewShowsTheMessagesPaneAndTheEmptyStage)
+{
+    DskDesktopShellView &shell = show({});
+    EXPECT_EQ(shell.listColumn()->width(), 280);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("dsk-list-title"))->text(), QStringLiteral("聊天"));
+    EXPECT_EQ(find<DskRailAvatar>(QStringLiteral("dsk-nav-avatar"))->name(), QStringLiteral("欧"));
+    EXPECT_TRUE(find<DskRailButton>(QStringLiteral("dsk-nav-messages"))->selected());
+    EXPECT_FALSE(find<DskRailButton>(QStringLiteral("dsk-nav-contacts"))->selected());
+    EXPECT_EQ(find(QStringLiteral("dsk-splitter"))->width(), 6);
+    EXPECT_EQ(find(QStringLiteral("dsk-nav"))->width(), 64);
+    ASSERT_TRUE(find(QStringLiteral("dsk-empty")));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("dsk-empty-hint"))->text(), QStringLiteral("选一个会话，消息会在这里展开"));
+}
+
+TEST_F(ShellViewTest, ListPlaceholderFollowsTheThreadBoard)
+{
+    DskThreadBoard threads;
+    threads.loading = true;
+    threads.emptyText = QStringLiteral("还没有会话");
+    DskDesktopShell inputs;
+    inputs.threads = threads;
+    show(inputs);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("dsk-list-empty"))->text(), QStringLiteral("加载中"));
+    inputs.threads->loading = false;
+    view->setInputs(inputs);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("dsk-list-empty"))->text(), QStringLiteral("还没有会话"));
+}
+
+TEST_F(ShellViewTest, StageLendsTheChatPageAndGivesItBack)
+{
+    QPointer<QWidget> chat = new QLabel(QStringLiteral("chat"));
+    DskThreadBoard threads;
+    threads.rows = viewRows();
+    threads.selectedKey = QStringLiteral("t:design");
+    threads.chat = chat;
+    DskDesktopShell inputs;
+    inputs.threads = threads;
+    inputs.teams = DskTeamBoard{};
+    show(inputs);
+    EXPECT_EQ(find(QStringLiteral("dsk-thread")), chat.data());
+    EXPECT_EQ(find(QStringLiteral("dsk-thread-head"))->height(), 72);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("dsk-stage-members"))->text(), QStringLiteral("12 人"));
+    ASSERT_TRUE(find(QStringLiteral("dsk-team-more")));
+
+    // Rebuilds and closing the conversation must not destroy the live home's page.
+    view->setInputs(inputs);
+    inputs.threads->selectedKey = QStringLiteral("p:zhou");
+    view->setInputs(inputs);
+    EXPECT_EQ(find(QStringLiteral("dsk-thread-head"))->height(), 56);
+    EXPECT_FALSE(find(QStringLiteral("dsk-team-more")));
+    inputs.threads->selectedKey.reset();
+    view->setInputs(inputs);
+    ASSERT_TRUE(chat);
+    EXPECT_TRUE(find(QStringLiteral("dsk-empty")));
+    view.reset();
+    ASSERT_TRUE(chat);
+    delete chat.data();
+}
+
+TEST_F(ShellViewTest, ContactsBadgeShowsPendingRequests)
+{
+    DskContactBoard contacts;
+    contacts.pendingRequests = 3;
+    DskDesktopShell inputs;
+    inputs.contacts = contacts;
+    show(inputs);
+    auto *badge = find<DskRailBadge>(QStringLiteral("dsk-nav-contacts-badge"));
+    ASSERT_TRUE(badge);
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_EQ(badge->count(), 3);
+    EXPECT_FALSE(find<DskRailBadge>(QStringLiteral("dsk-nav-messages-badge"))->isVisible());
+}
+
+TEST(ShellRowLook, UnreadPillAndMuteMark)
+{
+    struct Case
+    {
+        int unread;
+        bool muted;
+        QString text;
+        bool pill;
+        bool mark;
+    };
+    const QList<Case> cases = {
+        {0, false, QString(), false, false},
+        {0, true, QString(), false, true},
+        {99, false, QStringLiteral("99"), true, false},
+        {100, true, QStringLiteral("99+"), true, true},
+    };
+    for (const Case &c : cases) {
+        DskListEntry entry;
+        entry.unread = c.unread;
+        EXPECT_EQ(dskUnreadText(c.unread), c.text);
+        const DskRowLayout layout = dskRowLayout(QRectF(0, 0, 280, kDskRowHeight), entry, c.muted, 10, 50);
+        EXPECT_EQ(!layout.pill.isEmpty(), c.pill) << c.unread;
+        EXPECT_EQ(!layout.mutedMark.isEmpty(), c.mark) << c.unread;
+        if (c.pill) {
+            EXPECT_EQ(layout.pill.height(), 16);
+            EXPECT_GE(layout.pill.width(), 16);
+            EXPECT_LE(layout.pill.right(), 280 - 12);
+        }
+    }
+}
+
+TEST(ShellRowLook, TeamFacesFallBackToTheTitle)
+{
+    DskListEntry team;
+    team.isTeam = true;
+    team.title = QStringLiteral("产品设计组");
+    EXPECT_EQ(dskSessionGroupFaces(team).size(), 1);
+    EXPECT_EQ(dskSessionGroupFaces(team).first().text, QStringLiteral("产"));
+    team.title.clear();
+    EXPECT_EQ(dskSessionGroupFaces(team).first().text, QStringLiteral("·"));
+    for (int i = 0; i < 12; ++i)
+        team.faces.append({QString::number(i), {}});
+    EXPECT_EQ(dskSessionGroupFaces(team).size(), 9);
+}
+
+// Set ORVANE_SNAPSHOT_DIR to look at the shell with conversations and with the empty stage.
+TEST_F(ShellViewTest, Shots)
+{
+    const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP();
+    auto *chat = new QLabel(QStringLiteral("（聊天页）"));
+    chat->setAlignment(Qt::AlignCenter);
+    DskThreadBoard threads;
+    threads.rows = viewRows();
+    threads.selectedKey = QStringLiteral("t:design");
+    threads.chat = chat;
+    threads.onMenu = [](const QString &, DskThreadMenu) {};
+    DskContactBoard contacts;
+    contacts.pendingRequests = 2;
+    DskDesktopShell inputs;
+    inputs.threads = threads;
+    inputs.contacts = contacts;
+    inputs.teams = DskTeamBoard{};
+    show(inputs);
+    view->grab().save(QDir(folder).filePath(QStringLiteral("shell-rows.png")));
+    inputs.threads->selectedKey.reset();
+    view->setInputs(inputs);
+    QCoreApplication::processEvents();
+    view->grab().save(QDir(folder).filePath(QStringLiteral("shell-empty.png")));
+    view->state().openVersion();
+    QCoreApplication::processEvents();
+    view->grab().save(QDir(folder).filePath(QStringLiteral("shell-about.png")));
+    view.reset();
+    delete chat;
+}
+
+} // namespace
+} // namespace orvane
