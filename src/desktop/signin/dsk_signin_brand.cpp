@@ -82,7 +82,6 @@ protected:
 DskSignInBrand::DskSignInBrand(std::shared_ptr<DskWindowMemory> window, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("dsk-login-brand"));
-    const Brand &brand = Brand::current();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, kBottomInset);
     column->setSpacing(0);
@@ -91,16 +90,22 @@ DskSignInBrand::DskSignInBrand(std::shared_ptr<DskWindowMemory> window, QWidget 
     strip->setFixedHeight(kStripHeight);
     column->addWidget(dskWindowDragArea(window, strip, [window] { window->toggleMaximize(); },
                                         QStringLiteral("dsk-login-brand-drag"), this));
-    column->addStretch(1);
-    column->addWidget(new BrandMark(kMarkSize, Qt::white, this), 0, Qt::AlignHCenter);
-    column->addSpacing(22);
-    column->addWidget(brandLine(brand.welcomeName, 28, 1.12, true, this));
-    column->addSpacing(8);
-    column->addWidget(brandLine(brandLockupSecondary(brand), 14, 5.88, false, this));
-    column->addSpacing(12);
-    column->addWidget(brandLine(brandSlogan(), 14, 0, false, this));
-    column->addStretch(1);
-    column->addWidget(brandLine(brand.copyright, 12, 0, false, this));
+    dskAddBrandColumn(*column, this);
+}
+
+void dskAddBrandColumn(QVBoxLayout &column, QWidget *owner)
+{
+    const Brand &brand = Brand::current();
+    column.addStretch(1);
+    column.addWidget(new BrandMark(DskSignInBrand::kMarkSize, Qt::white, owner), 0, Qt::AlignHCenter);
+    column.addSpacing(22);
+    column.addWidget(brandLine(brand.welcomeName, 28, 1.12, true, owner));
+    column.addSpacing(8);
+    column.addWidget(brandLine(brandLockupSecondary(brand), 14, 5.88, false, owner));
+    column.addSpacing(12);
+    column.addWidget(brandLine(brandSlogan(), 14, 0, false, owner));
+    column.addStretch(1);
+    column.addWidget(brandLine(brand.copyright, 12, 0, false, owner));
 }
 
 void DskSignInBrand::paintEvent(QPaintEvent *)

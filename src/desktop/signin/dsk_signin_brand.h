@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QVBoxLayout>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -22,6 +23,11 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
 };
+
+// The brand's column on a dark panel, in white: the mark, welcome name, second name line and
+// slogan centred, the copyright line at the bottom. The sign-in window and the flows' chrome
+// share it.
+void dskAddBrandColumn(QVBoxLayout &column, QWidget *owner);
 
 // The two equal tabs of the mode segment in a white pill: "扫码登录" and "账号密码".
 class DskSignInSegment : public QWidget

@@ -1,10 +1,9 @@
 #include "desktop/signin/dsk_signin_chrome.h"
 
-#include "app/kit/brand_mark.h"
 #include "app/theme/ovix_theme.h"
-#include "core/brand.h"
 #include "desktop/caption/caption_glyph.h"
 #include "desktop/controls/dsk_widths.h"
+#include "desktop/signin/dsk_signin_brand.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,42 +50,13 @@ protected:
     }
 };
 
-QLabel *chromeBrandLine(const QString &text, int pixels, double spacing, bool semibold, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignHCenter);
-    QFont font;
-    font.setFamilies(ovixFontFamilies());
-    font.setPixelSize(pixels);
-    if (spacing > 0)
-        font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
-    if (semibold)
-        font.setWeight(QFont::DemiBold);
-    label->setFont(font);
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(colours);
-    return label;
-}
-
 QWidget *chromeBrandPanel(QWidget *parent)
 {
     auto *panel = new DskChromeFill(kChromeGreen, QStringLiteral("dsk-auth-brand"), parent);
-    const Brand &brand = Brand::current();
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 42, 0, 18); // the top strip is empty: no drag area here
     column->setSpacing(0);
-    column->addStretch(1);
-    column->addWidget(new BrandMark(120, Qt::white, panel), 0, Qt::AlignHCenter);
-    column->addSpacing(22);
-    column->addWidget(chromeBrandLine(brand.welcomeName, 28, 1.12, true, panel));
-    column->addSpacing(8);
-    column->addWidget(chromeBrandLine(brandLockupSecondary(brand), 14, 5.88, false, panel));
-    column->addSpacing(12);
-    column->addWidget(chromeBrandLine(brandSlogan(), 14, 0, false, panel));
-    column->addStretch(1);
-    column->addWidget(chromeBrandLine(brand.copyright, 12, 0, false, panel));
+    dskAddBrandColumn(*column, panel);
     return panel;
 }
 
