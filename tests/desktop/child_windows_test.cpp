@@ -29,8 +29,11 @@ struct FakeChild
     QStringList calls;
 };
 
-QCoro::Task<Json> fakeChildAnswer(std::shared_ptr<FakeChild> child, bool silent, OneShot release, DskMethodCall call)
+QCoro::Task<Json> fakeChildAnswer(std::weak_ptr<FakeChild> weak, bool silent, OneShot release, DskMethodCall call)
 {
+    const std::shared_ptr<FakeChild> child = weak.lock();
+    if (!child)
+        throw DskChannelGone(QStringLiteral("gone"));
     child->calls.append(call.method);
     if (call.method == kDskChildClose) {
         if (silent)
@@ -52,8 +55,9 @@ struct FakeChildren
             auto child = std::make_shared<FakeChild>();
             child->window = new QWidget;
             child->channel = channel;
-            channel->setHandler([child, silent = silent, release = release](DskMethodCall call) {
-                return fakeChildAnswer(child, silent, release, std::move(call));
+            // Held weakly: the child holds its channel, which holds this handler.
+            channel->setHandler([weak = std::weak_ptr<FakeChild>(child), silent = silent, release = release](DskMethodCall call) {
+                return fakeChildAnswer(weak, silent, release, std::move(call));
             });
             made[channel->hostId()] = child;
             return child->window.data();

@@ -139,6 +139,7 @@ TEST_F(DskFlowChromeTest, BackAndCloseInTheChrome)
     EXPECT_EQ(stack.depth(), 2);
     QTest::keyClick(page, Qt::Key_Escape);
     EXPECT_EQ(stack.depth(), 1) << "at the first step the window system's back closes the flow";
+    QCoreApplication::processEvents(); // the opening's wait for the flow ends on the next turn
 }
 
 TEST_F(DskFlowChromeTest, ResetReturnsToPasswordModeWithTheNotice)

@@ -17,6 +17,9 @@
 #include "desktop/child/dsk_child_run.h"
 #include "desktop/child/dsk_child_slot.h"
 #include "desktop/child/dsk_child_windows.h"
+#include "desktop/host/dsk_pref_store.h"
+#include "desktop/live/dsk_live_home_page.h"
+#include "desktop/ports/dsk_ports.h"
 #include "desktop/signin/dsk_signin_page.h"
 #include "im/read/nim_read_port.h"
 #include "im/read/roaming_sync.h"
@@ -146,6 +149,13 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
         return makeDskSignInWindow(args,
                                    DskSignInWindowDeps{{mainWindow->data(), storage.get(), children}, sources});
     };
+    DskLiveHomePageDeps live;
+    live.ports = [mainWindow, storage, children = services.childWindows] {
+        return createDskPorts(DskLivePortDeps{mainWindow->data(), storage.get(), children});
+    };
+    live.closeChatWindows = [] { return dskCloseChatWindowsIfV2(); };
+    live.prefs = std::make_shared<DskSecurePrefStore>(*storage);
+    setup.pages.live = dskLiveHomePageFactory(std::move(live));
     setup.home.updates = services.update.get();
     setup.home.updateController = services.update.get();
     auto root = std::make_unique<OvixApp>(std::move(services), *ring, std::move(setup));

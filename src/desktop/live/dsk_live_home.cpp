@@ -207,6 +207,21 @@ void DskLiveHome::close()
     rebuild();
 }
 
+void DskLiveHome::placeOpenedRow(ConversationSummary row)
+{
+    if (!mounted())
+        return;
+    const QString key = winPeerKey(row);
+    DskRows kept;
+    kept.reserve(rows_.size() + 1);
+    for (const DskRow &old : std::as_const(rows_))
+        if (winPeerKey(*old) != key)
+            kept.append(old);
+    kept.append(shareConversationRow(std::move(row)));
+    rows_ = sortConversationRows(kept);
+    rebuild();
+}
+
 void DskLiveHome::onActivity(const ConversationActivity &activity)
 {
     if (!mounted())

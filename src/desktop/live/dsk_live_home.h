@@ -91,6 +91,9 @@ public:
     QCoro::Task<void> open(QString key);
     QCoro::Task<ConversationSummary> openRemote(ConversationSummary row);
     void close();
+    // A conversation opened elsewhere (messaging a person): it replaces the rows of its peer
+    // key and the list is sorted again.
+    void placeOpenedRow(ConversationSummary row);
     // The open chat page marked its conversation read.
     void onActivity(const ConversationActivity &activity);
 

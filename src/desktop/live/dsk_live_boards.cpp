@@ -1,0 +1,139 @@
+#include "desktop/live/dsk_live_boards.h"
+
+#include "core/errors.h"
+#include "desktop/host/dsk_pref_store.h"
+#include "desktop/live/dsk_live_home.h"
+#include "desktop/live/dsk_live_people.h"
+#include "desktop/live/dsk_live_settings.h"
+
+#include <QPointer>
+#include <utility>
+
+namespace orvane {
+namespace {
+
+// The board actions are plain calls into member coroutines: a coroutine lambda's captures
+// would dangle once a rebuild replaces the board while the call is suspended.
+
+template <typename T>
+QCoro::Task<T> dskBoardGone(T value)
+{
+    co_return value;
+}
+
+template <typename T>
+QCoro::Task<T> dskBoardGoneFails()
+{
+    throw StateError(QStringLiteral("没有登录"));
+    co_return T{};
+}
+
+QCoro::Task<void> dskBoardGoneVoid()
+{
+    co_return;
+}
+
+DskThreadBoard dskLiveThreadBoard(DskLiveHome *home)
+{
+    DskThreadBoard board;
+    for (const DskEntry &entry : home->model()->entries())
+        board.rows.append(*entry);
+    board.selectedKey = home->selectedKey();
+    const QPointer<DskLiveHome> live(home);
+    board.onOpen = [live](const QString &key) {
+        if (live)
+            live->open(key);
+    };
+    board.onClose = [live] {
+        if (live)
+            live->close();
+    };
+    board.loading = home->loading() && board.rows.isEmpty();
+    board.emptyText = home->errorText().value_or(kDskNoThreadsText);
+    return board;
+}
+
+struct DskPeopleActions
+{
+    std::function<QCoro::Task<std::optional<QString>>(DskPerson)> message;
+    std::function<QCoro::Task<DskPerson>(DskPerson)> resolve;
+    std::function<QCoro::Task<QString>(DskPerson, QString)> saveRemark;
+};
+
+DskPeopleActions dskPeopleActions(DskLivePeople *people)
+{
+    const QPointer<DskLivePeople> held(people);
+    DskPeopleActions actions;
+    actions.message = [held](DskPerson person) {
+        return held ? held->messagePerson(std::move(person)) : dskBoardGone(std::optional<QString>());
+    };
+    actions.resolve = [held](DskPerson person) {
+        return held ? held->resolvePerson(person) : dskBoardGone(person);
+    };
+    actions.saveRemark = [held](DskPerson person, QString remark) {
+        return held ? held->saveRemark(std::move(person), std::move(remark)) : dskBoardGoneFails<QString>();
+    };
+    return actions;
+}
+
+DskSettingsBoard dskLiveSettingsBoard(DskLiveHome *home, std::shared_ptr<DskLiveSettings> settings,
+                                      std::shared_ptr<DskPrefStore> prefs)
+{
+    DskSettingsBoard board;
+    board.session = home->args().session;
+    const QPointer<DskLiveHome> live(home);
+    board.endSession = [live] { return live ? live->endSession() : dskBoardGoneVoid(); };
+    board.loadProfile = [settings] { return settings->loadProfile(); };
+    board.loadEmail = [settings] { return settings->loadEmail(); };
+    board.saveProfile = [settings](std::optional<QString> nickname, std::optional<QString> signature) {
+        return settings->saveProfile(std::move(nickname), std::move(signature));
+    };
+    board.uploadAvatar = [settings](QByteArray image) { return settings->uploadAvatar(std::move(image)); };
+    board.loadRing = [settings] { return settings->loadRing(); };
+    board.setRing = [settings](bool ring) { return settings->setRing(ring); };
+    board.prefs = std::move(prefs);
+    return board;
+}
+
+} // namespace
+
+DskDesktopShell dskLiveShellInputs(const DskLiveBoardSources &sources)
+{
+    DskDesktopShell shell;
+    shell.ports = sources.ports;
+    DskLiveHome *home = sources.home;
+    if (!home)
+        return shell;
+    shell.threads = dskLiveThreadBoard(home);
+
+    const DskPeopleActions actions = dskPeopleActions(sources.people);
+    DskContactBoard contacts;
+    if (sources.people)
+        contacts.people = sources.people->people();
+    contacts.onMessage = actions.message;
+    contacts.resolve = actions.resolve;
+    contacts.saveRemark = actions.saveRemark;
+    contacts.loading = home->loading() && home->friends().isEmpty();
+    contacts.emptyText = kDskNoContactsText;
+    shell.contacts = std::move(contacts);
+
+    DskTeamBoard teams;
+    teams.messagePerson = actions.message;
+    teams.resolvePerson = actions.resolve;
+    teams.saveRemark = actions.saveRemark;
+    shell.teams = std::move(teams);
+
+    if (sources.settings) {
+        shell.settings = dskLiveSettingsBoard(home, sources.settings, sources.prefs);
+        DskMomentsBoard moments;
+        moments.client = home->args().core;
+        moments.session = home->args().session;
+        moments.uploader = home->args().uploader;
+        std::shared_ptr<DskLiveSettings> settings = sources.settings;
+        moments.pickFiles = [settings] { return settings->pickFiles(); };
+        shell.moments = std::move(moments);
+    }
+    return shell;
+}
+
+} // namespace orvane

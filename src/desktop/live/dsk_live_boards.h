@@ -1,0 +1,35 @@
+#pragma once
+
+#include "desktop/shell/dsk_shell_inputs.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace orvane {
+
+class DskLiveHome;
+class DskLivePeople;
+class DskLiveSettings;
+class DskPrefStore;
+
+// What the boards are made of. A board action whose live home or people are gone does
+// nothing (or fails, where its result is awaited); the boards share the settings.
+struct DskLiveBoardSources
+{
+    DskLiveHome *home = nullptr;
+    DskLivePeople *people = nullptr;
+    std::shared_ptr<DskLiveSettings> settings;
+    std::shared_ptr<DskPrefStore> prefs;
+    std::optional<DskPorts> ports;
+};
+
+inline const QString kDskNoThreadsText = QStringLiteral("还没有会话");
+inline const QString kDskNoContactsText = QStringLiteral("还没有联络人");
+
+// The shell's inputs from the live home's current state. Actions that come with later work
+// (row menu, chat page, friend requests, team actions, drops, favourites) stay empty, and
+// the shell disables what depends on them.
+DskDesktopShell dskLiveShellInputs(const DskLiveBoardSources &sources);
+
+} // namespace orvane

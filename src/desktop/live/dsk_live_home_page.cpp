@@ -1,0 +1,97 @@
+#include "desktop/live/dsk_live_home_page.h"
+
+#include "app/kit/ovix_toast.h"
+#include "app/theme/ovix_theme.h"
+#include "desktop/host/dsk_pref_store.h"
+#include "desktop/live/dsk_live_boards.h"
+#include "desktop/live/dsk_live_people.h"
+#include "desktop/ports/dsk_service_memory.h"
+#include "desktop/shell/dsk_shell_view.h"
+
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <utility>
+
+namespace orvane {
+namespace {
+
+QCoro::Task<void> runDskNotice(std::shared_ptr<DskNotificationMemory> notifications, DskNotice notice)
+{
+    try {
+        co_await notifications->show(std::move(notice));
+    } catch (...) {
+        // A notification that cannot show changes nothing in the window.
+    }
+}
+
+} // namespace
+
+DskLiveHomePage::DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps, QWidget *parent)
+    : QWidget(parent), deps_(std::move(deps))
+{
+    setObjectName(QStringLiteral("dsk-live-home"));
+    DskLiveHomeDeps homeDeps = deps_.home;
+    if (deps_.closeChatWindows)
+        homeDeps.closeChatWindows = deps_.closeChatWindows;
+    if (!homeDeps.notify && deps_.ports) {
+        // The update toast goes out as a desktop notification of the engine's bundle.
+        homeDeps.notify = [this](DskNotice notice) {
+            if (const std::optional<DskPorts> bundle = ports(); bundle && bundle->notifications)
+                runDskNotice(bundle->notifications, std::move(notice));
+        };
+    }
+    home_ = new DskLiveHome(std::move(args), std::move(homeDeps), this);
+    people_ = new DskLivePeople(*home_, this);
+    people_->setSnack([this](const QString &text) { showOvixToast(this, text, ovixSnowTheme()); });
+
+    DskLiveSettingsDeps settingsDeps = deps_.settings;
+    if (!settingsDeps.ports && deps_.ports)
+        settingsDeps.ports = [this] { return ports().value_or(DskPorts{}); };
+    settings_ = std::make_shared<DskLiveSettings>(*home_, std::move(settingsDeps));
+    prefs_ = deps_.prefs ? deps_.prefs : std::make_shared<DskMemoryPrefStore>();
+
+    shell_ = new DskDesktopShellView(inputs(), deps_.shell, this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(shell_);
+
+    connect(home_, &DskLiveHome::changed, this, [this] { refresh(); });
+    connect(people_, &DskLivePeople::changed, this, [this] { refresh(); });
+}
+
+DskLiveHomePage::~DskLiveHomePage()
+{
+    // Nothing arrives after the page: loads, faces and opened rows in flight are dropped.
+    home_->stop();
+}
+
+std::optional<DskPorts> DskLiveHomePage::ports()
+{
+    if (!ports_ && deps_.ports)
+        ports_ = deps_.ports();
+    return ports_;
+}
+
+DskDesktopShell DskLiveHomePage::inputs()
+{
+    return dskLiveShellInputs({home_, people_, settings_, prefs_, ports()});
+}
+
+void DskLiveHomePage::refresh()
+{
+    if (home_->mounted())
+        shell_->setInputs(inputs());
+}
+
+void DskLiveHomePage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    home_->start();
+}
+
+std::function<QWidget *(const LiveHomeArgs &)> dskLiveHomePageFactory(DskLiveHomePageDeps deps)
+{
+    return [deps = std::move(deps)](const LiveHomeArgs &args) -> QWidget * { return new DskLiveHomePage(args, deps); };
+}
+
+} // namespace orvane

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/home/home_pages.h"
+#include "desktop/live/dsk_live_home.h"
+#include "desktop/live/dsk_live_settings.h"
+#include "desktop/shell/dsk_shell_state.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace orvane {
+
+class DskDesktopShellView;
+class DskLivePeople;
+class DskPrefStore;
+
+// What the live home page reaches beyond the home's arguments; each has the program's
+// default.
+struct DskLiveHomePageDeps
+{
+    // The engine's port bundle (createDskPorts over the main window); the shell makes an
+    // in-memory one when none.
+    std::function<DskPorts()> ports;
+    // Closes the engine's child chat windows before a session ends; never fails.
+    std::function<QCoro::Task<void>()> closeChatWindows;
+    // The settings' preference store; an in-memory one when none.
+    std::shared_ptr<DskPrefStore> prefs;
+    DskLiveHomeDeps home;   // its closeChatWindows is the one above when that is given
+    DskShellDeps shell;
+    DskLiveSettingsDeps settings; // its ports are the ones above when none
+};
+
+// The signed-in main window's page of the desktop shell: it owns the live home and the shell
+// screen, and hands the shell new boards on every change of the live home. The live home
+// starts when the page is first shown and stops when the page goes.
+class DskLiveHomePage final : public QWidget
+{
+public:
+    DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps = {}, QWidget *parent = nullptr);
+    ~DskLiveHomePage() override;
+
+    DskLiveHome &home() { return *home_; }
+    DskLivePeople &people() { return *people_; }
+    DskDesktopShellView &shell() { return *shell_; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    DskDesktopShell inputs();
+    void refresh();
+    std::optional<DskPorts> ports();
+
+    DskLiveHomePageDeps deps_;
+    DskLiveHome *home_;
+    DskLivePeople *people_;
+    std::shared_ptr<DskLiveSettings> settings_;
+    std::shared_ptr<DskPrefStore> prefs_;
+    std::optional<DskPorts> ports_;
+    DskDesktopShellView *shell_;
+};
+
+// The signed-in home's page factory for the program: a new page for each session.
+std::function<QWidget *(const LiveHomeArgs &)> dskLiveHomePageFactory(DskLiveHomePageDeps deps);
+
+} // namespace orvane

@@ -1,0 +1,117 @@
+#include "core/io_core_client.h"
+#include "desktop/boot/boot_trace.h"
+#include "desktop/live/dsk_conversation_model.h"
+#include "desktop/live/dsk_live_home_page.h"
+#include "desktop/shell/dsk_list_column.h"
+#include "desktop/shell/dsk_shell_view.h"
+#include "fake_server.h"
+#include "manual_time.h"
+#include "run_task.h"
+
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace orvane::test {
+namespace {
+
+// The live home page signed in against the loopback server, on manual time and in-memory
+// ports, shown at the main window's minimum size.
+class LivePageTest : public ::testing::Test
+{
+protected:
+    LivePageTest()
+    {
+        server.on(QStringLiteral("GET /api/v1/conversations"),
+                  FakeReply::ok(R"({"items":[{"id":7,"conv_type":"p2p","peer":{"accid":"ov2","nickname":"小二"},)"
+                                R"("last":{"body":"下午三点对一下方案","at":"2023-11-14T22:10:00Z"},"unread":3},)"
+                                R"({"id":8,"conv_type":"team","peer":{"team_id":"41","name":"产品设计组"},)"
+                                R"("last":{"body":"收到","at":"2023-11-14T21:00:00Z"}}]})"));
+        server.on(QStringLiteral("GET /api/v1/friends"),
+                  FakeReply::ok(R"({"items":[{"accid":"ov9","nickname":"九"}],"has_more":false})"));
+        server.on(QStringLiteral("GET /api/v1/teams/41"), FakeReply::json(500, "{}"));
+        // Opening gives the server's conversation of the asked peer: ov9 is new (12), ov2 is 7.
+        server.on(QStringLiteral("POST /api/v1/conversations"), [](const RecordedRequest &request) {
+            return request.body.contains("ov9")
+                       ? FakeReply::ok(R"({"id":12,"conv_type":"p2p","peer":{"accid":"ov9","nickname":"九"}})")
+                       : FakeReply::ok(R"({"id":7,"conv_type":"p2p","peer":{"accid":"ov2","nickname":"小二"}})");
+        });
+        args.core = std::make_shared<IoCoreClient>(server.baseUrl(), time);
+        args.session = SessionInfo{QStringLiteral("ov1"), QStringLiteral("tok")};
+        deps.ports = [] { return createDskPortsFor(); };
+        deps.closeChatWindows = []() -> QCoro::Task<void> { co_return; };
+        deps.home.timers = &time;
+        deps.home.clock = &time;
+        deps.home.trace = &trace;
+        deps.shell.trace = &trace;
+        deps.shell.clock = &time;
+    }
+
+    DskLiveHomePage &showPage()
+    {
+        page.reset(static_cast<DskLiveHomePage *>(dskLiveHomePageFactory(deps)(args)));
+        page->resize(1024, 620);
+        page->show();
+        return *page;
+    }
+
+    QStringList shownKeys() const
+    {
+        QStringList keys;
+        const DskConversationModel *rows = page->shell().listColumn()->rowList()->rows();
+        for (int row = 0; row < rows->rowCount(); ++row)
+            keys.append(rows->data(rows->index(row), DskConversationModel::KeyRole).toString());
+        return keys;
+    }
+
+    FakeServer server;
+    ManualTime time;
+    BootTraceRing trace{[](const QString &) {}, time, time};
+    LiveHomeArgs args;
+    DskLiveHomePageDeps deps;
+    std::unique_ptr<DskLiveHomePage> page;
+};
+
+TEST_F(LivePageTest, TheShellListsTheServersRowsAndAClickSelectsOne)
+{
+    DskLiveHomePage &shown = showPage();
+    const QStringList expected{"p:ov2", "t:41", "p:ov9"};
+    ASSERT_TRUE(spinUntil([&] { return shownKeys() == expected; })) << shownKeys().join(',').toStdString();
+    EXPECT_TRUE(trace.lines().join('\n').contains(QStringLiteral("live-home")));
+    ASSERT_TRUE(spinUntil([&] { return trace.lines().join('\n').contains(QStringLiteral("live-frame")); }));
+
+    DskRowList *list = shown.shell().listColumn()->rowList();
+    const QRect third = list->visualRect(list->model()->index(2, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(third.right() - 20, third.center().y()));
+    ASSERT_TRUE(spinUntil([&] { return shown.home().openedRow().has_value(); }));
+    EXPECT_EQ(shown.home().selectedKey(), QStringLiteral("p:ov9"));
+    EXPECT_EQ(shown.shell().state().inputs().threads->selectedKey, QStringLiteral("p:ov9"));
+    EXPECT_EQ(shown.shell().state().highlightId(), QStringLiteral("p:ov9"));
+    EXPECT_EQ(shown.home().openedRow()->id, 12);
+
+    // Gone, the page stops its live home: the reload timer no longer runs.
+    const int lists = server.count(QStringLiteral("GET /api/v1/conversations"));
+    page.reset();
+    time.advance(DskLiveHome::kReloadPeriod);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.count(QStringLiteral("GET /api/v1/conversations")), lists);
+}
+
+// Set ORVANE_SNAPSHOT_DIR to look at the live home page with the server's rows.
+TEST_F(LivePageTest, Shots)
+{
+    const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP();
+    DskLiveHomePage &shown = showPage();
+    ASSERT_TRUE(spinUntil([&] { return shownKeys().size() == 3; }));
+    shown.grab().save(QDir(folder).filePath(QStringLiteral("live-home-page.png")));
+    runTask(shown.home().open(QStringLiteral("p:ov2")));
+    QCoreApplication::processEvents();
+    shown.grab().save(QDir(folder).filePath(QStringLiteral("live-home-page-selected.png")));
+}
+
+} // namespace
+} // namespace orvane::test
