@@ -71,7 +71,10 @@ protected:
     void TearDown() override
     {
         fakes.release.settle(); // silent children finish their answers
-        QCoreApplication::processEvents();
+        // The answer travels back over a few queued hops (the release, the reply, the waiting
+        // close); each turn of the loop moves it one hop.
+        for (int turn = 0; turn < 8; ++turn)
+            QCoreApplication::processEvents();
     }
 
     std::shared_ptr<FakeChild> only() const { return fakes.made.rbegin()->second; }
