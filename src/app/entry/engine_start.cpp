@@ -153,7 +153,6 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     live.ports = [mainWindow, storage, children = services.childWindows] {
         return createDskPorts(DskLivePortDeps{mainWindow->data(), storage.get(), children});
     };
-    live.closeChatWindows = [] { return dskCloseChatWindowsIfV2(); };
     live.prefs = std::make_shared<DskSecurePrefStore>(*storage);
     setup.pages.live = dskLiveHomePageFactory(std::move(live));
     setup.home.updates = services.update.get();
