@@ -255,6 +255,25 @@ TEST(FillPeerNamesFromCore, FillsMissingNamesFromTheFirstUsableServerName)
     EXPECT_FALSE(conversationPeerNameMissing(team));
 }
 
+TEST(FillPeerNamesFromCore, MatchesIdsIgnoringPaddingAndCaseAndSharesUnchangedRows)
+{
+    const FallbackRows rows{fallbackRow(1, QStringLiteral("ov100002")), fallbackRow(2, QStringLiteral(" Ärger "), QString()),
+                            fallbackRow(3, QStringLiteral("ov100004"), QStringLiteral("自己取的"))};
+    const FallbackRows coreRows{fallbackRow(8, QStringLiteral("  OV100002 "), QStringLiteral("阿二")),
+                                fallbackRow(9, QStringLiteral("ärger"), QStringLiteral("恼"))};
+    const FallbackRows filled = fillPeerNamesFromCore(coreRows, rows);
+    ASSERT_EQ(filled.size(), 3);
+    EXPECT_EQ(filled[0].peer.nickname, QStringLiteral("阿二"));
+    EXPECT_EQ(filled[1].peer.nickname, QStringLiteral("恼"));
+    EXPECT_EQ(filled[2], rows[2]);
+
+    const ConversationRows shared = shareConversationRows(rows);
+    const ConversationRows sharedFilled = fillPeerNamesFromCoreRows(shareConversationRows(coreRows), shared);
+    ASSERT_EQ(sharedFilled.size(), 3);
+    EXPECT_EQ(conversationValues(sharedFilled), filled);
+    EXPECT_EQ(sharedFilled[2].get(), shared[2].get()); // an unchanged row is the same object
+}
+
 TEST(ReadModelConversationKey, PrefersTheImIdEvenWhenEmpty)
 {
     ConversationSummary row = fallbackRow(12, QStringLiteral("ov2"));

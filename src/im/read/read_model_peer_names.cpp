@@ -4,7 +4,6 @@
 #include "core/person_names.h"
 
 #include <QHash>
-#include <functional>
 
 namespace orvane {
 
@@ -19,57 +18,94 @@ namespace {
 
 // nameIsAccid for trimmed texts, with the cheap tests first: a name can only repeat the id
 // when the two are as long and equal ignoring case, so most names never reach the pattern.
-bool trimmedNameRepeatsAccid(const QString &name, const QString &accid)
+bool trimmedNameRepeatsAccid(QStringView name, QStringView accid)
 {
-    return name.size() == accid.size() && name.compare(accid, Qt::CaseInsensitive) == 0 && nameIsAccid(name, accid);
+    return name.size() == accid.size() && name.compare(accid, Qt::CaseInsensitive) == 0
+        && nameIsAccid(name.toString(), accid.toString());
 }
 
-// The trimmed account id of a one-to-one row, compared and hashed ignoring case without
-// making a lower-cased copy (the merge looks up every row of two long lists).
+QStringView trimmedNickname(const ConversationSummary &row)
+{
+    return row.peer.nickname ? QStringView(*row.peer.nickname).trimmed() : QStringView();
+}
+
+char16_t foldedAscii(char16_t u)
+{
+    return u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
+}
+
+// The trimmed account id of a one-to-one row, viewed in place, compared and hashed ignoring
+// case. The merge looks up every row of two long lists, so neither a trimmed nor a
+// lower-cased copy is made, and the hash is worked out once per row.
 struct PeerNameKey
 {
-    QString accid; // empty for a team or a blank id
+    QStringView accid; // empty for a team or a blank id
+    size_t hash = 0;
 
     bool operator==(const PeerNameKey &other) const
     {
-        return accid.compare(other.accid, Qt::CaseInsensitive) == 0;
+        if (hash != other.hash || accid.size() != other.accid.size())
+            return false;
+        for (qsizetype i = 0; i < accid.size(); ++i) {
+            const char16_t a = accid[i].unicode();
+            const char16_t b = other.accid[i].unicode();
+            if (a >= 0x80 || b >= 0x80)
+                return accid.compare(other.accid, Qt::CaseInsensitive) == 0;
+            if (foldedAscii(a) != foldedAscii(b))
+                return false;
+        }
+        return true;
     }
 };
 
 size_t qHash(const PeerNameKey &key, size_t seed = 0)
 {
-    size_t h = seed;
-    for (const QChar c : key.accid) {
-        const char16_t u = c.unicode();
-        const char16_t folded = u < 0x80 ? (u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u) : c.toCaseFolded().unicode();
-        h = h * 31 + folded;
-    }
-    return h;
+    return key.hash ^ seed;
 }
 
 PeerNameKey peerNameKey(const ConversationSummary &row)
 {
-    return {row.peer.isTeam() ? QString() : row.peer.accid.trimmed()};
+    if (row.peer.isTeam())
+        return {};
+    const QStringView accid = QStringView(row.peer.accid).trimmed();
+    size_t h = 0;
+    for (const QChar c : accid) {
+        const char16_t u = c.unicode();
+        h = h * 31 + (u < 0x80 ? foldedAscii(u) : c.toCaseFolded().unicode());
+    }
+    return {accid, h};
 }
 
-// The usable server name of each one-to-one peer (the first one wins).
-QHash<PeerNameKey, QString> corePeerNames(qsizetype count, const std::function<const ConversationSummary &(qsizetype)> &rowAt)
+std::optional<QStringView> usableP2pNameView(const ConversationSummary &row)
 {
-    QHash<PeerNameKey, QString> names;
+    const QStringView nickname = trimmedNickname(row);
+    if (nickname.isEmpty() || trimmedNameRepeatsAccid(nickname, QStringView(row.peer.accid).trimmed()))
+        return std::nullopt;
+    return nickname;
+}
+
+// The usable server name of each one-to-one peer (the first one wins). Keys and names view
+// the server's rows, which outlive the merge.
+using CorePeerNames = QHash<PeerNameKey, QStringView>;
+
+template<typename RowAt>
+CorePeerNames corePeerNames(qsizetype count, RowAt rowAt)
+{
+    CorePeerNames names;
     names.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         const ConversationSummary &row = rowAt(i);
         const PeerNameKey key = peerNameKey(row);
         if (key.accid.isEmpty() || names.contains(key))
             continue;
-        if (const std::optional<QString> name = usableP2pName(row))
+        if (const std::optional<QStringView> name = usableP2pNameView(row))
             names.insert(key, *name);
     }
     return names;
 }
 
 // The server's name for a row whose own is missing; none otherwise.
-std::optional<QString> missingNameFrom(const QHash<PeerNameKey, QString> &names, const ConversationSummary &row)
+std::optional<QString> missingNameFrom(const CorePeerNames &names, const ConversationSummary &row)
 {
     if (!conversationPeerNameMissing(row))
         return std::nullopt;
@@ -77,7 +113,7 @@ std::optional<QString> missingNameFrom(const QHash<PeerNameKey, QString> &names,
     const auto name = key.accid.isEmpty() ? names.cend() : names.constFind(key);
     if (name == names.cend())
         return std::nullopt;
-    return *name;
+    return name->toString();
 }
 
 } // namespace
@@ -86,10 +122,10 @@ bool conversationPeerNameMissing(const ConversationSummary &row)
 {
     if (row.peer.isTeam())
         return false;
-    const QString nickname = row.peer.nickname.value_or(QString()).trimmed();
+    const QStringView nickname = trimmedNickname(row);
     if (nickname.isEmpty())
         return true;
-    return trimmedNameRepeatsAccid(nickname, row.peer.accid.trimmed());
+    return trimmedNameRepeatsAccid(nickname, QStringView(row.peer.accid).trimmed());
 }
 
 std::optional<QString> p2pNameKey(const ConversationSummary &row)
@@ -104,17 +140,16 @@ std::optional<QString> p2pNameKey(const ConversationSummary &row)
 
 std::optional<QString> usableP2pName(const ConversationSummary &row)
 {
-    const QString nickname = row.peer.nickname.value_or(QString()).trimmed();
-    if (nickname.isEmpty() || trimmedNameRepeatsAccid(nickname, row.peer.accid.trimmed()))
-        return std::nullopt;
-    return nickname;
+    if (const std::optional<QStringView> name = usableP2pNameView(row))
+        return name->toString();
+    return std::nullopt;
 }
 
 QList<ConversationSummary> fillPeerNamesFromCore(const QList<ConversationSummary> &coreRows,
                                                  const QList<ConversationSummary> &rows)
 {
-    const QHash<PeerNameKey, QString> names = corePeerNames(
-        coreRows.size(), [&coreRows](qsizetype i) -> const ConversationSummary & { return coreRows.at(i); });
+    const CorePeerNames names =
+        corePeerNames(coreRows.size(), [&coreRows](qsizetype i) -> const ConversationSummary & { return coreRows.at(i); });
     if (names.isEmpty())
         return rows;
 
@@ -143,8 +178,8 @@ QList<ConversationSummary> fillPeerNamesFromCore(const QList<ConversationSummary
 
 ConversationRows fillPeerNamesFromCoreRows(const ConversationRows &coreRows, const ConversationRows &rows)
 {
-    const QHash<PeerNameKey, QString> names = corePeerNames(
-        coreRows.size(), [&coreRows](qsizetype i) -> const ConversationSummary & { return *coreRows.at(i); });
+    const CorePeerNames names =
+        corePeerNames(coreRows.size(), [&coreRows](qsizetype i) -> const ConversationSummary & { return *coreRows.at(i); });
     if (names.isEmpty())
         return rows;
     ConversationRows filled = rows;
