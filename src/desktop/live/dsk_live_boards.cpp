@@ -5,6 +5,7 @@
 #include "desktop/live/dsk_live_home.h"
 #include "desktop/live/dsk_live_people.h"
 #include "desktop/live/dsk_live_settings.h"
+#include "desktop/live/dsk_live_team_board.h"
 
 #include <QPointer>
 #include <utility>
@@ -117,11 +118,11 @@ DskDesktopShell dskLiveShellInputs(const DskLiveBoardSources &sources)
     contacts.emptyText = kDskNoContactsText;
     shell.contacts = std::move(contacts);
 
-    DskTeamBoard teams;
-    teams.messagePerson = actions.message;
-    teams.resolvePerson = actions.resolve;
-    teams.saveRemark = actions.saveRemark;
-    shell.teams = std::move(teams);
+    DskTeamBoard personOps;
+    personOps.messagePerson = actions.message;
+    personOps.resolvePerson = actions.resolve;
+    personOps.saveRemark = actions.saveRemark;
+    shell.teams = dskLiveTeamBoard(sources, std::move(personOps));
 
     if (sources.settings) {
         shell.settings = dskLiveSettingsBoard(home, sources.settings, sources.prefs);
