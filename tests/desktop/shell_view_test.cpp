@@ -1,6 +1,7 @@
 #include "desktop/shell/dsk_list_column.h"
 #include "desktop/shell/dsk_list_column_row.h"
 #include "desktop/shell/dsk_rail.h"
+#include "desktop/shell/dsk_search_box.h"
 #include "desktop/shell/dsk_shell_view.h"
 #include "desktop/shell/dsk_stage.h"
 
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace orvane {
@@ -146,6 +148,59 @@ TEST_F(ShellViewTest, ContactsBadgeShowsPendingRequests)
     EXPECT_FALSE(find<DskRailBadge>(QStringLiteral("dsk-nav-messages-badge"))->isVisible());
 }
 
+TEST_F(ShellViewTest, SearchBoxDrivesTheSearchStageAndAHitClickOpensItsRow)
+{
+    QStringList opened;
+    DskThreadBoard threads;
+    threads.rows = viewRows();
+    threads.onOpen = [&opened](const QString &key) { opened.append(key); };
+    DskDesktopShell inputs;
+    inputs.threads = threads;
+    show(inputs);
+    auto *field = find<DskSearchField>(QStringLiteral("dsk-search"));
+    ASSERT_TRUE(field);
+    EXPECT_FALSE(find(QStringLiteral("dsk-search-cancel"))->isVisible());
+
+    view->state().onSearchFocus(true);
+    EXPECT_TRUE(find(QStringLiteral("dsk-search-blank")));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("dsk-list-title"))->text(), QStringLiteral("搜索"));
+    EXPECT_TRUE(find(QStringLiteral("dsk-search-cancel"))->isVisible());
+    field->setText(QStringLiteral("没有这个人"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("dsk-search-empty"))->text(), QStringLiteral("没有匹配"));
+    field->setText(QStringLiteral("周"));
+    ASSERT_TRUE(find(QStringLiteral("dsk-search-group-chat")));
+    EXPECT_TRUE(find(QStringLiteral("dsk-hit-active")));
+    QWidget *hit = find(QStringLiteral("dsk-hit-chat-p:zhou"));
+    ASSERT_TRUE(hit);
+
+    // The click rebuilds the stage from inside the hit's own handler.
+    QTest::mouseClick(hit, Qt::LeftButton, Qt::NoModifier, QPoint(hit->width() - 20, hit->height() / 2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("p:zhou")});
+    EXPECT_FALSE(view->state().searching());
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_FALSE(find(QStringLiteral("dsk-search-list")));
+}
+
+TEST_F(ShellViewTest, ShortcutsReachTheShellThroughTheWindow)
+{
+    DskThreadBoard threads;
+    threads.rows = viewRows();
+    DskDesktopShell inputs;
+    inputs.threads = threads;
+    show(inputs);
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QTest::keyClick(view.get(), Qt::Key_F, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(find(QStringLiteral("dsk-search"))->hasFocus());
+    EXPECT_TRUE(view->state().searching());
+    QTest::keyClick(find(QStringLiteral("dsk-search")), Qt::Key_Escape);
+    EXPECT_FALSE(view->state().searching());
+    QTest::keyClick(view.get(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(find(QStringLiteral("dsk-layer"))->isVisible());
+}
+
 TEST(ShellRowLook, UnreadPillAndMuteMark)
 {
     struct Case
@@ -216,6 +271,12 @@ TEST_F(ShellViewTest, Shots)
     view->setInputs(inputs);
     QCoreApplication::processEvents();
     view->grab().save(QDir(folder).filePath(QStringLiteral("shell-empty.png")));
+    view->state().onSearchFocus(true);
+    view->listColumn()->searchBox()->field()->setText(QStringLiteral("组"));
+    view->state().stepSearch(1, false);
+    QCoreApplication::processEvents();
+    view->grab().save(QDir(folder).filePath(QStringLiteral("shell-search.png")));
+    view->state().clearSearch();
     view->state().openVersion();
     QCoreApplication::processEvents();
     view->grab().save(QDir(folder).filePath(QStringLiteral("shell-about.png")));

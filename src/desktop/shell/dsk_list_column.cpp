@@ -5,6 +5,7 @@
 #include "desktop/caption/caption_drag.h"
 #include "desktop/live/dsk_conversation_model.h"
 #include "desktop/shell/dsk_list_column_row.h"
+#include "desktop/shell/dsk_search_box.h"
 #include "desktop/shell/dsk_shell_state.h"
 
 #include <QAction>
@@ -13,6 +14,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QHBoxLayout>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -147,6 +150,24 @@ DskListColumn::DskListColumn(DskDesktopShellState *state, QWidget *parent) : QWi
     drag->setFixedHeight(kCaptionBarHeight);
     column->addWidget(drag);
 
+    auto *searchRow = new QWidget;
+    auto *searchLine = new QHBoxLayout(searchRow);
+    searchLine->setContentsMargins(12, 8, 12, 8);
+    searchLine->setSpacing(8);
+    search_ = new DskSearchBox(state, searchRow);
+    searchLine->addWidget(search_, 1);
+    cancel_ = new QPushButton(QStringLiteral("取消"), searchRow);
+    cancel_->setObjectName(QStringLiteral("dsk-search-cancel"));
+    cancel_->setFlat(true);
+    cancel_->setCursor(Qt::PointingHandCursor);
+    cancel_->setStyleSheet(QStringLiteral("QPushButton{border:0;color:#576B95;font-size:13px;padding:0 2px}"));
+    connect(cancel_, &QPushButton::clicked, this, [guard] {
+        if (guard)
+            guard->clearSearch();
+    });
+    searchLine->addWidget(cancel_);
+    column->addWidget(searchRow);
+
     auto *bodyHost = new QWidget;
     body_ = new QStackedLayout(bodyHost);
     list_ = new DskRowList(state, bodyHost);
@@ -169,6 +190,8 @@ void DskListColumn::refresh()
     const DskPane pane = state_->pane();
     light_ = pane == DskPane::messages || pane == DskPane::contacts || pane == DskPane::favorites;
     title_->setText(state_->searching() ? QStringLiteral("搜索") : dskPaneLabel(pane));
+    cancel_->setVisible(state_->searching());
+    search_->field()->follow();
     dskSetTextColour(title_, light_ ? 0xFF191919 : 0xFFDFDFDF);
     const DskDesktopShell &inputs = state_->inputs();
     if (state_->searching()) {

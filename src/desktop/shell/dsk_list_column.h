@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QLabel;
+class QPushButton;
 class QStackedLayout;
 
 namespace orvane {
@@ -12,6 +13,7 @@ namespace orvane {
 class DskConversationModel;
 class DskDesktopShellState;
 class DskRowDelegate;
+class DskSearchBox;
 struct DskListEntry;
 
 // The conversation rows: a list view over the shell's model and its painting delegate. A
@@ -47,6 +49,7 @@ public:
 
     void refresh();
     DskRowList *rowList() const { return list_; }
+    DskSearchBox *searchBox() const { return search_; }
     bool light() const { return light_; }
 
 protected:
@@ -55,6 +58,8 @@ protected:
 private:
     QPointer<DskDesktopShellState> state_;
     QLabel *title_;
+    DskSearchBox *search_;
+    QPushButton *cancel_;
     QStackedLayout *body_;
     DskRowList *list_;
     QLabel *placeholder_;

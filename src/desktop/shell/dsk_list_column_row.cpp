@@ -122,7 +122,6 @@ void DskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
     const bool highlighted = look_.highlight && *look_.highlight == entry.key;
     const bool muted = look_.muted ? look_.muted(entry) : entry.muted;
     const DskRowLayout layout = layoutFor(row, entry);
-    const OvixTheme theme = ovixSnowTheme();
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -137,20 +136,7 @@ void DskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
                           highlighted ? QColor(255, 255, 255, 40) : QColor::fromRgba(0xFFEDEDED));
 
     if (entry.isTeam) {
-        const QList<TeamAvatarFace> faces = dskSessionGroupFaces(entry);
-        QPainterPath clip;
-        clip.addRoundedRect(layout.avatar, 6, 6);
-        painter->fillPath(clip, QColor::fromRgba(0xFFDDE3DF));
-        const QList<QRectF> cells = teamAvatarCellRects(int(faces.size()), layout.avatar.width());
-        for (int i = 0; i < cells.size() && i < faces.size(); ++i) {
-            AvatarSpec spec;
-            spec.size = cells[i].width();
-            spec.name = faces[i].text;
-            spec.tile = true;
-            spec.radius = 2;
-            const AvatarLook look = avatarLook(spec, false);
-            AvatarPaint::person(*painter, cells[i].translated(layout.avatar.topLeft()), look, {}, theme);
-        }
+        paintDskTeamFace(*painter, layout.avatar, dskSessionGroupFaces(entry));
     } else {
         // Pictures come with the avatar loader; the letter face stands in meanwhile.
         paintDskLetterFace(*painter, layout.avatar, entry.title, qHash(entry.key));

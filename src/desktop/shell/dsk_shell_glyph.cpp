@@ -115,6 +115,12 @@ void paintDskGlyph(QPainter &p, char16_t glyph, const QRectF &b, const QColor &c
         for (int i = -1; i <= 1; ++i)
             p.drawEllipse(QPointF(centre.x() + i * w * 0.3, centre.y()), w * 0.09, w * 0.09);
         break;
+    case DskGlyph::kSearch:
+        p.setPen(dskGlyphPen(c, w));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(b.left() + w * 0.12, b.top() + w * 0.12, w * 0.56, w * 0.56));
+        p.drawLine(b.topLeft() + QPointF(w * 0.6, w * 0.6), b.bottomRight() - QPointF(w * 0.12, w * 0.12));
+        break;
     case DskGlyph::kClose:
         p.setPen(dskGlyphPen(c, w));
         p.drawLine(b.topLeft() + QPointF(w * 0.25, w * 0.25), b.bottomRight() - QPointF(w * 0.25, w * 0.25));
@@ -150,6 +156,27 @@ void paintDskLetterFace(QPainter &p, const QRectF &box, const QString &name, qin
     p.setPen(QColor::fromRgba(kWinAvatarLetterColour));
     p.drawText(box, Qt::AlignCenter, look.letter);
     p.restore();
+}
+
+void paintDskTeamFace(QPainter &painter, const QRectF &box, const QList<TeamAvatarFace> &faces)
+{
+    const OvixTheme theme = ovixSnowTheme();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(box, 6, 6);
+    painter.fillPath(clip, QColor::fromRgba(0xFFDDE3DF));
+    const QList<QRectF> cells = teamAvatarCellRects(int(faces.size()), box.width());
+    for (int i = 0; i < cells.size() && i < faces.size(); ++i) {
+        AvatarSpec spec;
+        spec.size = cells[i].width();
+        spec.name = faces[i].text;
+        spec.tile = true;
+        spec.radius = 2;
+        const AvatarLook look = avatarLook(spec, false);
+        AvatarPaint::person(painter, cells[i].translated(box.topLeft()), look, {}, theme);
+    }
+    painter.restore();
 }
 
 } // namespace orvane

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "im/teams/team_directory_faces.h"
+
 #include <QColor>
+#include <QList>
 #include <QRectF>
 #include <QString>
 #include <optional>
@@ -13,6 +16,7 @@ namespace orvane {
 // as marks of our own.
 namespace DskGlyph {
 inline constexpr char16_t kClose = 0xE003;
+inline constexpr char16_t kSearch = 0xE007;
 inline constexpr char16_t kMore = 0xE008;
 inline constexpr char16_t kPin = 0xE014;
 inline constexpr char16_t kAbout = 0xE019;
@@ -30,5 +34,8 @@ void paintDskGlyph(QPainter &painter, char16_t glyph, const QRectF &box, const Q
 // radius none: the skin's own corner for a person.
 void paintDskLetterFace(QPainter &painter, const QRectF &box, const QString &name, qint64 seed,
                         std::optional<double> radius = std::nullopt);
+
+// A team's composite avatar: up to nine letter tiles on a light rounded square.
+void paintDskTeamFace(QPainter &painter, const QRectF &box, const QList<TeamAvatarFace> &faces);
 
 } // namespace orvane

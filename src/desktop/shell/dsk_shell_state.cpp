@@ -172,7 +172,7 @@ void DskDesktopShellState::openVersion()
 
 void DskDesktopShellState::openThread(const QString &key)
 {
-    clearSearch();
+    clearSearchFields();
     dropStageFields();
     showNewFriends_ = false;
     pane_ = DskPane::messages;
@@ -200,21 +200,6 @@ void DskDesktopShellState::chooseSettingsSection(const QString &section)
 {
     settingsSection_ = section;
     Q_EMIT changed();
-}
-
-void DskDesktopShellState::clearSearch()
-{
-    searchParked_ = false;
-    searchCursor_ = 0;
-    searching_ = false;
-    searchQuery_.clear();
-}
-
-void DskDesktopShellState::leaveSearchKeepQuery()
-{
-    searchParked_ = true;
-    searchCursor_ = 0;
-    searching_ = false;
 }
 
 void DskDesktopShellState::followFriendRequests()

@@ -2,7 +2,9 @@
 
 #include "core/time_source.h"
 #include "desktop/shell/dsk_pane.h"
+#include "desktop/panes/dsk_global_search.h"
 #include "desktop/shell/dsk_shell_inputs.h"
+#include "desktop/shortcuts/dsk_shortcuts.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -17,6 +19,9 @@
 namespace orvane {
 
 class BootTraceRing;
+
+// What one Esc press closes.
+enum class DskDismissTarget { layer, card, search, selection, none };
 
 // What the shell's controller reaches beyond its inputs; each has the program's default.
 struct DskShellDeps
@@ -106,12 +111,39 @@ public:
     bool rowMenuAvailable() const;
     void chooseRowMenu(const DskListEntry &entry, DskThreadMenu choice);
 
-    // Search: kept minimal until the search box lands.
+    // Search. The box reports its focus and its text (with the range an input method is
+    // still composing); the state tells the box to drop its focus or text through changed()
+    // and to take the focus through searchFocusRequested().
     bool searching() const { return searching_; }
     bool searchParked() const { return searchParked_; }
-    const QString &searchQuery() const { return searchQuery_; }
+    bool searchFocused() const { return searchFocus_; }
+    const QString &searchText() const { return searchText_; }
+    int searchCursor() const { return searchCursor_; }
+    // The committed text of the box, trimmed.
+    QString searchQuery() const;
+    QList<DskSearchHit> searchHits() const;
+    void onSearchFocus(bool focused);
+    void onSearchEdited(const QString &text, int composingStart = -1, int composingEnd = -1);
+    // The box's own keys, before the shell's bindings: true when consumed (Esc).
+    bool onSearchKey(int key);
     void clearSearch();
     void leaveSearchKeepQuery();
+    void activateSearch();
+    void activateHit(const DskSearchHit &hit);
+    void stepSearch(int delta, bool wrap);
+    void setSearchCursor(int index);
+    // A click on a hit's avatar: the hit's card on the stage.
+    void openHitAvatar(const DskSearchHit &hit);
+
+    // Keys. The shell's map holds Enter only while there is no thread board.
+    DskShortcutMap shortcutMap() const;
+    // True when the key raised an intent (which has run).
+    bool onKey(int key, Qt::KeyboardModifiers modifiers);
+    void onShortcut(DskShortcutIntent intent);
+    void step(int delta, bool wrap = false);
+    DskDismissTarget dismissTarget() const;
+    DskDismissTarget onDismiss();
+    DskEditorDecision onEnter(bool shift);
 
     // Shortcut actions the tray also raises.
     void newChat();
@@ -130,6 +162,9 @@ public:
     // Stage cards: only cleared here until the cards land.
     int stageGeneration() const { return stageGeneration_; }
     bool stageCardShown() const { return stagePerson_ || stageTeamRow_; }
+    const std::optional<DskPerson> &stagePerson() const { return stagePerson_; }
+    void presentStagePerson(const DskPerson &person);
+    void clearStageCard();
 
     // Window and tray.
     DskWindowFrame frame() const;
@@ -144,12 +179,15 @@ public:
 Q_SIGNALS:
     // Something shown changed; the view rebuilds.
     void changed();
+    // The search box should take the keyboard focus.
+    void searchFocusRequested();
 
 private:
     std::function<bool()> stillShown();
     void notifyPageChanged();
     void closeTeamFields();
     void dropStageFields();
+    void clearSearchFields();
     void followFriendRequests();
     void followTeamPanel();
     BootTraceRing &ring() const;
@@ -172,8 +210,11 @@ private:
     bool navFaceRequested_ = false;
     bool searching_ = false;
     bool searchParked_ = false;
+    bool searchFocus_ = false;
     int searchCursor_ = 0;
-    QString searchQuery_;
+    QString searchText_;
+    int searchComposingStart_ = -1;
+    int searchComposingEnd_ = -1;
     std::optional<QString> meSection_;
     std::optional<QString> socialSection_;
     bool teamPanelOpen_ = false;

@@ -4,6 +4,7 @@
 #include "desktop/controls/dsk_resize_layer.h"
 #include "desktop/shell/dsk_list_column.h"
 #include "desktop/shell/dsk_rail.h"
+#include "desktop/shell/dsk_search_box.h"
 #include "desktop/shell/dsk_stage.h"
 #include "update/hosts/update_scope.h"
 #include "update/update_controller.h"
@@ -11,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QTimer>
 
 namespace orvane {
@@ -95,7 +97,34 @@ DskDesktopShellView::DskDesktopShellView(DskDesktopShell inputs, DskShellDeps de
     hostStage();
 
     connect(state, &DskDesktopShellState::changed, this, [this] { rebuild(); });
+    connect(state, &DskDesktopShellState::searchFocusRequested, this,
+            [this] { list_->searchBox()->field()->setFocus(Qt::ShortcutFocusReason); });
+    bindKeys();
     placeColumn();
+}
+
+void DskDesktopShellView::bindKeys()
+{
+    const DskShortcutMap map = state_->shortcutMap();
+    if (map.keys() == boundKeys_)
+        return;
+    qDeleteAll(shortcuts_);
+    shortcuts_.clear();
+    boundKeys_ = map.keys();
+    DskDesktopShellState *state = state_.get();
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        const DskShortcutIntent intent = it.value();
+        QList<QKeyCombination> keys{QKeyCombination::fromCombined(it.key())};
+        // The keypad's Enter is Enter too.
+        if (keys.first().key() == Qt::Key_Return)
+            keys.append(QKeyCombination(keys.first().keyboardModifiers() | Qt::KeypadModifier, Qt::Key_Enter));
+        for (const QKeyCombination &key : keys) {
+            auto *shortcut = new QShortcut(QKeySequence(key), this);
+            shortcut->setContext(Qt::WindowShortcut);
+            connect(shortcut, &QShortcut::activated, this, [state, intent] { state->onShortcut(intent); });
+            shortcuts_.append(shortcut);
+        }
+    }
 }
 
 DskDesktopShellView::~DskDesktopShellView()
@@ -129,6 +158,7 @@ void DskDesktopShellView::hostStage()
 
 void DskDesktopShellView::rebuild()
 {
+    bindKeys();
     rail_->refresh();
     list_->refresh();
     splitter_->setDark(!list_->light());

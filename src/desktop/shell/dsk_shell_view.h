@@ -3,10 +3,13 @@
 #include "desktop/shell/dsk_shell_inputs.h"
 #include "desktop/shell/dsk_shell_state.h"
 
+#include <QList>
 #include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+
+class QShortcut;
 
 namespace orvane {
 
@@ -58,8 +61,12 @@ private:
     void rebuild();
     void placeColumn();
     void hostStage();
+    // The shell's key bindings; Enter is bound only while there is no thread board.
+    void bindKeys();
 
     std::unique_ptr<DskDesktopShellState> state_;
+    QList<QShortcut *> shortcuts_;
+    QList<int> boundKeys_;
     DskResizeLayer *layer_;
     QWidget *content_;
     DskRail *rail_;

@@ -3,10 +3,13 @@
 #include "app/kit/brand_mark.h"
 #include "app/theme/ovix_theme.h"
 #include "desktop/caption/caption_bar.h"
+#include "desktop/panes/dsk_search_list.h"
 #include "desktop/shell/dsk_shell_glyph.h"
 #include "desktop/shell/dsk_shell_state.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
+#include <algorithm>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -185,8 +188,12 @@ void DskStage::refresh()
     layer_->setVisible(state_->layerOpen());
     releaseChat();
     if (body_) {
+        // A click inside the body may be what rebuilt it: the old body goes once that event
+        // has returned, out of the widget tree at once.
         column_->removeWidget(body_);
-        delete body_;
+        body_->hide();
+        body_->setParent(retired_.get());
+        body_->deleteLater();
     }
     body_ = buildBody();
     column_->addWidget(body_, 1);
@@ -198,6 +205,8 @@ QWidget *DskStage::buildBody()
     const DskDesktopShell &inputs = state.inputs();
     const DskPane pane = state.pane();
     const std::optional<DskListEntry> selected = state.selected();
+    if (state.searching() && !state.stageCardShown())
+        return searchStage();
     if (pane == DskPane::contacts && state.showNewFriends() && inputs.newFriendsBuilder) {
         if (QWidget *page = inputs.newFriendsBuilder())
             return page;
@@ -276,6 +285,47 @@ QWidget *DskStage::conversationView()
         line->addWidget(panel);
     }
     return page;
+}
+
+QWidget *DskStage::searchStage()
+{
+    DskDesktopShellState &state = *state_;
+    const QString query = state.searchQuery();
+    if (query.isEmpty()) {
+        auto *page = new QWidget;
+        page->setObjectName(QStringLiteral("dsk-search-blank"));
+        page->setAutoFillBackground(true);
+        QPalette palette = page->palette();
+        palette.setColor(QPalette::Window, QColor::fromRgba(0xFF191919));
+        page->setPalette(palette);
+        auto *column = new QVBoxLayout(page);
+        column->setContentsMargins(20, 18, 20, 18);
+        column->setSpacing(14);
+        for (const QString &heading : {QStringLiteral("消息"), QStringLiteral("联系人"), QStringLiteral("群")})
+            column->addWidget(dskStageLabel(heading, QString(), 13, 0xFF8D8D8D, true));
+        column->addStretch();
+        return page;
+    }
+    const QList<DskSearchHit> hits = state.searchHits();
+    if (hits.isEmpty())
+        return dskStagePage(QStringLiteral("没有匹配"), QStringLiteral("dsk-search-empty"), true);
+    QPointer<DskDesktopShellState> guard(state_);
+    const int active = std::clamp(state.searchCursor(), 0, int(hits.size()) - 1);
+    return new DskSearchList(
+        hits, active,
+        [guard](int index) {
+            if (!guard)
+                return;
+            const QList<DskSearchHit> now = guard->searchHits();
+            if (index < 0 || index >= now.size())
+                return;
+            guard->setSearchCursor(index);
+            guard->activateHit(now.at(index));
+        },
+        [guard](const DskSearchHit &hit) {
+            if (guard)
+                guard->openHitAvatar(hit);
+        });
 }
 
 QWidget *DskStage::emptyStage()

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 class QVBoxLayout;
 
@@ -46,6 +47,7 @@ private:
     QWidget *buildBody();
     QWidget *conversationView();
     QWidget *emptyStage();
+    QWidget *searchStage();
     void releaseChat();
 
     QPointer<DskDesktopShellState> state_;
@@ -53,6 +55,9 @@ private:
     QWidget *layer_;
     QVBoxLayout *column_;
     QWidget *body_ = nullptr;
+    // Outside the widget tree: thrown-away bodies wait here for their deferred deletion, and go
+    // with the stage when no event loop runs again.
+    std::unique_ptr<QWidget> retired_ = std::make_unique<QWidget>();
     QPointer<QWidget> lentChat_;
 };
 

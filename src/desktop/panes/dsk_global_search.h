@@ -1,0 +1,39 @@
+#pragma once
+
+#include "desktop/live/dsk_list_entry.h"
+#include "desktop/shell/dsk_boards_people.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace orvane {
+
+// The group of a search hit; the name is part of the hit rows' keys.
+enum class DskSearchBucket { contact, chat, team };
+
+QString dskSearchBucketName(DskSearchBucket bucket);
+QString dskSearchBucketHeader(DskSearchBucket bucket);
+
+struct DskSearchHit
+{
+    DskSearchBucket bucket = DskSearchBucket::chat;
+    QString id; // the person's account id, or the row's key
+    QString title;
+    QString subtitle;
+    std::optional<DskPerson> person; // contact hits only
+    bool isTeam = false;
+
+    bool operator==(const DskSearchHit &) const = default;
+};
+
+// The text without the range an input method is still composing (clamped into the text);
+// the whole text when nothing is being composed (a negative bound or an empty range).
+QString dskCommittedQuery(const QString &text, int composingStart = -1, int composingEnd = -1);
+
+// Contacts by name and account line, rows by title and preview; chats first, then contacts,
+// then teams, each in input order. A blank query finds nothing.
+QList<DskSearchHit> dskGlobalSearch(const QList<DskPerson> &people, const QString &query,
+                                    const QList<DskListEntry> &rows);
+
+} // namespace orvane
