@@ -121,17 +121,18 @@ void DskDesktopShellState::setSearchCursor(int index)
 
 void DskDesktopShellState::openHitAvatar(const DskSearchHit &hit)
 {
-    if (hit.isTeam || hit.bucket == DskSearchBucket::team)
-        return; // the team card comes with the stage cards
-    DskPerson person;
-    if (hit.person) {
-        person = *hit.person;
-    } else {
-        person.accid = hit.id;
-        person.name = hit.title;
-        person.hasSession = true;
+    // A hit keeps only its row's key, title and preview: a team card made from it has no team
+    // id and keeps its stand-in snapshot.
+    DskListEntry row;
+    row.key = hit.id;
+    row.title = hit.title;
+    row.preview = hit.subtitle;
+    if (hit.isTeam || hit.bucket == DskSearchBucket::team) {
+        row.isTeam = true;
+        presentStageTeam(row);
+        return;
     }
-    presentStagePerson(person);
+    presentStagePerson(hit.person ? *hit.person : cardPerson(row));
 }
 
 DskShortcutMap DskDesktopShellState::shortcutMap() const
@@ -253,22 +254,6 @@ DskDismissTarget DskDesktopShellState::onDismiss()
 DskEditorDecision DskDesktopShellState::onEnter(bool shift)
 {
     return dskDecideEnter(shift);
-}
-
-void DskDesktopShellState::presentStagePerson(const DskPerson &person)
-{
-    searchFocus_ = false;
-    dropStageFields();
-    stagePerson_ = person;
-    Q_EMIT changed();
-}
-
-void DskDesktopShellState::clearStageCard()
-{
-    if (!stageCardShown())
-        return;
-    dropStageFields();
-    Q_EMIT changed();
 }
 
 } // namespace orvane

@@ -3,6 +3,7 @@
 #include "core/time_source.h"
 #include "desktop/shell/dsk_pane.h"
 #include "desktop/panes/dsk_global_search.h"
+#include "desktop/shell/dsk_shell_cards.h"
 #include "desktop/shell/dsk_shell_inputs.h"
 #include "desktop/shortcuts/dsk_shortcuts.h"
 
@@ -33,6 +34,9 @@ struct DskShellDeps
     std::function<DskPorts()> createPorts; // a fresh in-memory bundle when none
     BootTraceRing *trace = nullptr;        // the main engine's ring when none
     const Clock *clock = nullptr;          // the system clock when none
+    // The card dialogs; none shows no dialog.
+    DskPersonCardDialog showPersonCard;
+    DskTeamCardDialog showTeamCard;
 };
 
 // The view state of the signed-in desktop shell: which pane, which row is highlighted, the
@@ -163,8 +167,36 @@ public:
     int stageGeneration() const { return stageGeneration_; }
     bool stageCardShown() const { return stagePerson_ || stageTeamRow_; }
     const std::optional<DskPerson> &stagePerson() const { return stagePerson_; }
-    void presentStagePerson(const DskPerson &person);
+    const std::optional<DskListEntry> &stageTeamRow() const { return stageTeamRow_; }
+    const std::optional<DskTeamSnapshot> &stageTeamSnapshot() const { return stageTeamSnapshot_; }
+    // has-session: none asks personHasSession().
+    void presentStagePerson(const DskPerson &person, std::optional<bool> hasSession = std::nullopt);
+    QCoro::Task<void> presentStageTeam(DskListEntry row);
     void clearStageCard();
+
+    // Finding the person or row behind a card: ids and keys first, names only as a fallback.
+    std::optional<DskListEntry> entryFor(const DskPerson &person) const;
+    bool personHasSession(const DskPerson &person) const;
+    DskPerson cardPerson(const DskListEntry &row) const;
+    QCoro::Task<void> messagePerson(DskPerson person);
+    DskPersonCardActions personCardActions(const DskPerson &person);
+    // The actions of a team card for a row. Only the open conversation's card may act: the
+    // team board's operations address the open team, so another team's card only shows.
+    DskTeamCardActions teamCardActions(const DskListEntry &row, const DskTeamSnapshot &snapshot);
+    bool cardOpen() const { return cardOpen_; }
+    QCoro::Task<void> openRowCard(DskListEntry row);
+    QCoro::Task<void> openCard(DskPerson person, std::optional<bool> hasSession = std::nullopt);
+    QCoro::Task<void> openTeamCard(DskListEntry row);
+
+    // The team panel's own operations.
+    QCoro::Task<void> reloadOpenTeam();
+    QCoro::Task<void> setChatBannedMode(int mode);
+    QCoro::Task<DskTeamSnapshot> saveTeamEdit(std::optional<QString> name, std::optional<QString> announcement);
+    QCoro::Task<QList<SpeakSpan>> saveSpeakWindows(QList<SpeakSpan> windows);
+    // A team action, then a reload (avatar, invite, resign, member actions) or a close
+    // (leave, dismiss) while the panel is open.
+    QCoro::Task<void> teamActionThenReload(std::function<QCoro::Task<void>()> action);
+    QCoro::Task<void> teamActionThenClose(std::function<QCoro::Task<void>()> action);
 
     // Window and tray.
     DskWindowFrame frame() const;
@@ -232,6 +264,7 @@ private:
     std::optional<DskTeamSnapshot> stageTeamSnapshot_;
     int stageGeneration_ = 0;
     int friendRequestOpensSeen_ = 0;
+    bool cardOpen_ = false;
     bool showNewFriends_ = false;
 };
 

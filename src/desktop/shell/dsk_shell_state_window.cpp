@@ -184,8 +184,10 @@ void DskDesktopShellState::tapRow(const DskListEntry &entry, bool avatar)
         popOut(entry);
         return;
     }
-    if (avatar)
-        return; // the row's profile card comes with the cards
+    if (avatar) {
+        openRowCard(entry);
+        return;
+    }
     if (liveRows()) {
         if (inputs_.threads->onOpen)
             inputs_.threads->onOpen(entry.key);

@@ -1,0 +1,382 @@
+#include "desktop/shell/dsk_shell_cards.h"
+
+#include "core/errors.h"
+#include "desktop/shell/dsk_list_column_row.h"
+#include "desktop/shell/dsk_shell_state.h"
+
+#include <QPointer>
+#include <algorithm>
+
+namespace orvane {
+namespace {
+
+// Card actions hand back the state's own coroutines: a coroutine lambda's captures would
+// dangle once the card drops the action while the call is suspended.
+QCoro::Task<void> dskCardGone()
+{
+    co_return;
+}
+
+QCoro::Task<DskTeamSnapshot> dskCardGoneFails()
+{
+    throw StateError(DskDesktopShellState::kTeamLoadFailed);
+    co_return DskTeamSnapshot{};
+}
+
+} // namespace
+
+DskTeamSnapshot dskPlaceholderTeamSnapshot(const DskListEntry &row)
+{
+    DskTeamSnapshot snapshot;
+    snapshot.name = row.title;
+    snapshot.teamId = row.peerId;
+    snapshot.memberCount = row.memberCount.value_or(0);
+    snapshot.inviteMode = 1;
+    return snapshot;
+}
+
+std::optional<DskListEntry> DskDesktopShellState::entryFor(const DskPerson &person) const
+{
+    if (!inputs_.threads)
+        return std::nullopt;
+    const QList<DskListEntry> &rows = inputs_.threads->rows;
+    // A same-named person's earlier row must not win over the row of this account.
+    if (!person.accid.isEmpty()) {
+        const QString suffix = QLatin1Char(':') + person.accid;
+        for (const DskListEntry &row : rows) {
+            if (!row.isTeam && (row.peerId == person.accid || row.key == person.accid || row.key.endsWith(suffix)))
+                return row;
+        }
+    }
+    for (const DskListEntry &row : rows) {
+        if (!row.isTeam && row.title == person.name)
+            return row;
+    }
+    return std::nullopt;
+}
+
+bool DskDesktopShellState::personHasSession(const DskPerson &person) const
+{
+    return person.hasSession || entryFor(person).has_value();
+}
+
+DskPerson DskDesktopShellState::cardPerson(const DskListEntry &row) const
+{
+    const QString accid = (row.peerId.isEmpty() ? row.key : row.peerId).trimmed();
+    if (inputs_.contacts) {
+        const QList<DskPerson> &people = inputs_.contacts->people;
+        auto found = std::find_if(people.cbegin(), people.cend(), [&](const DskPerson &p) { return p.accid == accid; });
+        if (found == people.cend())
+            found = std::find_if(people.cbegin(), people.cend(), [&](const DskPerson &p) { return p.name == row.title; });
+        if (found != people.cend()) {
+            DskPerson person = *found;
+            person.hasSession = true;
+            return person;
+        }
+    }
+    DskPerson person;
+    person.accid = accid;
+    person.name = row.title;
+    person.hasSession = true;
+    return person;
+}
+
+QCoro::Task<void> DskDesktopShellState::messagePerson(DskPerson person)
+{
+    auto action = inputs_.contacts && inputs_.contacts->onMessage ? inputs_.contacts->onMessage
+                  : inputs_.teams                                 ? inputs_.teams->messagePerson
+                                                                  : nullptr;
+    if (!action)
+        co_return;
+    QPointer<DskDesktopShellState> self(this);
+    auto asked = action(std::move(person));
+    const std::optional<QString> key = co_await asked;
+    if (self && self->shown_ && key && !key->isEmpty())
+        self->openThread(*key);
+}
+
+DskPersonCardActions DskDesktopShellState::personCardActions(const DskPerson &person)
+{
+    DskPersonCardActions actions;
+    const std::optional<DskListEntry> row = entryFor(person);
+    if (inputs_.contacts && inputs_.contacts->resolve)
+        actions.resolve = inputs_.contacts->resolve;
+    else if (inputs_.teams)
+        actions.resolve = inputs_.teams->resolvePerson;
+    if (inputs_.contacts && inputs_.contacts->saveRemark)
+        actions.saveRemark = inputs_.contacts->saveRemark;
+    else if (inputs_.teams)
+        actions.saveRemark = inputs_.teams->saveRemark;
+    if (row) {
+        actions.muted = row->muted;
+        actions.pinned = row->pinned;
+        if (inputs_.threads && inputs_.threads->onMenu) {
+            auto onMenu = inputs_.threads->onMenu;
+            actions.mute = [onMenu, key = row->key, was = row->muted](bool muted) {
+                if (muted != was)
+                    onMenu(key, DskThreadMenu::mute);
+            };
+        }
+        if (inputs_.teams && inputs_.threads && inputs_.threads->selectedKey == row->key)
+            actions.clearHistory = inputs_.teams->clearHistory;
+    }
+    QPointer<DskDesktopShellState> self(this);
+    actions.message = [self, person] { return self ? self->messagePerson(person) : dskCardGone(); };
+    return actions;
+}
+
+DskTeamCardActions DskDesktopShellState::teamCardActions(const DskListEntry &row, const DskTeamSnapshot &snapshot)
+{
+    DskTeamCardActions actions;
+    actions.title = row.title;
+    actions.muted = row.muted;
+    actions.pinned = row.pinned;
+    actions.faces = dskSessionGroupFaces(row);
+    actions.snapshot = snapshot;
+    QPointer<DskDesktopShellState> self(this);
+    actions.message = [self, key = row.key] {
+        if (self)
+            self->openThread(key);
+    };
+    const bool open = inputs_.threads && inputs_.threads->selectedKey == row.key;
+    if (!open || !inputs_.teams)
+        return actions;
+    actions.mute = inputs_.teams->muteConversation;
+    actions.clearHistory = inputs_.teams->clearHistory;
+    if (snapshot.viewerIsManager) {
+        actions.manage = [self] { return self ? self->openTeam() : dskCardGone(); };
+        if (inputs_.teams->editTeam) {
+            actions.saveProfile = [self](QString name, QString announcement) {
+                return self ? self->saveTeamEdit(std::move(name), std::move(announcement)) : dskCardGoneFails();
+            };
+        }
+    }
+    return actions;
+}
+
+void DskDesktopShellState::presentStagePerson(const DskPerson &person, std::optional<bool> hasSession)
+{
+    DskPerson shown = person;
+    shown.hasSession = hasSession.value_or(personHasSession(person));
+    searchFocus_ = false;
+    dropStageFields();
+    stagePerson_ = shown;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> DskDesktopShellState::presentStageTeam(DskListEntry row)
+{
+    searchFocus_ = false;
+    dropStageFields();
+    const int generation = stageGeneration_;
+    stageTeamRow_ = row;
+    stageTeamSnapshot_ = dskPlaceholderTeamSnapshot(row);
+    Q_EMIT changed();
+    const QString teamId = row.peerId.trimmed();
+    if (!inputs_.teams || !inputs_.teams->loadById || teamId.isEmpty())
+        co_return;
+    auto load = inputs_.teams->loadById;
+    QPointer<DskDesktopShellState> self(this);
+    std::optional<DskTeamSnapshot> snapshot;
+    try {
+        snapshot = co_await load(teamId);
+    } catch (...) {
+        // The stand-in stays.
+    }
+    if (!snapshot || !self || !self->shown_ || self->stageGeneration_ != generation)
+        co_return;
+    self->stageTeamSnapshot_ = std::move(snapshot);
+    Q_EMIT self->changed();
+}
+
+void DskDesktopShellState::clearStageCard()
+{
+    if (!stageCardShown())
+        return;
+    dropStageFields();
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> DskDesktopShellState::openRowCard(DskListEntry row)
+{
+    if (row.isTeam) {
+        auto opened = openTeamCard(std::move(row));
+        co_await opened;
+    } else {
+        auto opened = openCard(cardPerson(row), true);
+        co_await opened;
+    }
+}
+
+QCoro::Task<void> DskDesktopShellState::openCard(DskPerson person, std::optional<bool> hasSession)
+{
+    if (cardOpen_ || !shown_)
+        co_return;
+    cardOpen_ = true;
+    person.hasSession = hasSession.value_or(personHasSession(person));
+    QPointer<DskDesktopShellState> self(this);
+    std::exception_ptr failure;
+    if (deps_.showPersonCard) {
+        try {
+            auto shown = deps_.showPersonCard(person, personCardActions(person));
+            co_await shown;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (self)
+        self->cardOpen_ = false;
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> DskDesktopShellState::openTeamCard(DskListEntry row)
+{
+    if (cardOpen_ || !shown_)
+        co_return;
+    cardOpen_ = true;
+    QPointer<DskDesktopShellState> self(this);
+    std::exception_ptr failure;
+    try {
+        const bool open = inputs_.threads && inputs_.threads->selectedKey == row.key;
+        DskTeamSnapshot snapshot;
+        if (open && teamPanelSnapshot_) {
+            snapshot = *teamPanelSnapshot_;
+        } else if (open && inputs_.teams && inputs_.teams->loadOpened) {
+            auto load = inputs_.teams->loadOpened;
+            try {
+                snapshot = co_await load();
+            } catch (...) {
+            }
+        } else if (!open) {
+            // Another team's card shows that team, never the open one.
+            snapshot = dskPlaceholderTeamSnapshot(row);
+            const QString teamId = row.peerId.trimmed();
+            if (inputs_.teams && inputs_.teams->loadById && !teamId.isEmpty()) {
+                auto load = inputs_.teams->loadById;
+                try {
+                    snapshot = co_await load(teamId);
+                } catch (...) {
+                }
+            }
+        }
+        if (self && self->shown_ && self->deps_.showTeamCard) {
+            DskTeamCardActions actions = self->teamCardActions(row, snapshot);
+            actions.message = [] {}; // the dialog closes itself; the conversation is open already
+            auto show = self->deps_.showTeamCard;
+            auto shown = show(std::move(actions));
+            co_await shown;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        self->cardOpen_ = false;
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> DskDesktopShellState::reloadOpenTeam()
+{
+    if (!inputs_.teams || !teamPanelOpen_ || !inputs_.teams->loadOpened)
+        co_return;
+    const int generation = teamPanelGeneration_;
+    auto load = inputs_.teams->loadOpened;
+    QPointer<DskDesktopShellState> self(this);
+    std::optional<DskTeamSnapshot> snapshot;
+    try {
+        snapshot = co_await load();
+    } catch (...) {
+        // The shown snapshot stays.
+    }
+    if (!snapshot || !self || !self->shown_ || self->teamPanelGeneration_ != generation || !self->teamPanelOpen_)
+        co_return;
+    self->teamPanelSnapshot_ = std::move(snapshot);
+    self->teamPanelLoading_ = false;
+    self->teamPanelError_.reset();
+    Q_EMIT self->changed();
+}
+
+QCoro::Task<void> DskDesktopShellState::setChatBannedMode(int mode)
+{
+    if (!inputs_.teams || !inputs_.teams->setChatBannedMode)
+        throw StateError(kTeamLoadFailed);
+    auto set = inputs_.teams->setChatBannedMode;
+    auto load = inputs_.teams->loadOpened;
+    QPointer<DskDesktopShellState> self(this);
+    co_await set(mode);
+    if (!self || !self->shown_ || !self->teamPanelOpen_)
+        co_return;
+    std::optional<DskTeamSnapshot> loaded;
+    if (load) {
+        try {
+            loaded = co_await load();
+        } catch (...) {
+        }
+    }
+    if (!self || !self->shown_ || !self->teamPanelOpen_)
+        co_return;
+    std::optional<DskTeamSnapshot> snapshot = loaded ? loaded : self->teamPanelSnapshot_;
+    if (!snapshot)
+        co_return;
+    snapshot->chatBannedMode = mode;
+    self->teamPanelSnapshot_ = std::move(snapshot);
+    Q_EMIT self->changed();
+}
+
+QCoro::Task<DskTeamSnapshot> DskDesktopShellState::saveTeamEdit(std::optional<QString> name,
+                                                               std::optional<QString> announcement)
+{
+    if (!inputs_.teams || !inputs_.teams->editTeam)
+        throw StateError(kTeamLoadFailed);
+    auto edit = inputs_.teams->editTeam;
+    QPointer<DskDesktopShellState> self(this);
+    auto edited = edit(std::move(name), std::move(announcement));
+    const DskTeamSnapshot snapshot = co_await edited;
+    if (self && self->shown_) {
+        self->teamPanelSnapshot_ = snapshot;
+        const bool stageShowsOpenTeam = self->stageTeamRow_ && self->inputs_.threads &&
+                                        self->inputs_.threads->selectedKey == self->stageTeamRow_->key;
+        if (stageShowsOpenTeam)
+            self->stageTeamSnapshot_ = snapshot;
+        Q_EMIT self->changed();
+    }
+    co_return snapshot;
+}
+
+QCoro::Task<QList<SpeakSpan>> DskDesktopShellState::saveSpeakWindows(QList<SpeakSpan> windows)
+{
+    if (!inputs_.teams || !inputs_.teams->setSpeakWindows)
+        throw StateError(kTeamLoadFailed);
+    auto save = inputs_.teams->setSpeakWindows;
+    QPointer<DskDesktopShellState> self(this);
+    auto saving = save(std::move(windows));
+    const QList<SpeakSpan> saved = co_await saving;
+    if (self && self->shown_ && self->teamPanelOpen_ && self->teamPanelSnapshot_) {
+        self->teamPanelSnapshot_->speakWindows = saved;
+        Q_EMIT self->changed();
+    }
+    co_return saved;
+}
+
+QCoro::Task<void> DskDesktopShellState::teamActionThenReload(std::function<QCoro::Task<void>()> action)
+{
+    if (!action)
+        co_return;
+    QPointer<DskDesktopShellState> self(this);
+    co_await action();
+    if (self && self->shown_ && self->teamPanelOpen_)
+        co_await self->reloadOpenTeam();
+}
+
+QCoro::Task<void> DskDesktopShellState::teamActionThenClose(std::function<QCoro::Task<void>()> action)
+{
+    if (!action)
+        co_return;
+    QPointer<DskDesktopShellState> self(this);
+    co_await action();
+    if (self && self->shown_ && self->teamPanelOpen_)
+        self->closeTeam();
+}
+
+} // namespace orvane
