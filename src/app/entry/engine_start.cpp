@@ -154,6 +154,8 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
         return createDskPorts(DskLivePortDeps{mainWindow->data(), storage.get(), children});
     };
     live.prefs = std::make_shared<DskSecurePrefStore>(*storage);
+    // Child chat windows reach the signed-in home through the engine's slot.
+    live.home.childSlot = services.childSlot;
     setup.pages.live = dskLiveHomePageFactory(std::move(live));
     setup.home.updates = services.update.get();
     setup.home.updateController = services.update.get();

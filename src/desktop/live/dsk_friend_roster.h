@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contacts/person_name_book.h"
 #include "core/friend_records.h"
 
 #include <QCoro/QCoroTask>
@@ -10,7 +11,6 @@
 namespace orvane {
 
 class CoreClient;
-struct NameBookFriend;
 
 // The friend roster as far as it could be read.
 struct DskFriendRoster

@@ -49,6 +49,10 @@ DskThreadBoard dskLiveThreadBoard(DskLiveHome *home)
         if (live)
             live->close();
     };
+    board.onMenu = [live](const QString &key, DskThreadMenu choice) {
+        if (live)
+            live->onMenu(key, choice);
+    };
     board.loading = home->loading() && board.rows.isEmpty();
     board.emptyText = home->errorText().value_or(kDskNoThreadsText);
     return board;

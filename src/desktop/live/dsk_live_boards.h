@@ -28,7 +28,7 @@ inline const QString kDskNoThreadsText = QStringLiteral("还没有会话");
 inline const QString kDskNoContactsText = QStringLiteral("还没有联络人");
 
 // The shell's inputs from the live home's current state. Actions that come with later work
-// (row menu, chat page, friend requests, team actions, drops, favourites) stay empty, and
+// (chat page, friend requests, team actions, drops, favourites) stay empty, and
 // the shell disables what depends on them.
 DskDesktopShell dskLiveShellInputs(const DskLiveBoardSources &sources);
 

@@ -5,6 +5,8 @@
 #include "core/core_client.h"
 #include "core/core_exception.h"
 #include "desktop/boot/boot_trace.h"
+#include "desktop/child/dsk_child_serve.h"
+#include "desktop/child/dsk_child_slot.h"
 #include "desktop/live/dsk_friend_roster.h"
 #include "desktop/live/dsk_peer_key.h"
 #include "desktop/ports/dsk_ports.h"
@@ -19,6 +21,14 @@
 #include <utility>
 
 namespace orvane {
+namespace {
+
+QCoro::Task<Json> dskChildAnswer(Json answer)
+{
+    co_return answer;
+}
+
+} // namespace
 
 DskLiveHome::DskLiveHome(LiveHomeArgs args, DskLiveHomeDeps deps, QObject *parent)
     : QObject(parent),
@@ -34,7 +44,11 @@ DskLiveHome::DskLiveHome(LiveHomeArgs args, DskLiveHomeDeps deps, QObject *paren
     }
 }
 
-DskLiveHome::~DskLiveHome() = default;
+DskLiveHome::~DskLiveHome()
+{
+    if (childToken_ && deps_.childSlot)
+        deps_.childSlot->clear(*childToken_);
+}
 
 void DskLiveHome::start()
 {
@@ -49,6 +63,14 @@ void DskLiveHome::start()
     });
     if (deps_.bindNames)
         hydrateNames(args_.session.accid);
+    if (deps_.childSlot) {
+        const QPointer<DskLiveHome> self(this);
+        childToken_ = deps_.childSlot->fill([self](QString method, Json arguments) {
+            if (self)
+                return self->onChild(std::move(method), std::move(arguments));
+            return dskChildAnswer(dskChildRefusal(QStringLiteral("主窗还没有接上独立窗")));
+        });
+    }
     load(true);
     reloadTimer_ = timers_.createTimer([this] {
         reloadTimer_->start(kReloadPeriod);
@@ -61,6 +83,10 @@ void DskLiveHome::stop()
 {
     stopped_ = true;
     reloadTimer_.reset();
+    // A newer live home's handler stays in place.
+    if (childToken_ && deps_.childSlot)
+        deps_.childSlot->clear(*childToken_);
+    childToken_.reset();
     followUpdates(nullptr);
 }
 

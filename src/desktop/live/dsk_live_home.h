@@ -2,13 +2,17 @@
 
 #include "app/home/home_pages.h"
 #include "core/friend_records.h"
+#include "core/json.h"
 #include "core/time_source.h"
 #include "desktop/live/dsk_conversation_model.h"
 #include "desktop/live/dsk_live_activity.h"
 #include "desktop/live/dsk_live_rows.h"
+#include "desktop/live/dsk_row_actions.h"
 #include "desktop/live/dsk_team_faces.h"
 #include "desktop/live/dsk_update_notice.h"
 #include "desktop/ports/dsk_port_records.h"
+#include "desktop/shell/dsk_boards.h"
+#include "im/send/message_merge.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -24,7 +28,24 @@
 namespace orvane {
 
 class BootTraceRing;
+class ConvCloudDeleteQueue;
+class DskChildHandlerSlot;
+class NimReadPort;
+class SensitiveLexicon;
 class UpdateController;
+struct DskChildServeOps;
+
+// What clearing the opened conversation's history is handed: the chat screen's routine asks
+// for confirmation, clears, deletes the conversation and shows its own messages.
+struct DskClearHistoryCall
+{
+    ConversationSummary row;
+    std::shared_ptr<CoreClient> core;
+    std::shared_ptr<NimReadPort> readPort;
+    SessionInfo session;
+    std::function<void(QString text)> snack;
+    std::function<void()> cleared; // once the history is gone
+};
 
 // What the live home reaches beyond its inputs; each has the program's own default.
 struct DskLiveHomeDeps
@@ -45,6 +66,26 @@ struct DskLiveHomeDeps
     // Binds the name book to the own account at start (not awaited); none binds nothing.
     std::function<QCoro::Task<void>(QString accid)> bindNames;
     BootTraceRing *trace = nullptr;        // the main engine's ring when none
+
+    // The engine's child handler slot; the live home answers child windows while it lives.
+    // None answers none.
+    std::shared_ptr<DskChildHandlerSlot> childSlot;
+    // Opens a window of the engine's port bundle ("chat:" and a peer key for a child); none
+    // opens nothing.
+    std::function<QCoro::Task<void>(QString windowId, QString title)> openWindow;
+    // The IM read port of the row actions; the read provider's when none.
+    std::shared_ptr<NimReadPort> readPort;
+    // The IM conversation id of a row; built from the IM session's ids when none.
+    DskNimIdSource nimIds;
+    // The cloud-delete queue the home state publishes; the active one when none.
+    std::function<std::shared_ptr<ConvCloudDeleteQueue>()> cloudDeletes;
+    // Whether a text goes straight through the IM SDK; the process's switch when none.
+    std::function<bool(bool isTeam)> directText;
+    // The sensitive-word list a child's text is checked against; the process runtime's (and
+    // its counters) when none.
+    std::function<std::shared_ptr<const SensitiveLexicon>()> sensitiveWords;
+    // The chat screen's clearing of a conversation's history; none leaves clearing out.
+    std::function<QCoro::Task<void>(DskClearHistoryCall call)> clearConversationHistory;
 };
 
 // The controller of the signed-in main window of the desktop shell: the conversation list,
@@ -111,11 +152,46 @@ public:
     // The absolute display-size address of an avatar path; none when blank.
     std::optional<QString> face(const std::optional<QString> &path) const;
 
+    // Row actions. Each changes the list at once and puts the row back when the service
+    // call fails; results after stop() are dropped.
+    QCoro::Task<void> onMenu(QString key, DskThreadMenu choice);
+    QCoro::Task<void> stick(ConversationSummary row, bool stickTop);
+    QCoro::Task<void> mute(ConversationSummary row, bool muted);
+    QCoro::Task<void> remove(ConversationSummary row);
+    // The opened row's do-not-disturb and history (the team board); nothing without one.
+    QCoro::Task<void> muteOpened(bool muted);
+    QCoro::Task<void> clearOpened();
+    bool canClearOpened() const { return bool(deps_.clearConversationHistory); }
+    // The opened team's new name on the opened row and every row of its peer key.
+    void applyOpenedTeamName(QString name);
+
+    // A child window's request ("dsk.chat.snapshot", "dsk.chat.send"); never fails.
+    QCoro::Task<Json> onChild(QString method, Json arguments);
+
 Q_SIGNALS:
     // Any state shown changed (the model has been updated already).
     void changed();
+    // A short message for the user (a snack bar on the page).
+    void snack(const QString &text);
 
 private:
+    void showSnack(const QString &text);
+    void replace(const QString &key, ConversationSummary row);
+    void restore(qsizetype index, DskRow row);
+    void dropPeerRows(const QString &key);
+    std::shared_ptr<NimReadPort> readPort() const;
+    DskNimIdSource nimIds() const;
+    std::shared_ptr<ConvCloudDeleteQueue> cloudDeletes() const;
+    bool sendHeld() const;
+    std::optional<ConversationSummary> rowOf(const QString &key) const;
+
+    DskChildServeOps childOps();
+    QCoro::Task<ConversationSummary> ensureChildRow(ConversationSummary row);
+    QCoro::Task<ChatHistory> readChildHistory(ConversationSummary row);
+    QCoro::Task<ChatMessage> sendChildText(ConversationSummary row, QString text, QString clientMsgId);
+    QCoro::Task<ChatMessage> sendChildTextDirect(ConversationSummary row, QString text, QString clientMsgId);
+    void noteChildSent(const ConversationSummary &row, const QString &text);
+
     void rebuild();
     void kickTeamFaces();
     QCoro::Task<void> loadTeamFaces(QStringList ids);
@@ -129,6 +205,7 @@ private:
     TimerSource &timers_;
     const Clock &clock_;
     std::unique_ptr<Timer> reloadTimer_;
+    std::optional<quint64> childToken_;
     bool started_ = false;
     bool stopped_ = false;
 

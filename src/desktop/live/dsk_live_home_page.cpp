@@ -40,9 +40,18 @@ DskLiveHomePage::DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps, QW
                 runDskNotice(bundle->notifications, std::move(notice));
         };
     }
+    if (!homeDeps.openWindow) {
+        // A row popped out opens through the engine's bundle, or the shell's own without one.
+        homeDeps.openWindow = [this](QString windowId, QString title) {
+            const std::optional<DskPorts> bundle = ports();
+            const DskPorts &used = bundle ? *bundle : shell_->state().ports();
+            return used.window->open(std::move(windowId), std::move(title));
+        };
+    }
     home_ = new DskLiveHome(std::move(args), std::move(homeDeps), this);
     people_ = new DskLivePeople(*home_, this);
-    people_->setSnack([this](const QString &text) { showOvixToast(this, text, ovixSnowTheme()); });
+    people_->setSnack([this](const QString &text) { showSnack(text); });
+    connect(home_, &DskLiveHome::snack, this, &DskLiveHomePage::showSnack);
 
     DskLiveSettingsDeps settingsDeps = deps_.settings;
     if (!settingsDeps.ports && deps_.ports)
@@ -81,6 +90,11 @@ void DskLiveHomePage::refresh()
 {
     if (home_->mounted())
         shell_->setInputs(inputs());
+}
+
+void DskLiveHomePage::showSnack(const QString &text)
+{
+    showOvixToast(this, text, ovixSnowTheme());
 }
 
 void DskLiveHomePage::showEvent(QShowEvent *event)

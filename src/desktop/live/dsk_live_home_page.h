@@ -27,7 +27,9 @@ struct DskLiveHomePageDeps
     std::function<QCoro::Task<void>()> closeChatWindows;
     // The settings' preference store; an in-memory one when none.
     std::shared_ptr<DskPrefStore> prefs;
-    DskLiveHomeDeps home;   // its closeChatWindows is the one above when that is given
+    // Its closeChatWindows is the one above when that is given; its openWindow opens through
+    // the ports above (or the shell's own) when none.
+    DskLiveHomeDeps home;
     DskShellDeps shell;
     DskLiveSettingsDeps settings; // its ports are the ones above when none
 };
@@ -42,6 +44,8 @@ public:
     ~DskLiveHomePage() override;
 
     DskLiveHome &home() { return *home_; }
+    // The page's transient message (the live home's and the people's snacks).
+    void showSnack(const QString &text);
     DskLivePeople &people() { return *people_; }
     DskDesktopShellView &shell() { return *shell_; }
 

@@ -1,0 +1,198 @@
+#include "desktop/live/dsk_live_home.h"
+
+#include "core/core_client.h"
+#include "core/errors.h"
+#include "desktop/child/dsk_child_serve.h"
+#include "desktop/live/dsk_peer_key.h"
+#include "im/read/chat_read_provider.h"
+#include "im/send/direct_send.h"
+#include "im/send/direct_send_switch.h"
+#include "im/send/text_send_gate.h"
+#include "im/session/nim_session.h"
+#include "im/teams/team_roam_history.h"
+
+#include <QPointer>
+#include <utility>
+
+namespace orvane {
+namespace {
+
+template <typename T>
+QCoro::Task<T> dskChildGone()
+{
+    throw StateError(QStringLiteral("主窗已经关闭"));
+    co_return T{};
+}
+
+QCoro::Task<ConversationSummary> dskChildRowAsIs(ConversationSummary row)
+{
+    co_return row;
+}
+
+QCoro::Task<Json> dskChildRefused(QString notice)
+{
+    co_return dskChildRefusal(notice);
+}
+
+} // namespace
+
+QCoro::Task<Json> DskLiveHome::onChild(QString method, Json arguments)
+{
+    // A child's text passes the chat page's checks first, with the chat page's texts.
+    if (method == kDskChildSend) {
+        const std::optional<QString> key = dskWindowPeerKey(arguments);
+        const std::optional<ConversationSummary> row = key ? rowOf(*key) : std::nullopt;
+        if (row && arguments.is_object()) {
+            TextSendGateInput input;
+            if (const auto text = arguments.find("text"); text != arguments.end())
+                input.text = jsonText(*text);
+            input.held = sendHeld();
+            input.writeBlocked = teamLockWriteBlock(row->peer);
+            if (deps_.sensitiveWords)
+                input.lexicon = deps_.sensitiveWords();
+            else
+                input = withProcessSensitiveWords(std::move(input));
+            const TextSendVerdict verdict = gateTextSend(input);
+            if (!verdict.passes() && !verdict.notice.isEmpty()) {
+                QCoro::Task<Json> refusing = dskChildRefused(verdict.notice);
+                co_return co_await std::move(refusing);
+            }
+        }
+    }
+    QCoro::Task<Json> serving = dskServeChild(std::move(method), std::move(arguments), childOps());
+    co_return co_await std::move(serving);
+}
+
+DskChildServeOps DskLiveHome::childOps()
+{
+    const QPointer<DskLiveHome> self(this);
+    DskChildServeOps ops;
+    ops.ownAccid = args_.session.accid;
+    ops.findRow = [self](QString key) { return self ? self->rowOf(key) : std::nullopt; };
+    ops.ensureRow = [self](ConversationSummary row) {
+        return self ? self->ensureChildRow(std::move(row)) : dskChildRowAsIs(std::move(row));
+    };
+    ops.readHistory = [self](ConversationSummary row) {
+        return self ? self->readChildHistory(std::move(row)) : dskChildGone<ChatHistory>();
+    };
+    ops.sendText = [self](ConversationSummary row, QString text, QString clientMsgId) {
+        return self ? self->sendChildText(std::move(row), std::move(text), std::move(clientMsgId))
+                    : dskChildGone<ChatMessage>();
+    };
+    ops.noteSent = [self](ConversationSummary row, QString text) {
+        if (self)
+            self->noteChildSent(row, text);
+    };
+    const Clock *clock = &clock_;
+    ops.newClientMsgId = [clock] { return dskChildClientMsgId(*clock); };
+    return ops;
+}
+
+QCoro::Task<ConversationSummary> DskLiveHome::ensureChildRow(ConversationSummary row)
+{
+    const QString key = winPeerKey(row);
+    QPointer<DskLiveHome> self(this);
+    QCoro::Task<ConversationSummary> opening = openRemote(row);
+    const ConversationSummary opened = co_await std::move(opening);
+    // The placeholder becomes the server's row where it stands.
+    if (self && self->mounted()) {
+        rows_ = dskReplacePeerRow(rows_, shareConversationRow(opened), key);
+        rebuild();
+    }
+    co_return opened;
+}
+
+QCoro::Task<ChatHistory> DskLiveHome::readChildHistory(ConversationSummary row)
+{
+    const LiveHomeArgs args = args_;
+    const std::shared_ptr<CoreClient> core = args.core;
+    const QString token = args.session.token;
+    const QString teamId = row.peer.teamId.value_or(QString()).trimmed();
+    TeamHistoryPageReader teamReader = [core, token, teamId](TeamHistoryQuery query) {
+        return core->teamHistory(token, teamId, query.before, query.beginTime, query.endTime);
+    };
+    PlainHistoryReader plainReader;
+    if (ChatReadProvider *reads = args.reads) {
+        const QPointer<ChatReadProvider> provider(reads);
+        plainReader = [provider, core, token, row]() -> QCoro::Task<MessagesPage> {
+            if (provider)
+                return provider->listMessages(token, row);
+            return core->listMessages(token, row.id, std::nullopt, std::nullopt, std::nullopt);
+        };
+    } else {
+        plainReader = [core, token, row] {
+            return core->listMessages(token, row.id, std::nullopt, std::nullopt, std::nullopt);
+        };
+    }
+    QCoro::Task<MessagesPage> reading =
+        readOpenedHistory(std::move(teamReader), row.peer.isTeam(), std::move(plainReader), teamId);
+    const MessagesPage page = co_await std::move(reading);
+    co_return shareChatMessages(page.items);
+}
+
+QCoro::Task<ChatMessage> DskLiveHome::sendChildText(ConversationSummary row, QString text, QString clientMsgId)
+{
+    const bool team = row.peer.isTeam();
+    const bool direct = deps_.directText ? deps_.directText(team) : directSendApplies(team, QStringLiteral("text"));
+    if (direct) {
+        QCoro::Task<ChatMessage> sending = sendChildTextDirect(std::move(row), std::move(text), std::move(clientMsgId));
+        co_return co_await std::move(sending);
+    }
+    const std::shared_ptr<CoreClient> core = args_.core;
+    if (!core)
+        throw StateError(QStringLiteral("没有登录"));
+    SendMessageOptions options;
+    options.text = text;
+    QCoro::Task<ChatMessage> posting =
+        core->sendMessage(args_.session.token, clientMsgId, row.id, QStringLiteral("text"), options);
+    co_return co_await std::move(posting);
+}
+
+QCoro::Task<ChatMessage> DskLiveHome::sendChildTextDirect(ConversationSummary row, QString text, QString clientMsgId)
+{
+    const LiveHomeArgs args = args_;
+    const std::shared_ptr<NimSession> nim = args.nim;
+    // Signing in here must never take an offline session online.
+    if (!nim || sendHeld())
+        throw StateError(kTextSendOfflineText);
+    QCoro::Task<void> signingIn = nim->ensureLoggedIn(args.session.accid, args.session.token, args.core);
+    co_await std::move(signingIn);
+    const DskNimIdSource ids = nimIds();
+    QCoro::Task<std::optional<QString>> finding = ids(row);
+    const QString nimId = (co_await std::move(finding)).value_or(QString()).trimmed();
+    if (nimId.isEmpty())
+        throw StateError(QStringLiteral("云信会话还没准备好"));
+    NimDirectSender sender(nim->sdk(), clock_);
+    QCoro::Task<NimDirectReceipt> sending = sender.sendP2pText(nimId, text, clientMsgId);
+    const NimDirectReceipt receipt = co_await std::move(sending);
+
+    ChatMessage sent;
+    sent.id = -1;
+    sent.senderAccid = args.session.accid;
+    sent.receiverAccid = row.peer.accid;
+    sent.clientMsgId = receipt.clientMsgId;
+    sent.serverMsgId = receipt.serverMsgId;
+    sent.sentAt = receipt.sentAt;
+    sent.body = text;
+    sent.status = QStringLiteral("sent");
+    sent.kind = QStringLiteral("text");
+    sent.coreBacked = false;
+    co_return sent;
+}
+
+void DskLiveHome::noteChildSent(const ConversationSummary &row, const QString &text)
+{
+    if (!mounted())
+        return;
+    const QString key = winPeerKey(row);
+    const Instant now = clock_.nowMicros();
+    DskRows updated = rows_;
+    for (DskRow &held : updated) {
+        if (winPeerKey(*held) == key)
+            held = shareConversationRow(held->copyWith({.lastAt = now, .lastBody = text}));
+    }
+    rows_ = sortConversationRows(updated);
+    rebuild();
+}
+
+} // namespace orvane
