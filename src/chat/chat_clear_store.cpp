@@ -1,0 +1,84 @@
+#include "chat/chat_clear_store.h"
+
+#include "core/conversation_summary.h"
+#include "platform/secure_storage.h"
+#include "platform/secure_storage_factory.h"
+#include "platform/store_key.h"
+#include "platform/store_write_chain.h"
+
+#include <functional>
+
+namespace orvane {
+
+QString chatClearKeyOf(const ConversationSummary &conversation)
+{
+    const QString nimId = conversation.nimConversationId.value_or(QString());
+    if (!nimId.isEmpty())
+        return nimId;
+    return QStringLiteral("core:") + QString::number(conversation.id);
+}
+
+QString chatClearStorageKey(const QString &accountId, const QString &conversationKey)
+{
+    return accountStoreKey(QStringLiteral("chat_cleared"), accountId) + QLatin1Char('.') + conversationKey;
+}
+
+qint64 floorMillis(Instant at)
+{
+    const qint64 whole = at / 1000;
+    return (at % 1000 < 0) ? whole - 1 : whole;
+}
+
+ChatClearStore &ChatClearStore::instance()
+{
+    static ChatClearStore *store = new ChatClearStore(defaultSecureStorage());
+    return *store;
+}
+
+ChatClearStore::ChatClearStore(std::shared_ptr<SecureStorage> storage)
+    : storage_(std::move(storage)), writes_(std::make_unique<StoreWriteChain>(QStringLiteral("chat clear mark")))
+{
+}
+
+ChatClearStore::~ChatClearStore() = default;
+
+QCoro::Task<void> ChatClearStore::load(QString accountId, QString conversationKey)
+{
+    const QString key = chatClearStorageKey(accountId, conversationKey);
+    if (marks_.contains(key))
+        co_return;
+    auto storage = storage_;
+    std::optional<QString> stored;
+    try {
+        stored = co_await storage->read(key);
+    } catch (...) {
+        co_return;
+    }
+    if (!stored || marks_.contains(key))
+        co_return;
+    bool ok = false;
+    const qint64 millis = stored->trimmed().toLongLong(&ok);
+    if (ok)
+        marks_.insert(key, millis * 1000);
+}
+
+std::optional<Instant> ChatClearStore::clearedAt(const QString &accountId, const QString &conversationKey) const
+{
+    const auto found = marks_.constFind(chatClearStorageKey(accountId, conversationKey));
+    if (found == marks_.cend())
+        return std::nullopt;
+    return *found;
+}
+
+QCoro::Task<void> ChatClearStore::mark(QString accountId, QString conversationKey, Instant at)
+{
+    const QString key = chatClearStorageKey(accountId, conversationKey);
+    marks_.insert(key, at);
+    auto storage = storage_;
+    std::function<QCoro::Task<void>()> write = [storage, key, text = QString::number(floorMillis(at))] {
+        return storage->write(key, text);
+    };
+    co_await writes_->run(std::move(write));
+}
+
+} // namespace orvane

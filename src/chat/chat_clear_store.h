@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/time_source.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace orvane {
+
+class SecureStorage;
+class StoreWriteChain;
+struct ConversationSummary;
+
+// The key both chat stores file a conversation under: its IM conversation id, else
+// "core:" and the product server's id.
+QString chatClearKeyOf(const ConversationSummary &conversation);
+
+// "<prefix>.chat_cleared.<account or guest>.<conversation key>".
+QString chatClearStorageKey(const QString &accountId, const QString &conversationKey);
+
+// When the user last cleared a conversation's history: the chat page shows nothing sent
+// at or before it. Stored as milliseconds since 1970 in decimal digits; kept in memory once
+// read, so the page can filter every page without waiting.
+class ChatClearStore
+{
+public:
+    static ChatClearStore &instance();
+
+    explicit ChatClearStore(std::shared_ptr<SecureStorage> storage);
+    ~ChatClearStore();
+
+    // Reads the mark into memory unless it is there already; a failed read or a value that
+    // is not a whole number leaves nothing. Never fails.
+    QCoro::Task<void> load(QString accountId, QString conversationKey);
+    // From memory only.
+    std::optional<Instant> clearedAt(const QString &accountId, const QString &conversationKey) const;
+    // Remembers the mark at once, then writes it (after any earlier write); never fails.
+    QCoro::Task<void> mark(QString accountId, QString conversationKey, Instant at);
+
+private:
+    std::shared_ptr<SecureStorage> storage_;
+    std::unique_ptr<StoreWriteChain> writes_;
+    QHash<QString, Instant> marks_;
+};
+
+// Whole milliseconds since 1970, rounded down (towards the past also before 1970).
+qint64 floorMillis(Instant at);
+
+} // namespace orvane

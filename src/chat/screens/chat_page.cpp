@@ -1,0 +1,218 @@
+#include "chat/screens/chat_page.h"
+
+#include "app/kit/ovix_loading.h"
+#include "app/kit/ovix_toast.h"
+#include "chat/screens/chat_message_list_model.h"
+#include "chat/screens/chat_page_state.h"
+
+#include <QEasingCurve>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace orvane {
+namespace {
+
+std::optional<AppLifecycleState> chatLifecycleOf(Qt::ApplicationState state)
+{
+    switch (state) {
+    case Qt::ApplicationActive:
+        return AppLifecycleState::Resumed;
+    case Qt::ApplicationInactive:
+        return AppLifecycleState::Inactive;
+    case Qt::ApplicationHidden:
+        return AppLifecycleState::Hidden;
+    case Qt::ApplicationSuspended:
+        return AppLifecycleState::Paused;
+    }
+    return std::nullopt;
+}
+
+QLabel *chatPlainLabel(const QString &key, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(key);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+} // namespace
+
+ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices services, QWidget *parent)
+    : QWidget(parent), theme_(std::move(theme))
+{
+    setObjectName(QStringLiteral("chatPage"));
+    const SkinPalette &colours = theme_.colours();
+    setAutoFillBackground(true);
+    QPalette pagePalette = palette();
+    pagePalette.setColor(QPalette::Window, colours.pageBg);
+    pagePalette.setColor(QPalette::WindowText, colours.textPrimary);
+    setPalette(pagePalette);
+    state_ = new ChatPageState(std::move(params), std::move(services), this);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    banner_ = chatPlainLabel(QStringLiteral("chatNimDegradedBanner"), this);
+    banner_->setText(ChatPageState::kNimSyncUnavailableText);
+    banner_->setContentsMargins(12, 6, 12, 6);
+    banner_->setAutoFillBackground(true);
+    QPalette bannerPalette = banner_->palette();
+    bannerPalette.setColor(QPalette::Window, colours.softFill);
+    bannerPalette.setColor(QPalette::WindowText, colours.warning);
+    banner_->setPalette(bannerPalette);
+    column->addWidget(banner_);
+
+    hint_ = chatPlainLabel(QStringLiteral("chatTeamHistoryHint"), this);
+    hint_->setContentsMargins(12, 4, 12, 4);
+    QPalette hintPalette = hint_->palette();
+    hintPalette.setColor(QPalette::WindowText, colours.textHint);
+    hint_->setPalette(hintPalette);
+    column->addWidget(hint_);
+
+    auto *body = new QWidget(this);
+    stack_ = new QStackedLayout(body);
+    column->addWidget(body, 1);
+
+    loadingView_ = new OvixLoading(colours, OvixLoadingSize::medium, body);
+    loadingView_->setObjectName(QStringLiteral("chatLoading"));
+    stack_->addWidget(loadingView_);
+
+    errorView_ = new QWidget(body);
+    auto *errorColumn = new QVBoxLayout(errorView_);
+    errorColumn->addStretch(1);
+    errorText_ = chatPlainLabel(QStringLiteral("chatLoadError"), errorView_);
+    errorText_->setFont(theme_.font(OvixTextRole::bodyMedium));
+    errorColumn->addWidget(errorText_);
+    retry_ = new QPushButton(QStringLiteral("重试"), errorView_);
+    retry_->setObjectName(QStringLiteral("chatRetry"));
+    errorColumn->addWidget(retry_, 0, Qt::AlignHCenter);
+    errorColumn->addStretch(1);
+    stack_->addWidget(errorView_);
+
+    list_ = new QListView(body);
+    list_->setObjectName(QStringLiteral("chatMessageList"));
+    list_->setAccessibleName(QStringLiteral("消息列表"));
+    list_->setModel(state_->model());
+    list_->setWordWrap(true);
+    list_->setUniformItemSizes(false);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setSpacing(4);
+    QPalette listPalette = list_->palette();
+    listPalette.setColor(QPalette::Base, colours.pageBg);
+    listPalette.setColor(QPalette::Text, colours.textPrimary);
+    list_->setPalette(listPalette);
+    list_->setFont(theme_.font(OvixTextRole::bodyLarge));
+    banner_->setFont(theme_.font(OvixTextRole::bodySmall));
+    hint_->setFont(theme_.font(OvixTextRole::bodySmall));
+    stack_->addWidget(list_);
+
+    QScrollBar *bar = list_->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &ChatPage::onScrollValue);
+    connect(bar, &QScrollBar::rangeChanged, this, &ChatPage::onScrollRange);
+    // Older rows arrive above the view: the distance to the newest end is what stays.
+    connect(state_->model(), &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this](const QModelIndex &, int first, int) {
+                if (first == 0 && state_->model()->rowCount() > 0)
+                    keepOffset_ = true;
+            });
+    connect(state_->model(), &QAbstractItemModel::modelReset, this,
+            [this] { QTimer::singleShot(0, this, [this] { list_->scrollToBottom(); }); });
+
+    connect(retry_, &QPushButton::clicked, state_, &ChatPageState::retry);
+    connect(state_, &ChatPageState::changed, this, &ChatPage::render);
+    connect(state_, &ChatPageState::stickToLatest, this, &ChatPage::animateToNewest);
+    connect(state_, &ChatPageState::snack, this,
+            [this](const QString &text) { showOvixToast(this, text, theme_); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (const auto mapped = chatLifecycleOf(state))
+            state_->didChangeAppLifecycleState(*mapped);
+    });
+    render();
+}
+
+ChatPage::~ChatPage() { state_->dispose(); }
+
+void ChatPage::start()
+{
+    if (started_)
+        return;
+    started_ = true;
+    state_->initState();
+    render();
+}
+
+void ChatPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    start();
+}
+
+void ChatPage::render()
+{
+    const ChatPageState &state = *state_;
+    banner_->setVisible(state.nimDegraded());
+    hint_->setText(state.teamHint());
+    hint_->setVisible(!state.teamHint().isEmpty());
+    if (state.loading()) {
+        stack_->setCurrentWidget(loadingView_);
+    } else if (state.error()) {
+        errorText_->setText(*state.error());
+        retry_->setVisible(*state.error() != ChatPageState::kTeamDeletedText);
+        stack_->setCurrentWidget(errorView_);
+    } else {
+        if (stack_->currentWidget() != list_)
+            QTimer::singleShot(0, this, [this] { list_->scrollToBottom(); });
+        stack_->setCurrentWidget(list_);
+    }
+}
+
+void ChatPage::onScrollValue(int value)
+{
+    QScrollBar *bar = list_->verticalScrollBar();
+    offsetFromNewest_ = bar->maximum() - value;
+    state_->setScrollOffset(double(offsetFromNewest_));
+    if (value == bar->minimum() && bar->maximum() > bar->minimum())
+        state_->onScrolledToOldest();
+}
+
+void ChatPage::onScrollRange(int, int max)
+{
+    QScrollBar *bar = list_->verticalScrollBar();
+    if (keepOffset_) {
+        keepOffset_ = false;
+        bar->setValue(max - offsetFromNewest_);
+        return;
+    }
+    offsetFromNewest_ = max - bar->value();
+    state_->setScrollOffset(double(offsetFromNewest_));
+}
+
+void ChatPage::animateToNewest()
+{
+    QScrollBar *bar = list_->verticalScrollBar();
+    if (follow_)
+        follow_->stop();
+    auto *animation = new QVariantAnimation(this);
+    animation->setStartValue(bar->value());
+    animation->setEndValue(bar->maximum());
+    animation->setDuration(200);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation, &QVariantAnimation::valueChanged, this,
+            [bar](const QVariant &value) { bar->setValue(value.toInt()); });
+    follow_ = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace orvane

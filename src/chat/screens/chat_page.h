@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/theme/ovix_theme.h"
+#include "chat/screens/chat_page_params.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QListView;
+class QPushButton;
+class QStackedLayout;
+class QVariantAnimation;
+
+namespace orvane {
+
+class ChatPageState;
+class OvixLoading;
+
+// The screen of one conversation: renders its ChatPageState (loading, error with retry,
+// the sync banner, the message list) and forwards scrolling and the application's state.
+class ChatPage : public QWidget
+{
+    Q_OBJECT
+public:
+    ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices services = {}, QWidget *parent = nullptr);
+    ~ChatPage() override;
+
+    ChatPageState &state() const { return *state_; }
+    // Starts the page (the state's initState); done once, when the page is first shown.
+    void start();
+
+    QListView *list() const { return list_; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void render();
+    void onScrollValue(int value);
+    void onScrollRange(int min, int max);
+    void animateToNewest();
+
+    OvixTheme theme_;
+    ChatPageState *state_ = nullptr;
+    QLabel *banner_ = nullptr;
+    QLabel *hint_ = nullptr;
+    QStackedLayout *stack_ = nullptr;
+    OvixLoading *loadingView_ = nullptr;
+    QWidget *errorView_ = nullptr;
+    QLabel *errorText_ = nullptr;
+    QPushButton *retry_ = nullptr;
+    QListView *list_ = nullptr;
+    QPointer<QVariantAnimation> follow_;
+    // Pixels between the view and the newest end, kept when older rows arrive above.
+    int offsetFromNewest_ = 0;
+    bool keepOffset_ = false;
+    bool started_ = false;
+};
+
+} // namespace orvane

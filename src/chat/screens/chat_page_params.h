@@ -1,0 +1,97 @@
+#pragma once
+
+#include "core/auth_records.h"
+#include "core/conversation_api.h"
+#include "core/conversation_summary.h"
+#include "core/team_profile.h"
+#include "im/read/chat_read_provider.h"
+#include "im/read/conversation_activity.h"
+#include "im/teams/team_exit_records.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace orvane {
+
+class ChatClearStore;
+class CoreClient;
+class NetworkLink;
+class NimSession;
+class NimUploader;
+class ShowReadReceiptStore;
+class ShowRecallNoticeStore;
+class StickTopStore;
+class StickerCatalog;
+class TeamEventSource;
+class TeamExitHub;
+class TimerSource;
+
+// What the builder of a chat page hands it. Everything here is borrowed.
+struct ChatPageParams
+{
+    std::shared_ptr<CoreClient> client;
+    SessionInfo session;
+    ConversationSummary conversation;
+    // When false the page never polls.
+    bool poll = true;
+    // Signs the IM SDK in; none where the program runs without one.
+    std::shared_ptr<NimSession> nim;
+    std::shared_ptr<NimUploader> uploader;
+    // The shared read model; when none the page makes and owns its own over the IM session.
+    ChatReadProvider *reads = nullptr;
+    // The host's offline mode: sending is held and load failures are tolerated.
+    bool offline = false;
+    std::shared_ptr<StickTopStore> stickTopStore;
+    // Read marks reported to the host's conversation list.
+    std::function<void(const ConversationActivity &)> onActivity;
+    // Changes made in the conversation's settings: IM conversation id, muted, stick-top.
+    std::function<void(const QString &, bool, bool)> onSessionFlags;
+    // A server message id to reveal once after opening.
+    std::optional<QString> focusMessageId;
+    // Embedded in the desktop shell (no app bar of its own).
+    bool desktop = false;
+    // Opens a person card: account id, name, avatar address.
+    std::function<void(const QString &, const QString &, const QString &)> onOpenPerson;
+    bool desktopComposer = false;
+};
+
+// One page of a conversation's history, as the read model answers it.
+using ChatPageReader = std::function<QCoro::Task<MessagesPage>(QString, ConversationSummary, MessagePageQuery)>;
+
+// The process-wide services the page listens to and the timers it runs on. Null members
+// take the program's own; tests hand in theirs.
+struct ChatPageServices
+{
+    TimerSource *timers = nullptr;
+    ChatClearStore *clearStore = nullptr;
+    ShowRecallNoticeStore *recallNotices = nullptr;
+    ShowReadReceiptStore *readReceipts = nullptr;
+    StickerCatalog *stickers = nullptr;
+    TeamExitHub *teamExits = nullptr;
+    // The live team events of a team conversation; none: the IM session's, else no events.
+    TeamEventSource *teamEvents = nullptr;
+    // Reads a history page; none: the read model's listMessages.
+    ChatPageReader readPage;
+};
+
+// The steps of the lifecycle and the poll that other concerns of the page (read marks,
+// team gating, announcements, jumps, file bubbles) fill in. A step left empty is skipped.
+struct ChatPageHooks
+{
+    std::function<QCoro::Task<void>()> syncReadState;
+    std::function<QCoro::Task<void>()> markOpenedRead;
+    std::function<void(bool force)> refreshOwnReceipts;
+    std::function<void()> tryFocusTarget;
+    std::function<void(const std::optional<TeamProfile> &)> scheduleAnnouncementPrompt;
+    std::function<void()> recheckAnnouncement;
+    std::function<void(TeamExitKind)> abandonOpenTeam;
+    // Keeps notices for recalled messages that a rebuilt list no longer holds.
+    std::function<void(const ChatHistory &)> retainDroppedRecalls;
+    // File messages given back what this device remembers of them.
+    std::function<ChatHistory(const ChatHistory &)> fillFileBubbles;
+};
+
+} // namespace orvane

@@ -1,0 +1,139 @@
+#include "chat/screens/chat_page_state.h"
+
+#include "core/core_client.h"
+#include "im/teams/team_roam_history.h"
+
+#include <chrono>
+
+namespace orvane {
+
+void ChatPageState::ensurePoll()
+{
+    if (!params_.poll || poll_ || !mounted() || !isForegroundState(lifecycle_))
+        return;
+    poll_ = timers_.createTimer([this] { onPollTick(); });
+    poll_->start(std::chrono::milliseconds(kPollPeriodMs));
+}
+
+void ChatPageState::stopPoll() { poll_.reset(); }
+
+void ChatPageState::onPollTick()
+{
+    // Passes do not wait for each other: a pass still running makes the next one a no-op.
+    poll_->start(std::chrono::milliseconds(kPollPeriodMs));
+    pullNewer();
+}
+
+QCoro::Task<void> ChatPageState::pullNewer()
+{
+    if (pulling_ || !mounted())
+        co_return;
+    pulling_ = true;
+    QPointer<ChatPageState> self(this);
+    try {
+        auto pass = pullPass();
+        co_await pass;
+    } catch (...) {
+        // A failed pass is silent; the next tick tries again.
+    }
+    if (self)
+        pulling_ = false;
+}
+
+QCoro::Task<void> ChatPageState::pullPass()
+{
+    QPointer<ChatPageState> self(this);
+    qint64 newest = 0;
+    for (const SharedChatMessage &message : std::as_const(messages_))
+        newest = std::max(newest, message->id);
+    if (nimId_.value_or(QString()).isEmpty()) {
+        auto attach = attachMissingNimId();
+        co_await attach;
+        if (gone(self))
+            co_return;
+    }
+
+    ChatHistory incoming;
+    if (teamRoamAppliesHere() && !teamRoam().legacy()) {
+        auto refresh = teamRoam().refresh();
+        const TeamRoamShot shot = co_await refresh;
+        if (gone(self))
+            co_return;
+        teamHint_ = shot.fromServer ? shot.hint : QString();
+        incoming = shareChatMessages(shot.items);
+    } else {
+        MessagePageQuery afterQuery;
+        afterQuery.afterId = newest;
+        auto afterRead = history(std::move(afterQuery));
+        const MessagesPage after = co_await afterRead;
+        if (gone(self))
+            co_return;
+        MessagePageQuery latestQuery;
+        latestQuery.limit = 30;
+        auto latestRead = history(std::move(latestQuery));
+        const MessagesPage latest = co_await latestRead;
+        if (gone(self))
+            co_return;
+        incoming = shareChatMessages(latest.items) + shareChatMessages(after.items);
+    }
+    const ChatHistory merged = chronologicalChatMessages(fillFiles(foldIncomingMessages(messages_, incoming)));
+    // Unchanged messages keep their objects, so an idle pass changes nothing at all.
+    if (merged != messages_)
+        showMessages(merged, pinnedToLatest() && merged.size() > messages_.size());
+
+    auto sync = runHook(hooks_.syncReadState);
+    co_await sync;
+    if (gone(self) || !isTeam())
+        co_return;
+    if (++pollTicks_ >= kPinPassEvery) {
+        pollTicks_ = 0;
+        auto pins = refreshPins();
+        co_await pins;
+        if (gone(self))
+            co_return;
+    }
+    auto team = reloadTeam();
+    co_await team;
+}
+
+QCoro::Task<void> ChatPageState::reloadTeam()
+{
+    const QString teamId = params_.conversation.peer.teamId.value_or(QString()).trimmed();
+    if (teamId.isEmpty() || !mounted())
+        co_return;
+    QPointer<ChatPageState> self(this);
+    std::shared_ptr<CoreClient> client = params_.client;
+    std::optional<TeamProfile> team;
+    try {
+        auto read = client->getTeam(params_.session.token, teamId);
+        team = co_await read;
+    } catch (...) {
+        co_return;
+    }
+    if (gone(self) || team == team_)
+        co_return;
+    team_ = team;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> ChatPageState::refreshPins()
+{
+    const QString teamId = params_.conversation.peer.teamId.value_or(QString()).trimmed();
+    if (!isTeam() || teamId.isEmpty() || !mounted())
+        co_return;
+    QPointer<ChatPageState> self(this);
+    std::shared_ptr<CoreClient> client = params_.client;
+    std::optional<QList<TeamPinnedItem>> pins;
+    try {
+        auto read = client->listTeamPins(params_.session.token, teamId);
+        pins = co_await read;
+    } catch (...) {
+        co_return;
+    }
+    if (gone(self) || pins == pins_)
+        co_return;
+    pins_ = *pins;
+    Q_EMIT changed();
+}
+
+} // namespace orvane

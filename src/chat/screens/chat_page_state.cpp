@@ -1,0 +1,274 @@
+#include "chat/screens/chat_page_state.h"
+
+#include "chat/chat_clear_store.h"
+#include "chat/chat_recall_notice_store.h"
+#include "chat/screens/chat_message_list_model.h"
+#include "core/core_client.h"
+#include "core/errors.h"
+#include "core/network_link.h"
+#include "core/sticker_catalog.h"
+#include "im/read/nim_conversation_mapping.h"
+#include "im/read/nim_read_port.h"
+#include "im/session/nim_conversation_ids.h"
+#include "im/session/nim_session.h"
+#include "im/stores/read_receipts_store.h"
+#include "im/teams/team_events.h"
+#include "im/teams/team_exit_hub.h"
+#include "im/teams/team_roam_history.h"
+
+namespace orvane {
+namespace {
+
+// What a live team event means for the own account: none for joins, events without an
+// exit, an ended membership or no team; a kick only when it names nobody or names us.
+std::optional<TeamExitKind> chatExitKindForSelf(const TeamRefresh &refresh, const QString &ownAccid)
+{
+    if (refresh.joined || !refresh.exit || *refresh.exit == TeamExitKind::Ended || !refresh.teamId)
+        return std::nullopt;
+    if (*refresh.exit == TeamExitKind::Kicked && !refresh.memberIds.isEmpty()
+        && !refresh.memberIds.contains(ownAccid.trimmed()))
+        return std::nullopt;
+    return refresh.exit;
+}
+
+} // namespace
+
+const QString ChatPageState::kTeamDeletedText = QStringLiteral("群已删除");
+const QString ChatPageState::kNimSyncUnavailableText = QStringLiteral("云信同步暂不可用");
+const QString ChatPageState::kMissingNimConversationText = QStringLiteral("缺少云信会话 id");
+
+ChatPageState::ChatPageState(ChatPageParams params, ChatPageServices services, QObject *parent)
+    : QObject(parent),
+      params_(std::move(params)),
+      services_(std::move(services)),
+      timers_(services_.timers ? *services_.timers : systemTimers()),
+      model_(new ChatMessageListModel(this))
+{
+    if (!services_.clearStore)
+        services_.clearStore = &ChatClearStore::instance();
+    if (!services_.recallNotices)
+        services_.recallNotices = &ShowRecallNoticeStore::instance();
+    if (!services_.readReceipts)
+        services_.readReceipts = &ShowReadReceiptStore::instance();
+    if (!services_.stickers)
+        services_.stickers = &StickerCatalog::instance();
+    if (!services_.teamExits)
+        services_.teamExits = &TeamExitHub::instance();
+}
+
+ChatPageState::~ChatPageState() { dispose(); }
+
+bool ChatPageState::isTeam() const
+{
+    return params_.conversation.peer.isTeam() && params_.conversation.peer.teamId.has_value();
+}
+
+int ChatPageState::conversationTypeCode() const
+{
+    const auto parsed = parseNimConversationId(params_.conversation.nimConversationId.value_or(QString()));
+    if (parsed)
+        return parsed->type;
+    return isTeam() ? kNimConversationTeam : kNimConversationP2p;
+}
+
+bool ChatPageState::missingNimConversation(const std::exception_ptr &failure)
+{
+    return failureText(failure).contains(kMissingNimConversationText);
+}
+
+void ChatPageState::initState()
+{
+    if (started_ || disposed_)
+        return;
+    started_ = true;
+    QPointer<ChatPageState> self(this);
+
+    if (params_.reads) {
+        reads_ = params_.reads;
+    } else if (params_.nim) {
+        ChatReadProviderOptions options;
+        options.timers = &timers_;
+        reads_ = new ChatReadProvider(params_.client, createNimReadPort(params_.nim->sdk()), nullptr, options);
+        ownsReads_ = true;
+    }
+    if (reads_)
+        readsListener_ = reads_->addRefreshListener([self] {
+            if (self)
+                self->onReadsRefresh();
+        });
+
+    StickerCatalog *catalog = services_.stickers;
+    stickerListener_ = catalog->addListener([self, catalog] {
+        if (gone(self) || catalog->token() != self->params_.session.token || !catalog->items())
+            return;
+        self->stickers_ = *catalog->items();
+        Q_EMIT self->changed();
+    });
+
+    ShowReadReceiptStore *receipts = services_.readReceipts;
+    showReceipts_ = receipts->show();
+    wires_.append(connect(receipts, &ShowReadReceiptStore::changed, this, [this, receipts] {
+        showReceipts_ = receipts->show();
+        if (showReceipts_ && hooks_.refreshOwnReceipts)
+            hooks_.refreshOwnReceipts(true);
+        Q_EMIT changed();
+    }));
+    receipts->load();
+
+    ShowRecallNoticeStore *recalls = services_.recallNotices;
+    showRecallNotices_ = recalls->show();
+    wires_.append(connect(recalls, &ShowRecallNoticeStore::changed, this, [this, recalls] {
+        showRecallNotices_ = recalls->show();
+        Q_EMIT changed();
+    }));
+    recalls->load();
+
+    catchUpClearWatermark();
+
+    wires_.append(connect(&networkLink(), &NetworkLink::changed, this, [this] { onNetworkLink(); }));
+
+    TeamEventSource *events = &NoopTeamEventSource::instance();
+    if (isTeam()) {
+        if (services_.teamEvents)
+            events = services_.teamEvents;
+        else if (params_.nim)
+            events = &liveTeamEvents(params_.nim->sdk());
+    }
+    wires_.append(connect(services_.teamExits, &TeamExitHub::exited, this,
+                          [this](const TeamExitNotice &notice) { onTeamExit(notice); }));
+    wires_.append(connect(events, &TeamEventSource::events, this,
+                          [this](const TeamRefresh &refresh) { onTeamRefresh(refresh); }));
+
+    if (params_.conversation.peer.teamLock() == TeamLockState::Deleted) {
+        loading_ = false;
+        error_ = kTeamDeletedText;
+        Q_EMIT changed();
+        return;
+    }
+    bootstrap();
+}
+
+void ChatPageState::dispose()
+{
+    if (disposed_)
+        return;
+    disposed_ = true;
+    for (const QMetaObject::Connection &wire : std::as_const(wires_))
+        disconnect(wire);
+    wires_.clear();
+    if (started_)
+        services_.stickers->removeListener(stickerListener_);
+    if (reads_) {
+        reads_->removeRefreshListener(readsListener_);
+        if (ownsReads_) {
+            reads_->dispose();
+            reads_->deleteLater();
+        }
+    }
+    reads_.clear();
+    stopPoll();
+}
+
+void ChatPageState::didChangeAppLifecycleState(AppLifecycleState state)
+{
+    lifecycle_ = state;
+    switch (state) {
+    case AppLifecycleState::Resumed:
+        ensurePoll();
+        if (mounted() && !loading_) {
+            pullNewer();
+            if (hooks_.recheckAnnouncement)
+                hooks_.recheckAnnouncement();
+        }
+        break;
+    case AppLifecycleState::Paused:
+    case AppLifecycleState::Hidden:
+    case AppLifecycleState::Detached:
+        stopPoll();
+        break;
+    case AppLifecycleState::Inactive:
+        break;
+    }
+}
+
+void ChatPageState::retry()
+{
+    if (!mounted() || !error_ || error_ == kTeamDeletedText)
+        return;
+    loading_ = true;
+    error_.reset();
+    Q_EMIT changed();
+    bootstrap();
+}
+
+void ChatPageState::onScrolledToOldest() { loadOlder(); }
+
+void ChatPageState::setScrollOffset(std::optional<double> offsetFromNewest) { scrollOffset_ = offsetFromNewest; }
+
+bool ChatPageState::pinnedToLatest() const { return !scrollOffset_ || *scrollOffset_ <= kFollowSlackPx; }
+
+void ChatPageState::onReadsRefresh()
+{
+    if (mounted() && !loading_)
+        reloadHistory();
+}
+
+void ChatPageState::onNetworkLink()
+{
+    if (!networkLink().sendHeld())
+        offlineNoted_ = false;
+    if (mounted())
+        Q_EMIT changed();
+}
+
+bool ChatPageState::matchesOwnTeam(const QString &teamId) const
+{
+    const std::optional<QString> canonical = canonicalTeamId(teamId, params_.session.accid);
+    return canonical && teamIdCandidates(params_.conversation, params_.session.accid).contains(*canonical);
+}
+
+void ChatPageState::onTeamExit(const TeamExitNotice &notice)
+{
+    if (!mounted() || !isTeam() || !matchesOwnTeam(notice.teamId))
+        return;
+    if (hooks_.abandonOpenTeam)
+        hooks_.abandonOpenTeam(notice.kind);
+}
+
+void ChatPageState::onTeamRefresh(const TeamRefresh &refresh)
+{
+    if (!mounted() || !isTeam())
+        return;
+    if (refresh.teamId && *refresh.teamId != params_.conversation.peer.teamId.value_or(QString()).trimmed())
+        return;
+    const std::optional<TeamExitKind> kind = chatExitKindForSelf(refresh, params_.session.accid);
+    if (!kind) {
+        reloadTeam();
+        return;
+    }
+    if (hooks_.abandonOpenTeam)
+        hooks_.abandonOpenTeam(*kind);
+}
+
+QCoro::Task<void> ChatPageState::catchUpClearWatermark()
+{
+    QPointer<ChatPageState> self(this);
+    ChatClearStore *store = services_.clearStore;
+    const QString accid = params_.session.accid;
+    const QString key = chatClearKeyOf(params_.conversation);
+    auto load = store->load(accid, key);
+    co_await load;
+    if (gone(self))
+        co_return;
+    const std::optional<Instant> mark = store->clearedAt(accid, key);
+    if (!mark)
+        co_return;
+    ChatHistory kept;
+    for (const SharedChatMessage &message : std::as_const(messages_))
+        if (message->sentAt > *mark)
+            kept.append(message);
+    if (kept.size() != messages_.size())
+        showMessages(kept, false);
+}
+
+} // namespace orvane

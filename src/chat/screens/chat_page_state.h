@@ -1,0 +1,196 @@
+#pragma once
+
+#include "chat/app_lifecycle.h"
+#include "chat/screens/chat_page_params.h"
+#include "core/chat_quote.h"
+#include "core/profile_records.h"
+#include "core/team_side_records.h"
+#include "im/send/message_merge.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace orvane {
+
+class ChatMessageListModel;
+class TeamRoamLoader;
+class Timer;
+struct TeamRefresh;
+
+// The state of one open conversation: it loads the first history page, pages older ones,
+// reloads when the read model changes, polls for newer messages while the application is
+// in the foreground, and drops every result that arrives after it was disposed. No widgets:
+// the page view renders it and forwards input.
+class ChatPageState : public QObject
+{
+    Q_OBJECT
+public:
+    // The period of the live poll.
+    static constexpr int kPollPeriodMs = 1500;
+    // Within this many pixels of the newest end the list follows new messages.
+    static constexpr double kFollowSlackPx = 32;
+    // The pins of a team conversation are read again on every this-many-th poll pass.
+    static constexpr int kPinPassEvery = 7;
+
+    explicit ChatPageState(ChatPageParams params, ChatPageServices services = {}, QObject *parent = nullptr);
+    ~ChatPageState() override;
+
+    // Wires the page to its services and starts the first load.
+    void initState();
+    // Unwires everything; later results are dropped. Also run by the destructor.
+    void dispose();
+    void didChangeAppLifecycleState(AppLifecycleState state);
+
+    // The first load again (the error view's retry).
+    void retry();
+    // The list reached its oldest end.
+    void onScrolledToOldest();
+    // Where the list stands: pixels from the newest end; none before it has a position.
+    void setScrollOffset(std::optional<double> offsetFromNewest);
+
+    ChatPageHooks &hooks() { return hooks_; }
+    const ChatPageParams &params() const { return params_; }
+    ChatMessageListModel *model() const { return model_; }
+
+    const ChatHistory &messages() const { return messages_; }
+    bool loading() const { return loading_; }
+    bool loadingOlder() const { return loadingOlder_; }
+    bool hasMore() const { return hasMore_; }
+    const std::optional<QString> &error() const { return error_; }
+    bool nimDegraded() const { return nimDegraded_; }
+    const QString &teamHint() const { return teamHint_; }
+    const std::optional<QString> &nimId() const { return nimId_; }
+    bool polling() const { return poll_ != nullptr; }
+    // A poll pass is running.
+    bool pulling() const { return pulling_; }
+    bool mounted() const { return !disposed_; }
+    const std::optional<ProfileInfo> &me() const { return me_; }
+    const std::optional<TeamProfile> &team() const { return team_; }
+    const QList<TeamPinnedItem> &pins() const { return pins_; }
+    const QList<StickerItem> &stickers() const { return stickers_; }
+    bool showReceipts() const { return showReceipts_; }
+    bool showRecallNotices() const { return showRecallNotices_; }
+    bool isTeam() const;
+    // The type of the IM conversation id when it parses; else 2 for a team, 1 otherwise.
+    int conversationTypeCode() const;
+    // Whether the list sits within the follow slack of the newest end (or has no position).
+    bool pinnedToLatest() const;
+
+    // Failure texts of the first load.
+    static const QString kTeamDeletedText;
+    static const QString kNimSyncUnavailableText;
+    static const QString kMissingNimConversationText;
+    // Whether a failure says the IM conversation id is missing.
+    static bool missingNimConversation(const std::exception_ptr &failure);
+
+Q_SIGNALS:
+    // One per refresh: every field the view renders may have changed.
+    void changed();
+    // The view scrolls to the newest end (animated, 200 ms, ease-out).
+    void stickToLatest();
+    void snack(const QString &text);
+
+private:
+    // Whether a step that waited must stop: the page went, or was disposed.
+    static bool gone(const QPointer<ChatPageState> &self) { return !self || !self->mounted(); }
+
+    // Lifecycle (chat_page_bootstrap.cpp).
+    QCoro::Task<void> bootstrap();
+    QCoro::Task<void> failBootstrap(std::exception_ptr failure);
+    QCoro::Task<void> attachMissingNimId();
+    QCoro::Task<void> ensureNim();
+    QCoro::Task<void> catchUpClearWatermark();
+    void onReadsRefresh();
+    void onNetworkLink();
+    void onTeamExit(const TeamExitNotice &notice);
+    void onTeamRefresh(const TeamRefresh &refresh);
+    bool matchesOwnTeam(const QString &teamId) const;
+
+    // History (chat_page_history.cpp).
+    ConversationSummary historyConversation() const;
+    QCoro::Task<MessagesPage> history(MessagePageQuery query);
+    QCoro::Task<MessagesPage> loadHistory(std::optional<Instant> before, std::optional<qint64> beforeId, bool older);
+    QCoro::Task<void> loadOlder();
+    QCoro::Task<void> reloadHistory();
+    void applyHistory(const ChatHistory &list, bool hasMore);
+    ChatHistory fillFiles(const ChatHistory &list) const;
+    TeamRoamLoader &teamRoam();
+    bool teamRoamAppliesHere() const;
+
+    // Poll (chat_page_poll.cpp).
+    void ensurePoll();
+    void stopPoll();
+    void onPollTick();
+    QCoro::Task<void> pullNewer();
+    QCoro::Task<void> pullPass();
+    QCoro::Task<void> reloadTeam();
+    QCoro::Task<void> refreshPins();
+    void showMessages(const ChatHistory &list, bool follow);
+    void followAfterFrame();
+    QCoro::Task<void> runHook(std::function<QCoro::Task<void>()> hook);
+
+    ChatPageParams params_;
+    ChatPageServices services_;
+    ChatPageHooks hooks_;
+    TimerSource &timers_;
+    ChatMessageListModel *model_ = nullptr;
+    bool started_ = false;
+    bool disposed_ = false;
+    std::optional<AppLifecycleState> lifecycle_;
+    std::optional<double> scrollOffset_;
+    QList<QMetaObject::Connection> wires_;
+    quint64 readsListener_ = 0;
+    quint64 stickerListener_ = 0;
+
+    // The fields of the page; the composer, actions and media concerns add theirs.
+    bool toLatestVisible_ = false;
+    bool focusTried_ = false;
+    bool emojiOpen_ = false;
+    bool attachOpen_ = false;
+    bool voiceMode_ = false;
+    QList<StickerItem> stickers_;
+    bool showReceipts_ = true;
+    bool showRecallNotices_ = true;
+    bool abandoning_ = false;
+    std::optional<qint64> coreCid_;
+    bool receiptsBusy_ = false;
+    std::optional<Instant> receiptsAt_;
+    ChatHistory messages_;
+    std::optional<QString> nimId_;
+    std::unique_ptr<Timer> poll_;
+    bool pulling_ = false;
+    bool readMarked_ = false;
+    std::optional<QString> readCursor_;
+    QPointer<ChatReadProvider> reads_;
+    bool ownsReads_ = false;
+    bool loading_ = true;
+    bool loadingOlder_ = false;
+    bool hasMore_ = true;
+    QString teamHint_;
+    std::unique_ptr<TeamRoamLoader> teamRoam_;
+    bool sending_ = false;
+    std::optional<QString> error_;
+    bool nimDegraded_ = false;
+    bool needFriendNoted_ = false;
+    bool offlineNoted_ = false;
+    std::optional<QString> reuseId_;
+    std::optional<ProfileInfo> me_;
+    std::optional<TeamProfile> team_;
+    std::optional<QString> promptedAnnouncement_;
+    QList<TeamPinnedItem> pins_;
+    std::optional<ChatQuote> quote_;
+    bool selecting_ = false;
+    QSet<QString> selected_;
+    bool batchBusy_ = false;
+    QSet<QString> recalledQuotes_;
+    bool desktopSending_ = false;
+    int pollTicks_ = 0;
+};
+
+} // namespace orvane
