@@ -2,6 +2,9 @@
 #include "core/io_core_client.h"
 #include "desktop/boot/boot_trace.h"
 #include "desktop/live/dsk_delete_conversation.h"
+#include "chat/screens/chat_page.h"
+#include "chat/screens/chat_page_state.h"
+#include "desktop/live/dsk_live_chat.h"
 #include "desktop/live/dsk_live_home_page.h"
 #include "desktop/shell/dsk_shell_view.h"
 #include "fake_server.h"
@@ -9,6 +12,7 @@
 #include "run_task.h"
 
 #include <QDir>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 namespace orvane::test {
@@ -94,6 +98,52 @@ TEST_F(LivePageActionsTest, TheShellsRowMenuReachesTheRowActions)
         QCoreApplication::processEvents();
         shown.grab().save(QDir(folder).filePath(QStringLiteral("live-home-page-deleted.png")));
     }
+}
+
+// The opened row's chat page is kept per conversation and is where dropped files go.
+TEST_F(LivePageActionsTest, TheOpenedRowGetsItsOwnChatPageAndTheDrops)
+{
+    server.on(QStringLiteral("GET /api/v1/conversations/7/messages"), FakeReply::ok(R"({"items":[],"has_more":false})"));
+    server.on(QStringLiteral("GET /api/v1/conversations/8/messages"), FakeReply::ok(R"({"items":[],"has_more":false})"));
+    DskLiveHomePage &live = showPage();
+    EXPECT_FALSE(live.chat().page());
+
+    test::runTask(live.home().open(QStringLiteral("p:ov2")));
+    ASSERT_TRUE(live.chat().page());
+    QPointer<ChatPage> first = live.chat().page();
+    EXPECT_EQ(live.shell().findChild<QWidget *>(QStringLiteral("dsk-thread")), first.data());
+    test::runTask(live.home().load()); // a rebuild of the same conversation keeps its page
+    EXPECT_EQ(live.chat().page(), first.data());
+
+    QStringList dropped;
+    test::runTask(live.home().open(QStringLiteral("t:41")));
+    ChatPage *second = live.chat().page();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first.data());
+    second->state().hooks().acceptDrop = [&dropped](QStringList paths) -> QCoro::Task<void> {
+        dropped += paths;
+        co_return;
+    };
+    test::runTask(live.chat().hub().accept({{QStringLiteral("/tmp/a.png")}}));
+    EXPECT_EQ(dropped, QStringList{QStringLiteral("/tmp/a.png")});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first); // the old page is gone once its events ran
+
+    live.home().close();
+    EXPECT_FALSE(live.chat().page());
+    test::runTask(live.chat().hub().accept({{QStringLiteral("/tmp/b.png")}})); // nothing open: ignored
+    EXPECT_EQ(dropped.size(), 1);
+}
+
+TEST(DskChatPerson, ABlankNameShowsTheAccountId)
+{
+    const DskPerson blank = dskChatPerson(QStringLiteral("ov9"), QStringLiteral("  "), QString(), {});
+    EXPECT_EQ(blank.name, QStringLiteral("ov9"));
+    EXPECT_TRUE(blank.hasSession);
+    const DskPerson named = dskChatPerson(QStringLiteral("ov9"), QStringLiteral(" 阿九 "), QStringLiteral("a.256.jpg"),
+                                          [](const std::optional<QString> &path) { return path; });
+    EXPECT_EQ(named.name, QStringLiteral("阿九"));
+    EXPECT_EQ(named.avatarUrl, QStringLiteral("a.256.jpg"));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -92,6 +93,9 @@ struct ChatPageHooks
     std::function<void(const ChatHistory &)> retainDroppedRecalls;
     // File messages given back what this device remembers of them.
     std::function<ChatHistory(const ChatHistory &)> fillFileBubbles;
+    // Files dropped on the window while this page is open, as full paths: the composer
+    // plans them into its draft. Empty: drops are ignored.
+    std::function<QCoro::Task<void>(QStringList paths)> acceptDrop;
 };
 
 } // namespace orvane

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "desktop/host/dsk_pref_store.h"
+#include "desktop/live/dsk_incoming_hub.h"
 #include "desktop/live/dsk_live_home.h"
 #include "desktop/live/dsk_live_people.h"
 #include "desktop/live/dsk_live_settings.h"
@@ -110,6 +111,14 @@ DskDesktopShell dskLiveShellInputs(const DskLiveBoardSources &sources)
     if (!home)
         return shell;
     shell.threads = dskLiveThreadBoard(home);
+    shell.threads->chat = sources.chat;
+    if (sources.drops) {
+        std::weak_ptr<DskIncomingHub> drops = sources.drops;
+        shell.onDrop = [drops](const DskDrop &drop) {
+            if (const auto hub = drops.lock())
+                hub->accept(drop);
+        };
+    }
 
     const DskPeopleActions actions = dskPeopleActions(sources.people);
     DskContactBoard contacts;

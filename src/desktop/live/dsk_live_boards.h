@@ -2,7 +2,9 @@
 
 #include "desktop/shell/dsk_shell_inputs.h"
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <memory>
 #include <optional>
 
@@ -11,6 +13,7 @@ namespace orvane {
 class DskLiveHome;
 class DskLivePeople;
 class DskLiveSettings;
+class DskIncomingHub;
 class DskPrefStore;
 
 // What the boards are made of. A board action whose live home or people are gone does
@@ -22,6 +25,9 @@ struct DskLiveBoardSources
     std::shared_ptr<DskLiveSettings> settings;
     std::shared_ptr<DskPrefStore> prefs;
     std::optional<DskPorts> ports;
+    // The chat page of the opened conversation, and where dropped files go.
+    QPointer<QWidget> chat;
+    std::shared_ptr<DskIncomingHub> drops;
 };
 
 inline const QString kDskNoThreadsText = QStringLiteral("还没有会话");

@@ -4,6 +4,7 @@
 #include "app/theme/ovix_theme.h"
 #include "desktop/host/dsk_pref_store.h"
 #include "desktop/live/dsk_live_boards.h"
+#include "desktop/live/dsk_live_chat.h"
 #include "desktop/live/dsk_live_people.h"
 #include "desktop/ports/dsk_service_memory.h"
 #include "desktop/shell/dsk_shell_view.h"
@@ -59,6 +60,18 @@ DskLiveHomePage::DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps, QW
     settings_ = std::make_shared<DskLiveSettings>(*home_, std::move(settingsDeps));
     prefs_ = deps_.prefs ? deps_.prefs : std::make_shared<DskMemoryPrefStore>();
 
+    DskLiveChatDeps chatDeps;
+    chatDeps.onActivity = [home = QPointer<DskLiveHome>(home_)](const ConversationActivity &activity) {
+        if (home)
+            home->onActivity(activity);
+    };
+    chatDeps.openPerson = [this](DskPerson person) { shell_->state().openBareCard(std::move(person)); };
+    chatDeps.face = [home = QPointer<DskLiveHome>(home_)](const std::optional<QString> &path) {
+        return home ? home->face(path) : std::nullopt;
+    };
+    chatDeps.mounted = [home = QPointer<DskLiveHome>(home_)] { return home && home->mounted(); };
+    chat_ = new DskLiveChat(std::move(chatDeps), this);
+
     shell_ = new DskDesktopShellView(inputs(), deps_.shell, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -83,7 +96,10 @@ std::optional<DskPorts> DskLiveHomePage::ports()
 
 DskDesktopShell DskLiveHomePage::inputs()
 {
-    return dskLiveShellInputs({home_, people_, settings_, prefs_, ports()});
+    DskLiveBoardSources sources{home_, people_, settings_, prefs_, ports()};
+    sources.chat = chat_->pageFor(home_->openedRow(), home_->args());
+    sources.drops = chat_->sharedHub();
+    return dskLiveShellInputs(sources);
 }
 
 void DskLiveHomePage::refresh()

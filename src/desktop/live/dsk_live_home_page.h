@@ -13,6 +13,7 @@
 namespace orvane {
 
 class DskDesktopShellView;
+class DskLiveChat;
 class DskLivePeople;
 class DskPrefStore;
 
@@ -48,6 +49,7 @@ public:
     void showSnack(const QString &text);
     DskLivePeople &people() { return *people_; }
     DskDesktopShellView &shell() { return *shell_; }
+    DskLiveChat &chat() { return *chat_; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -64,6 +66,7 @@ private:
     std::shared_ptr<DskPrefStore> prefs_;
     std::optional<DskPorts> ports_;
     DskDesktopShellView *shell_;
+    DskLiveChat *chat_;
 };
 
 // The signed-in home's page factory for the program: a new page for each session.

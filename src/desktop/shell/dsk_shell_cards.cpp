@@ -230,6 +230,25 @@ QCoro::Task<void> DskDesktopShellState::openCard(DskPerson person, std::optional
         std::rethrow_exception(failure);
 }
 
+QCoro::Task<void> DskDesktopShellState::openBareCard(DskPerson person)
+{
+    if (cardOpen_ || !shown_ || !deps_.showPersonCard)
+        co_return;
+    cardOpen_ = true;
+    QPointer<DskDesktopShellState> self(this);
+    std::exception_ptr failure;
+    try {
+        auto shown = deps_.showPersonCard(std::move(person), DskPersonCardActions{});
+        co_await shown;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        self->cardOpen_ = false;
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 QCoro::Task<void> DskDesktopShellState::openTeamCard(DskListEntry row)
 {
     if (cardOpen_ || !shown_)

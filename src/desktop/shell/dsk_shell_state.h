@@ -187,6 +187,8 @@ public:
     QCoro::Task<void> openRowCard(DskListEntry row);
     QCoro::Task<void> openCard(DskPerson person, std::optional<bool> hasSession = std::nullopt);
     QCoro::Task<void> openTeamCard(DskListEntry row);
+    // A card of a chat member: no mute, pin, remark, message or clear actions.
+    QCoro::Task<void> openBareCard(DskPerson person);
 
     // The team panel's own operations.
     QCoro::Task<void> reloadOpenTeam();

@@ -1,0 +1,104 @@
+#include "desktop/live/dsk_live_chat.h"
+
+#include "app/theme/ovix_theme.h"
+#include "chat/screens/chat_page.h"
+#include "chat/screens/chat_page_state.h"
+#include "desktop/live/dsk_peer_key.h"
+
+#include <QWidget>
+
+namespace orvane {
+
+DskPerson dskChatPerson(const QString &accid, const QString &name, const QString &avatar,
+                        const std::function<std::optional<QString>(const std::optional<QString> &)> &face)
+{
+    DskPerson person;
+    person.accid = accid;
+    const QString trimmed = name.trimmed();
+    person.name = trimmed.isEmpty() ? accid : trimmed;
+    if (face)
+        person.avatarUrl = face(avatar.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(avatar));
+    person.hasSession = true;
+    return person;
+}
+
+DskLiveChat::DskLiveChat(DskLiveChatDeps deps, QObject *parent) : QObject(parent), deps_(std::move(deps)) {}
+
+DskLiveChat::~DskLiveChat()
+{
+    retire();
+}
+
+ChatPage *DskLiveChat::page() const
+{
+    return page_;
+}
+
+void DskLiveChat::retire()
+{
+    if (!page_)
+        return;
+    ChatPage *old = page_;
+    page_.clear();
+    key_.clear();
+    hub_->detach(old);
+    // The stage may be inside one of the page's events right now: it goes once that returns.
+    if (!retired_)
+        retired_ = std::make_unique<QWidget>();
+    old->hide();
+    old->setParent(retired_.get());
+    old->deleteLater();
+}
+
+QWidget *DskLiveChat::pageFor(const std::optional<ConversationSummary> &opened, const LiveHomeArgs &args)
+{
+    if (!opened) {
+        retire();
+        return nullptr;
+    }
+    const QString key = winPeerKey(*opened);
+    if (page_ && key == key_)
+        return page_;
+    retire();
+
+    ChatPageParams params;
+    params.client = args.core;
+    params.session = args.session;
+    params.conversation = *opened;
+    params.poll = true;
+    params.nim = args.nim;
+    params.uploader = args.uploader;
+    params.reads = args.reads;
+    params.offline = args.offline;
+    params.stickTopStore = args.stickTop;
+    params.onActivity = deps_.onActivity;
+    params.desktop = true;
+    params.desktopComposer = true;
+    std::function<void(DskPerson)> openPerson = deps_.openPerson;
+    auto face = deps_.face;
+    auto mounted = deps_.mounted;
+    params.onOpenPerson = [openPerson, face, mounted](const QString &accid, const QString &name, const QString &avatar) {
+        if (openPerson && (!mounted || mounted()))
+            openPerson(dskChatPerson(accid, name, avatar, face));
+    };
+    auto *page = new ChatPage(std::move(params), ovixSnowTheme());
+    page->setObjectName(QStringLiteral("dsk-chat-page"));
+    page_ = page;
+    key_ = key;
+    std::weak_ptr<DskIncomingHub> hub = hub_;
+    QPointer<ChatPage> guard(page);
+    hub_->attach(page, [guard](DskDrop drop) -> QCoro::Task<void> {
+        if (!guard || !guard->state().hooks().acceptDrop)
+            co_return;
+        auto accept = guard->state().hooks().acceptDrop;
+        auto accepted = accept(drop.paths);
+        co_await accepted;
+    });
+    connect(page, &QObject::destroyed, this, [hub, page] {
+        if (const auto held = hub.lock())
+            held->detach(page);
+    });
+    return page;
+}
+
+} // namespace orvane
