@@ -6,11 +6,14 @@
 #include "chat/screens/chat_page_state.h"
 #include "desktop/live/dsk_live_chat.h"
 #include "desktop/live/dsk_live_home_page.h"
+#include "desktop/panes/dsk_new_friends_controller.h"
+#include "desktop/panes/dsk_new_friends_pane.h"
 #include "desktop/shell/dsk_shell_view.h"
 #include "fake_server.h"
 #include "manual_time.h"
 #include "run_task.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -108,9 +111,14 @@ TEST_F(LivePageActionsTest, TheOpenedRowGetsItsOwnChatPageAndTheDrops)
     DskLiveHomePage &live = showPage();
     EXPECT_FALSE(live.chat().page());
 
+    // Each page's first load must be over before the test ends: nothing may answer later.
+    auto settled = [](ChatPage *page) {
+        return spinUntil([page] { return !page->state().loading() && !page->state().pulling(); });
+    };
     test::runTask(live.home().open(QStringLiteral("p:ov2")));
     ASSERT_TRUE(live.chat().page());
     QPointer<ChatPage> first = live.chat().page();
+    ASSERT_TRUE(settled(first));
     EXPECT_EQ(live.shell().findChild<QWidget *>(QStringLiteral("dsk-thread")), first.data());
     test::runTask(live.home().load()); // a rebuild of the same conversation keeps its page
     EXPECT_EQ(live.chat().page(), first.data());
@@ -120,6 +128,7 @@ TEST_F(LivePageActionsTest, TheOpenedRowGetsItsOwnChatPageAndTheDrops)
     ChatPage *second = live.chat().page();
     ASSERT_TRUE(second);
     EXPECT_NE(second, first.data());
+    ASSERT_TRUE(settled(second));
     second->state().hooks().acceptDrop = [&dropped](QStringList paths) -> QCoro::Task<void> {
         dropped += paths;
         co_return;
@@ -133,6 +142,39 @@ TEST_F(LivePageActionsTest, TheOpenedRowGetsItsOwnChatPageAndTheDrops)
     EXPECT_FALSE(live.chat().page());
     test::runTask(live.chat().hub().accept({{QStringLiteral("/tmp/b.png")}})); // nothing open: ignored
     EXPECT_EQ(dropped.size(), 1);
+}
+
+// A poll that finds a request shows the banner over the page and the contact badge; the
+// banner's view action opens the new-friends pane and takes the banner away.
+TEST_F(LivePageActionsTest, AFoundFriendRequestShowsTheBannerAndOpensTheNewFriendsPane)
+{
+    server.on(QStringLiteral("GET /api/v1/friends/requests"),
+              FakeReply::ok(R"({"items":[{"id":5,"from_accid":"u5","to_accid":"ov1","status":"pending",)"
+                            R"("created_at":"2026-03-07T10:00:00Z","nickname":"小五"}]})"));
+    deps.friends.foreground = [] { return true; };
+    deps.friends.loadRing = []() -> QCoro::Task<bool> { co_return false; };
+    DskLiveHomePage &live = showPage();
+    test::runTask(live.friendRequests().poll());
+    auto *banner = live.findChild<QWidget *>(QStringLiteral("dsk-friend-banner"));
+    ASSERT_TRUE(banner);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(live.shell().state().inputs().contacts->pendingRequests, 1);
+    EXPECT_EQ(banner->geometry().right(), live.width() - 16 - 1);
+
+    live.friendRequests().openFriendRequestsFromBanner();
+    EXPECT_EQ(live.shell().state().pane(), DskPane::contacts);
+    EXPECT_TRUE(live.shell().state().showNewFriends());
+    EXPECT_EQ(live.shell().state().inputs().contacts->pendingRequests, 0);
+    ASSERT_TRUE(live.findChild<DskNewFriendsPane *>());
+    // Every pane's own load (the stage makes one per rebuild) must be over before the test ends.
+    EXPECT_TRUE(spinUntil([] {
+        for (QWidget *widget : QApplication::allWidgets())
+            if (auto *pane = dynamic_cast<DskNewFriendsPane *>(widget); pane && pane->controller()->loading())
+                return false;
+        return true;
+    }));
+    EXPECT_FALSE(live.findChild<QWidget *>(QStringLiteral("dsk-friend-banner")) &&
+                 live.findChild<QWidget *>(QStringLiteral("dsk-friend-banner"))->isVisible());
 }
 
 TEST(DskChatPerson, ABlankNameShowsTheAccountId)

@@ -2,11 +2,13 @@
 
 #include "core/errors.h"
 #include "desktop/host/dsk_pref_store.h"
+#include "desktop/live/dsk_friend_requests.h"
 #include "desktop/live/dsk_incoming_hub.h"
 #include "desktop/live/dsk_live_home.h"
 #include "desktop/live/dsk_live_people.h"
 #include "desktop/live/dsk_live_settings.h"
 #include "desktop/live/dsk_live_team_board.h"
+#include "desktop/panes/dsk_new_friends_pane.h"
 
 #include <QPointer>
 #include <utility>
@@ -129,6 +131,26 @@ DskDesktopShell dskLiveShellInputs(const DskLiveBoardSources &sources)
     contacts.saveRemark = actions.saveRemark;
     contacts.loading = home->loading() && home->friends().isEmpty();
     contacts.emptyText = kDskNoContactsText;
+    if (DskFriendRequests *friends = sources.friends) {
+        const QPointer<DskFriendRequests> held(friends);
+        contacts.pendingRequests = friends->unreadCount();
+        contacts.onOpenFriendRequests = [held] {
+            if (held)
+                held->openFriendRequests();
+        };
+        shell.friendRequestOpens = friends->openCounter();
+        const LiveHomeArgs args = home->args();
+        shell.newFriendsBuilder = [held, core = args.core, session = args.session]() -> QWidget * {
+            DskNewFriendsInputs inputs;
+            inputs.core = core;
+            inputs.session = session;
+            inputs.onPendingIds = [held](QList<qint64> ids) {
+                if (held)
+                    held->markFriendIdsRead(std::move(ids));
+            };
+            return new DskNewFriendsPane(std::move(inputs));
+        };
+    }
     shell.contacts = std::move(contacts);
 
     DskTeamBoard personOps;

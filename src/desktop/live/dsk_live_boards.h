@@ -13,6 +13,7 @@ namespace orvane {
 class DskLiveHome;
 class DskLivePeople;
 class DskLiveSettings;
+class DskFriendRequests;
 class DskIncomingHub;
 class DskPrefStore;
 
@@ -28,6 +29,8 @@ struct DskLiveBoardSources
     // The chat page of the opened conversation, and where dropped files go.
     QPointer<QWidget> chat;
     std::shared_ptr<DskIncomingHub> drops;
+    // The friend requests: the contact list's badge and entry, and the new-friends pane.
+    DskFriendRequests *friends = nullptr;
 };
 
 inline const QString kDskNoThreadsText = QStringLiteral("还没有会话");

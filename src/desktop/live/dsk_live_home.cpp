@@ -39,8 +39,14 @@ DskLiveHome::DskLiveHome(LiveHomeArgs args, DskLiveHomeDeps deps, QObject *paren
 {
     // Later operations use the home state's newer client and its offline flag.
     if (HomeController *home = args_.home) {
-        connect(home, &HomeController::coreClientChanged, this, [this, home] { args_.core = home->coreClient(); });
-        connect(home, &HomeController::offlineChanged, this, [this](bool offline) { args_.offline = offline; });
+        connect(home, &HomeController::coreClientChanged, this, [this, home] {
+            args_.core = home->coreClient();
+            Q_EMIT argsChanged();
+        });
+        connect(home, &HomeController::offlineChanged, this, [this](bool offline) {
+            args_.offline = offline;
+            Q_EMIT argsChanged();
+        });
     }
 }
 
@@ -93,6 +99,7 @@ void DskLiveHome::stop()
 void DskLiveHome::setArgs(LiveHomeArgs args)
 {
     args_ = std::move(args);
+    Q_EMIT argsChanged();
 }
 
 QCoro::Task<QList<ConversationSummary>> DskLiveHome::readConversations(LiveHomeArgs args)

@@ -171,6 +171,8 @@ public:
 Q_SIGNALS:
     // Any state shown changed (the model has been updated already).
     void changed();
+    // A newer core client or offline flag arrived.
+    void argsChanged();
     // A short message for the user (a snack bar on the page).
     void snack(const QString &text);
 

@@ -4,10 +4,15 @@
 #include "app/theme/ovix_theme.h"
 #include "desktop/host/dsk_pref_store.h"
 #include "desktop/live/dsk_live_boards.h"
+#include "desktop/live/dsk_friend_requests.h"
 #include "desktop/live/dsk_live_chat.h"
 #include "desktop/live/dsk_live_people.h"
 #include "desktop/ports/dsk_service_memory.h"
+#include "desktop/panes/dsk_friend_request_banner.h"
 #include "desktop/shell/dsk_shell_view.h"
+
+#include <QGuiApplication>
+#include <QResizeEvent>
 
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -49,6 +54,7 @@ DskLiveHomePage::DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps, QW
             return used.window->open(std::move(windowId), std::move(title));
         };
     }
+    homeDeps_ = homeDeps;
     home_ = new DskLiveHome(std::move(args), std::move(homeDeps), this);
     people_ = new DskLivePeople(*home_, this);
     people_->setSnack([this](const QString &text) { showSnack(text); });
@@ -72,6 +78,27 @@ DskLiveHomePage::DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps, QW
     chatDeps.mounted = [home = QPointer<DskLiveHome>(home_)] { return home && home->mounted(); };
     chat_ = new DskLiveChat(std::move(chatDeps), this);
 
+    DskFriendRequestsDeps friendDeps = deps_.friends;
+    if (!friendDeps.timers)
+        friendDeps.timers = deps_.home.timers;
+    if (!friendDeps.notify)
+        friendDeps.notify = homeDeps_.notify;
+    if (!friendDeps.loadRing)
+        friendDeps.loadRing = [settings = settings_] { return settings->loadRing(); };
+    if (!friendDeps.foreground) {
+        friendDeps.foreground = [this] {
+            return QGuiApplication::applicationState() == Qt::ApplicationActive && window()->isVisible();
+        };
+    }
+    if (!friendDeps.mounted)
+        friendDeps.mounted = [home = QPointer<DskLiveHome>(home_)] { return home && home->mounted(); };
+    friends_ = new DskFriendRequests(friendArgs(), std::move(friendDeps), this);
+    connect(home_, &DskLiveHome::argsChanged, friends_, [this] { friends_->setArgs(friendArgs()); });
+    connect(friends_, &DskFriendRequests::changed, this, [this] {
+        refresh();
+        placeBanner();
+    });
+
     shell_ = new DskDesktopShellView(inputs(), deps_.shell, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -84,7 +111,51 @@ DskLiveHomePage::DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps, QW
 DskLiveHomePage::~DskLiveHomePage()
 {
     // Nothing arrives after the page: loads, faces and opened rows in flight are dropped.
+    friends_->stop();
     home_->stop();
+}
+
+DskFriendRequestsArgs DskLiveHomePage::friendArgs() const
+{
+    const LiveHomeArgs &args = home_->args();
+    return {args.core, args.session, args.offline};
+}
+
+void DskLiveHomePage::placeBanner()
+{
+    if (!friends_->bannerShown()) {
+        if (banner_) {
+            // Its own close or open click may be what got here.
+            banner_->hide();
+            banner_->deleteLater();
+        }
+        banner_.clear();
+        return;
+    }
+    if (banner_)
+        banner_->deleteLater();
+    QPointer<DskFriendRequests> friends(friends_);
+    banner_ = new DskFriendRequestBanner(
+        friends_->banner(),
+        [friends] {
+            if (friends)
+                friends->openFriendRequestsFromBanner();
+        },
+        [friends] {
+            if (friends)
+                friends->dismissBanner();
+        },
+        this);
+    banner_->placeInParent();
+    banner_->show();
+    banner_->raise();
+}
+
+void DskLiveHomePage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (banner_)
+        banner_->placeInParent();
 }
 
 std::optional<DskPorts> DskLiveHomePage::ports()
@@ -97,6 +168,7 @@ std::optional<DskPorts> DskLiveHomePage::ports()
 DskDesktopShell DskLiveHomePage::inputs()
 {
     DskLiveBoardSources sources{home_, people_, settings_, prefs_, ports()};
+    sources.friends = friends_;
     sources.chat = chat_->pageFor(home_->openedRow(), home_->args());
     sources.drops = chat_->sharedHub();
     return dskLiveShellInputs(sources);
@@ -117,6 +189,7 @@ void DskLiveHomePage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     home_->start();
+    friends_->start();
 }
 
 std::function<QWidget *(const LiveHomeArgs &)> dskLiveHomePageFactory(DskLiveHomePageDeps deps)

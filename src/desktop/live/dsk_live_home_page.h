@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/home/home_pages.h"
+#include "desktop/live/dsk_friend_requests.h"
 #include "desktop/live/dsk_live_home.h"
 #include "desktop/live/dsk_live_settings.h"
 #include "desktop/shell/dsk_shell_state.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -13,6 +15,7 @@
 namespace orvane {
 
 class DskDesktopShellView;
+class DskFriendRequestBanner;
 class DskLiveChat;
 class DskLivePeople;
 class DskPrefStore;
@@ -32,6 +35,8 @@ struct DskLiveHomePageDeps
     // the ports above (or the shell's own) when none.
     DskLiveHomeDeps home;
     DskShellDeps shell;
+    // Its timers, notices, ring switch, foreground and mount state are the page's when none.
+    DskFriendRequestsDeps friends;
     DskLiveSettingsDeps settings; // its ports are the ones above when none
 };
 
@@ -51,13 +56,19 @@ public:
     DskDesktopShellView &shell() { return *shell_; }
     DskLiveChat &chat() { return *chat_; }
 
+    DskFriendRequests &friendRequests() { return *friends_; }
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     DskDesktopShell inputs();
     void refresh();
     std::optional<DskPorts> ports();
+    DskFriendRequestsArgs friendArgs() const;
+    // The banner of newly found friend requests, over the shell at the bottom right.
+    void placeBanner();
 
     DskLiveHomePageDeps deps_;
     DskLiveHome *home_;
@@ -67,6 +78,9 @@ private:
     std::optional<DskPorts> ports_;
     DskDesktopShellView *shell_;
     DskLiveChat *chat_;
+    DskLiveHomeDeps homeDeps_;
+    DskFriendRequests *friends_;
+    QPointer<DskFriendRequestBanner> banner_;
 };
 
 // The signed-in home's page factory for the program: a new page for each session.
