@@ -157,7 +157,24 @@ DskDesktopShell dskLiveShellInputs(const DskLiveBoardSources &sources)
     personOps.messagePerson = actions.message;
     personOps.resolvePerson = actions.resolve;
     personOps.saveRemark = actions.saveRemark;
-    shell.teams = dskLiveTeamBoard(sources, std::move(personOps));
+    DskLiveTeamHost teamHost = dskLiveTeamHost(sources);
+    const QPointer<DskLiveHome> live(home);
+    teamHost.snack = [live](const QString &text) {
+        if (live)
+            live->showSnack(text);
+    };
+    teamHost.applyOpenedTeamName = [live](const QString &name) {
+        if (live)
+            live->applyOpenedTeamName(name);
+    };
+    teamHost.muteOpened = [live](bool muted) { return live ? live->muteOpened(muted) : dskBoardGoneVoid(); };
+    if (home->canClearOpened()) {
+        teamHost.clearOpened = [live] {
+            if (live)
+                live->clearOpened();
+        };
+    }
+    shell.teams = dskLiveTeamBoard(std::move(teamHost), std::move(personOps));
 
     if (sources.settings) {
         shell.settings = dskLiveSettingsBoard(home, sources.settings, sources.prefs);

@@ -164,6 +164,8 @@ public:
     bool canClearOpened() const { return bool(deps_.clearConversationHistory); }
     // The opened team's new name on the opened row and every row of its peer key.
     void applyOpenedTeamName(QString name);
+    // Shows a short message on the page (while mounted).
+    void showSnack(const QString &text);
 
     // A child window's request ("dsk.chat.snapshot", "dsk.chat.send"); never fails.
     QCoro::Task<Json> onChild(QString method, Json arguments);
@@ -177,7 +179,6 @@ Q_SIGNALS:
     void snack(const QString &text);
 
 private:
-    void showSnack(const QString &text);
     void replace(const QString &key, ConversationSummary row);
     void restore(qsizetype index, DskRow row);
     void dropPeerRows(const QString &key);
