@@ -96,6 +96,15 @@ protected:
 
     ~LiveActionsFixture() override
     {
+        // A team face still being fetched would answer into the next test's time.
+        if (home) {
+            EXPECT_TRUE(spinUntil([this] {
+                for (const DskRow &row : home->rows())
+                    if (home->teamFaces().inFlight(row->peer.teamId.value_or(QString())))
+                        return false;
+                return true;
+            }));
+        }
         home.reset();
         // Queued hops of finished calls run before the frames are checked for leaks.
         for (int turn = 0; turn < 5; ++turn)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/home/home_pages.h"
+#include "chat/chat_clear_history.h"
 #include "core/friend_records.h"
 #include "core/json.h"
 #include "core/time_source.h"
@@ -45,6 +46,7 @@ struct DskClearHistoryCall
     SessionInfo session;
     std::function<void(QString text)> snack;
     std::function<void()> cleared; // once the history is gone
+    ChatClearServices services;    // the IM clear, the IM ids, the delete queue, the link
 };
 
 // What the live home reaches beyond its inputs; each has the program's own default.

@@ -243,6 +243,13 @@ QCoro::Task<void> DskLiveHome::clearOpened()
         if (self && self->mounted())
             self->dropPeerRows(key);
     };
+    if (args_.nim)
+        call.services.clearIm = clearYunxinHistoryWith(args_.nim->sdk());
+    call.services.nimId = nimIds();
+    call.services.queue = cloudDeletes();
+    call.services.online = !sendHeld();
+    call.services.timers = &timers_;
+    call.services.clock = &clock_;
     QCoro::Task<void> clearing = clear(std::move(call));
     co_await std::move(clearing);
 }

@@ -54,6 +54,14 @@ DskLiveHomePage::DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps, QW
             return used.window->open(std::move(windowId), std::move(title));
         };
     }
+    if (!homeDeps.clearConversationHistory) {
+        // Asked over this page, then cleared like the chat settings do.
+        homeDeps.clearConversationHistory = [this](DskClearHistoryCall call) {
+            return clearConversationHistory(this, std::move(call.row), std::move(call.core), std::move(call.readPort),
+                                            std::move(call.snack), std::move(call.cleared), std::move(call.session),
+                                            std::move(call.services));
+        };
+    }
     homeDeps_ = homeDeps;
     home_ = new DskLiveHome(std::move(args), std::move(homeDeps), this);
     people_ = new DskLivePeople(*home_, this);
