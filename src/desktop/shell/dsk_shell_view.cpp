@@ -2,6 +2,8 @@
 
 #include "core/brand.h"
 #include "desktop/controls/dsk_resize_layer.h"
+#include "desktop/panes/dsk_person_card.h"
+#include "desktop/panes/dsk_team_card.h"
 #include "desktop/shell/dsk_list_column.h"
 #include "desktop/shell/dsk_rail.h"
 #include "desktop/shell/dsk_search_box.h"
@@ -71,6 +73,14 @@ DskDesktopShellView::DskDesktopShellView(DskDesktopShell inputs, DskShellDeps de
             return updates && updates->holdsUpdate();
         };
     }
+    // The card dialogs open over this view's window; the view is only read while they open.
+    if (!deps.showPersonCard) {
+        deps.showPersonCard = [this](DskPerson person, DskPersonCardActions actions) {
+            return showDskPersonCard(this, std::move(person), std::move(actions));
+        };
+    }
+    if (!deps.showTeamCard)
+        deps.showTeamCard = [this](DskTeamCardActions actions) { return showDskTeamCard(this, std::move(actions)); };
     state_ = std::make_unique<DskDesktopShellState>(std::move(inputs), std::move(deps));
 
     auto *outer = new QHBoxLayout(this);

@@ -3,17 +3,21 @@
 #include "app/kit/brand_mark.h"
 #include "app/theme/ovix_theme.h"
 #include "desktop/caption/caption_bar.h"
+#include "desktop/panes/dsk_person_card.h"
+#include "desktop/panes/dsk_person_card_state.h"
 #include "desktop/panes/dsk_search_list.h"
+#include "desktop/panes/dsk_team_card.h"
+#include "desktop/panes/dsk_team_card_state.h"
 #include "desktop/shell/dsk_shell_glyph.h"
 #include "desktop/shell/dsk_shell_state.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
-#include <algorithm>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace orvane {
 namespace {
@@ -87,6 +91,78 @@ private:
     std::function<void()> onClick_;
 };
 
+// The title block of the thread head: a click opens the row's card.
+class DskStagePeer final : public QWidget
+{
+public:
+    explicit DskStagePeer(std::function<void()> onClick) : onClick_(std::move(onClick))
+    {
+        setObjectName(QStringLiteral("dsk-stage-peer"));
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick_)
+            onClick_();
+    }
+
+private:
+    std::function<void()> onClick_;
+};
+
+// A card the stage has just presented takes the keyboard focus once it is placed.
+const char *const kDskStageTakesFocus = "dskStageTakesFocus";
+// The stage that a team card's state belongs to.
+const char *const kDskStageCardGeneration = "dskStageCardGeneration";
+
+// The stage card, or none. The cards' states hang on the stage so that they outlive the
+// bodies it rebuilds; a state goes when its card leaves the stage.
+QWidget *dskStageCard(QWidget *stage, DskDesktopShellState &state)
+{
+    auto *person = stage->findChild<DskPersonCardState *>(QString(), Qt::FindDirectChildrenOnly);
+    auto *team = stage->findChild<DskTeamCardState *>(QString(), Qt::FindDirectChildrenOnly);
+    const int generation = state.stageGeneration();
+    if (person && !state.stagePerson()) {
+        delete person;
+        person = nullptr;
+    }
+    if (team && (!state.stageTeamRow() || team->property(kDskStageCardGeneration).toInt() != generation)) {
+        delete team;
+        team = nullptr;
+    }
+    QPointer<DskDesktopShellState> guard(&state);
+    const auto close = [guard] {
+        if (guard)
+            guard->clearStageCard();
+    };
+    if (state.stagePerson()) {
+        bool fresh = !person;
+        if (!person)
+            person = new DskPersonCardState(stage);
+        const DskPerson shown = *state.stagePerson();
+        fresh = person->present(shown, state.personCardActions(shown)) || fresh;
+        QWidget *pane = dskPersonCardPane(person, close);
+        pane->setProperty(kDskStageTakesFocus, fresh);
+        return pane;
+    }
+    if (state.stageTeamRow()) {
+        const bool fresh = !team;
+        if (!team) {
+            team = new DskTeamCardState(stage);
+            team->setProperty(kDskStageCardGeneration, generation);
+        }
+        const DskListEntry row = *state.stageTeamRow();
+        const DskTeamSnapshot snapshot = state.stageTeamSnapshot().value_or(dskPlaceholderTeamSnapshot(row));
+        team->present(state.teamCardActions(row, snapshot));
+        QWidget *pane = dskTeamCardPane(team, close);
+        pane->setProperty(kDskStageTakesFocus, fresh);
+        return pane;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 DskThreadHead::DskThreadHead(const DskListEntry &row, DskDesktopShellState *state, QWidget *parent) : QWidget(parent)
@@ -95,8 +171,11 @@ DskThreadHead::DskThreadHead(const DskListEntry &row, DskDesktopShellState *stat
     setFixedHeight(heightFor(row.isTeam));
     auto *line = new QHBoxLayout(this);
     line->setContentsMargins(18, 0, 18, 1);
-    auto *block = new QWidget;
-    block->setObjectName(QStringLiteral("dsk-stage-peer"));
+    QPointer<DskDesktopShellState> guard(state);
+    auto *block = new DskStagePeer([guard, row] {
+        if (guard)
+            guard->openRowCard(row);
+    });
     auto *lines = new QVBoxLayout(block);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(4);
@@ -113,7 +192,6 @@ DskThreadHead::DskThreadHead(const DskListEntry &row, DskDesktopShellState *stat
     lines->addStretch(1);
     line->addWidget(block, 1);
     if (row.isTeam && state->inputs().teams) {
-        QPointer<DskDesktopShellState> guard(state);
         line->addWidget(new DskStageIcon(DskGlyph::kMore, QStringLiteral("群管理"), QStringLiteral("dsk-team-more"),
                                          0xFF646466, [guard] {
                                              if (!guard)
@@ -197,6 +275,8 @@ void DskStage::refresh()
     }
     body_ = buildBody();
     column_->addWidget(body_, 1);
+    if (body_->property(kDskStageTakesFocus).toBool())
+        body_->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget *DskStage::buildBody()
@@ -207,6 +287,8 @@ QWidget *DskStage::buildBody()
     const std::optional<DskListEntry> selected = state.selected();
     if (state.searching() && !state.stageCardShown())
         return searchStage();
+    if (QWidget *card = dskStageCard(this, state))
+        return card;
     if (pane == DskPane::contacts && state.showNewFriends() && inputs.newFriendsBuilder) {
         if (QWidget *page = inputs.newFriendsBuilder())
             return page;
