@@ -1,3 +1,4 @@
+#include "core/client_msg_id.h"
 #include "desktop/child/dsk_child_line.h"
 #include "desktop/child/dsk_child_link.h"
 #include "desktop/child/dsk_child_serve.h"
@@ -159,7 +160,7 @@ TEST(ChildClientMsgId, HasTheTimeAndSixDigits)
     {
         Instant nowMicros() const override { return 1'700'000'000'123'456; }
     } clock;
-    const QString id = dskChildClientMsgId(clock);
+    const QString id = newClientMsgId(clock);
     EXPECT_TRUE(id.startsWith(QStringLiteral("c1700000000123456")));
     EXPECT_EQ(id.size(), 1 + 16 + 6);
 }

@@ -1,9 +1,10 @@
 #include "desktop/child/dsk_child_serve.h"
 
+#include "core/client_msg_id.h"
+
 #include "core/time_source.h"
 #include "desktop/child/dsk_child_line.h"
 
-#include <QRandomGenerator>
 
 namespace orvane {
 
@@ -27,12 +28,6 @@ std::optional<QString> dskWindowPeerKey(const Json &arguments)
     if (!windowId.startsWith(kPrefix) || windowId.size() == kPrefix.size())
         return std::nullopt;
     return windowId.mid(kPrefix.size());
-}
-
-QString dskChildClientMsgId(const Clock &clock)
-{
-    const quint32 random = QRandomGenerator::global()->bounded(999999u); // 0 to 999998
-    return QStringLiteral("c%1%2").arg(clock.nowMicros()).arg(random, 6, 10, QLatin1Char('0'));
 }
 
 namespace {
@@ -82,7 +77,7 @@ QCoro::Task<Json> serveChildSend(ConversationSummary row, Json arguments, DskChi
         const ConversationSummary opened = co_await openableChildRow(row, ops);
         if (opened.id <= 0)
             co_return dskChildRefusal(QStringLiteral("这个会话还打不开，发不出去"));
-        const QString clientMsgId = ops.newClientMsgId ? ops.newClientMsgId() : dskChildClientMsgId(systemClock());
+        const QString clientMsgId = ops.newClientMsgId ? ops.newClientMsgId() : newClientMsgId(systemClock());
         const ChatMessage sent = co_await ops.sendText(opened, text, clientMsgId);
         const QString lineText = dskChildLineText(sent);
         const DskChildLine line{sent.clientMsgId.isEmpty() ? clientMsgId : sent.clientMsgId,

@@ -12,8 +12,6 @@
 
 namespace orvane {
 
-class Clock;
-
 inline const QString kDskChildSnapshot = QStringLiteral("dsk.chat.snapshot");
 inline const QString kDskChildSend = QStringLiteral("dsk.chat.send");
 inline const QString kDskChildFocus = QStringLiteral("dsk.chat.focus");
@@ -34,7 +32,7 @@ struct DskChildServeOps
     std::function<QCoro::Task<ChatMessage>(ConversationSummary row, QString text, QString clientMsgId)> sendText;
     // Records a sent text as the row's latest activity.
     std::function<void(ConversationSummary row, QString text)> noteSent;
-    // The chat screen's client message id generator; dskChildClientMsgId when unset.
+    // The chat screen's client message id generator; newClientMsgId when unset.
     std::function<QString()> newClientMsgId;
 };
 
@@ -43,9 +41,6 @@ Json dskChildRefusal(const QString &error);
 
 // The peer key after "chat:" in the arguments' "windowId"; none without one.
 std::optional<QString> dskWindowPeerKey(const Json &arguments);
-
-// "c", the time in microseconds, six random digits.
-QString dskChildClientMsgId(const Clock &clock);
 
 // Answers one child request ("dsk.chat.snapshot" or "dsk.chat.send"); never fails.
 QCoro::Task<Json> dskServeChild(QString method, Json arguments, DskChildServeOps ops);

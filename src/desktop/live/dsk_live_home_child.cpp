@@ -1,5 +1,6 @@
 #include "desktop/live/dsk_live_home.h"
 
+#include "core/client_msg_id.h"
 #include "core/core_client.h"
 #include "core/errors.h"
 #include "desktop/child/dsk_child_serve.h"
@@ -84,7 +85,7 @@ DskChildServeOps DskLiveHome::childOps()
             self->noteChildSent(row, text);
     };
     const Clock *clock = &clock_;
-    ops.newClientMsgId = [clock] { return dskChildClientMsgId(*clock); };
+    ops.newClientMsgId = [clock] { return newClientMsgId(*clock); };
     return ops;
 }
 
