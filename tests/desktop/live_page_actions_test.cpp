@@ -165,7 +165,7 @@ TEST_F(LivePageActionsTest, AFoundFriendRequestShowsTheBannerAndOpensTheNewFrien
     EXPECT_EQ(live.shell().state().pane(), DskPane::contacts);
     EXPECT_TRUE(live.shell().state().showNewFriends());
     EXPECT_EQ(live.shell().state().inputs().contacts->pendingRequests, 0);
-    ASSERT_TRUE(live.findChild<DskNewFriendsPane *>());
+    ASSERT_TRUE(live.findChild<QWidget *>(QStringLiteral("dsk-new-friends-pane")));
     // Every pane's own load (the stage makes one per rebuild) must be over before the test ends.
     EXPECT_TRUE(spinUntil([] {
         for (QWidget *widget : QApplication::allWidgets())
