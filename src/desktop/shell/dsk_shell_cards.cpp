@@ -212,33 +212,28 @@ QCoro::Task<void> DskDesktopShellState::openCard(DskPerson person, std::optional
 {
     if (cardOpen_ || !shown_)
         co_return;
-    cardOpen_ = true;
     person.hasSession = hasSession.value_or(personHasSession(person));
-    QPointer<DskDesktopShellState> self(this);
-    std::exception_ptr failure;
-    if (deps_.showPersonCard) {
-        try {
-            auto shown = deps_.showPersonCard(person, personCardActions(person));
-            co_await shown;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-    if (self)
-        self->cardOpen_ = false;
-    if (failure)
-        std::rethrow_exception(failure);
+    DskPersonCardActions actions = personCardActions(person);
+    auto shown = showPersonDialog(std::move(person), std::move(actions));
+    co_await shown;
 }
 
 QCoro::Task<void> DskDesktopShellState::openBareCard(DskPerson person)
 {
+    auto shown = showPersonDialog(std::move(person), DskPersonCardActions{});
+    co_await shown;
+}
+
+QCoro::Task<void> DskDesktopShellState::showPersonDialog(DskPerson person, DskPersonCardActions actions)
+{
+    // One card dialog at a time; a dialog that fails still lets the next one open.
     if (cardOpen_ || !shown_ || !deps_.showPersonCard)
         co_return;
     cardOpen_ = true;
     QPointer<DskDesktopShellState> self(this);
     std::exception_ptr failure;
     try {
-        auto shown = deps_.showPersonCard(std::move(person), DskPersonCardActions{});
+        auto shown = deps_.showPersonCard(std::move(person), std::move(actions));
         co_await shown;
     } catch (...) {
         failure = std::current_exception();

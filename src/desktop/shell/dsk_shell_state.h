@@ -222,6 +222,7 @@ private:
     void closeTeamFields();
     void dropStageFields();
     void clearSearchFields();
+    QCoro::Task<void> showPersonDialog(DskPerson person, DskPersonCardActions actions);
     void followFriendRequests();
     void followTeamPanel();
     BootTraceRing &ring() const;
