@@ -284,5 +284,42 @@ TEST_F(ShellViewTest, Shots)
     delete chat;
 }
 
+TEST_F(ShellViewTest, TheNewFriendsPaneIsMadeOncePerVisitNotOnEveryRefresh)
+{
+    int made = 0;
+    DskDesktopShell inputs;
+    inputs.newFriendsBuilder = [&made] {
+        ++made;
+        auto *page = new QWidget;
+        page->setObjectName(QStringLiteral("new-friends-probe"));
+        return page;
+    };
+    DskContactBoard contacts;
+    inputs.contacts = contacts;
+    show(inputs);
+    inputs.friendRequestOpens = 1;
+    view->state().setInputs(inputs);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(made, 1);
+    QPointer<QWidget> page = find(QStringLiteral("new-friends-probe"));
+    ASSERT_TRUE(page);
+
+    // Every change of the home's inputs refreshes the shell; the pane and its loaded list stay.
+    contacts.pendingRequests = 3;
+    inputs.contacts = contacts;
+    view->state().setInputs(inputs);
+    view->state().setInputs(inputs);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(page);
+
+    view->state().selectPane(DskPane::messages);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(page);
+    inputs.friendRequestOpens = 2;
+    view->state().setInputs(inputs);
+    EXPECT_EQ(made, 2);
+}
+
 } // namespace
 } // namespace orvane

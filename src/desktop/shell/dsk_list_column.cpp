@@ -7,6 +7,7 @@
 #include "desktop/shell/dsk_list_column_row.h"
 #include "desktop/shell/dsk_search_box.h"
 #include "desktop/shell/dsk_shell_state.h"
+#include "desktop/shell/dsk_stage_panes.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -199,11 +200,9 @@ void DskListColumn::refresh()
         body_->setCurrentWidget(paneBody_);
     } else if (pane == DskPane::favorites || pane == DskPane::me || pane == DskPane::settings ||
                (pane == DskPane::contacts && inputs.contacts)) {
-        // The panes' own lists come with their pages; until then the pane is named.
-        paneBody_->setText(dskPaneLabel(pane));
-        dskSetTextColour(paneBody_, light_ ? 0xFF9A9A9A : 0xFF8D8D8D);
-        body_->setCurrentWidget(paneBody_);
+        showPaneList(pane);
     } else if (state_->catalog().isEmpty()) {
+        dropPaneList();
         const bool messagesBoard = pane == DskPane::messages && inputs.threads;
         placeholder_->setText(!messagesBoard ? QString()
                               : inputs.threads->loading ? QStringLiteral("加载中")
@@ -214,6 +213,45 @@ void DskListColumn::refresh()
     }
     list_->refresh();
     update();
+}
+
+void DskListColumn::showPaneList(DskPane pane)
+{
+    const DskKeptPage kept = dskPaneList(*state_);
+    if (kept.key.isEmpty() || !kept.build) {
+        dropPaneList();
+        paneBody_->setText(dskPaneLabel(pane));
+        dskSetTextColour(paneBody_, light_ ? 0xFF9A9A9A : 0xFF8D8D8D);
+        body_->setCurrentWidget(paneBody_);
+        return;
+    }
+    if (paneList_ && kept.key == paneListKey_) {
+        if (kept.update)
+            kept.update(paneList_);
+    } else {
+        dropPaneList();
+        paneList_ = kept.build();
+        if (!paneList_) {
+            paneBody_->setText(dskPaneLabel(pane));
+            body_->setCurrentWidget(paneBody_);
+            return;
+        }
+        paneListKey_ = kept.key;
+        body_->addWidget(paneList_);
+    }
+    body_->setCurrentWidget(paneList_);
+}
+
+void DskListColumn::dropPaneList()
+{
+    if (!paneList_)
+        return;
+    // A click inside the list may be what changed the pane: it goes once that event returned.
+    body_->removeWidget(paneList_);
+    paneList_->hide();
+    paneList_->deleteLater();
+    paneList_ = nullptr;
+    paneListKey_.clear();
 }
 
 void DskListColumn::paintEvent(QPaintEvent *)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/shell/dsk_pane.h"
+
 #include <QListView>
 #include <QPointer>
 #include <QWidget>
@@ -56,6 +58,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void showPaneList(DskPane pane);
+    void dropPaneList();
+
     QPointer<DskDesktopShellState> state_;
     QLabel *title_;
     DskSearchBox *search_;
@@ -64,6 +69,8 @@ private:
     DskRowList *list_;
     QLabel *placeholder_;
     QLabel *paneBody_;
+    QWidget *paneList_ = nullptr; // the pane's own list, kept while its key stays
+    QString paneListKey_;
     bool light_ = true;
 };
 

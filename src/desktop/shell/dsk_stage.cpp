@@ -10,6 +10,7 @@
 #include "desktop/panes/dsk_team_card_state.h"
 #include "desktop/shell/dsk_shell_glyph.h"
 #include "desktop/shell/dsk_shell_state.h"
+#include "desktop/shell/dsk_stage_panes.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,8 +45,9 @@ QLabel *dskStageLabel(const QString &text, const QString &key, int pixelSize, QR
     return label;
 }
 
-// A flat page of one colour, with a centred text.
-QWidget *dskStagePage(const QString &text, const QString &key, bool dark)
+} // namespace
+
+QWidget *dskStageTextPage(const QString &text, const QString &key, bool dark)
 {
     auto *page = new QWidget;
     page->setAutoFillBackground(true);
@@ -58,6 +60,8 @@ QWidget *dskStagePage(const QString &text, const QString &key, bool dark)
     column->addWidget(label);
     return page;
 }
+
+namespace {
 
 // An icon button of the stage.
 class DskStageIcon final : public QWidget
@@ -264,6 +268,13 @@ void DskStage::refresh()
     if (!state_)
         return;
     layer_->setVisible(state_->layerOpen());
+    const bool covered = state_->searching() || state_->stageCardShown();
+    const DskKeptPage kept = covered ? DskKeptPage{} : dskStagePane(*state_);
+    if (body_ && !kept.key.isEmpty() && kept.key == bodyKey_) {
+        if (kept.update)
+            kept.update(body_);
+        return;
+    }
     releaseChat();
     if (body_) {
         // A click inside the body may be what rebuilt it: the old body goes once that event
@@ -273,7 +284,10 @@ void DskStage::refresh()
         body_->setParent(retired_.get());
         body_->deleteLater();
     }
-    body_ = buildBody();
+    body_ = kept.build ? kept.build() : nullptr;
+    bodyKey_ = body_ ? kept.key : QString();
+    if (!body_)
+        body_ = buildBody();
     column_->addWidget(body_, 1);
     if (body_->property(kDskStageTakesFocus).toBool())
         body_->setFocus(Qt::OtherFocusReason);
@@ -289,33 +303,6 @@ QWidget *DskStage::buildBody()
         return searchStage();
     if (QWidget *card = dskStageCard(this, state))
         return card;
-    if (pane == DskPane::contacts && state.showNewFriends() && inputs.newFriendsBuilder) {
-        if (QWidget *page = inputs.newFriendsBuilder())
-            return page;
-    }
-    if (pane == DskPane::favorites)
-        return dskStagePage(QStringLiteral("社交"), QStringLiteral("dsk-social-body"), false);
-    if (pane == DskPane::me) {
-        const std::optional<QString> &section = state.meSection();
-        if (section == QStringLiteral("favorites")) {
-            if (inputs.favoritesBuilder) {
-                if (QWidget *page = inputs.favoritesBuilder()) {
-                    page->setObjectName(QStringLiteral("dsk-favorites-page"));
-                    return page;
-                }
-            }
-            return dskStagePage(QStringLiteral("还没有收藏"), QStringLiteral("dsk-favorites-empty"), true);
-        }
-        if (section == QStringLiteral("emoji"))
-            return dskStagePage(QStringLiteral("桌面暂未开放表情"), QStringLiteral("dsk-emoji-empty"), true);
-        if (section == QStringLiteral("feedback"))
-            return dskStagePage(QStringLiteral("桌面暂未开放反馈建议"), QStringLiteral("dsk-feedback-empty"), true);
-        if (section == QStringLiteral("about"))
-            return dskStagePage(QStringLiteral("关于"), QStringLiteral("dsk-about-pane"), true);
-        return dskStagePage(dskPaneLabel(DskPane::me), QStringLiteral("dsk-me-home"), true);
-    }
-    if (pane == DskPane::settings)
-        return dskStagePage(dskPaneLabel(DskPane::settings), QStringLiteral("dsk-settings-page"), true);
     if (pane == DskPane::messages && selected && inputs.threads)
         return conversationView();
     if (selected) {
@@ -324,12 +311,12 @@ QWidget *DskStage::buildBody()
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
         column->addWidget(new DskThreadHead(*selected, &state));
-        QWidget *pending = dskStagePage(QStringLiteral("消息区后续接入"), QStringLiteral("dsk-stage-pending"), false);
+        QWidget *pending = dskStageTextPage(QStringLiteral("消息区后续接入"), QStringLiteral("dsk-stage-pending"), false);
         column->addWidget(pending, 1);
         return page;
     }
     if (pane == DskPane::contacts)
-        return dskStagePage(QStringLiteral("通讯录"), QStringLiteral("dsk-pane-body"), false);
+        return dskStageTextPage(QStringLiteral("通讯录"), QStringLiteral("dsk-pane-body"), false);
     return emptyStage();
 }
 
@@ -361,7 +348,7 @@ QWidget *DskStage::conversationView()
         const QString text = state.teamPanelLoading()  ? QStringLiteral("加载中")
                              : state.teamPanelError() ? *state.teamPanelError()
                                                       : state.teamPanelSnapshot().value_or(DskTeamSnapshot{}).name;
-        QWidget *panel = dskStagePage(text, QStringLiteral("dsk-team-panel-text"), false);
+        QWidget *panel = dskStageTextPage(text, QStringLiteral("dsk-team-panel-text"), false);
         panel->setObjectName(QStringLiteral("dsk-team-panel"));
         panel->setFixedWidth(kDskTeamPanelWidth);
         line->addWidget(panel);
@@ -390,7 +377,7 @@ QWidget *DskStage::searchStage()
     }
     const QList<DskSearchHit> hits = state.searchHits();
     if (hits.isEmpty())
-        return dskStagePage(QStringLiteral("没有匹配"), QStringLiteral("dsk-search-empty"), true);
+        return dskStageTextPage(QStringLiteral("没有匹配"), QStringLiteral("dsk-search-empty"), true);
     QPointer<DskDesktopShellState> guard(state_);
     const int active = std::clamp(state.searchCursor(), 0, int(hits.size()) - 1);
     return new DskSearchList(

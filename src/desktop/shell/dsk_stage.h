@@ -55,6 +55,7 @@ private:
     QWidget *layer_;
     QVBoxLayout *column_;
     QWidget *body_ = nullptr;
+    QString bodyKey_; // the kept page the body is, if any
     // Outside the widget tree: thrown-away bodies wait here for their deferred deletion, and go
     // with the stage when no event loop runs again.
     std::unique_ptr<QWidget> retired_ = std::make_unique<QWidget>();
