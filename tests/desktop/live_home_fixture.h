@@ -96,14 +96,10 @@ protected:
 
     ~LiveActionsFixture() override
     {
-        // A team face still being fetched would answer into the next test's time.
+        // A team face still being fetched (also of a row gone since) would answer into the
+        // next test's time.
         if (home) {
-            EXPECT_TRUE(spinUntil([this] {
-                for (const DskRow &row : home->rows())
-                    if (home->teamFaces().inFlight(row->peer.teamId.value_or(QString())))
-                        return false;
-                return true;
-            }));
+            EXPECT_TRUE(spinUntil([this] { return !home->teamFaces().anyInFlight(); }));
         }
         home.reset();
         // Queued hops of finished calls run before the frames are checked for leaks.

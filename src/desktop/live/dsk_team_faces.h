@@ -37,6 +37,7 @@ public:
     // A team row's cached faces; none for a person or an id not fetched.
     QList<TeamAvatarFace> facesFor(const ConversationSummary &row) const;
     bool inFlight(const QString &teamId) const { return inFlight_.contains(teamId); }
+    bool anyInFlight() const { return !inFlight_.isEmpty(); }
     bool failed(const QString &teamId) const { return failed_.contains(teamId); }
 
 private:
