@@ -20,6 +20,7 @@
 #include "desktop/host/dsk_pref_store.h"
 #include "desktop/live/dsk_live_home_page.h"
 #include "desktop/ports/dsk_ports.h"
+#include "desktop/shell/dsk_pictures.h"
 #include "desktop/signin/dsk_signin_page.h"
 #include "im/read/nim_read_port.h"
 #include "im/read/roaming_sync.h"
@@ -149,6 +150,7 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
         return makeDskSignInWindow(args,
                                    DskSignInWindowDeps{{mainWindow->data(), storage.get(), children}, sources});
     };
+    DskPictures::instance().setLoader(winPublicPictureLoader());
     DskLiveHomePageDeps live;
     live.ports = [mainWindow, storage, children = services.childWindows] {
         return createDskPorts(DskLivePortDeps{mainWindow->data(), storage.get(), children});

@@ -83,6 +83,7 @@ void DskPersonCardView::render()
     refill([this, &person](QVBoxLayout *column) {
         column->addSpacing(16);
         auto *face = new DskCardFace(person.name, person.accid.isEmpty() ? person.name : person.accid, 64);
+        face->setPictureUrl(person.avatarUrl);
         face->setObjectName(QStringLiteral("dsk-person-card-avatar"));
         column->addWidget(face, 0, Qt::AlignHCenter);
         column->addSpacing(12);

@@ -3,6 +3,7 @@
 #include "app/kit/ovix_button.h"
 #include "app/theme/ovix_theme.h"
 #include "desktop/controls/dsk_switch.h"
+#include "desktop/shell/dsk_pictures.h"
 #include "desktop/shell/dsk_shell_glyph.h"
 
 #include <QEvent>
@@ -48,6 +49,13 @@ DskCardFace::DskCardFace(const QString &name, const QString &seed, int side,
 {
     setFixedSize(side, side);
     setAccessibleName(name);
+    dskRepaintOnPictures(this);
+}
+
+void DskCardFace::setPictureUrl(std::optional<QString> url)
+{
+    url_ = std::move(url);
+    update();
 }
 
 void DskCardFace::paintEvent(QPaintEvent *)
@@ -57,7 +65,7 @@ void DskCardFace::paintEvent(QPaintEvent *)
     if (team_)
         paintDskTeamFace(painter, QRectF(rect()), *team_);
     else
-        paintDskLetterFace(painter, QRectF(rect()), name_, qHash(seed_));
+        paintDskFace(painter, QRectF(rect()), name_, qHash(seed_), url_);
 }
 
 DskCardRow::DskCardRow(const QString &label, const QString &key, std::optional<QString> value, const QString &valueKey,

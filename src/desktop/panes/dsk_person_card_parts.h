@@ -28,12 +28,15 @@ inline constexpr QRgb kDskCardDivider = 0xFFEDEDED;
 // A plain-text label of the cards.
 QLabel *dskCardLabel(const QString &text, const QString &key, int pixelSize, QRgb colour, bool bold = false);
 
-// A face of the cards: a person's letter face, or a team's tiles when `team` is given.
+// A face of the cards: a person's face, or a team's tiles when `team` is given.
 class DskCardFace final : public QWidget
 {
 public:
     DskCardFace(const QString &name, const QString &seed, int side, std::optional<QList<TeamAvatarFace>> team = {},
                 QWidget *parent = nullptr);
+
+    // A person's picture, drawn instead of the letter once it arrived.
+    void setPictureUrl(std::optional<QString> url);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -41,6 +44,7 @@ protected:
 private:
     QString name_;
     QString seed_;
+    std::optional<QString> url_;
     std::optional<QList<TeamAvatarFace>> team_;
 };
 

@@ -1,5 +1,6 @@
 #include "desktop/panes/dsk_search_list.h"
 
+#include "desktop/shell/dsk_pictures.h"
 #include "desktop/shell/dsk_shell_glyph.h"
 
 #include <QFontMetricsF>
@@ -26,6 +27,7 @@ public:
         const QString bucket = dskSearchBucketName(hit_.bucket);
         setObjectName(QStringLiteral("dsk-hit-") + bucket + QLatin1Char('-') + hit_.id);
         setFixedHeight(DskSearchList::kRowHeight);
+        dskRepaintOnPictures(this);
         setCursor(Qt::PointingHandCursor);
         // Keyed stand-ins for the painted parts, so they can be found like any control.
         avatar_ = new QWidget(this);
@@ -72,7 +74,8 @@ protected:
             one.text = hit_.title.isEmpty() ? QStringLiteral("·") : hit_.title.left(1);
             paintDskTeamFace(painter, face, {one});
         } else {
-            paintDskLetterFace(painter, face, hit_.title, qHash(hit_.id));
+            paintDskFace(painter, face, hit_.title, qHash(hit_.id),
+                         hit_.person ? hit_.person->avatarUrl : std::optional<QString>());
         }
         const double left = kHitAvatarLeft + 40 + kHitAvatarGap;
         const double width = std::max(0.0, double(this->width()) - left - 16);

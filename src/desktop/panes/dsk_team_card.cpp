@@ -28,7 +28,9 @@ QWidget *dskTeamCardCell(const DskPerson &member, const QString &key)
     auto *column = new QVBoxLayout(cell);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addWidget(new DskCardFace(member.name, member.accid, 48), 0, Qt::AlignHCenter);
+    auto *face = new DskCardFace(member.name, member.accid, 48);
+    face->setPictureUrl(member.avatarUrl);
+    column->addWidget(face, 0, Qt::AlignHCenter);
     auto *line = new QHBoxLayout;
     line->setSpacing(3);
     QLabel *tag = dskCardLabel(dskTeamRoleLabel(dskTeamRoleOf(member)), QString(), 10, kDskCardGrey);

@@ -5,6 +5,7 @@
 #include "desktop/caption/caption_drag.h"
 #include "desktop/live/dsk_conversation_model.h"
 #include "desktop/shell/dsk_list_column_row.h"
+#include "desktop/shell/dsk_pictures.h"
 #include "desktop/shell/dsk_search_box.h"
 #include "desktop/shell/dsk_shell_state.h"
 #include "desktop/shell/dsk_stage_panes.h"
@@ -57,6 +58,7 @@ DskRowList::DskRowList(DskDesktopShellState *state, QWidget *parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
+    dskRepaintOnPictures(viewport());
     setAutoFillBackground(false);
 }
 

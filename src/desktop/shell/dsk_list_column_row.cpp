@@ -138,8 +138,7 @@ void DskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
     if (entry.isTeam) {
         paintDskTeamFace(*painter, layout.avatar, dskSessionGroupFaces(entry));
     } else {
-        // Pictures come with the avatar loader; the letter face stands in meanwhile.
-        paintDskLetterFace(*painter, layout.avatar, entry.title, qHash(entry.key));
+        paintDskFace(*painter, layout.avatar, entry.title, qHash(entry.key), entry.avatarUrl);
     }
 
     const QColor primary = highlighted ? QColor::fromRgba(0xFFFFFFFF) : QColor::fromRgba(0xFF191919);

@@ -2,6 +2,7 @@
 
 #include "app/kit/avatar_painter.h"
 #include "app/theme/ovix_theme.h"
+#include "desktop/shell/dsk_pictures.h"
 #include "desktop/shell/win_avatar_look.h"
 #include "desktop/shell/win_skin_spec.h"
 
@@ -158,6 +159,31 @@ void paintDskLetterFace(QPainter &p, const QRectF &box, const QString &name, qin
     p.restore();
 }
 
+void paintDskFace(QPainter &p, const QRectF &box, const QString &name, qint64 seed, const std::optional<QString> &url,
+                  std::optional<double> radius)
+{
+    const std::optional<QPixmap> picture = url ? DskPictures::instance().picture(*url) : std::nullopt;
+    if (!picture) {
+        paintDskLetterFace(p, box, name, seed, radius);
+        return;
+    }
+    WinAvatarSpec spec;
+    spec.name = name;
+    spec.size = box.width();
+    const double r = qMin(radius.value_or(winAvatarLook(WinSkinSpec::parse(), spec).radius), box.width() / 2);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(box, r, r);
+    p.setClipPath(clip);
+    const QSizeF covered = picture->deviceIndependentSize().scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+    p.drawPixmap(QRectF(box.center().x() - covered.width() / 2, box.center().y() - covered.height() / 2,
+                        covered.width(), covered.height()),
+                 *picture, QRectF(QPointF(0, 0), picture->size()));
+    p.restore();
+}
+
 void paintDskTeamFace(QPainter &painter, const QRectF &box, const QList<TeamAvatarFace> &faces)
 {
     const OvixTheme theme = ovixSnowTheme();
@@ -173,8 +199,11 @@ void paintDskTeamFace(QPainter &painter, const QRectF &box, const QList<TeamAvat
         spec.name = faces[i].text;
         spec.tile = true;
         spec.radius = 2;
-        const AvatarLook look = avatarLook(spec, false);
-        AvatarPaint::person(painter, cells[i].translated(box.topLeft()), look, {}, theme);
+        spec.imageUrl = faces[i].imageUrl;
+        const std::optional<QPixmap> picture =
+            faces[i].imageUrl ? DskPictures::instance().picture(*faces[i].imageUrl) : std::nullopt;
+        const AvatarLook look = avatarLook(spec, picture.has_value());
+        AvatarPaint::person(painter, cells[i].translated(box.topLeft()), look, picture.value_or(QPixmap()), theme);
     }
     painter.restore();
 }

@@ -35,7 +35,13 @@ void paintDskGlyph(QPainter &painter, char16_t glyph, const QRectF &box, const Q
 void paintDskLetterFace(QPainter &painter, const QRectF &box, const QString &name, qint64 seed,
                         std::optional<double> radius = std::nullopt);
 
-// A team's composite avatar: up to nine letter tiles on a light rounded square.
+// A person's face: the picture of `url` once it arrived (see DskPictures), the letter face
+// until then and when there is none.
+void paintDskFace(QPainter &painter, const QRectF &box, const QString &name, qint64 seed,
+                  const std::optional<QString> &url, std::optional<double> radius = std::nullopt);
+
+// A team's composite avatar: up to nine tiles (pictures once arrived, else letters) on a light
+// rounded square.
 void paintDskTeamFace(QPainter &painter, const QRectF &box, const QList<TeamAvatarFace> &faces);
 
 } // namespace orvane
