@@ -1,9 +1,11 @@
 #include "chat/screens/chat_page_state.h"
 
+#include "chat/screens/chat_message_list_model.h"
 #include "core/brand.h"
 #include "core/core_client.h"
 #include "core/core_failures.h"
 #include "core/debug_log.h"
+#include "core/errors.h"
 #include "core/redact.h"
 #include "im/session/nim_conversation_ids.h"
 #include "im/session/nim_session.h"

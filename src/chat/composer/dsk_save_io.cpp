@@ -1,0 +1,52 @@
+#include "chat/composer/dsk_save_io.h"
+
+#include "chat/composer/win_composer_draft.h"
+#include "core/errors.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace orvane {
+
+QString dskSaveSuggestion(const QString &name)
+{
+    QString clean;
+    clean.reserve(name.size());
+    for (const QChar c : name) {
+        // Control characters (line breaks, NUL) have no place in a file name.
+        if (c.category() != QChar::Other_Control)
+            clean.append(c);
+    }
+    clean = dskBaseName(clean).trimmed();
+    if (clean.isEmpty() || clean == QLatin1String(".") || clean == QLatin1String(".."))
+        return QStringLiteral("file");
+    return clean;
+}
+
+QCoro::Task<std::optional<QString>> dskPickSavePath(std::shared_ptr<FileDialogPort> dialogs, QString suggestedName)
+{
+    if (!dialogs)
+        co_return std::nullopt;
+    const std::optional<QString> path = co_await dialogs->save(QStringLiteral("另存为"), dskSaveSuggestion(suggestedName));
+    if (!path || path->trimmed().isEmpty())
+        co_return std::nullopt;
+    co_return path;
+}
+
+QCoro::Task<void> dskSaveChatFileAs(std::shared_ptr<FileDialogPort> dialogs, ChatFileLocalCopy localCopy,
+                                    QString localPath, QString name, QString url)
+{
+    if (!dialogs)
+        co_return;
+    const QString source = co_await localCopy(localPath, url);
+    const std::optional<QString> target = co_await dskPickSavePath(dialogs, name);
+    if (!target || QFileInfo(*target).absoluteFilePath() == QFileInfo(source).absoluteFilePath())
+        co_return;
+    // The dialog has asked about replacing an existing file.
+    if (QFileInfo::exists(*target) && !QFile::remove(*target))
+        throw StateError(QStringLiteral("保存失败"));
+    if (!QFile::copy(source, *target))
+        throw StateError(QStringLiteral("保存失败"));
+}
+
+} // namespace orvane
