@@ -2,9 +2,14 @@
 
 #include "app/kit/ovix_loading.h"
 #include "app/kit/ovix_toast.h"
+#include "app/nav/page_stack.h"
+#include "chat/rows/chat_row_delegate.h"
+#include "chat/rows/chat_row_model.h"
 #include "chat/screens/chat_message_list_model.h"
 #include "chat/screens/chat_page_state.h"
+#include "chat/screens/chatting_route_hold.h"
 
+#include <QColor>
 #include <QEasingCurve>
 #include <QGuiApplication>
 #include <QLabel>
@@ -15,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
 
 namespace orvane {
 namespace {
@@ -102,15 +108,21 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
     list_ = new QListView(body);
     list_->setObjectName(QStringLiteral("chatMessageList"));
     list_->setAccessibleName(QStringLiteral("消息列表"));
-    list_->setModel(state_->model());
-    list_->setWordWrap(true);
+    // Painted rows over one model; the newest sit at the bottom.
+    rows_ = new ChatRowModel(this);
+    delegate_ = new ChatRowDelegate(theme_, this);
+    list_->setModel(rows_);
+    list_->setItemDelegate(delegate_);
     list_->setUniformItemSizes(false);
+    list_->setResizeMode(QListView::Adjust);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setFrameShape(QFrame::NoFrame);
-    list_->setSpacing(4);
+    list_->setSpacing(0);
     QPalette listPalette = list_->palette();
-    listPalette.setColor(QPalette::Base, colours.pageBg);
+    // The desktop stage puts the list on a light grey, so that white bubbles stand out.
+    listPalette.setColor(QPalette::Base, state_->params().desktop ? QColor(0xFA, 0xFA, 0xFA) : colours.pageBg);
     listPalette.setColor(QPalette::Text, colours.textPrimary);
     list_->setPalette(listPalette);
     list_->setFont(theme_.font(OvixTextRole::bodyLarge));
@@ -122,11 +134,17 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
     connect(bar, &QScrollBar::valueChanged, this, &ChatPage::onScrollValue);
     connect(bar, &QScrollBar::rangeChanged, this, &ChatPage::onScrollRange);
     // Older rows arrive above the view: the distance to the newest end is what stays.
-    connect(state_->model(), &QAbstractItemModel::rowsAboutToBeInserted, this,
-            [this](const QModelIndex &, int first, int) {
-                if (first == 0 && state_->model()->rowCount() > 0)
-                    keepOffset_ = true;
-            });
+    connect(rows_, &QAbstractItemModel::rowsAboutToBeInserted, this, [this](const QModelIndex &, int first, int) {
+        if (first < rows_->rowCount() && rows_->rowCount() > 0)
+            keepOffset_ = true;
+    });
+    // Rows that leave above the newest (the loading row) must not move the view either.
+    connect(rows_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex &, int, int last) {
+        if (last < rows_->rowCount() - 1)
+            keepOffset_ = true;
+    });
+    connect(delegate_, &ChatRowDelegate::activated, state_, &ChatPageState::activateRow);
+    connect(state_, &ChatPageState::revealMessage, this, &ChatPage::reveal);
     connect(state_->model(), &QAbstractItemModel::modelReset, this,
             [this] { QTimer::singleShot(0, this, [this] { list_->scrollToBottom(); }); });
 
@@ -150,6 +168,8 @@ void ChatPage::start()
         return;
     started_ = true;
     state_->initState();
+    // Embedded in the desktop stage the route is the window's root screen.
+    state_->chattingHold().attach(PageRoute::of(this));
     render();
 }
 
@@ -157,14 +177,23 @@ void ChatPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     start();
+    state_->chattingHold().setInView(true);
+}
+
+void ChatPage::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    state_->chattingHold().setInView(false);
 }
 
 void ChatPage::render()
 {
     const ChatPageState &state = *state_;
+    rows_->apply(state.rowItems());
     banner_->setVisible(state.nimDegraded());
     hint_->setText(state.teamHint());
-    hint_->setVisible(!state.teamHint().isEmpty());
+    // With messages the hint is the list's top row; above an empty list it stands alone.
+    hint_->setVisible(!state.teamHint().isEmpty() && !state.hasMore() && state.messages().isEmpty());
     if (state.loading()) {
         stack_->setCurrentWidget(loadingView_);
     } else if (state.error()) {
@@ -213,6 +242,24 @@ void ChatPage::animateToNewest()
             [bar](const QVariant &value) { bar->setValue(value.toInt()); });
     follow_ = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ChatPage::reveal(const QString &rowKey, double alignment)
+{
+    const QList<SharedChatRow> &rows = rows_->rows();
+    const QString identity = QStringLiteral("m:") + rowKey;
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows[i]->identity != identity)
+            continue;
+        // Row tops are known for every row: the view lays all of them out from cached sizes.
+        const QModelIndex index = rows_->index(i);
+        QScrollBar *bar = list_->verticalScrollBar();
+        const QRect rect = list_->visualRect(index);
+        const int top = bar->value() + rect.top();
+        const int target = top - int(alignment * (list_->viewport()->height() - rect.height()));
+        bar->setValue(std::clamp(target, bar->minimum(), bar->maximum()));
+        return;
+    }
 }
 
 } // namespace orvane

@@ -15,6 +15,8 @@ class QVariantAnimation;
 namespace orvane {
 
 class ChatPageState;
+class ChatRowDelegate;
+class ChatRowModel;
 class OvixLoading;
 
 // The screen of one conversation: renders its ChatPageState (loading, error with retry,
@@ -31,15 +33,20 @@ public:
     void start();
 
     QListView *list() const { return list_; }
+    // The painted rows of the list and the delegate that lays them out and hit-tests them.
+    ChatRowModel *rows() const { return rows_; }
+    ChatRowDelegate *rowDelegate() const { return delegate_; }
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void render();
     void onScrollValue(int value);
     void onScrollRange(int min, int max);
     void animateToNewest();
+    void reveal(const QString &rowKey, double alignment);
 
     OvixTheme theme_;
     ChatPageState *state_ = nullptr;
@@ -51,6 +58,8 @@ private:
     QLabel *errorText_ = nullptr;
     QPushButton *retry_ = nullptr;
     QListView *list_ = nullptr;
+    ChatRowModel *rows_ = nullptr;
+    ChatRowDelegate *delegate_ = nullptr;
     QPointer<QVariantAnimation> follow_;
     // Pixels between the view and the newest end, kept when older rows arrive above.
     int offsetFromNewest_ = 0;

@@ -6,6 +6,7 @@
 #include "core/team_profile.h"
 #include "im/read/chat_read_provider.h"
 #include "im/read/conversation_activity.h"
+#include "im/send/message_merge.h"
 #include "im/teams/team_exit_records.h"
 
 #include <QCoro/QCoroTask>
@@ -18,8 +19,10 @@
 namespace orvane {
 
 class ChatClearStore;
+class ChattingAccountSync;
 class CoreClient;
 class NetworkLink;
+class NimMessageService;
 class NimSession;
 class NimUploader;
 class ShowReadReceiptStore;
@@ -76,6 +79,10 @@ struct ChatPageServices
     TeamEventSource *teamEvents = nullptr;
     // Reads a history page; none: the read model's listMessages.
     ChatPageReader readPage;
+    // Tells the native host which conversation is open; none: the process-wide one.
+    ChattingAccountSync *chatting = nullptr;
+    // The IM SDK's revoke and modify streams; none: the IM session's, else no streams.
+    NimMessageService *messageStreams = nullptr;
 };
 
 // The steps of the lifecycle and the poll that other concerns of the page (read marks,
@@ -96,6 +103,13 @@ struct ChatPageHooks
     // Files dropped on the window while this page is open, as full paths: the composer
     // plans them into its draft. Empty: drops are ignored.
     std::function<QCoro::Task<void>(QStringList paths)> acceptDrop;
+    // What the controls of a message row run. Empty: the control does nothing yet.
+    std::function<void(SharedChatMessage)> retryFailed;
+    std::function<void(SharedChatMessage)> cancelUpload;
+    std::function<void(SharedChatMessage)> openCard;
+    std::function<void(SharedChatMessage)> openMessageMenu;
+    // A team member's card, where the page is not embedded in the desktop shell.
+    std::function<void(SharedChatMessage)> openSender;
 };
 
 } // namespace orvane

@@ -3,6 +3,7 @@
 #include "chat/chat_clear_store.h"
 #include "chat/chat_recall_notice_store.h"
 #include "chat/screens/chat_message_list_model.h"
+#include "chat/screens/chatting_route_hold.h"
 #include "core/core_client.h"
 #include "core/errors.h"
 #include "core/network_link.h"
@@ -44,6 +45,7 @@ ChatPageState::ChatPageState(ChatPageParams params, ChatPageServices services, Q
       timers_(services_.timers ? *services_.timers : systemTimers()),
       model_(new ChatMessageListModel(this))
 {
+    hooks_.tryFocusTarget = [this] { tryFocusTarget(); };
     if (!services_.clearStore)
         services_.clearStore = &ChatClearStore::instance();
     if (!services_.recallNotices)
@@ -54,6 +56,9 @@ ChatPageState::ChatPageState(ChatPageParams params, ChatPageServices services, Q
         services_.stickers = &StickerCatalog::instance();
     if (!services_.teamExits)
         services_.teamExits = &TeamExitHub::instance();
+    if (!services_.chatting)
+        services_.chatting = &ChattingAccountSync::instance();
+    chattingHold_ = new ChattingRouteHold(*services_.chatting, [this] { return currentChattingWatch(); }, this);
 }
 
 ChatPageState::~ChatPageState() { dispose(); }
@@ -70,6 +75,13 @@ int ChatPageState::conversationTypeCode() const
         return parsed->type;
     return isTeam() ? kNimConversationTeam : kNimConversationP2p;
 }
+
+std::optional<ChattingWatch> ChatPageState::currentChattingWatch() const
+{
+    return chattingWatchOf(params_.conversation, conversationTypeCode());
+}
+
+bool ChatPageState::recallNoticeOn() const { return !isTeam() && showRecallNotices_; }
 
 bool ChatPageState::missingNimConversation(const std::exception_ptr &failure)
 {
@@ -123,6 +135,9 @@ void ChatPageState::initState()
     }));
     recalls->load();
 
+    listenRevokes();
+    listenMessagesModified();
+
     catchUpClearWatermark();
 
     wires_.append(connect(&networkLink(), &NetworkLink::changed, this, [this] { onNetworkLink(); }));
@@ -143,9 +158,12 @@ void ChatPageState::initState()
         loading_ = false;
         error_ = kTeamDeletedText;
         Q_EMIT changed();
-        return;
+    } else {
+        bootstrap();
     }
-    bootstrap();
+    // Once wired the page counts as on screen, until its route or view says otherwise.
+    if (!disposed_)
+        chattingHold_->start();
 }
 
 void ChatPageState::dispose()
@@ -167,11 +185,14 @@ void ChatPageState::dispose()
     }
     reads_.clear();
     stopPoll();
+    chattingHold_->dispose();
 }
 
 void ChatPageState::didChangeAppLifecycleState(AppLifecycleState state)
 {
     lifecycle_ = state;
+    if (!disposed_)
+        chattingHold_->setForeground(isForegroundState(state));
     switch (state) {
     case AppLifecycleState::Resumed:
         ensurePoll();

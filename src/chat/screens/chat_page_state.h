@@ -1,11 +1,14 @@
 #pragma once
 
 #include "chat/app_lifecycle.h"
+#include "chat/rows/chat_display_slots.h"
+#include "chat/rows/chat_row_item.h"
 #include "chat/screens/chat_page_params.h"
 #include "core/chat_quote.h"
 #include "core/profile_records.h"
 #include "core/team_side_records.h"
 #include "im/send/message_merge.h"
+#include "im/session/chatting_account.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -19,8 +22,12 @@
 namespace orvane {
 
 class ChatMessageListModel;
+class ChattingRouteHold;
 class TeamRoamLoader;
 class Timer;
+struct NimMessage;
+struct NimMessageRefer;
+struct NimMessageRevokeNotification;
 struct TeamRefresh;
 
 // The state of one open conversation: it loads the first history page, pages older ones,
@@ -81,6 +88,25 @@ public:
     int conversationTypeCode() const;
     // Whether the list sits within the follow slack of the newest end (or has no position).
     bool pinnedToLatest() const;
+    // The conversation on screen, for the native host; none when it names nobody usable.
+    std::optional<ChattingWatch> currentChattingWatch() const;
+    ChattingRouteHold &chattingHold() const { return *chattingHold_; }
+    // Recall lines are kept and shown: a one-to-one chat with the switch on.
+    bool recallNoticeOn() const;
+    const QSet<QString> &recalledQuotes() const { return recalledQuotes_; }
+
+    // The rows of the message list, from the hint line down to the newest message
+    // (chat_page_rows.cpp).
+    QList<SharedChatRow> rowItems() const;
+    // A click on a control of a row.
+    void activateRow(const SharedChatRow &row, ChatRowControl control);
+    // Brings the quoted message into view and flashes it; loads one older page when needed.
+    QCoro::Task<void> jumpToQuote(ChatQuote quote);
+    bool quoteRecalled(const ChatQuote &quote) const;
+    // Reveals the page's focus message once, after the first load.
+    void tryFocusTarget();
+    const QString &flashClientId() const { return flashClientId_; }
+    const QList<ChatRecallLine> &recallLines() const { return recallLines_; }
 
     // Failure texts of the first load.
     static const QString kTeamDeletedText;
@@ -95,6 +121,9 @@ Q_SIGNALS:
     // The view scrolls to the newest end (animated, 200 ms, ease-out).
     void stickToLatest();
     void snack(const QString &text);
+    // The view scrolls the message with this row key (chatRowKey) into view, `alignment` of the way
+    // down the viewport.
+    void revealMessage(const QString &rowKey, double alignment);
 
 private:
     // Whether a step that waited must stop: the page went, or was disposed.
@@ -135,6 +164,22 @@ private:
     void followAfterFrame();
     QCoro::Task<void> runHook(std::function<QCoro::Task<void>()> hook);
 
+    // Rows (chat_page_rows.cpp).
+    ChatRowItem messageRow(const ChatDisplaySlot &slot) const;
+    QString senderLabel(const ChatMessage &message) const;
+    QString senderFace(const ChatMessage &message) const;
+    bool senderTappable(const ChatMessage &message) const;
+    void flashQuoted(const ChatMessage &message);
+
+    // The IM SDK's streams (chat_page_streams.cpp).
+    NimMessageService *messageStreams() const;
+    void listenRevokes();
+    void onRevoked(const QList<NimMessageRevokeNotification> &notifications);
+    bool rememberRefer(const NimMessageRefer &refer, const QString &revoker);
+    bool referConversationMatches(const QString &conversationId) const;
+    void listenMessagesModified();
+    void onMessagesModified(const QList<NimMessage> &messages);
+
     ChatPageParams params_;
     ChatPageServices services_;
     ChatPageHooks hooks_;
@@ -145,6 +190,7 @@ private:
     std::optional<AppLifecycleState> lifecycle_;
     std::optional<double> scrollOffset_;
     QList<QMetaObject::Connection> wires_;
+    ChattingRouteHold *chattingHold_ = nullptr;
     quint64 readsListener_ = 0;
     quint64 stickerListener_ = 0;
 
@@ -191,6 +237,9 @@ private:
     QSet<QString> recalledQuotes_;
     bool desktopSending_ = false;
     int pollTicks_ = 0;
+    QString flashClientId_;
+    std::unique_ptr<Timer> flashTimer_;
+    QList<ChatRecallLine> recallLines_;
 };
 
 } // namespace orvane

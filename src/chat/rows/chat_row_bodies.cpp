@@ -1,0 +1,172 @@
+#include "chat/rows/chat_row_block.h"
+#include "chat/rows/chat_row_style.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvane {
+namespace {
+
+QColor chatRowTint(QColor colour, double opacity)
+{
+    colour.setAlphaF(float(colour.alphaF() * opacity));
+    return colour;
+}
+
+ChatRowBlock chatRowTextBody(const ChatRowItem &row, double maxWidth, const ChatRowStyle &style)
+{
+    const ChatMessage &message = *row.message;
+    ChatRowBlock block;
+    double y = 0;
+    double width = 0;
+    if (message.quote) {
+        const QString label = row.quoteRecalled ? QStringLiteral("原消息已撤回")
+                                                : message.quote->name + QStringLiteral("：") + message.quote->text;
+        const ChatRowTextBlock text = chatRowText(label, style.small, maxWidth - 12, 2);
+        const QRectF box(0, 0, text.size.width() + 12, text.size.height() + 8);
+        block.pieces.boxes.append(ChatRowBox{box, 4, chatRowTint(style.textSecondary, 0.1), false});
+        block.addText(text, QPointF(6, 4), style.textSecondary, QStringLiteral("chatQuoteBlockText-") + row.keyId());
+        block.addHit(ChatRowControl::quote, row, box, true);
+        y = box.height() + 4;
+        width = box.width();
+    }
+    const ChatRowTextBlock body = chatRowText(message.body, style.body, maxWidth);
+    block.addText(body, QPointF(0, y), row.mine ? style.ownText : style.peerText,
+                  QStringLiteral("chatMentionShown-") + row.keyId());
+    y += body.size.height();
+    width = std::max(width, body.size.width());
+    if (message.status == QLatin1String("failed")) {
+        const ChatRowTextBlock retry = chatRowText(QStringLiteral("失败，点此重试"), style.small, maxWidth, 1);
+        y += 4;
+        block.addText(retry, QPointF(0, y), row.canRetry ? style.danger : style.textHint);
+        block.addHit(ChatRowControl::retry, row, QRectF(QPointF(0, y), retry.size), row.canRetry);
+        y += retry.size.height();
+        width = std::max(width, retry.size.width());
+    }
+    block.size = QSizeF(width, y);
+    return block;
+}
+
+ChatRowBlock chatRowCardBody(const ChatRowItem &row, double maxWidth, double columnWidth, const ChatRowStyle &style)
+{
+    const ChatMessage &message = *row.message;
+    const bool team = message.card ? message.card->isTeam() : message.body.contains(QStringLiteral("群卡片"));
+    const QString name = message.card ? message.card->name.value_or(QString()).trimmed() : QString();
+    const QString title = !name.isEmpty() ? name : team ? QStringLiteral("群聊") : QStringLiteral("联系人");
+    const double width = std::min(maxWidth, std::clamp(0.72 * columnWidth, 180.0, 260.0));
+    const double avatarSide = team ? 40 : std::round(0.24 * width);
+    const double textWidth = std::max(1.0, width - avatarSide - 8);
+
+    ChatRowBlock block;
+    const ChatRowTextBlock titleText = chatRowText(title, style.title, textWidth, 2);
+    const ChatRowTextBlock subtitle =
+        chatRowText(team ? QStringLiteral("群名片") : QStringLiteral("联系人名片"), style.small, textWidth, 2);
+    block.addText(titleText, QPointF(0, 0), style.textPrimary, QStringLiteral("chatCardTitle-") + row.keyId());
+    block.addText(subtitle, QPointF(0, titleText.size.height()), style.textSecondary);
+    const QRectF avatar(width - avatarSide, 0, avatarSide, avatarSide);
+    block.pieces.boxes.append(ChatRowBox{avatar, team ? 8.0 : avatarSide / 5, style.accent, false});
+    const ChatRowTextBlock letter = chatRowText(title.left(1), style.body, avatarSide);
+    block.addText(letter, avatar.center() - QPointF(letter.size.width() / 2, letter.size.height() / 2), style.onAccent);
+
+    double y = std::max(titleText.size.height() + subtitle.size.height(), avatarSide) + 8;
+    const QRectF icon(0, y + 2, 12, 12);
+    block.pieces.boxes.append(ChatRowBox{icon, team ? 3.0 : 6.0, style.textSecondary, false});
+    const ChatRowTextBlock footer =
+        chatRowText(team ? QStringLiteral("群聊") : QStringLiteral("联系人"), style.footer, width - 16, 1);
+    block.addText(footer, QPointF(16, y), style.textSecondary);
+    double footerHeight = std::max(16.0, footer.size.height());
+    if (!team) {
+        const ChatRowTextBlock profile = chatRowText(QStringLiteral("查看资料"), style.footer, width, 1);
+        const QPointF at(width - profile.size.width(), y);
+        block.addText(profile, at, style.accent);
+        block.addHit(ChatRowControl::cardProfile, row, QRectF(at, profile.size).adjusted(-4, -4, 4, 4),
+                     row.canOpenCard);
+        footerHeight = std::max(footerHeight, profile.size.height());
+    }
+    block.size = QSizeF(width, y + footerHeight);
+    block.addHit(ChatRowControl::openCard, row, QRectF(QPointF(0, 0), block.size), row.canOpenCard);
+    return block;
+}
+
+// Image, audio, video, file and location bodies show their one-line placeholder until
+// their own bodies arrive; sending state, failures and upload progress are shown already.
+ChatRowBlock chatRowMediaBody(const ChatRowItem &row, double maxWidth, const ChatRowStyle &style)
+{
+    const ChatMessage &message = *row.message;
+    const bool picture = row.kind == ChatBodyKind::image || row.kind == ChatBodyKind::video;
+    const double width = std::min(maxWidth, picture ? 160.0 : row.kind == ChatBodyKind::audio ? 140.0 : 220.0);
+    const double height = picture ? 120 : row.kind == ChatBodyKind::audio ? 40 : 64;
+    ChatRowBlock block;
+    const QRectF frame(0, 0, width, height);
+    block.pieces.boxes.append(ChatRowBox{frame, picture ? 8.0 : 6.0, style.neutralFill, false});
+    const bool uploading = message.status == QLatin1String("pending");
+    if (!uploading) {
+        const ChatRowTextBlock label = chatRowText(message.body.trimmed(), style.small, width - 16, 2);
+        block.addText(label, frame.center() - QPointF(label.size.width() / 2, label.size.height() / 2),
+                      style.textSecondary, QStringLiteral("chatPlaceholder-") + row.keyId());
+    }
+    if (uploading) {
+        // The upload overlay: a ring (a spinner before any progress), the percentage, cancel.
+        block.pieces.boxes.append(ChatRowBox{frame, picture ? 8.0 : 6.0, QColor(0, 0, 0, 110), false});
+        const double progress = std::clamp(message.uploadProgress.value_or(0.0), 0.0, 1.0);
+        const double ring = height >= 100 ? 36 : 24;
+        const ChatRowTextBlock percent =
+            chatRowText(QString::number(qRound(progress * 100)) + QLatin1Char('%'), style.footer, width, 2);
+        const ChatRowTextBlock cancel = chatRowText(QStringLiteral("取消"), style.footer, width, 1);
+        const bool tall = height >= 100;
+        const double stack = ring + 4 + percent.size.height() + (row.canCancel && tall ? cancel.size.height() : 0);
+        double y = tall ? (height - stack) / 2 : (height - ring) / 2;
+        const double x = tall ? (width - ring) / 2 : 12;
+        block.pieces.arcs.append(ChatRowArc{QRectF(x, y, ring, ring),
+                                            message.uploadProgress.value_or(0) > 0 ? progress : -1.0,
+                                            QColor(Qt::white), 3});
+        const QPointF percentAt = tall ? QPointF((width - percent.size.width()) / 2, y + ring + 4)
+                                       : QPointF(x + ring + 8, (height - percent.size.height()) / 2);
+        block.addText(percent, percentAt, QColor(Qt::white), QStringLiteral("chatUploadPercent-") + row.keyId());
+        if (row.canCancel) {
+            const QPointF at = tall ? QPointF((width - cancel.size.width()) / 2, percentAt.y() + percent.size.height())
+                                    : QPointF(width - cancel.size.width() - 12, (height - cancel.size.height()) / 2);
+            block.addText(cancel, at, QColor(Qt::white));
+            block.addHit(ChatRowControl::cancel, row, QRectF(at, cancel.size).adjusted(-6, -4, 6, 4), true);
+        }
+    }
+    double y = height;
+    if (message.status == QLatin1String("failed") && chatRetryRouteOf(message) != ChatRetryRoute::none) {
+        // The failure line: mark, text, and a "重试" that runs the retry.
+        y += 6;
+        const ChatRowTextBlock failed = chatRowText(QStringLiteral("发送失败"), style.small, width - 60, 2);
+        const ChatRowTextBlock retry = chatRowText(QStringLiteral("重试"), style.small, width, 1);
+        block.pieces.boxes.append(ChatRowBox{QRectF(0, y + 1, 16, 16), 8, style.danger, true});
+        block.addText(failed, QPointF(20, y), style.danger);
+        const QPointF at(20 + failed.size.width() + 8, y);
+        block.addText(retry, at, row.canRetry ? style.accent : style.textHint);
+        block.addHit(ChatRowControl::retry, row, QRectF(at, retry.size).adjusted(-4, -4, 4, 4), row.canRetry);
+        y += std::max(18.0, failed.size.height());
+    }
+    block.size = QSizeF(width, y);
+    return block;
+}
+
+} // namespace
+
+ChatRowBlock chatRowBody(const ChatRowItem &row, double maxWidth, double columnWidth, const ChatRowStyle &style)
+{
+    switch (row.kind) {
+    case ChatBodyKind::text:
+        return chatRowTextBody(row, maxWidth, style);
+    case ChatBodyKind::card:
+        return chatRowCardBody(row, maxWidth, columnWidth, style);
+    case ChatBodyKind::image:
+    case ChatBodyKind::audio:
+    case ChatBodyKind::video:
+    case ChatBodyKind::file:
+    case ChatBodyKind::location:
+        return chatRowMediaBody(row, maxWidth, style);
+    case ChatBodyKind::recalled:
+    case ChatBodyKind::notice:
+        break;
+    }
+    return {};
+}
+
+} // namespace orvane

@@ -1,0 +1,184 @@
+#include "chat/rows/chat_row_delegate.h"
+
+#include "chat/rows/chat_row_model.h"
+
+#include <QAbstractItemView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+namespace orvane {
+namespace {
+
+// Past this many rows the cache starts again rather than grow without bound.
+constexpr qsizetype kChatRowCacheLimit = 20000;
+
+const ChatRowModel *chatRowModelOf(const QAbstractItemView &view)
+{
+    return qobject_cast<const ChatRowModel *>(view.model());
+}
+
+} // namespace
+
+void paintChatRow(QPainter &painter, const ChatRowLayout &layout, QPointF origin)
+{
+    painter.save();
+    painter.translate(origin);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    for (const ChatRowBox &box : layout.boxes) {
+        painter.setBrush(box.fill);
+        if (box.ellipse)
+            painter.drawEllipse(box.rect);
+        else if (box.radius > 0)
+            painter.drawRoundedRect(box.rect, box.radius, box.radius);
+        else
+            painter.drawRect(box.rect);
+    }
+    painter.setBrush(Qt::NoBrush);
+    for (const ChatRowArc &arc : layout.arcs) {
+        QPen pen(arc.colour, arc.stroke);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        const QRectF ring = arc.rect.adjusted(arc.stroke / 2, arc.stroke / 2, -arc.stroke / 2, -arc.stroke / 2);
+        if (arc.fraction < 0) {
+            painter.drawArc(ring, 90 * 16, -270 * 16);
+        } else {
+            QColor track = arc.colour;
+            track.setAlphaF(0.3f);
+            painter.setPen(QPen(track, arc.stroke));
+            painter.drawEllipse(ring);
+            painter.setPen(pen);
+            painter.drawArc(ring, 90 * 16, -int(arc.fraction * 360 * 16));
+        }
+    }
+    for (const ChatRowPaintText &text : layout.texts) {
+        painter.setPen(text.colour);
+        text.layout->draw(&painter, text.at);
+    }
+    painter.restore();
+}
+
+ChatRowDelegate::ChatRowDelegate(const OvixTheme &theme, QObject *parent)
+    : QAbstractItemDelegate(parent), style_(ChatRowStyle::of(theme))
+{
+}
+
+ChatRowDelegate::~ChatRowDelegate() = default;
+
+int ChatRowDelegate::rowWidth(const QStyleOptionViewItem &option)
+{
+    // The view's viewport, not the option's rectangle: size hints are asked before layout.
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
+        return view->viewport()->width();
+    return option.rect.width();
+}
+
+std::shared_ptr<const ChatRowLayout> ChatRowDelegate::layoutOf(const SharedChatRow &row, int width) const
+{
+    if (!row)
+        return nullptr;
+    auto found = cache_.find(row->identity);
+    if (found != cache_.end() && found->row == row && found->width == width)
+        return found->layout;
+    if (cache_.size() >= kChatRowCacheLimit)
+        cache_.clear();
+    auto layout = layoutChatRow(*row, width, style_);
+    ++made_;
+    cache_.insert(row->identity, Cached{row, width, layout});
+    return layout;
+}
+
+void ChatRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const ChatRowModel *>(index.model());
+    if (!model)
+        return;
+    if (const auto layout = layoutOf(model->rowAt(index.row()), rowWidth(option)))
+        paintChatRow(*painter, *layout, option.rect.topLeft());
+}
+
+QSize ChatRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const ChatRowModel *>(index.model());
+    const int width = rowWidth(option);
+    const auto layout = model ? layoutOf(model->rowAt(index.row()), width) : nullptr;
+    return layout ? QSize(width, int(layout->height)) : QSize();
+}
+
+bool ChatRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index)
+{
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    const auto *rows = qobject_cast<const ChatRowModel *>(model);
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    if (!rows || (mouse->button() != Qt::LeftButton && mouse->button() != Qt::RightButton))
+        return false;
+    const SharedChatRow row = rows->rowAt(index.row());
+    const auto layout = layoutOf(row, rowWidth(option));
+    const ChatRowHit *hit = layout ? layout->hitAt(mouse->position() - option.rect.topLeft()) : nullptr;
+    if (!hit || !hit->enabled)
+        return false;
+    // A secondary click anywhere on the bubble opens its menu; a primary one runs the control.
+    if (mouse->button() == Qt::RightButton) {
+        if (!row->canOpenMenu)
+            return false;
+        Q_EMIT activated(row, ChatRowControl::bubble);
+        return true;
+    }
+    if (hit->control == ChatRowControl::bubble)
+        return false;
+    Q_EMIT activated(row, hit->control);
+    return true;
+}
+
+std::optional<std::pair<int, std::shared_ptr<const ChatRowLayout>>>
+ChatRowDelegate::rowOfKey(const QAbstractItemView &view, const QString &key) const
+{
+    const ChatRowModel *model = chatRowModelOf(view);
+    if (!model)
+        return std::nullopt;
+    const int width = view.viewport()->width();
+    for (int i = 0; i < model->rowCount(); ++i) {
+        const SharedChatRow row = model->rowAt(i);
+        const QString id = row->keyId();
+        const bool mine = row->key() == key || (key.endsWith(id) && key.size() > id.size() &&
+                                                 key.at(key.size() - id.size() - 1) == QLatin1Char('-'));
+        if (mine || (row->flash && key == QLatin1String("chatQuoteHighlight")))
+            return std::make_pair(i, layoutOf(row, width));
+    }
+    return std::nullopt;
+}
+
+QString ChatRowDelegate::controlKeyAt(const QAbstractItemView &view, QPoint point) const
+{
+    const QModelIndex index = view.indexAt(point);
+    const ChatRowModel *model = chatRowModelOf(view);
+    if (!index.isValid() || !model)
+        return {};
+    const auto layout = layoutOf(model->rowAt(index.row()), view.viewport()->width());
+    const ChatRowHit *hit = layout ? layout->hitAt(point - view.visualRect(index).topLeft()) : nullptr;
+    return hit ? hit->key : QString();
+}
+
+std::optional<QRect> ChatRowDelegate::rectOfKey(const QAbstractItemView &view, const QString &key) const
+{
+    const auto found = rowOfKey(view, key);
+    if (!found)
+        return std::nullopt;
+    const ChatRowHit *hit = found->second->hitOfKey(key);
+    const QRect row = view.visualRect(view.model()->index(found->first, 0));
+    if (!hit)
+        return row;
+    return hit->rect.translated(row.topLeft()).toAlignedRect();
+}
+
+QString ChatRowDelegate::textOfKey(const QAbstractItemView &view, const QString &key) const
+{
+    const auto found = rowOfKey(view, key);
+    return found ? found->second->textOfKey(key) : QString();
+}
+
+} // namespace orvane

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/theme/ovix_theme.h"
+#include "chat/rows/chat_row_layout.h"
+#include "chat/rows/chat_row_style.h"
+
+#include <QAbstractItemDelegate>
+#include <QHash>
+#include <optional>
+
+class QAbstractItemView;
+class QPainter;
+
+namespace orvane {
+
+// Paints the rows of the message list from cached layouts (one per row identity and
+// width, reused while scrolling, made again when the row or the width changes) and turns
+// clicks into the row's controls.
+class ChatRowDelegate : public QAbstractItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit ChatRowDelegate(const OvixTheme &theme, QObject *parent = nullptr);
+    ~ChatRowDelegate() override;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+
+    // The layout of a row at a width, from the cache when it still holds.
+    std::shared_ptr<const ChatRowLayout> layoutOf(const SharedChatRow &row, int width) const;
+    // The control under a point of the view's viewport, as its key; empty when none.
+    QString controlKeyAt(const QAbstractItemView &view, QPoint point) const;
+    // Where the control or part with this key sits in the view's viewport; none when the
+    // key's row is not in the view's model.
+    std::optional<QRect> rectOfKey(const QAbstractItemView &view, const QString &key) const;
+    // The text laid out under a key; empty when none.
+    QString textOfKey(const QAbstractItemView &view, const QString &key) const;
+
+    const ChatRowStyle &style() const { return style_; }
+    int layoutsMade() const { return made_; }
+
+Q_SIGNALS:
+    // A click on an enabled control of a row.
+    void activated(const orvane::SharedChatRow &row, orvane::ChatRowControl control);
+
+private:
+    struct Cached
+    {
+        SharedChatRow row;
+        int width = 0;
+        std::shared_ptr<const ChatRowLayout> layout;
+    };
+
+    static int rowWidth(const QStyleOptionViewItem &option);
+    std::optional<std::pair<int, std::shared_ptr<const ChatRowLayout>>> rowOfKey(const QAbstractItemView &view,
+                                                                                 const QString &key) const;
+
+    ChatRowStyle style_;
+    mutable QHash<QString, Cached> cache_;
+    mutable int made_ = 0;
+};
+
+// Paints one laid-out row with its top left at `origin`.
+void paintChatRow(QPainter &painter, const ChatRowLayout &layout, QPointF origin);
+
+} // namespace orvane

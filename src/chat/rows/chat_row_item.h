@@ -1,0 +1,65 @@
+#pragma once
+
+#include "chat/rows/chat_message_kind.h"
+#include "im/send/message_merge.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace orvane {
+
+// What one row of the message list shows, decided by the page; the delegate only lays it
+// out and paints it. Rows are shared and immutable: an unchanged row keeps its pointer.
+struct ChatRowItem
+{
+    enum class Type { hint, loading, message, recallNotice };
+
+    Type type = Type::message;
+    // Tells the rows of two lists apart: "hint", "loading", "m:" + the message's row key,
+    // "n:" + the recall line's anchor.
+    QString identity;
+    SharedChatMessage message;
+    // The hint line, the recall line of a notice slot or of a recalled message.
+    QString text;
+    ChatBodyKind kind = ChatBodyKind::text;
+    bool mine = false;
+    std::optional<QString> timeLabel;
+    std::optional<QString> senderName;
+    std::optional<QString> readLabel;
+    QString avatarLetter;
+    // Which gestures the page offers on this row.
+    bool canRetry = false;
+    bool canCancel = false;
+    bool canTapSender = false;
+    bool canOpenMenu = false;
+    bool canOpenCard = false;
+    bool quoteRecalled = false;
+    // Drawn over the highlight of a quote jump.
+    bool flash = false;
+
+    // The id in the keys of the row's controls: the client id, else the row key.
+    QString keyId() const;
+    // The row's own key ("chatBubble-" ID and the like).
+    QString key() const;
+    // What a screen reader says for the row.
+    QString accessibleText() const;
+
+    bool operator==(const ChatRowItem &) const = default;
+};
+
+using SharedChatRow = std::shared_ptr<const ChatRowItem>;
+
+// The list from the top: the history window's hint (only once no older page is left), the
+// row of an older page loading, then the slot rows oldest to newest.
+QList<SharedChatRow> chatListRows(const QString &hint, bool hasMore, bool loadingOlder, QList<SharedChatRow> slots);
+
+// The gestures a row reports, each under its key prefix and the row's ID.
+enum class ChatRowControl { none, retry, statusRetry, cancel, openCard, cardProfile, sender, avatar, quote, bubble };
+
+// The prefix of a control's key ("chatTextRetry-" …).
+QString chatRowControlPrefix(ChatRowControl control, const ChatRowItem &row);
+QString chatRowControlKey(ChatRowControl control, const ChatRowItem &row);
+
+} // namespace orvane

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "chat/rows/chat_row_item.h"
+
+#include <QColor>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class QTextLayout;
+
+namespace orvane {
+
+struct ChatRowStyle;
+
+// A filled shape of a row, drawn under its arcs and texts.
+struct ChatRowBox
+{
+    QRectF rect;
+    double radius = 0;
+    QColor fill;
+    bool ellipse = false;
+};
+
+// A progress ring: `fraction` of a full turn, or below 0 a spinner's open arc.
+struct ChatRowArc
+{
+    QRectF rect;
+    double fraction = -1;
+    QColor colour;
+    double stroke = 2;
+};
+
+struct ChatRowPaintText
+{
+    std::shared_ptr<const QTextLayout> layout;
+    QPointF at;
+    QColor colour;
+};
+
+// A place of the row that reacts to a click, under its control key.
+struct ChatRowHit
+{
+    ChatRowControl control = ChatRowControl::none;
+    QString key;
+    QRectF rect;
+    bool enabled = true;
+};
+
+// Everything the painter and the hit test need of one row at one width, computed once and
+// reused until the row or the width changes.
+struct ChatRowLayout
+{
+    double width = 0;
+    double height = 0;
+    QList<ChatRowBox> boxes;
+    QList<ChatRowArc> arcs;
+    QList<ChatRowPaintText> texts;
+    // The topmost first: the inner controls come before the bubble they sit in.
+    QList<ChatRowHit> hits;
+    // Named parts that are not controls ("chatTime-" …), for tests and accessibility.
+    QList<ChatRowHit> parts;
+    std::optional<QRectF> bubble;
+    double bubbleMaxWidth = 0;
+
+    const ChatRowHit *hitAt(QPointF point) const;
+    const ChatRowHit *hitOfKey(const QString &key) const;
+    // The text laid out under a part's or control's key; empty when none.
+    QString textOfKey(const QString &key) const;
+
+    // Keys of texts, parallel to `texts` (empty where the text has no key).
+    QStringList textKeys;
+};
+
+// Lays one row out at the list's width (the inset of 13 on each side included).
+std::shared_ptr<const ChatRowLayout> layoutChatRow(const ChatRowItem &row, double width, const ChatRowStyle &style);
+
+// The horizontal inset of the list's rows on each side.
+inline constexpr double kChatRowInset = 13;
+
+} // namespace orvane

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+namespace orvane {
+
+struct OvixTheme;
+
+// The fonts and colours a row is laid out and painted with, taken once from the theme.
+struct ChatRowStyle
+{
+    QFont body;   // message text
+    QFont small;  // dividers, names, read labels, notices
+    QFont title;  // card titles
+    QFont footer; // 12-pixel captions
+    QColor textPrimary;
+    QColor textSecondary;
+    QColor textHint;
+    QColor accent;
+    QColor danger;
+    QColor neutralFill;
+    QColor surface;
+    QColor onAccent;
+    QColor ownBubble;
+    QColor peerBubble;
+    QColor ownText;
+    QColor peerText;
+
+    static ChatRowStyle of(const OvixTheme &theme);
+};
+
+} // namespace orvane

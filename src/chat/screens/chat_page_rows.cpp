@@ -1,0 +1,227 @@
+#include "chat/screens/chat_page_state.h"
+
+#include "chat/rows/chat_row_metrics.h"
+#include "chat/screens/chat_message_list_model.h"
+#include "chat/screens/chat_recall_notices.h"
+#include "core/time_source.h"
+#include "im/read/read_receipts.h"
+
+#include <chrono>
+
+namespace orvane {
+namespace {
+
+QString chatRowLetterOf(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return QStringLiteral("?");
+    // A whole character, also outside the basic plane.
+    return trimmed.at(0).isHighSurrogate() ? trimmed.left(2) : trimmed.left(1);
+}
+
+QString chatRowTrimmed(const std::optional<QString> &text) { return text.value_or(QString()).trimmed(); }
+
+} // namespace
+
+QString ChatPageState::senderLabel(const ChatMessage &message) const
+{
+    if (team_)
+        for (const TeamMemberInfo &member : team_->members)
+            if (member.accid == message.senderAccid) {
+                const QString nick = chatRowTrimmed(member.teamNick);
+                const QString name = nick.isEmpty() ? chatRowTrimmed(member.nickname) : nick;
+                if (!name.isEmpty())
+                    return name;
+                break;
+            }
+    const QString own = chatRowTrimmed(message.senderNickname);
+    if (!own.isEmpty())
+        return own;
+    const PeerInfo &peer = params_.conversation.peer;
+    if (!peer.accid.isEmpty() && peer.accid == message.senderAccid && !chatRowTrimmed(peer.nickname).isEmpty())
+        return chatRowTrimmed(peer.nickname);
+    return message.senderAccid;
+}
+
+QString ChatPageState::senderFace(const ChatMessage &message) const
+{
+    if (team_)
+        for (const TeamMemberInfo &member : team_->members)
+            if (member.accid == message.senderAccid && !chatRowTrimmed(member.avatarUrl).isEmpty())
+                return chatRowTrimmed(member.avatarUrl);
+    const PeerInfo &peer = params_.conversation.peer;
+    if (!peer.accid.isEmpty() && peer.accid == message.senderAccid)
+        return peer.avatarUrl.value_or(QString());
+    return {};
+}
+
+bool ChatPageState::senderTappable(const ChatMessage &message) const
+{
+    if (message.senderAccid.trimmed().isEmpty())
+        return false;
+    const bool cardsOff = isTeam() && teamCardDisabledOf(team_ ? &*team_ : nullptr);
+    if (params_.desktop)
+        return !cardsOff && bool(params_.onOpenPerson);
+    return isTeam() && !cardsOff;
+}
+
+ChatRowItem ChatPageState::messageRow(const ChatDisplaySlot &slot) const
+{
+    const ChatMessage &message = *slot.message;
+    const QString &own = params_.session.accid;
+    ChatRowItem row;
+    row.type = ChatRowItem::Type::message;
+    row.identity = QStringLiteral("m:") + chatRowKey(message);
+    row.message = slot.message;
+    row.kind = chatBodyKindOf(message);
+    row.mine = message.senderAccid == own;
+    if (slot.clock)
+        row.timeLabel = chatClockLabel(message.sentAt);
+    const bool line = row.kind == ChatBodyKind::recalled || row.kind == ChatBodyKind::notice;
+    if (row.kind == ChatBodyKind::recalled)
+        row.text = recallHintFor(message, own);
+    if (chatShowsSender(message, row.mine, isTeam()))
+        row.senderName = senderLabel(message);
+    row.avatarLetter = chatRowLetterOf(row.mine && me_ ? me_->nickname.value_or(QString()) : senderLabel(message));
+    if (!line)
+        row.readLabel = readReceiptLabel(team_ && team_->groupReadAvailable, isTeam(), message, own, showReceipts_);
+    row.canRetry = chatRetryRouteOf(message) != ChatRetryRoute::none;
+    row.canCancel = chatMayCancel(message) && (message.videoProcessing || message.uploadProgress.has_value());
+    row.canTapSender = senderTappable(message);
+    row.canOpenMenu = !line && !selecting_;
+    row.canOpenCard = row.kind == ChatBodyKind::card;
+    row.quoteRecalled = message.quote && quoteRecalled(*message.quote);
+    row.flash = !flashClientId_.isEmpty() && message.clientMsgId == flashClientId_;
+    return row;
+}
+
+QList<SharedChatRow> ChatPageState::rowItems() const
+{
+    const QList<ChatDisplaySlot> slots = chatDisplaySlots(messages_, recallLines_, isTeam(), showRecallNotices_);
+    QList<SharedChatRow> rows;
+    rows.reserve(slots.size());
+    for (const ChatDisplaySlot &slot : slots) {
+        if (slot.message) {
+            rows.append(std::make_shared<const ChatRowItem>(messageRow(slot)));
+            continue;
+        }
+        ChatRowItem notice;
+        notice.type = ChatRowItem::Type::recallNotice;
+        notice.identity = QStringLiteral("n:") + slot.notice->anchor;
+        notice.text = slot.notice->text;
+        rows.append(std::make_shared<const ChatRowItem>(std::move(notice)));
+    }
+    return chatListRows(teamHint_, hasMore_, loadingOlder_, std::move(rows));
+}
+
+void ChatPageState::activateRow(const SharedChatRow &row, ChatRowControl control)
+{
+    if (!mounted() || !row || !row->message)
+        return;
+    const SharedChatMessage message = row->message;
+    const auto run = [&message](const std::function<void(SharedChatMessage)> &hook) {
+        if (hook)
+            hook(message);
+    };
+    switch (control) {
+    case ChatRowControl::retry:
+    case ChatRowControl::statusRetry:
+        if (row->canRetry)
+            run(hooks_.retryFailed);
+        return;
+    case ChatRowControl::cancel:
+        if (row->canCancel)
+            run(hooks_.cancelUpload);
+        return;
+    case ChatRowControl::openCard:
+    case ChatRowControl::cardProfile:
+        run(hooks_.openCard);
+        return;
+    case ChatRowControl::sender:
+    case ChatRowControl::avatar:
+        if (!senderTappable(*message))
+            return;
+        if (params_.desktop)
+            params_.onOpenPerson(message->senderAccid, senderLabel(*message), senderFace(*message));
+        else
+            run(hooks_.openSender);
+        return;
+    case ChatRowControl::quote:
+        if (message->quote)
+            jumpToQuote(*message->quote);
+        return;
+    case ChatRowControl::bubble:
+        if (row->canOpenMenu)
+            run(hooks_.openMessageMenu);
+        return;
+    case ChatRowControl::none:
+        return;
+    }
+}
+
+bool ChatPageState::quoteRecalled(const ChatQuote &quote) const
+{
+    if (recalledQuotes_.intersects(
+            chatQuoteKeysOf(quote.clientId.value_or(QString()), quote.serverId.value_or(QString()))))
+        return true;
+    const int at = chatLocateQuoted(messages_, quote);
+    return at >= 0 && chatIsRecalled(*messages_[at]);
+}
+
+QCoro::Task<void> ChatPageState::jumpToQuote(ChatQuote quote)
+{
+    QPointer<ChatPageState> self(this);
+    if (quoteRecalled(quote)) {
+        Q_EMIT snack(QStringLiteral("原消息已撤回"));
+        co_return;
+    }
+    int at = chatLocateQuoted(messages_, quote);
+    if (at < 0 && hasMore_ && !loadingOlder_) {
+        // One older page at most: a quote further back is reported missing.
+        auto older = loadOlder();
+        co_await older;
+        if (gone(self))
+            co_return;
+        at = chatLocateQuoted(messages_, quote);
+    }
+    if (at >= 0 && !chatIsRecalled(*messages_[at])) {
+        flashQuoted(*messages_[at]);
+        co_return;
+    }
+    Q_EMIT snack(at < 0 ? QStringLiteral("原消息不在当前记录中") : QStringLiteral("原消息已撤回"));
+}
+
+void ChatPageState::flashQuoted(const ChatMessage &message)
+{
+    if (flashTimer_)
+        flashTimer_->stop();
+    flashClientId_ = message.clientMsgId;
+    Q_EMIT changed();
+    Q_EMIT revealMessage(chatRowKey(message), 0.4);
+    if (!flashTimer_) {
+        flashTimer_ = timers_.createTimer([this] {
+            if (!mounted())
+                return;
+            flashClientId_.clear();
+            Q_EMIT changed();
+        });
+    }
+    flashTimer_->start(std::chrono::seconds(2));
+}
+
+void ChatPageState::tryFocusTarget()
+{
+    const QString target = params_.focusMessageId.value_or(QString());
+    if (target.isEmpty() || focusTried_)
+        return;
+    focusTried_ = true;
+    for (const SharedChatMessage &message : std::as_const(messages_))
+        if (message->serverMsgId.value_or(QString()) == target) {
+            Q_EMIT revealMessage(chatRowKey(*message), 0.3);
+            return;
+        }
+    Q_EMIT snack(QStringLiteral("未能定位到该消息"));
+}
+
+} // namespace orvane
