@@ -10,6 +10,10 @@
 #include "desktop/ports/dsk_service_memory.h"
 #include "desktop/panes/dsk_friend_request_banner.h"
 #include "desktop/shell/dsk_shell_view.h"
+#include "im/session/nim_session.h"
+#include "imsdk/nim_sdk.h"
+#include "notices/notice_center.h"
+#include "notices/sound_service.h"
 
 #include <QGuiApplication>
 #include <QResizeEvent>
@@ -30,12 +34,20 @@ QCoro::Task<void> runDskNotice(std::shared_ptr<DskNotificationMemory> notificati
     }
 }
 
+QCoro::Task<void> playDskFriendRequestSound(SoundService *sounds)
+{
+    sounds->playFriendRequest(true);
+    co_return;
+}
+
 } // namespace
 
 DskLiveHomePage::DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps, QWidget *parent)
     : QWidget(parent), deps_(std::move(deps))
 {
     setObjectName(QStringLiteral("dsk-live-home"));
+    if (args.nim)
+        notices_ = createNoticeCenter(args.nim->sdk().notificationService());
     DskLiveHomeDeps homeDeps = deps_.home;
     if (deps_.closeChatWindows)
         homeDeps.closeChatWindows = deps_.closeChatWindows;
@@ -100,6 +112,12 @@ DskLiveHomePage::DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps, QW
     }
     if (!friendDeps.mounted)
         friendDeps.mounted = [home = QPointer<DskLiveHome>(home_)] { return home && home->mounted(); };
+    if (!friendDeps.playSound) {
+        // Heard in the background too: a request is worth noticing while the window is away.
+        friendDeps.playSound = [sounds = deps_.sounds ? deps_.sounds : &SoundService::instance()] {
+            return playDskFriendRequestSound(sounds);
+        };
+    }
     friends_ = new DskFriendRequests(friendArgs(), std::move(friendDeps), this);
     connect(home_, &DskLiveHome::argsChanged, friends_, [this] { friends_->setArgs(friendArgs()); });
     connect(friends_, &DskFriendRequests::changed, this, [this] {
@@ -119,6 +137,8 @@ DskLiveHomePage::DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps, QW
 DskLiveHomePage::~DskLiveHomePage()
 {
     // Nothing arrives after the page: loads, faces and opened rows in flight are dropped.
+    if (notices_)
+        notices_->dispose();
     friends_->stop();
     home_->stop();
 }

@@ -19,6 +19,8 @@ class DskFriendRequestBanner;
 class DskLiveChat;
 class DskLivePeople;
 class DskPrefStore;
+class NoticeCenter;
+class SoundService;
 
 // What the live home page reaches beyond the home's arguments; each has the program's
 // default.
@@ -35,8 +37,10 @@ struct DskLiveHomePageDeps
     // the ports above (or the shell's own) when none.
     DskLiveHomeDeps home;
     DskShellDeps shell;
-    // Its timers, notices, ring switch, foreground and mount state are the page's when none.
+    // Its timers, notices, ring switch, foreground and mount state are the page's when none;
+    // its sound is the one of `sounds`.
     DskFriendRequestsDeps friends;
+    SoundService *sounds = nullptr; // the process-wide one when none
     DskLiveSettingsDeps settings; // its ports are the ones above when none
 };
 
@@ -80,6 +84,8 @@ private:
     DskLiveChat *chat_;
     DskLiveHomeDeps homeDeps_;
     DskFriendRequests *friends_;
+    // Feeds the friend pushes of the IM session's custom notifications while the page lives.
+    std::unique_ptr<NoticeCenter> notices_;
     QPointer<DskFriendRequestBanner> banner_;
 };
 

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace orvane {
+
+// Custom notifications share one channel; their content (JSON, or anything else) says what
+// they are. These tests never fail: a content that does not parse is simply not of the kind.
+
+// {"kind": "memory_wipe", "team_id": <non-blank text>}: a team's history wipe, which its own
+// watch handles; nothing else may take it.
+bool isMemoryWipeNotice(const QString &content);
+
+} // namespace orvane

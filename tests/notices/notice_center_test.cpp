@@ -1,0 +1,120 @@
+#include "contacts/friend_push.h"
+#include "imsdk/nim_notification_service.h"
+#include "notices/notice_center.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+NimCustomNotification customNotice(const QString &content, const QString &sender = QStringLiteral("sys"))
+{
+    return NimCustomNotification{sender, QStringLiteral("ov1"), NimConversationType::P2p, content, 1'700'000'000'000};
+}
+
+// A center over an SDK notification service the test fires by hand, publishing to its own
+// bus; what reaches the bus is kept in order.
+class NoticeCenterTest : public ::testing::Test
+{
+protected:
+    NoticeCenterTest()
+    {
+        QObject::connect(&bus, &FriendPushBus::pushed, [this](const FriendPush &push) { pushes.append(push); });
+        center = createNoticeCenter(service, NoticeCenterDeps{&bus, [this](const QString &line) { logs.append(line); }});
+    }
+
+    void deliver(const QList<NimCustomNotification> &batch)
+    {
+        Q_EMIT service.customNotificationsReceived(batch);
+        // The bus hands pushes on from a later turn of the event loop.
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+    }
+    void deliver(const QString &content) { deliver({customNotice(content)}); }
+
+    NimNotificationService service;
+    FriendPushBus bus;
+    QList<FriendPush> pushes;
+    QStringList logs;
+    std::unique_ptr<NoticeCenter> center;
+};
+
+TEST_F(NoticeCenterTest, AFriendRequestReachesTheBusOnce)
+{
+    deliver(QStringLiteral(R"({"t":"friend_request","from_accid":" ov5 ","nickname":"小五","message":"hi","request_id":42})"));
+    ASSERT_EQ(pushes.size(), 1);
+    EXPECT_EQ(pushes.first(), (FriendPush{QStringLiteral("friend_request"), QStringLiteral("ov5"), QStringLiteral("小五"),
+                                          QStringLiteral("hi"), 42}));
+    EXPECT_TRUE(logs.isEmpty());
+}
+
+TEST_F(NoticeCenterTest, OnlyFriendPushesReachTheBus)
+{
+    struct Case
+    {
+        const char *what;
+        QString content;
+        bool reaches;
+    };
+    const std::vector<Case> cases = {
+        {"an acceptance", QStringLiteral(R"({"t":"friend_accepted","from_accid":"ov6"})"), true},
+        {"a rejection", QStringLiteral(R"({"t":"friend_rejected","from_accid":"ov7"})"), true},
+        {"plain text", QStringLiteral("系统维护 friend_request"), false},
+        {"empty", QString(), false},
+        {"broken JSON", QStringLiteral(R"({"t":"friend_request","from_accid":"ov5")"), false},
+        {"a JSON list", QStringLiteral(R"(["friend_request"])"), false},
+        {"no sender", QStringLiteral(R"({"t":"friend_request"})"), false},
+        {"a blank sender", QStringLiteral(R"({"t":"friend_request","from_accid":"  "})"), false},
+        {"another friend event", QStringLiteral(R"({"t":"friend_deleted","from_accid":"ov5"})"), false},
+        {"an operations notice", QStringLiteral(R"({"kind":"notice","notice_id":7,"text":"friend_ 活动"})"), false},
+        {"a lexicon push", QStringLiteral(R"({"t":"sensitive_lexicon","version":"v2"})"), false},
+        // A wipe belongs to its own watch even when it also reads as a friend push.
+        {"a wipe that looks like a push",
+         QStringLiteral(R"({"kind":"memory_wipe","team_id":"t1","t":"friend_request","from_accid":"ov5"})"), false},
+        {"a wipe without a team is no wipe",
+         QStringLiteral(R"({"kind":"memory_wipe","team_id":" ","t":"friend_request","from_accid":"ov5"})"), true},
+    };
+    for (const Case &c : cases) {
+        pushes.clear();
+        deliver(c.content);
+        EXPECT_EQ(pushes.size(), c.reaches ? 1 : 0) << c.what;
+    }
+    EXPECT_TRUE(logs.isEmpty()) << "malformed contents are not failures";
+}
+
+TEST_F(NoticeCenterTest, EveryPushOfABatchArrivesInOrder)
+{
+    deliver({customNotice(QStringLiteral(R"({"t":"friend_request","from_accid":"ov2","request_id":2})")),
+             customNotice(QStringLiteral("not json")),
+             customNotice(QStringLiteral(R"({"t":"friend_accepted","from_accid":"ov3"})"), QStringLiteral("ov3")),
+             customNotice(QStringLiteral(R"({"t":"friend_request","from_accid":"ov4","request_id":4})"))});
+    QStringList senders;
+    for (const FriendPush &push : std::as_const(pushes))
+        senders.append(push.fromAccid);
+    EXPECT_EQ(senders, (QStringList{QStringLiteral("ov2"), QStringLiteral("ov3"), QStringLiteral("ov4")}));
+}
+
+TEST_F(NoticeCenterTest, NothingIsRoutedAfterDispose)
+{
+    const QString request = QStringLiteral(R"({"t":"friend_request","from_accid":"ov5","request_id":5})");
+    ASSERT_TRUE(center->listening());
+    center->dispose();
+    EXPECT_FALSE(center->listening());
+    deliver(request);
+    EXPECT_TRUE(pushes.isEmpty());
+    center->dispose(); // twice is harmless
+
+    // A center that goes away without dispose stops as well.
+    center = createNoticeCenter(service, NoticeCenterDeps{&bus});
+    deliver(request);
+    ASSERT_EQ(pushes.size(), 1);
+    center.reset();
+    deliver(request);
+    EXPECT_EQ(pushes.size(), 1);
+}
+
+} // namespace
+} // namespace orvane
