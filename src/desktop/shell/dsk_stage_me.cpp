@@ -1,9 +1,30 @@
+#include "app/theme/app_colors.h"
+#include "desktop/host/desktop_host.h"
+#include "desktop/panes/dsk_about_pane.h"
+#include "desktop/panes/dsk_me_home.h"
+#include "desktop/panes/dsk_me_menu.h"
+#include "desktop/panes/dsk_moments_pane.h"
+#include "desktop/panes/dsk_settings_page.h"
+#include "desktop/panes/dsk_settings_rail.h"
 #include "desktop/shell/dsk_pane.h"
 #include "desktop/shell/dsk_shell_state.h"
 #include "desktop/shell/dsk_stage_panes.h"
+#include "desktop/shell/win_avatar.h"
+
+#include <QPointer>
 
 namespace orvane {
+namespace {
 
+DskSettingsBoard dskMeBoard(const DskDesktopShellState &state)
+{
+    return state.inputs().settings.value_or(DskSettingsBoard{});
+}
+
+} // namespace
+
+// Keys follow the page the entry shows: a new entry builds a new page (the me home loads again
+// on each visit), a rebuild with the same entry only hands the page its new board.
 DskKeptPage dskMeStage(DskDesktopShellState &state)
 {
     const std::optional<QString> section = state.meSection();
@@ -18,42 +39,93 @@ DskKeptPage dskMeStage(DskDesktopShellState &state)
                             return page;
                         }
                     }
-                    return dskStageTextPage(QStringLiteral("还没有收藏"), QStringLiteral("dsk-favorites-empty"), true);
+                    return new DskMeGap(QStringLiteral("还没有收藏"), QStringLiteral("dsk-favorites-empty"));
                 },
                 {}};
     }
-    QString text = dskPaneLabel(DskPane::me);
-    QString pageKey = QStringLiteral("dsk-me-home");
-    if (section == QStringLiteral("emoji")) {
-        text = QStringLiteral("桌面暂未开放表情");
-        pageKey = QStringLiteral("dsk-emoji-empty");
-    } else if (section == QStringLiteral("feedback")) {
-        text = QStringLiteral("桌面暂未开放反馈建议");
-        pageKey = QStringLiteral("dsk-feedback-empty");
-    } else if (section == QStringLiteral("about")) {
-        text = QStringLiteral("关于");
-        pageKey = QStringLiteral("dsk-about-pane");
+    if (section == QStringLiteral("moments")) {
+        const DskMomentsBoard board = state.inputs().moments.value_or(DskMomentsBoard{});
+        return {key, [board] { return new DskMomentsPane(SkinPalette::dark(), DskMomentsScope::own, board); },
+                [board](QWidget *page) {
+                    if (auto *pane = dynamic_cast<DskMomentsPane *>(page))
+                        pane->setInputs(DskMomentsScope::own, board);
+                }};
     }
-    return {key, [text, pageKey] { return dskStageTextPage(text, pageKey, true); }, {}};
+    if (section == QStringLiteral("emoji"))
+        return {key,
+                [] { return new DskMeGap(QStringLiteral("桌面暂未开放表情"), QStringLiteral("dsk-emoji-empty")); },
+                {}};
+    if (section == QStringLiteral("feedback"))
+        return {
+            key,
+            [] { return new DskMeGap(QStringLiteral("桌面暂未开放反馈建议"), QStringLiteral("dsk-feedback-empty")); },
+            {}};
+    if (section == QStringLiteral("about"))
+        return {key, [] { return new DskAboutPane; }, {}};
+    const DskSettingsBoard board = dskMeBoard(state);
+    const auto picker = state.ports().filePicker;
+    // Every unknown entry shows the same home: one key, so moving between them keeps it.
+    return {QStringLiteral("me:home"),
+            [board, picker] { return new DskMeHome(board, picker, winPublicPictureLoader()); },
+            [board](QWidget *page) {
+                if (auto *home = dynamic_cast<DskMeHome *>(page))
+                    home->setBoard(board);
+            }};
 }
 
+// One key for the whole settings pane: the page keeps its state while the group changes (only
+// the profile editor closes), and goes when the pane is left.
 DskKeptPage dskSettingsStage(DskDesktopShellState &state)
 {
-    return {QStringLiteral("settings:") + state.settingsSection(),
-            [] {
-                return dskStageTextPage(dskPaneLabel(DskPane::settings), QStringLiteral("dsk-settings-page"), true);
+    const QString group = state.settingsSection();
+    const DskSettingsBoard board = dskMeBoard(state);
+    const auto picker = state.ports().filePicker;
+    return {QStringLiteral("settings"),
+            [group, board, picker] {
+                return new DskSettingsPage(group, board, picker, dskPreferCommandKey(), winPublicPictureLoader());
             },
-            {}};
+            [group, board](QWidget *page) {
+                if (auto *settings = dynamic_cast<DskSettingsPage *>(page))
+                    settings->setInputs(group, board);
+            }};
 }
 
-DskKeptPage dskMePaneList(DskDesktopShellState &)
+DskKeptPage dskMePaneList(DskDesktopShellState &state)
 {
-    return {};
+    const QString last = state.updateHeld() ? QStringLiteral("版本更新") : QStringLiteral("关于");
+    QPointer<DskDesktopShellState> guard(&state);
+    return {QStringLiteral("me-menu"),
+            [last, guard] {
+                return new DskMeMenu(last, [guard](const QString &id) {
+                    if (!guard)
+                        return;
+                    if (id == QStringLiteral("settings"))
+                        guard->openSettings();
+                    else
+                        guard->chooseMeSection(id);
+                });
+            },
+            [last](QWidget *list) {
+                if (auto *menu = dynamic_cast<DskMeMenu *>(list))
+                    menu->setLastLabel(last);
+            }};
 }
 
-DskKeptPage dskSettingsPaneList(DskDesktopShellState &)
+DskKeptPage dskSettingsPaneList(DskDesktopShellState &state)
 {
-    return {};
+    const QString current = state.settingsSection();
+    QPointer<DskDesktopShellState> guard(&state);
+    return {QStringLiteral("settings-rail"),
+            [current, guard] {
+                return new DskSettingsRail(current, [guard](const QString &group) {
+                    if (guard)
+                        guard->chooseSettingsSection(group);
+                });
+            },
+            [current](QWidget *list) {
+                if (auto *rail = dynamic_cast<DskSettingsRail *>(list))
+                    rail->setCurrent(current);
+            }};
 }
 
 } // namespace orvane
