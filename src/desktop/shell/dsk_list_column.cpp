@@ -211,6 +211,7 @@ void DskListColumn::refresh()
                                                         : inputs.threads->emptyText);
         body_->setCurrentWidget(placeholder_);
     } else {
+        dropPaneList();
         body_->setCurrentWidget(list_);
     }
     list_->refresh();

@@ -1,24 +1,136 @@
+#include "app/theme/app_colors.h"
+#include "desktop/panes/dsk_contact_list.h"
+#include "desktop/panes/dsk_moments_pane.h"
+#include "desktop/panes/dsk_social_body.h"
+#include "desktop/panes/dsk_social_rail.h"
 #include "desktop/shell/dsk_pane.h"
 #include "desktop/shell/dsk_shell_state.h"
 #include "desktop/shell/dsk_stage_panes.h"
 
+#include <QPointer>
+
 namespace orvane {
+namespace {
+
+// The social body's team rows: the thread board's team conversations, in the board's order.
+QList<DskListEntry> dskStageSocialTeamRows(const DskDesktopShellState &state)
+{
+    const std::optional<DskThreadBoard> &threads = state.inputs().threads;
+    return threads ? dskSocialTeamRows(threads->rows) : QList<DskListEntry>{};
+}
+
+// Shows the card of the team row with that key, looked up among the current team rows when
+// the click comes; any other key does nothing.
+std::function<void(const QString &)> dskStageSocialOpenTeam(DskDesktopShellState &state)
+{
+    QPointer<DskDesktopShellState> guard(&state);
+    return [guard](const QString &key) {
+        if (!guard)
+            return;
+        if (const std::optional<DskListEntry> row = dskSocialTeamRow(dskStageSocialTeamRows(*guard), key))
+            guard->presentStageTeam(*row);
+    };
+}
+
+DskContactListInputs dskStageContactInputs(DskDesktopShellState &state)
+{
+    const DskContactBoard &board = *state.inputs().contacts;
+    QPointer<DskDesktopShellState> guard(&state);
+    DskContactListInputs inputs;
+    inputs.people = board.people;
+    inputs.pending = board.pendingRequests;
+    inputs.loading = board.loading;
+    inputs.emptyText = QStringLiteral("还没有联络人");
+    inputs.onOpenNewFriends = board.onOpenFriendRequests;
+    inputs.onOpen = [guard](const DskPerson &person) {
+        if (guard)
+            guard->presentStagePerson(person);
+    };
+    inputs.onMessage = [guard](const DskPerson &person) {
+        if (guard)
+            guard->messagePerson(person);
+    };
+    return inputs;
+}
+
+} // namespace
 
 DskKeptPage dskSocialStage(DskDesktopShellState &state)
 {
-    const QString section = state.socialSection().value_or(QString());
-    return {QStringLiteral("social:") + section,
-            [] { return dskStageTextPage(QStringLiteral("社交"), QStringLiteral("dsk-social-body"), false); }, {}};
+    const std::optional<QString> section = state.socialSection();
+    const DskSocialBodyKind kind = dskSocialBodyKind(section);
+    const DskDesktopShell &inputs = state.inputs();
+    // A moments board or a notices page that comes later makes a new body: a kept one could
+    // not take it in.
+    QString key = QStringLiteral("social:") + section.value_or(QString());
+    if (kind == DskSocialBodyKind::moments)
+        key += inputs.moments ? QStringLiteral(":board") : QStringLiteral(":none");
+    if (kind == DskSocialBodyKind::notices)
+        key += inputs.notices ? QStringLiteral(":page") : QStringLiteral(":none");
+    QPointer<DskDesktopShellState> guard(&state);
+    auto build = [guard, section, kind]() -> QWidget * {
+        if (!guard)
+            return nullptr;
+        const DskDesktopShell &now = guard->inputs();
+        const SkinPalette &light = SkinPalette::snow();
+        DskSocialBodyInputs body;
+        body.entry = section;
+        body.teamRows = dskStageSocialTeamRows(*guard);
+        body.onOpenTeam = dskStageSocialOpenTeam(*guard);
+        if (kind == DskSocialBodyKind::moments && now.moments)
+            body.moments = new DskMomentsPane(light, DskMomentsScope::friends, *now.moments);
+        if (kind == DskSocialBodyKind::notices && now.notices)
+            body.notices = now.notices();
+        return new DskSocialBody(light, std::move(body));
+    };
+    auto update = [guard](QWidget *page) {
+        auto *body = dynamic_cast<DskSocialBody *>(page);
+        if (!guard || !body)
+            return;
+        body->setTeamRows(dskStageSocialTeamRows(*guard));
+        auto *moments = dynamic_cast<DskMomentsPane *>(body->moments());
+        if (moments && guard->inputs().moments)
+            moments->setInputs(DskMomentsScope::friends, *guard->inputs().moments);
+    };
+    return {key, build, update};
 }
 
-DskKeptPage dskContactsPaneList(DskDesktopShellState &)
+DskKeptPage dskContactsPaneList(DskDesktopShellState &state)
 {
-    return {};
+    if (!state.inputs().contacts)
+        return {};
+    QPointer<DskDesktopShellState> guard(&state);
+    // Kept while the contacts pane stays in the column, so the list keeps its scroll position.
+    return {QStringLiteral("contacts"),
+            [guard]() -> QWidget * {
+                if (!guard || !guard->inputs().contacts)
+                    return nullptr;
+                return new DskContactList(SkinPalette::snow(), dskStageContactInputs(*guard));
+            },
+            [guard](QWidget *page) {
+                auto *list = dynamic_cast<DskContactList *>(page);
+                if (guard && list && guard->inputs().contacts)
+                    list->setInputs(dskStageContactInputs(*guard));
+            }};
 }
 
-DskKeptPage dskSocialPaneList(DskDesktopShellState &)
+DskKeptPage dskSocialPaneList(DskDesktopShellState &state)
 {
-    return {};
+    QPointer<DskDesktopShellState> guard(&state);
+    return {QStringLiteral("social-rail"),
+            [guard]() -> QWidget * {
+                if (!guard)
+                    return nullptr;
+                // No live counts reach the shell yet: the rail shows no badges until they do.
+                return new DskSocialRail(SkinPalette::snow(), guard->socialSection(), [guard](const QString &id) {
+                    if (guard)
+                        guard->chooseSocialSection(id);
+                });
+            },
+            [guard](QWidget *page) {
+                if (auto *rail = dynamic_cast<DskSocialRail *>(page); rail && guard)
+                    rail->setChosen(guard->socialSection());
+            }};
 }
 
 } // namespace orvane

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "desktop/live/dsk_list_entry.h"
+
+#include <QListView>
+#include <QStyledItemDelegate>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QStackedLayout;
+
+namespace orvane {
+
+class DskConversationModel;
+struct SkinPalette;
+
+inline constexpr int kDskSocialTeamHeight = 58;
+
+// Paints a team line: the team's composite face at 40, then its title.
+class DskSocialTeamDelegate final : public QStyledItemDelegate
+{
+public:
+    explicit DskSocialTeamDelegate(const SkinPalette &palette, QObject *parent = nullptr);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    const SkinPalette *palette_;
+};
+
+// The user's team conversations under a search field. The search text lives as long as the
+// list: fresh rows from the shell keep it and are filtered by it.
+class DskSocialTeams final : public QWidget
+{
+    Q_OBJECT
+public:
+    DskSocialTeams(const SkinPalette &palette, QList<DskListEntry> rows, std::function<void(const QString &key)> onOpen,
+                   QWidget *parent = nullptr);
+
+    void setRows(QList<DskListEntry> rows);
+    void setOnOpen(std::function<void(const QString &key)> onOpen) { onOpen_ = std::move(onOpen); }
+    QLineEdit *search() const { return search_; }
+    QListView *list() const { return list_; }
+    DskConversationModel *shown() const { return model_; }
+    QLabel *emptyLabel() const { return empty_; }
+
+private:
+    void render();
+
+    QList<DskListEntry> rows_;
+    std::function<void(const QString &)> onOpen_;
+    QLineEdit *search_;
+    QStackedLayout *body_;
+    QListView *list_;
+    DskConversationModel *model_;
+    QLabel *empty_;
+};
+
+} // namespace orvane
