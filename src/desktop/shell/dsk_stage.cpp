@@ -269,7 +269,9 @@ void DskStage::refresh()
         return;
     layer_->setVisible(state_->layerOpen());
     const bool covered = state_->searching() || state_->stageCardShown();
-    const DskKeptPage kept = covered ? DskKeptPage{} : dskStagePane(*state_);
+    DskKeptPage kept = covered ? DskKeptPage{} : dskStagePane(*state_);
+    if (!covered && kept.key.isEmpty())
+        kept = conversationPage();
     if (body_ && !kept.key.isEmpty() && kept.key == bodyKey_) {
         if (kept.update)
             kept.update(body_);
@@ -318,42 +320,6 @@ QWidget *DskStage::buildBody()
     if (pane == DskPane::contacts)
         return dskStageTextPage(QStringLiteral("通讯录"), QStringLiteral("dsk-pane-body"), false);
     return emptyStage();
-}
-
-QWidget *DskStage::conversationView()
-{
-    DskDesktopShellState &state = *state_;
-    const DskListEntry row = *state.selected();
-    auto *page = new QWidget;
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(new DskThreadHead(row, &state));
-    auto *line = new QHBoxLayout;
-    line->setSpacing(0);
-    column->addLayout(line, 1);
-    QWidget *chat = state.inputs().threads->chat;
-    if (chat) {
-        lentChat_ = chat;
-        chat->setObjectName(QStringLiteral("dsk-thread"));
-        line->addWidget(chat, 1);
-        chat->show();
-    } else {
-        auto *box = new QWidget;
-        box->setObjectName(QStringLiteral("dsk-thread"));
-        line->addWidget(box, 1);
-    }
-    if (state.teamPanelOpen() && state.inputs().teams) {
-        // The panel's own controls come with the team pages; until then it shows its state.
-        const QString text = state.teamPanelLoading()  ? QStringLiteral("加载中")
-                             : state.teamPanelError() ? *state.teamPanelError()
-                                                      : state.teamPanelSnapshot().value_or(DskTeamSnapshot{}).name;
-        QWidget *panel = dskStageTextPage(text, QStringLiteral("dsk-team-panel-text"), false);
-        panel->setObjectName(QStringLiteral("dsk-team-panel"));
-        panel->setFixedWidth(kDskTeamPanelWidth);
-        line->addWidget(panel);
-    }
-    return page;
 }
 
 QWidget *DskStage::searchStage()

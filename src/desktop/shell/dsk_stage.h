@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/shell/dsk_kept_page.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -46,6 +48,10 @@ protected:
 private:
     QWidget *buildBody();
     QWidget *conversationView();
+    // The open conversation is kept across refreshes while it stays open: the team panel
+    // beside it keeps what is typed into it and the edits in flight.
+    DskKeptPage conversationPage();
+    void updateConversation(QWidget *page);
     QWidget *emptyStage();
     QWidget *searchStage();
     void releaseChat();
