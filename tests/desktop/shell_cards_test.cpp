@@ -1,4 +1,5 @@
 #include "core/async/sleep.h"
+#include "core/errors.h"
 #include "desktop/boot/boot_trace.h"
 #include "desktop/shell/dsk_shell_state.h"
 #include "manual_time.h"
@@ -48,7 +49,7 @@ protected:
     DskDesktopShellState &make(std::optional<QString> selected = std::nullopt)
     {
         DskDesktopShell inputs;
-        inputs.ports = ports;
+        inputs.ports.emplace(ports);
         DskThreadBoard threads;
         threads.rows = {cardRow(QStringLiteral("p:other"), QStringLiteral("林晓"), QStringLiteral("other")),
                         cardRow(QStringLiteral("p:lin"), QStringLiteral("林晓")),

@@ -34,6 +34,7 @@
 #include "imsdk_client/nim_sdk_factory.h"
 #include "notices/message_notify.h"
 #include "platform/secure_storage_factory.h"
+#include "social/moments_comment_badge.h"
 #include "update/update_client.h"
 #include "update/update_controller.h"
 #include "update/update_host_platform.h"
@@ -158,6 +159,7 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     live.prefs = std::make_shared<DskSecurePrefStore>(*storage);
     // Child chat windows reach the signed-in home through the engine's slot.
     live.home.childSlot = services.childSlot;
+    live.home.momentsBadge = &MomentsCommentBadge::instance();
     setup.pages.live = dskLiveHomePageFactory(std::move(live));
     setup.home.updates = services.update.get();
     setup.home.updateController = services.update.get();

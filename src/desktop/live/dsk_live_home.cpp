@@ -15,6 +15,7 @@
 #include "im/session/nim_conversation_ids.h"
 #include "im/stores/notify_runtime_books.h"
 #include "im/teams/team_directory_faces.h"
+#include "social/moments_comment_badge.h"
 #include "update/update_controller.h"
 
 #include <QTimer>
@@ -41,10 +42,13 @@ DskLiveHome::DskLiveHome(LiveHomeArgs args, DskLiveHomeDeps deps, QObject *paren
     if (HomeController *home = args_.home) {
         connect(home, &HomeController::coreClientChanged, this, [this, home] {
             args_.core = home->coreClient();
+            bindMomentsBadge();
             Q_EMIT argsChanged();
         });
         connect(home, &HomeController::offlineChanged, this, [this](bool offline) {
             args_.offline = offline;
+            // A home that started offline binds the badge once it comes online.
+            bindMomentsBadge();
             Q_EMIT argsChanged();
         });
     }
@@ -77,6 +81,7 @@ void DskLiveHome::start()
             return dskChildAnswer(dskChildRefusal(QStringLiteral("主窗还没有接上独立窗")));
         });
     }
+    bindMomentsBadge();
     load(true);
     reloadTimer_ = timers_.createTimer([this] {
         reloadTimer_->start(kReloadPeriod);
@@ -85,10 +90,19 @@ void DskLiveHome::start()
     reloadTimer_->start(kReloadPeriod);
 }
 
+void DskLiveHome::bindMomentsBadge()
+{
+    if (!deps_.momentsBadge || !started_ || stopped_ || args_.offline || !args_.core)
+        return;
+    deps_.momentsBadge->bind(args_.core, args_.session.token, timers_);
+}
+
 void DskLiveHome::stop()
 {
     stopped_ = true;
     reloadTimer_.reset();
+    if (deps_.momentsBadge)
+        deps_.momentsBadge->unbind();
     // A newer live home's handler stays in place.
     if (childToken_ && deps_.childSlot)
         deps_.childSlot->clear(*childToken_);
@@ -98,7 +112,10 @@ void DskLiveHome::stop()
 
 void DskLiveHome::setArgs(LiveHomeArgs args)
 {
+    const bool wasOnline = !args_.offline && args_.core;
     args_ = std::move(args);
+    if (!wasOnline)
+        bindMomentsBadge();
     Q_EMIT argsChanged();
 }
 

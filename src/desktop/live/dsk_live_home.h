@@ -31,6 +31,7 @@ namespace orvane {
 class BootTraceRing;
 class ConvCloudDeleteQueue;
 class DskChildHandlerSlot;
+class MomentsCommentBadge;
 class NimReadPort;
 class SensitiveLexicon;
 class UpdateController;
@@ -72,6 +73,9 @@ struct DskLiveHomeDeps
     // The engine's child handler slot; the live home answers child windows while it lives.
     // None answers none.
     std::shared_ptr<DskChildHandlerSlot> childSlot;
+    // The moments comment badge the home keeps bound to its account while it is online; none
+    // binds nothing.
+    MomentsCommentBadge *momentsBadge = nullptr;
     // Opens a window of the engine's port bundle ("chat:" and a peer key for a child); none
     // opens nothing.
     std::function<QCoro::Task<void>(QString windowId, QString title)> openWindow;
@@ -181,6 +185,7 @@ Q_SIGNALS:
     void snack(const QString &text);
 
 private:
+    void bindMomentsBadge();
     void replace(const QString &key, ConversationSummary row);
     void restore(qsizetype index, DskRow row);
     void dropPeerRows(const QString &key);

@@ -2,6 +2,7 @@
 
 #include "core/core_client.h"
 #include "desktop/panes/dsk_moment_rules.h"
+#include "social/moments_comment_badge.h"
 
 #include <QPointer>
 
@@ -206,6 +207,13 @@ QCoro::Task<void> DskMomentsFeed::markSeen()
 {
     if (!hasBoard())
         co_return;
+    MomentsCommentBadge &badge = MomentsCommentBadge::instance();
+    if (badge.bound()) {
+        // The badge tells the server and zeroes every place that shows the count.
+        auto seen = badge.markSeen();
+        co_await seen;
+        co_return;
+    }
     const std::shared_ptr<CoreClient> client = board_.client;
     try {
         co_await client->momentsCommentUnreadClear(board_.session.token);

@@ -4,8 +4,10 @@
 #include "app/theme/ovix_theme.h"
 #include "desktop/caption/caption_bar.h"
 #include "desktop/caption/caption_drag.h"
+#include "desktop/shell/dsk_pictures.h"
 #include "desktop/shell/dsk_shell_glyph.h"
 #include "desktop/shell/dsk_shell_state.h"
+#include "social/moments_comment_badge.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -117,6 +119,7 @@ DskRailAvatar::DskRailAvatar(std::function<void()> onClick, QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("我凡"));
     setAccessibleName(QStringLiteral("我凡"));
+    dskRepaintOnPictures(this);
 }
 
 void DskRailAvatar::setFace(const QString &name, const std::optional<QString> &avatarUrl)
@@ -130,7 +133,7 @@ void DskRailAvatar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintDskLetterFace(painter, QRectF(rect()), name_, qHash(name_), 8);
+    paintDskFace(painter, QRectF(rect()), name_, qHash(name_), avatarUrl_, 8);
 }
 
 void DskRailAvatar::mouseReleaseEvent(QMouseEvent *event)
@@ -182,6 +185,7 @@ DskRail::DskRail(DskDesktopShellState *state, QWidget *parent) : QWidget(parent)
     slots_.append({update, std::nullopt, DskGlyph::kAbout});
     column->addWidget(update);
     paneButton(DskPane::settings, DskGlyph::kSettings);
+    connect(&MomentsCommentBadge::instance(), &MomentsCommentBadge::countChanged, this, [this] { refresh(); });
     refresh();
 }
 
@@ -200,7 +204,11 @@ void DskRail::refresh()
                                  held ? QStringLiteral("版本更新") : QStringLiteral("关于"), about, 0);
             continue;
         }
-        const int badge = *slot.pane == DskPane::contacts && contacts ? contacts->pendingRequests : 0;
+        int badge = 0;
+        if (*slot.pane == DskPane::contacts && contacts)
+            badge = contacts->pendingRequests;
+        else if (*slot.pane == DskPane::favorites)
+            badge = MomentsCommentBadge::instance().count();
         slot.button->setLook(slot.glyph, dskPaneLabel(*slot.pane), *slot.pane == pane, badge);
     }
 }

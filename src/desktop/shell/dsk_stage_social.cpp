@@ -2,10 +2,12 @@
 #include "desktop/panes/dsk_contact_list.h"
 #include "desktop/panes/dsk_moments_pane.h"
 #include "desktop/panes/dsk_social_body.h"
+#include "desktop/panes/dsk_social_count.h"
 #include "desktop/panes/dsk_social_rail.h"
 #include "desktop/shell/dsk_pane.h"
 #include "desktop/shell/dsk_shell_state.h"
 #include "desktop/shell/dsk_stage_panes.h"
+#include "social/moments_comment_badge.h"
 
 #include <QPointer>
 
@@ -121,11 +123,23 @@ DskKeptPage dskSocialPaneList(DskDesktopShellState &state)
             [guard]() -> QWidget * {
                 if (!guard)
                     return nullptr;
-                // No live counts reach the shell yet: the rail shows no badges until they do.
-                return new DskSocialRail(SkinPalette::snow(), guard->socialSection(), [guard](const QString &id) {
-                    if (guard)
-                        guard->chooseSocialSection(id);
-                });
+                // The moments row follows the process-wide comment badge; team news and operations
+                // notices have no counter yet, so their rows show none.
+                auto *moments = new DskLiveCount;
+                MomentsCommentBadge &badge = MomentsCommentBadge::instance();
+                moments->setValue(badge.count());
+                QObject::connect(&badge, &MomentsCommentBadge::countChanged, moments, &DskLiveCount::setValue);
+                DskSocialCounts counts;
+                counts.moments = moments;
+                auto *rail = new DskSocialRail(
+                    SkinPalette::snow(), guard->socialSection(),
+                    [guard](const QString &id) {
+                        if (guard)
+                            guard->chooseSocialSection(id);
+                    },
+                    counts);
+                moments->setParent(rail);
+                return rail;
             },
             [guard](QWidget *page) {
                 if (auto *rail = dynamic_cast<DskSocialRail *>(page); rail && guard)
