@@ -90,4 +90,18 @@ QCoro::Task<std::optional<QByteArray>> dskPickAvatarJpeg(std::shared_ptr<DskFile
     co_return tiers->file640;
 }
 
+QCoro::Task<DskAvatarPick> dskPickAvatar(std::shared_ptr<DskFilePickerMemory> picker)
+{
+    DskAvatarPick pick;
+    try {
+        auto picked = dskPickAvatarJpeg(std::move(picker));
+        pick.bytes = co_await picked;
+    } catch (const DskAvatarFailure &failure) {
+        pick.refusal = failure.message();
+    } catch (const std::exception &) {
+        // A damaged file the decoder gave up on: the change just ends.
+    }
+    co_return pick;
+}
+
 } // namespace orvane

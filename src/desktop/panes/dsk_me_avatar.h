@@ -30,4 +30,13 @@ std::optional<AvatarTiers> avatarTiersFromImageBytes(const QByteArray &bytes);
 // the file is empty. Fails with DskAvatarFailure. The file is read off the UI thread.
 QCoro::Task<std::optional<QByteArray>> dskPickAvatarJpeg(std::shared_ptr<DskFilePickerMemory> picker);
 
+// The pick as the avatar pages take it: the bytes, or the refusal to show; neither when nothing
+// was picked or the decoder gave up on a damaged file.
+struct DskAvatarPick
+{
+    std::optional<QByteArray> bytes;
+    std::optional<QString> refusal;
+};
+QCoro::Task<DskAvatarPick> dskPickAvatar(std::shared_ptr<DskFilePickerMemory> picker);
+
 } // namespace orvane

@@ -88,19 +88,17 @@ QCoro::Task<void> DskSettingsPageState::changeAvatar()
     status_.reset();
     Q_EMIT changed();
     QPointer<DskSettingsPageState> self(this);
-    std::optional<QByteArray> bytes;
-    try {
-        bytes = co_await dskPickAvatarJpeg(picker_);
-    } catch (const DskAvatarFailure &failure) {
-        if (self) {
-            error_ = failure.message();
-            Q_EMIT changed();
-        }
+    auto picking = dskPickAvatar(picker_);
+    const DskAvatarPick pick = co_await picking;
+    if (!self)
         co_return;
-    } catch (const std::exception &) {
+    if (pick.refusal) {
+        error_ = pick.refusal;
+        Q_EMIT changed();
         co_return;
     }
-    if (!bytes || !self)
+    const std::optional<QByteArray> bytes = pick.bytes;
+    if (!bytes)
         co_return;
     saving_ = true;
     Q_EMIT changed();
