@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QListView>
+#include <QPainter>
+#include <QPixmap>
 #include <QSignalSpy>
 #include <QTextLayout>
 #include <gtest/gtest.h>
@@ -225,6 +227,44 @@ TEST_F(ChatRowsLayoutTest, AConversationOfEveryKindPaints)
     EXPECT_TRUE(picture.save(QCoreApplication::applicationDirPath() + QStringLiteral("/chat_rows.png")));
     EXPECT_EQ(delegate.textOfKey(view, QStringLiteral("chatNotice-d2")), QStringLiteral("群通知"));
     EXPECT_EQ(delegate.textOfKey(view, QStringLiteral("chatTime-a1")), QStringLiteral("09:05"));
+}
+
+TEST_F(ChatRowsLayoutTest, TheSendersPictureCoversTheLetterOnceThePictureSourceHasIt)
+{
+    ChatRowItem peer = *rowsViewRow(QStringLiteral("c1"), QStringLiteral("text"), QStringLiteral("sent"),
+                                    QStringLiteral("一"), false);
+    peer.avatarUrl = QStringLiteral("https://cdn.example/ov2.png");
+    ChatRowModel model;
+    model.apply({std::make_shared<const ChatRowItem>(peer)});
+    QListView view;
+    ChatRowDelegate delegate(ovixSnowTheme());
+    view.setModel(&model);
+    view.setItemDelegate(&delegate);
+    view.resize(400, 200);
+    const auto centreOfAvatar = [&] {
+        QImage canvas(400, 200, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::white);
+        QPainter painter(&canvas);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 400, 120);
+        delegate.paint(&painter, option, model.index(0));
+        painter.end();
+        const auto layout = delegate.layoutOf(model.rowAt(0), 400);
+        return canvas.pixel(layout->avatar->center().toPoint());
+    };
+    const QRgb letter = centreOfAvatar();
+    QStringList asked;
+    std::optional<QPixmap> had;
+    delegate.setPictureSource([&](const QString &url) {
+        asked.append(url);
+        return had;
+    });
+    EXPECT_EQ(centreOfAvatar(), letter) << "not had yet: the letter stays";
+    QPixmap blue(80, 80);
+    blue.fill(Qt::blue);
+    had = blue;
+    EXPECT_EQ(centreOfAvatar(), qRgb(0, 0, 255));
+    EXPECT_EQ(asked.first(), QStringLiteral("https://cdn.example/ov2.png"));
 }
 
 } // namespace

@@ -95,8 +95,27 @@ void ChatRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const auto *model = qobject_cast<const ChatRowModel *>(index.model());
     if (!model)
         return;
-    if (const auto layout = layoutOf(model->rowAt(index.row()), rowWidth(option)))
-        paintChatRow(*painter, *layout, option.rect.topLeft());
+    const auto layout = layoutOf(model->rowAt(index.row()), rowWidth(option));
+    if (!layout)
+        return;
+    paintChatRow(*painter, *layout, option.rect.topLeft());
+    if (!pictures_ || !layout->avatar || layout->avatarUrl.trimmed().isEmpty())
+        return;
+    const std::optional<QPixmap> picture = pictures_(layout->avatarUrl);
+    if (!picture || picture->isNull())
+        return;
+    const QRectF box = layout->avatar->translated(option.rect.topLeft());
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(box, 8, 8);
+    painter->setClipPath(clip);
+    const QSizeF covered = picture->deviceIndependentSize().scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+    painter->drawPixmap(QRectF(box.center().x() - covered.width() / 2, box.center().y() - covered.height() / 2,
+                               covered.width(), covered.height()),
+                        *picture, QRectF(QPointF(0, 0), picture->size()));
+    painter->restore();
 }
 
 QSize ChatRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const

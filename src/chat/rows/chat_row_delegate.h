@@ -6,6 +6,8 @@
 
 #include <QAbstractItemDelegate>
 #include <QHash>
+#include <QPixmap>
+#include <functional>
 #include <optional>
 
 class QAbstractItemView;
@@ -38,6 +40,11 @@ public:
     // The text laid out under a key; empty when none.
     QString textOfKey(const QAbstractItemView &view, const QString &key) const;
 
+    // Where avatar pictures come from: the picture of an address once it is had (asking for it
+    // otherwise). Without one every avatar stays a letter. The view repaints when one arrives.
+    using PictureSource = std::function<std::optional<QPixmap>(const QString &url)>;
+    void setPictureSource(PictureSource source) { pictures_ = std::move(source); }
+
     const ChatRowStyle &style() const { return style_; }
     int layoutsMade() const { return made_; }
 
@@ -46,6 +53,7 @@ Q_SIGNALS:
     void activated(const orvane::SharedChatRow &row, orvane::ChatRowControl control);
 
 private:
+    PictureSource pictures_;
     struct Cached
     {
         SharedChatRow row;

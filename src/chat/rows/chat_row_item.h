@@ -29,6 +29,7 @@ struct ChatRowItem
     std::optional<QString> senderName;
     std::optional<QString> readLabel;
     QString avatarLetter;
+    QString avatarUrl; // the sender's picture, drawn over the letter once it is had
     // Which gestures the page offers on this row.
     bool canRetry = false;
     bool canCancel = false;

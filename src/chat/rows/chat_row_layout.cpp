@@ -37,6 +37,8 @@ double chatRowBubbleLine(ChatRowBlock &block, const ChatRowItem &row, double y, 
     block.addText(letter, avatar.center() - QPointF(letter.size.width() / 2, letter.size.height() / 2),
                   style.onAccent);
     block.addHit(ChatRowControl::avatar, row, avatar, row.canTapSender);
+    layout.avatar = avatar;
+    layout.avatarUrl = row.avatarUrl;
 
     const double columnStart = kChatRowInset + 48;
     const double columnEnd = kChatRowInset + column - 48;

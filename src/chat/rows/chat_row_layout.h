@@ -66,6 +66,10 @@ struct ChatRowLayout
     QList<ChatRowHit> parts;
     std::optional<QRectF> bubble;
     double bubbleMaxWidth = 0;
+    // The avatar's box and picture address; the picture is looked up at paint time, so a
+    // cached layout shows it once it arrives.
+    std::optional<QRectF> avatar;
+    QString avatarUrl;
 
     const ChatRowHit *hitAt(QPointF point) const;
     const ChatRowHit *hitOfKey(const QString &key) const;

@@ -84,6 +84,7 @@ ChatRowItem ChatPageState::messageRow(const ChatDisplaySlot &slot) const
     if (chatShowsSender(message, row.mine, isTeam()))
         row.senderName = senderLabel(message);
     row.avatarLetter = chatRowLetterOf(row.mine && me_ ? me_->nickname.value_or(QString()) : senderLabel(message));
+    row.avatarUrl = row.mine ? (me_ ? chatRowTrimmed(me_->avatarUrl) : QString()) : senderFace(message);
     if (!line)
         row.readLabel = readReceiptLabel(team_ && team_->groupReadAvailable, isTeam(), message, own, showReceipts_);
     row.canRetry = chatRetryRouteOf(message) != ChatRetryRoute::none;

@@ -1,10 +1,13 @@
 #include "desktop/live/dsk_live_chat.h"
 
 #include "app/theme/ovix_theme.h"
+#include "chat/rows/chat_row_delegate.h"
 #include "chat/screens/chat_page.h"
 #include "chat/screens/chat_page_state.h"
 #include "desktop/live/dsk_peer_key.h"
+#include "desktop/shell/dsk_pictures.h"
 
+#include <QListView>
 #include <QWidget>
 
 namespace orvane {
@@ -83,6 +86,8 @@ QWidget *DskLiveChat::pageFor(const std::optional<ConversationSummary> &opened, 
     };
     auto *page = new ChatPage(std::move(params), ovixSnowTheme());
     page->setObjectName(QStringLiteral("dsk-chat-page"));
+    page->rowDelegate()->setPictureSource([](const QString &url) { return DskPictures::instance().picture(url); });
+    dskRepaintOnPictures(page->list()->viewport());
     page_ = page;
     key_ = key;
     std::weak_ptr<DskIncomingHub> hub = hub_;
