@@ -24,6 +24,7 @@ public:
 
     int count() const { return count_; }
     bool bound() const { return bool(fetch_); }
+    bool fetching() const { return busy_; }
 
     // Polls every 30 s on `timers` for the signed-in account until unbound; a second bind
     // replaces the account and restarts the period.

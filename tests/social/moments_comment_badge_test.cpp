@@ -44,8 +44,7 @@ TEST_F(MomentsCommentBadgeTest, BindFetchesAtOnceThenEveryThirtySecondsAndUnbind
 
     serve(3);
     time.advance(30s);
-    ASSERT_TRUE(spinUntil([this] { return fetches() == 2; }));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(spinUntil([this] { return fetches() == 2 && !badge.fetching(); }));
     EXPECT_EQ(changed.count(), 1) << "an unchanged count tells nobody";
 
     serve(-4);
