@@ -74,6 +74,9 @@ protected:
     }
     void TearDown() override
     {
+        // A reload still sleeping on the manual clock would never end and leak its frame.
+        for (int turn = 0; view && turn < 3; ++turn)
+            pass(std::chrono::seconds(1));
         view.reset();
         delete chat.data();
     }
