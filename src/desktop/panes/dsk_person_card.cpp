@@ -125,14 +125,13 @@ void DskPersonCardView::render()
                                        kDskCardGrey, true));
         column->addSpacing(4);
         QPointer<DskPersonCardState> state = state_;
-        addDskCardSwitches(column, QStringLiteral("dsk-card-"), state_->switches(),
-                           [state](DskCardSwitch which, bool on) {
-                               if (state)
-                                   state->flip(which, on);
-                           });
-        column->addWidget(new DskCardRow(QStringLiteral("清空聊天记录"), QStringLiteral("dsk-card-clear"),
-                                         std::nullopt, QString(), [this] { clear(); },
-                                         dskCardTheme().colours().danger.rgba()));
+        addDskCardChatSettings(
+            column, QStringLiteral("dsk-card-"), state_->switches(),
+            [state](DskCardSwitch which, bool on) {
+                if (state)
+                    state->flip(which, on);
+            },
+            [this] { clear(); });
     });
 }
 

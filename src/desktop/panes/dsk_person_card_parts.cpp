@@ -221,6 +221,14 @@ void addDskCardSwitches(QVBoxLayout *column, const QString &prefix, const DskCar
     }
 }
 
+void addDskCardChatSettings(QVBoxLayout *column, const QString &prefix, const DskCardSwitches &values,
+                            std::function<void(DskCardSwitch, bool)> onFlip, std::function<void()> onClear)
+{
+    addDskCardSwitches(column, prefix, values, std::move(onFlip));
+    column->addWidget(new DskCardRow(QStringLiteral("清空聊天记录"), prefix + QStringLiteral("clear"), std::nullopt,
+                                     QString(), std::move(onClear), dskCardTheme().colours().danger.rgba()));
+}
+
 QWidget *dskCardBar(const QString &title, const QString &backKey, const QString &titleKey, std::function<void()> onBack)
 {
     auto *bar = new QWidget;

@@ -81,6 +81,9 @@ struct DskCardSwitches
 };
 void addDskCardSwitches(QVBoxLayout *column, const QString &prefix, const DskCardSwitches &values,
                         std::function<void(DskCardSwitch which, bool on)> onFlip);
+// The chat settings of a card: its switches, then the red "清空聊天记录" row (key prefix + "clear").
+void addDskCardChatSettings(QVBoxLayout *column, const QString &prefix, const DskCardSwitches &values,
+                            std::function<void(DskCardSwitch which, bool on)> onFlip, std::function<void()> onClear);
 
 // The bar of a card: back button (tooltip "返回") and title.
 QWidget *dskCardBar(const QString &title, const QString &backKey, const QString &titleKey, std::function<void()> onBack);

@@ -216,14 +216,13 @@ void DskTeamCardView::render()
             column->addWidget(dskCardLine(new DskTeamCardGrid(team.members, QStringLiteral("dsk-team-card-member"))));
         column->addWidget(dskTeamCardSection(QStringLiteral("聊天设置")));
         QPointer<DskTeamCardState> state = state_;
-        addDskCardSwitches(column, QStringLiteral("dsk-team-card-"), card.switches(),
-                           [state](DskCardSwitch which, bool on) {
-                               if (state)
-                                   state->flip(which, on);
-                           });
-        column->addWidget(new DskCardRow(QStringLiteral("清空聊天记录"), QStringLiteral("dsk-team-card-clear"),
-                                         std::nullopt, QString(), [this] { clear(); },
-                                         dskCardTheme().colours().danger.rgba()));
+        addDskCardChatSettings(
+            column, QStringLiteral("dsk-team-card-"), card.switches(),
+            [state](DskCardSwitch which, bool on) {
+                if (state)
+                    state->flip(which, on);
+            },
+            [this] { clear(); });
     });
 }
 
