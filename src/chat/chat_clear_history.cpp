@@ -13,8 +13,10 @@
 #include "imsdk/nim_message_service.h"
 #include "imsdk/nim_sdk.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace orvane {
@@ -168,6 +170,45 @@ TwinShowerSpec chatClearConfirmSpec(const OvixTheme &theme, TwinShowerRoute &rou
     return spec;
 }
 
+TwinShowerSpec actionConfirmSpec(const OvixTheme &theme, TwinShowerRoute &route, const QString &confirmKey,
+                                 const QString &confirmLabel, const QString &message, const QString &title)
+{
+    TwinShowerSpec spec;
+    spec.title = title;
+    spec.showClose = true;
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto *text = new QLabel(message);
+    text->setWordWrap(true);
+    text->setTextFormat(Qt::PlainText);
+    column->addWidget(text);
+    auto *box = new QCheckBox(QStringLiteral("清空聊天记录"));
+    box->setObjectName(QStringLiteral("actionClearChat"));
+    box->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(box);
+    spec.content = body;
+
+    QPointer<TwinShowerRoute> sheet(&route);
+    auto *cancel = new OvixButton(theme, QStringLiteral("取消"), OvixButtonLook{OvixButtonVariant::text});
+    cancel->setAction([sheet] {
+        if (sheet)
+            sheet->pop();
+    });
+    OvixButtonLook danger{OvixButtonVariant::text};
+    danger.foreground = OvixColors::danger();
+    auto *confirm = new OvixButton(theme, confirmLabel, danger);
+    confirm->setKey(confirmKey);
+    QPointer<QCheckBox> checked(box);
+    confirm->setAction([sheet, checked] {
+        if (sheet)
+            sheet->pop(QVariant(checked && checked->isChecked()));
+    });
+    spec.actions = {cancel, confirm};
+    return spec;
+}
+
 QCoro::Task<bool> chatClearConfirmed(QCoro::Task<QVariant> shown)
 {
     const QVariant answer = co_await std::move(shown);
@@ -175,6 +216,23 @@ QCoro::Task<bool> chatClearConfirmed(QCoro::Task<QVariant> shown)
 }
 
 } // namespace
+
+QCoro::Task<std::optional<ActionConfirm>> confirmActionWithOptionalClear(QString confirmKey, QString confirmLabel,
+                                                                         QWidget *context, QString message,
+                                                                         QString title)
+{
+    if (!context)
+        co_return std::nullopt;
+    const OvixTheme theme = ovixSnowTheme();
+    TwinShower::Builder builder = [theme, confirmKey, confirmLabel, message, title](TwinShowerRoute &route) {
+        return actionConfirmSpec(theme, route, confirmKey, confirmLabel, message, title);
+    };
+    auto showing = TwinShower::show(context, theme, std::move(builder));
+    const QVariant answer = co_await showing;
+    if (!answer.isValid())
+        co_return std::nullopt;
+    co_return ActionConfirm{answer.toBool()};
+}
 
 QCoro::Task<void> clearConversationHistory(QWidget *context, ConversationSummary conversation,
                                            std::shared_ptr<CoreClient> core, std::shared_ptr<NimReadPort> readPort,

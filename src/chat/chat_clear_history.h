@@ -70,4 +70,18 @@ QCoro::Task<void> clearConversationHistory(QWidget *context, ConversationSummary
                                            std::function<void(QString)> notify, std::function<void()> onCleared,
                                            SessionInfo session, ChatClearServices services);
 
+// What the user chose in a confirmation that offers to clear the chat history too.
+struct ActionConfirm
+{
+    bool clearHistory = false;
+
+    bool operator==(const ActionConfirm &) const = default;
+};
+
+// Asks, over the window of `context`, to confirm an action (leaving a team, say) with a box
+// "清空聊天记录" (key "actionClearChat") below the message; none when the user backs out.
+QCoro::Task<std::optional<ActionConfirm>> confirmActionWithOptionalClear(QString confirmKey, QString confirmLabel,
+                                                                         QWidget *context, QString message,
+                                                                         QString title);
+
 } // namespace orvane

@@ -1,4 +1,4 @@
-#include "desktop/controls/dsk_switch.h"
+#include "app/kit/dsk_switch.h"
 
 #include <QAccessible>
 #include <QTest>

@@ -72,6 +72,8 @@ TEST_F(ClearHistoryTest, EachPathReportsOneTextAndLeavesTheRestQueued)
         {"only the IM service knows it: no server call", 0, nim, true, false, 0, kChatClearedText, 1, {{true, false}}},
         {"the server fails after the IM delete", 7, nim, true, false, 500, kChatClearedDeferredText, 1,
          {{true, false}}},
+        {"offline and the server fails: both parts stay owed", 7, nim, false, false, 500, kChatClearedDeferredText, 1,
+         {{false, false}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include "desktop/live/dsk_row_actions.h"
 
+#include "chat/settings/chat_settings_state.h"
 #include "im/read/nim_read_port.h"
 #include "im/session/nim_conversation_ids.h"
 #include "im/stores/stick_top_store.h"
@@ -8,18 +9,12 @@ namespace orvane {
 
 QString dskPeerId(const ConversationSummary &row)
 {
-    if (row.peer.isTeam())
-        return row.peer.teamId.value_or(QString()).trimmed();
-    return row.peer.accid.trimmed();
+    return ChatSettingsState::peerId(row);
 }
 
 int dskNimTypeCode(const ConversationSummary &row)
 {
-    if (row.nimConversationId) {
-        if (const auto parsed = parseNimConversationId(*row.nimConversationId))
-            return parsed->type;
-    }
-    return row.peer.isTeam() ? kNimConversationTeam : kNimConversationP2p;
+    return ChatSettingsState::nimTypeCode(row);
 }
 
 QCoro::Task<void> dskApplyStick(ConversationSummary row, bool stickTop, QString accid,

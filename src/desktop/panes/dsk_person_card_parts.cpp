@@ -2,7 +2,7 @@
 
 #include "app/kit/ovix_button.h"
 #include "app/theme/ovix_theme.h"
-#include "desktop/controls/dsk_switch.h"
+#include "app/kit/dsk_switch.h"
 #include "desktop/shell/dsk_pictures.h"
 #include "desktop/shell/dsk_shell_glyph.h"
 

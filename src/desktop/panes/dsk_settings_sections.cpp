@@ -5,7 +5,7 @@
 #include "app/kit/twin_shower.h"
 #include "app/theme/app_colors.h"
 #include "core/brand.h"
-#include "desktop/controls/dsk_switch.h"
+#include "app/kit/dsk_switch.h"
 #include "desktop/panes/dsk_settings_kit.h"
 #include "desktop/panes/dsk_settings_state.h"
 #include "desktop/panes/dsk_settings_text.h"

@@ -2,7 +2,7 @@
 
 #include "app/theme/app_colors.h"
 #include "desktop/controls/dsk_filter_dropdown.h"
-#include "desktop/controls/dsk_switch.h"
+#include "app/kit/dsk_switch.h"
 #include "desktop/panes/dsk_team_panel_dialogs.h"
 #include "desktop/panes/dsk_team_panel_parts.h"
 #include "desktop/panes/dsk_team_snapshot.h"

@@ -1,4 +1,4 @@
-#include "desktop/controls/dsk_motion.h"
+#include "app/kit/dsk_motion.h"
 
 #include <QPointF>
 

@@ -1,7 +1,7 @@
-#include "desktop/controls/dsk_switch.h"
+#include "app/kit/dsk_switch.h"
 
 #include "app/theme/ovix_theme.h"
-#include "desktop/controls/dsk_motion.h"
+#include "app/kit/dsk_motion.h"
 
 #include <QEvent>
 #include <QFont>
