@@ -27,11 +27,10 @@ Instant localAt(int hour, int minute)
 
 TEST(ChatMultiSelect, KeysAndWhatCanBePicked)
 {
-    ChatMessage byServer;
+    ChatMessage byServer = *message(0, QString(), 0);
     byServer.serverMsgId = QStringLiteral(" 99 ");
     EXPECT_EQ(chatSelectKey(byServer), QStringLiteral("s:99"));
-    ChatMessage byId;
-    byId.id = 12;
+    const ChatMessage byId = *message(12, QString(), 0);
     EXPECT_EQ(chatSelectKey(byId), QStringLiteral("id:12"));
     EXPECT_EQ(chatSelectKey(*message(5, QStringLiteral("c1"), 0)), QStringLiteral("c1"));
 

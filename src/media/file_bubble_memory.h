@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/chat_message.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace orvane::media {
+
+// A file name worth showing: trimmed, not "[文件]", with a leading "[文件]" cut off; none
+// otherwise.
+std::optional<QString> usableFileName(const QString &text);
+
+// The file message completed from what is known about it: the media's own values first,
+// then the given ones. A message that already carries all of them comes back unchanged.
+ChatMessage restoreFileBubble(const ChatMessage &message, const QString &name, qint64 size, const QString &url,
+                              const QString &ext, const QString &md5);
+
+// The title line of a file bubble.
+QString chatFileTitle(const QString &body, const std::optional<ChatMedia> &media);
+
+// Remembers the name, size, URL, extension and digest of every file message a chat page has
+// seen, by client and by server message id, and refills reloaded copies that lack them.
+// One per chat page; never trimmed, never stored.
+class FileBubbleMemory
+{
+public:
+    void note(const ChatMessage &message);
+    ChatMessage fill(const ChatMessage &message);
+    QList<ChatMessage> fillAll(const QList<ChatMessage> &messages);
+
+private:
+    struct FileIdentity
+    {
+        QString name;
+        qint64 size = 0;
+        QString url;
+        QString ext;
+        QString md5;
+    };
+    static void merge(QHash<QString, FileIdentity> &map, const QString &id, const FileIdentity &identity);
+
+    QHash<QString, FileIdentity> byClientId_;
+    QHash<QString, FileIdentity> byServerId_;
+};
+
+} // namespace orvane::media

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/errors.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+namespace orvane::media {
+
+// The native side has no handler for the method (on this desktop: for any method).
+class HostChannelMissing : public Failure
+{
+public:
+    HostChannelMissing(const QString &channel, const QString &method);
+};
+
+// One method channel to the native host ("ovix/photo", "ovix/video", "ovix/location").
+// Replies are plain values (maps, lists, texts, numbers, byte arrays); a native error fails
+// with HostChannelException (code and optional message), a missing handler with
+// HostChannelMissing.
+class HostChannel
+{
+public:
+    virtual ~HostChannel() = default;
+    virtual QString name() const = 0;
+    virtual QCoro::Task<QVariant> invoke(QString method, QVariantMap arguments) = 0;
+};
+
+// The channel of a host with no native side: every call fails with HostChannelMissing, so
+// each caller's fallback runs.
+class AbsentHostChannel final : public HostChannel
+{
+public:
+    explicit AbsentHostChannel(QString name) : name_(std::move(name)) {}
+    QString name() const override { return name_; }
+    QCoro::Task<QVariant> invoke(QString method, QVariantMap arguments) override;
+
+private:
+    QString name_;
+};
+
+// The three channels of the desktop build, each answering "missing". Process-wide because
+// the native host is one per process; callers take a HostChannel& so tests hand in fakes.
+HostChannel &desktopPhotoChannel();
+HostChannel &desktopVideoChannel();
+HostChannel &desktopLocationChannel();
+
+} // namespace orvane::media
