@@ -405,6 +405,9 @@ NimResult<NimModifyMessageResult> ServiceMessages::modify(const QString &viewer,
         return Answer::failure(nimcode::kNotFound, QStringLiteral("message not found"));
     if (stored->message.messageType != NimMessageType::Text)
         return Answer::failure(nimcode::kParameterInvalid, QStringLiteral("only text messages can be modified"));
+    // Clients offer edits for a week; an older message stays as it was sent.
+    if (side_.nowMs() - stored->message.createTime > kModifyWindowMs)
+        return Answer::failure(nimcode::kForbidden, QStringLiteral("modify time window passed"));
     if ((!params.text || params.text->isEmpty()) && !params.serverExtension)
         return Answer::failure(nimcode::kParameterInvalid, QStringLiteral("nothing to modify"));
     // The sender, or in a team its owner: the owner's edit of a member's text is a feature.

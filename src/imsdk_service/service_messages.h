@@ -64,6 +64,8 @@ public:
 
     // The longest a sender may take to revoke a message.
     static constexpr qint64 kRevokeWindowMs = 120'000;
+    // The longest after sending that a text message may still be edited (inclusive).
+    static constexpr qint64 kModifyWindowMs = 604'800'000;
 
 private:
     NimMessage store(const QString &sender, const QString &senderClientId, NimConversationType type,

@@ -2,6 +2,7 @@
 #include "chat/screens/chat_page.h"
 #include "chat_page_fixture.h"
 #include "core/errors.h"
+#include "run_task.h"
 
 #include <QCoreApplication>
 #include <QImage>

@@ -1,3 +1,4 @@
+#include "chat/chat_quote.h"
 #include "chat/rows/chat_row_block.h"
 #include "chat/rows/chat_row_style.h"
 
@@ -20,8 +21,7 @@ ChatRowBlock chatRowTextBody(const ChatRowItem &row, double maxWidth, const Chat
     double y = 0;
     double width = 0;
     if (message.quote) {
-        const QString label = row.quoteRecalled ? QStringLiteral("原消息已撤回")
-                                                : message.quote->name + QStringLiteral("：") + message.quote->text;
+        const QString label = chatQuoteBlockLabel(*message.quote, row.quoteRecalled);
         const ChatRowTextBlock text = chatRowText(label, style.small, maxWidth - 12, 2);
         const QRectF box(0, 0, text.size.width() + 12, text.size.height() + 8);
         block.pieces.boxes.append(ChatRowBox{box, 4, chatRowTint(style.textSecondary, 0.1), false});

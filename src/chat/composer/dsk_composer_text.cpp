@@ -1,0 +1,134 @@
+#include "chat/composer/dsk_composer_text.h"
+
+#include "app/theme/app_colors.h"
+#include "chat/composer/clipboard_bmp_png.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+namespace orvane {
+
+void winComposerCopy(QPlainTextEdit *field)
+{
+    if (!field)
+        return;
+    const QTextCursor cursor = field->textCursor();
+    if (!cursor.hasSelection())
+        return;
+    QString selected = cursor.selectedText();
+    // The document marks its line breaks with paragraph separators.
+    selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    selected.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    if (selected.isEmpty())
+        return;
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(selected);
+}
+
+void winComposerSelectAll(QPlainTextEdit *field)
+{
+    if (field)
+        field->selectAll();
+}
+
+void winComposerPasteText(QPlainTextEdit *field)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!field || !clipboard)
+        return;
+    const QString text = clipboard->text();
+    if (text.isEmpty())
+        return;
+    QTextCursor cursor = field->textCursor();
+    cursor.insertText(text);
+    field->setTextCursor(cursor);
+    field->ensureCursorVisible();
+}
+
+QCoro::Task<QList<WinComposerImage>> normalizeComposerClipboard(QList<WinComposerImage> images)
+{
+    QList<WinComposerImage> normalized;
+    normalized.reserve(images.size());
+    for (const WinComposerImage &image : images) {
+        auto converting = transcodeClipboardBmp(image.bytes, image.name);
+        const std::optional<std::pair<QByteArray, QString>> png = co_await converting;
+        if (png) {
+            normalized.append(WinComposerImage{winComposerImageId(png->first.size(), QString(), png->second), png->first,
+                                               png->second, QString(), 0});
+        } else {
+            normalized.append(image);
+        }
+    }
+    co_return normalized;
+}
+
+QImage composerThumbFallback(const SkinPalette &palette)
+{
+    QImage box(kComposerThumbSize, kComposerThumbSize, QImage::Format_ARGB32_Premultiplied);
+    box.fill(palette.neutralFill);
+    QPainter painter(&box);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(palette.textHint, 1.6);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const QRectF frame(17, 19, 22, 18);
+    painter.drawRoundedRect(frame, 3, 3);
+    painter.drawEllipse(QPointF(23.5, 24.5), 2, 2);
+    painter.drawPolyline(QPolygonF({QPointF(18, 35), QPointF(26, 28), QPointF(31, 32), QPointF(34, 29), QPointF(38, 33)}));
+    return box;
+}
+
+namespace {
+
+// Decodes the reader's image cropped to fill an edge-by-edge square, reading no more pixels
+// than that square needs where the format allows.
+QImage decodeFilled(QImageReader &reader, int edge)
+{
+    const QSize full = reader.size();
+    if (full.isValid() && !full.isEmpty()) {
+        const QSize cover = full.scaled(edge, edge, Qt::KeepAspectRatioByExpanding);
+        reader.setScaledSize(cover);
+        reader.setScaledClipRect(QRect((cover.width() - edge) / 2, (cover.height() - edge) / 2, edge, edge));
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return image;
+    if (image.size() != QSize(edge, edge)) {
+        image = image.scaled(edge, edge, Qt::KeepAspectRatioByExpanding, Qt::FastTransformation);
+        image = image.copy((image.width() - edge) / 2, (image.height() - edge) / 2, edge, edge);
+    }
+    return image;
+}
+
+} // namespace
+
+QImage composerPathThumb(const QImage &fallback, const QString &path, int edge)
+{
+    if (path.trimmed().isEmpty())
+        return fallback;
+    QImageReader reader(path.trimmed());
+    reader.setAutoTransform(true);
+    const QImage image = decodeFilled(reader, qBound(1, edge, 240));
+    return image.isNull() ? fallback : image;
+}
+
+QImage composerImagePreview(const WinComposerImage &image, const QImage &fallback, int edge)
+{
+    if (!image.sourcePath.isEmpty())
+        return composerPathThumb(fallback, image.sourcePath, edge);
+    QByteArray bytes = image.bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QImage decoded = decodeFilled(reader, qBound(1, edge, 240));
+    return decoded.isNull() ? fallback : decoded;
+}
+
+} // namespace orvane
