@@ -1,5 +1,6 @@
 #include "chat_page_fixture.h"
 
+#include "chat/screens/chat_page_team_announcement.h"
 #include "core/errors.h"
 #include "core/io_core_client.h"
 #include "im/read/nim_read_port.h"
@@ -103,6 +104,8 @@ ChatPageServices ChatPageTest::services()
     s.stickers = &stickers;
     s.teamEvents = &teamEvents;
     s.readPage = readPage;
+    s.clock = &time;
+    s.announcementSeen = std::make_shared<AnnouncementSeenStore>(storage);
     return s;
 }
 
@@ -115,7 +118,7 @@ std::unique_ptr<ChatPageState> ChatPageTest::open(ChatPageParams p)
 
 void ChatPageTest::waitLoaded(const ChatPageState &state)
 {
-    ASSERT_TRUE(spinUntil([&state] { return !state.loading(); }));
+    ASSERT_TRUE(spinUntil([&state] { return !state.loading() && !state.settling(); }));
 }
 
 void ChatPageTest::pollPass(ChatPageState &state)

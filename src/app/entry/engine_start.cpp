@@ -7,6 +7,7 @@
 #include "app/prefs/skin_store.h"
 #include "app/root/ovix_app.h"
 #include "app/session/session_store.h"
+#include "chat/chat_notice.h"
 #include "contacts/friend_notice_router.h"
 #include "core/brand.h"
 #include "core/time_source.h"
@@ -136,6 +137,8 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     services.staleTeams = std::make_unique<StaleTeamConversationController>(services.staleTeamStore);
     services.teamExits = createTeamExitStore(storage);
     services.nimSdk = environment.makeSdk();
+    // The core client factory installs the watch once the application root makes its client.
+    bindTeamClearNoticeWatch(*services.nimSdk);
     services.readPort = createNimReadPort(*services.nimSdk);
     services.roamSync = createRoamSync(*services.nimSdk);
     services.childSlot = std::make_shared<DskChildHandlerSlot>();

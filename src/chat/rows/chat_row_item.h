@@ -39,6 +39,8 @@ struct ChatRowItem
     bool quoteRecalled = false;
     // Drawn over the highlight of a quote jump.
     bool flash = false;
+    // The message last jumped to from a pin.
+    bool pinHighlight = false;
 
     // The id in the keys of the row's controls: the client id, else the row key.
     QString keyId() const;

@@ -160,11 +160,12 @@ std::shared_ptr<const ChatRowLayout> layoutChatRow(const ChatRowItem &row, doubl
         break;
     }
     }
-    if (row.flash) {
+    if (row.flash || row.pinHighlight) {
         QColor tint = style.accent;
         tint.setAlphaF(0.16f);
         layout->boxes.append(ChatRowBox{QRectF(0, 0, width, y), 0, tint, false});
-        block.addPart(QStringLiteral("chatQuoteHighlight"), QRectF(0, 0, width, y));
+        block.addPart(row.flash ? QStringLiteral("chatQuoteHighlight") : QStringLiteral("chatPinHighlight"),
+                      QRectF(0, 0, width, y));
     }
     block.moveInto(*layout, QPointF(0, 0));
     layout->height = std::ceil(y);

@@ -3,10 +3,12 @@
 #include "app/kit/ovix_loading.h"
 #include "app/kit/ovix_toast.h"
 #include "app/nav/page_stack.h"
+#include "chat/pins/chat_pin_views.h"
 #include "chat/rows/chat_row_delegate.h"
 #include "chat/rows/chat_row_model.h"
 #include "chat/screens/chat_message_list_model.h"
 #include "chat/screens/chat_page_state.h"
+#include "chat/screens/chat_page_team_view.h"
 #include "chat/screens/chatting_route_hold.h"
 
 #include <QColor>
@@ -14,6 +16,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListView>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -68,6 +71,10 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    // Embedded in the desktop shell the stage draws the conversation's title itself.
+    if (!state_->params().desktop)
+        column->addWidget(buildHeader());
+
     banner_ = chatPlainLabel(QStringLiteral("chatNimDegradedBanner"), this);
     banner_->setText(ChatPageState::kNimSyncUnavailableText);
     banner_->setContentsMargins(12, 6, 12, 6);
@@ -84,6 +91,10 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
     hintPalette.setColor(QPalette::WindowText, colours.textHint);
     hint_->setPalette(hintPalette);
     column->addWidget(hint_);
+
+    pinBar_ = new ChatPinBar(theme_, this);
+    connect(pinBar_, &QAbstractButton::clicked, this, &ChatPage::openPins);
+    column->addWidget(pinBar_);
 
     auto *body = new QWidget(this);
     stack_ = new QStackedLayout(body);
@@ -145,12 +156,18 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
     });
     connect(delegate_, &ChatRowDelegate::activated, state_, &ChatPageState::activateRow);
     connect(state_, &ChatPageState::revealMessage, this, &ChatPage::reveal);
+    connect(state_, &ChatPageState::pinUnavailable, this,
+            [this](const TeamPinnedItem &pin) { showChatPinUnavailable(this, theme_, pin); });
     connect(state_->model(), &QAbstractItemModel::modelReset, this,
             [this] { QTimer::singleShot(0, this, [this] { list_->scrollToBottom(); }); });
 
     connect(retry_, &QPushButton::clicked, state_, &ChatPageState::retry);
     connect(state_, &ChatPageState::changed, this, &ChatPage::render);
     connect(state_, &ChatPageState::stickToLatest, this, &ChatPage::animateToNewest);
+    connect(state_, &ChatPageState::announcementPrompt, this, &ChatPage::promptAnnouncement);
+    // The kit's toast has one duration; the shorter transport notice shows as long.
+    connect(state_, &ChatPageState::snackFor, this,
+            [this](const QString &text, int) { showOvixToast(this, text, theme_); });
     connect(state_, &ChatPageState::snack, this,
             [this](const QString &text) { showOvixToast(this, text, theme_); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -186,14 +203,77 @@ void ChatPage::hideEvent(QHideEvent *event)
     state_->chattingHold().setInView(false);
 }
 
+QWidget *ChatPage::buildHeader()
+{
+    const SkinPalette &colours = theme_.colours();
+    header_ = new QWidget(this);
+    header_->setObjectName(QStringLiteral("chatHeader"));
+    header_->setFixedHeight(52);
+    header_->setAutoFillBackground(true);
+    QPalette headerPalette = header_->palette();
+    headerPalette.setColor(QPalette::Window, colours.barBg);
+    headerPalette.setColor(QPalette::ButtonText, colours.textPrimary);
+    header_->setPalette(headerPalette);
+    auto *row = new QHBoxLayout(header_);
+    row->setContentsMargins(16, 0, 8, 0);
+    const bool team = state_->isTeam();
+    title_ = new QPushButton(header_);
+    title_->setObjectName(team ? QStringLiteral("chatTitleTeam") : QStringLiteral("chatTitlePeer"));
+    title_->setAccessibleName(team ? QStringLiteral("群名片") : QStringLiteral("用户资料"));
+    title_->setFlat(true);
+    title_->setCursor(Qt::PointingHandCursor);
+    title_->setFont(theme_.font(OvixTextRole::titleMedium));
+    title_->setStyleSheet(QStringLiteral("text-align: left; border: none;"));
+    row->addWidget(title_, 1);
+    settings_ = new QPushButton(QStringLiteral("···"), header_);
+    settings_->setObjectName(QStringLiteral("chatSettingsAction"));
+    settings_->setAccessibleName(team ? QStringLiteral("群设置") : QStringLiteral("聊天设置"));
+    settings_->setFlat(true);
+    settings_->setCursor(Qt::PointingHandCursor);
+    settings_->setFixedSize(40, 36);
+    row->addWidget(settings_);
+    connect(title_, &QPushButton::clicked, state_, &ChatPageState::openChatSettings);
+    connect(settings_, &QPushButton::clicked, state_, &ChatPageState::openChatSettings);
+    return header_;
+}
+
+void ChatPage::elideTitle()
+{
+    // One line; what does not fit ends in an ellipsis.
+    const int room = std::max(40, width() - 16 - 8 - 40 - 24);
+    title_->setText(title_->fontMetrics().elidedText(state_->title(), Qt::ElideRight, room));
+}
+
+void ChatPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (title_)
+        elideTitle();
+}
+
+QWidget *ChatPage::announcementDialog() const { return announcement_.data(); }
+
+void ChatPage::promptAnnouncement(const QString &teamId, const QString &hash, const QString &text)
+{
+    if (announcement_)
+        return;
+    auto *dialog = new ChatAnnouncementDialog(text, theme_, this);
+    announcement_ = dialog;
+    connect(dialog, &ChatAnnouncementDialog::closed, state_,
+            [state = state_, teamId, hash] { state->announcementClosed(teamId, hash); });
+}
+
 void ChatPage::render()
 {
     const ChatPageState &state = *state_;
+    if (title_) {
+        elideTitle();
+        settings_->setVisible(state.settingsAvailable());
+    }
     rows_->apply(state.rowItems());
     banner_->setVisible(state.nimDegraded());
     hint_->setText(state.teamHint());
-    // With messages the hint is the list's top row; above an empty list it stands alone.
-    hint_->setVisible(!state.teamHint().isEmpty() && !state.hasMore() && state.messages().isEmpty());
+    pinBar_->setPins(state.pinBarShown() ? state.pins() : QList<TeamPinnedItem>());
     if (state.loading()) {
         stack_->setCurrentWidget(loadingView_);
     } else if (state.error()) {
@@ -204,6 +284,24 @@ void ChatPage::render()
         if (stack_->currentWidget() != list_)
             QTimer::singleShot(0, this, [this] { list_->scrollToBottom(); });
         stack_->setCurrentWidget(list_);
+    }
+    // The list shows the hint as its top row; only without the list does it stand alone.
+    hint_->setVisible(state.showTeamWindowHint() && stack_->currentWidget() != list_);
+}
+
+QCoro::Task<void> ChatPage::openPins()
+{
+    QPointer<ChatPage> self(this);
+    auto choosing = openChatPinSheet(this, theme_, state_->pins(), state_->canPinMessages());
+    const std::optional<ChatPinSheetAction> chosen = co_await choosing;
+    if (!self || !chosen || !state_->mounted())
+        co_return;
+    if (chosen->jump) {
+        auto jumping = state_->jumpToPin(*chosen->jump);
+        co_await jumping;
+    } else if (chosen->unpin) {
+        auto unpinning = state_->unpinMessage(*chosen->unpin);
+        co_await unpinning;
     }
 }
 

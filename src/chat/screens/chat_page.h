@@ -14,6 +14,7 @@ class QVariantAnimation;
 
 namespace orvane {
 
+class ChatPinBar;
 class ChatPageState;
 class ChatRowDelegate;
 class ChatRowModel;
@@ -36,22 +37,34 @@ public:
     // The painted rows of the list and the delegate that lays them out and hit-tests them.
     ChatRowModel *rows() const { return rows_; }
     ChatRowDelegate *rowDelegate() const { return delegate_; }
+    // The open announcement dialog, if any.
+    QWidget *announcementDialog() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void render();
+    QCoro::Task<void> openPins();
     void onScrollValue(int value);
     void onScrollRange(int min, int max);
     void animateToNewest();
     void reveal(const QString &rowKey, double alignment);
+    QWidget *buildHeader();
+    void elideTitle();
+    void promptAnnouncement(const QString &teamId, const QString &hash, const QString &text);
 
     OvixTheme theme_;
     ChatPageState *state_ = nullptr;
+    QWidget *header_ = nullptr;
+    QPushButton *title_ = nullptr;
+    QPushButton *settings_ = nullptr;
+    QPointer<QWidget> announcement_;
     QLabel *banner_ = nullptr;
     QLabel *hint_ = nullptr;
+    ChatPinBar *pinBar_ = nullptr;
     QStackedLayout *stack_ = nullptr;
     OvixLoading *loadingView_ = nullptr;
     QWidget *errorView_ = nullptr;

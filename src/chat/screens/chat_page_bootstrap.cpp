@@ -76,6 +76,7 @@ QCoro::Task<void> ChatPageState::bootstrap()
             co_return;
         ensureNim();
         ensurePoll();
+        settling_ = false;
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -128,6 +129,8 @@ QCoro::Task<void> ChatPageState::failBootstrap(std::exception_ptr failure)
         hooks_.tryFocusTarget();
     auto mark = runHook(hooks_.markOpenedRead);
     co_await mark;
+    if (self)
+        settling_ = false;
 }
 
 QCoro::Task<void> ChatPageState::attachMissingNimId()

@@ -148,7 +148,7 @@ QCoro::Task<void> ChatPageState::reloadHistory()
     } catch (...) {
         page.reset();
     }
-    if (gone(self))
+    if (gone(self) || abandoning_)
         co_return;
     if (!page) {
         if (params_.offline) {

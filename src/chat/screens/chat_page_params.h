@@ -18,7 +18,11 @@
 
 namespace orvane {
 
+class AnnouncementSeenStore;
 class ChatClearStore;
+class Clock;
+class PersonNameBook;
+class SensitiveLexicon;
 class ChattingAccountSync;
 class CoreClient;
 class NetworkLink;
@@ -83,6 +87,16 @@ struct ChatPageServices
     ChattingAccountSync *chatting = nullptr;
     // The IM SDK's revoke and modify streams; none: the IM session's, else no streams.
     NimMessageService *messageStreams = nullptr;
+    // What "now" is for receipts and speaking windows; none: the system clock.
+    const Clock *clock = nullptr;
+    // Seen announcement hashes; none: the program's store.
+    std::shared_ptr<AnnouncementSeenStore> announcementSeen;
+    // Whether texts go straight through the IM SDK; none: the build's switch.
+    std::optional<bool> directSend;
+    // The sensitive-word list in force; none: the process's runtime (which also counts).
+    std::function<std::shared_ptr<const SensitiveLexicon>()> sensitiveLexicon;
+    // Stored names for mentions; none: the process's name book.
+    const PersonNameBook *names = nullptr;
 };
 
 // The steps of the lifecycle and the poll that other concerns of the page (read marks,

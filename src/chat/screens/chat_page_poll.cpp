@@ -9,7 +9,7 @@ namespace orvane {
 
 void ChatPageState::ensurePoll()
 {
-    if (!params_.poll || poll_ || !mounted() || !isForegroundState(lifecycle_))
+    if (!params_.poll || poll_ || !mounted() || abandoning_ || !isForegroundState(lifecycle_))
         return;
     poll_ = timers_.createTimer([this] { onPollTick(); });
     poll_->start(std::chrono::milliseconds(kPollPeriodMs));
@@ -26,7 +26,7 @@ void ChatPageState::onPollTick()
 
 QCoro::Task<void> ChatPageState::pullNewer()
 {
-    if (pulling_ || !mounted())
+    if (pulling_ || !mounted() || abandoning_)
         co_return;
     pulling_ = true;
     QPointer<ChatPageState> self(this);
@@ -76,6 +76,8 @@ QCoro::Task<void> ChatPageState::pullPass()
             co_return;
         incoming = shareChatMessages(latest.items) + shareChatMessages(after.items);
     }
+    if (abandoning_)
+        co_return;
     const ChatHistory merged = chronologicalChatMessages(fillFiles(foldIncomingMessages(messages_, incoming)));
     // Unchanged messages keep their objects, so an idle pass changes nothing at all.
     if (merged != messages_)
@@ -110,7 +112,8 @@ QCoro::Task<void> ChatPageState::reloadTeam()
     } catch (...) {
         co_return;
     }
-    if (gone(self) || team == team_)
+    // Only what decides sending counts: a new name or announcement alone changes nothing here.
+    if (gone(self) || abandoning_ || teamGateUnchanged(team_, *team))
         co_return;
     team_ = team;
     Q_EMIT changed();

@@ -1,5 +1,6 @@
 #include "chat/screens/chat_page_state.h"
 
+#include "chat/chat_quote.h"
 #include "chat/rows/chat_row_metrics.h"
 #include "chat/screens/chat_message_list_model.h"
 #include "chat/screens/chat_recall_notices.h"
@@ -94,6 +95,7 @@ ChatRowItem ChatPageState::messageRow(const ChatDisplaySlot &slot) const
     row.canOpenCard = row.kind == ChatBodyKind::card;
     row.quoteRecalled = message.quote && quoteRecalled(*message.quote);
     row.flash = !flashClientId_.isEmpty() && message.clientMsgId == flashClientId_;
+    row.pinHighlight = pinHighlight_ && message.id == *pinHighlight_;
     return row;
 }
 
@@ -163,8 +165,7 @@ void ChatPageState::activateRow(const SharedChatRow &row, ChatRowControl control
 
 bool ChatPageState::quoteRecalled(const ChatQuote &quote) const
 {
-    if (recalledQuotes_.intersects(
-            chatQuoteKeysOf(quote.clientId.value_or(QString()), quote.serverId.value_or(QString()))))
+    if (chatQuoteRecalledIn(recalledQuotes_, quote))
         return true;
     const int at = chatLocateQuoted(messages_, quote);
     return at >= 0 && chatIsRecalled(*messages_[at]);

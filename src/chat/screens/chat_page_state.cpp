@@ -21,13 +21,14 @@ namespace orvane {
 namespace {
 
 // What a live team event means for the own account: none for joins, events without an
-// exit, an ended membership or no team; a kick only when it names nobody or names us.
-std::optional<TeamExitKind> chatExitKindForSelf(const TeamRefresh &refresh, const QString &ownAccid)
+// exit, an ended membership or no team; a kick or a leave only when it names nobody or names
+// us (another member leaving must not empty everybody's open chat of the team).
+std::optional<TeamExitKind> exitKindForSelf(const TeamRefresh &refresh, const QString &ownAccid)
 {
     if (refresh.joined || !refresh.exit || *refresh.exit == TeamExitKind::Ended || !refresh.teamId)
         return std::nullopt;
-    if (*refresh.exit == TeamExitKind::Kicked && !refresh.memberIds.isEmpty()
-        && !refresh.memberIds.contains(ownAccid.trimmed()))
+    const bool aboutMembers = *refresh.exit == TeamExitKind::Kicked || *refresh.exit == TeamExitKind::Left;
+    if (aboutMembers && !refresh.memberIds.isEmpty() && !refresh.memberIds.contains(ownAccid.trimmed()))
         return std::nullopt;
     return refresh.exit;
 }
@@ -46,6 +47,7 @@ ChatPageState::ChatPageState(ChatPageParams params, ChatPageServices services, Q
       model_(new ChatMessageListModel(this))
 {
     hooks_.tryFocusTarget = [this] { tryFocusTarget(); };
+    wireConcernHooks();
     if (!services_.clearStore)
         services_.clearStore = &ChatClearStore::instance();
     if (!services_.recallNotices)
@@ -62,6 +64,24 @@ ChatPageState::ChatPageState(ChatPageParams params, ChatPageServices services, Q
 }
 
 ChatPageState::~ChatPageState() { dispose(); }
+
+void ChatPageState::wireConcernHooks()
+{
+    hooks_.syncReadState = [this] { return syncReadState(); };
+    hooks_.markOpenedRead = [this] { return markOpenedRead(); };
+    hooks_.refreshOwnReceipts = [this](bool force) { refreshOwnReceipts(force); };
+    hooks_.scheduleAnnouncementPrompt = [this](const std::optional<TeamProfile> &team) {
+        scheduleAnnouncementPrompt(team);
+    };
+    hooks_.recheckAnnouncement = [this] { recheckAnnouncement(); };
+    hooks_.abandonOpenTeam = [this](TeamExitKind kind) { abandonOpenTeam(kind); };
+    // A failed text goes again with its own text, quote and client id; media retries are the
+    // media road's.
+    hooks_.retryFailed = [this](SharedChatMessage message) {
+        if (message && message->kind == QLatin1String("text") && message->status == QLatin1String("failed"))
+            send(message->body, message->quote, message->clientMsgId);
+    };
+}
 
 bool ChatPageState::isTeam() const
 {
@@ -156,6 +176,7 @@ void ChatPageState::initState()
 
     if (params_.conversation.peer.teamLock() == TeamLockState::Deleted) {
         loading_ = false;
+        settling_ = false;
         error_ = kTeamDeletedText;
         Q_EMIT changed();
     } else {
@@ -217,6 +238,7 @@ void ChatPageState::retry()
     if (!mounted() || !error_ || error_ == kTeamDeletedText)
         return;
     loading_ = true;
+    settling_ = true;
     error_.reset();
     Q_EMIT changed();
     bootstrap();
@@ -230,7 +252,7 @@ bool ChatPageState::pinnedToLatest() const { return !scrollOffset_ || *scrollOff
 
 void ChatPageState::onReadsRefresh()
 {
-    if (mounted() && !loading_)
+    if (mounted() && !loading_ && !abandoning_)
         reloadHistory();
 }
 
@@ -262,7 +284,7 @@ void ChatPageState::onTeamRefresh(const TeamRefresh &refresh)
         return;
     if (refresh.teamId && *refresh.teamId != params_.conversation.peer.teamId.value_or(QString()).trimmed())
         return;
-    const std::optional<TeamExitKind> kind = chatExitKindForSelf(refresh, params_.session.accid);
+    const std::optional<TeamExitKind> kind = exitKindForSelf(refresh, params_.session.accid);
     if (!kind) {
         reloadTeam();
         return;

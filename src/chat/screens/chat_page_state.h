@@ -21,6 +21,8 @@
 
 namespace orvane {
 
+class AnnouncementSeenStore;
+class SensitiveLexicon;
 class ChatMessageListModel;
 class ChattingRouteHold;
 class TeamRoamLoader;
@@ -29,6 +31,7 @@ struct NimMessage;
 struct NimMessageRefer;
 struct NimMessageRevokeNotification;
 struct TeamRefresh;
+struct ChatWriteGate;
 
 // The state of one open conversation: it loads the first history page, pages older ones,
 // reloads when the read model changes, polls for newer messages while the application is
@@ -67,6 +70,9 @@ public:
 
     const ChatHistory &messages() const { return messages_; }
     bool loading() const { return loading_; }
+    // The first load (or its retry) still runs its follow-ups: the first read mark, the pins,
+    // the start of the poll.
+    bool settling() const { return settling_; }
     bool loadingOlder() const { return loadingOlder_; }
     bool hasMore() const { return hasMore_; }
     const std::optional<QString> &error() const { return error_; }
@@ -103,10 +109,103 @@ public:
     // Brings the quoted message into view and flashes it; loads one older page when needed.
     QCoro::Task<void> jumpToQuote(ChatQuote quote);
     bool quoteRecalled(const ChatQuote &quote) const;
+    // The reply being written: the menu's "引用" sets it, the quote bar's close button and a
+    // sent message clear it (chat_page_quote.cpp).
+    const std::optional<ChatQuote> &pendingQuote() const { return quote_; }
+    void quoteMessage(const ChatMessage &message);
+    void clearQuote();
+    // The quote bar stands above the composer while a reply is pending and may be sent.
+    bool quoteBarShown() const;
+    // The sender label of a new quote.
+    QString quoteNameOf(const ChatMessage &message) const;
+    // A recalled message stays recalled for every block that quotes it, also after it leaves the list.
+    void noteRecalledForQuote(const ChatMessage &message);
     // Reveals the page's focus message once, after the first load.
     void tryFocusTarget();
     const QString &flashClientId() const { return flashClientId_; }
     const QList<ChatRecallLine> &recallLines() const { return recallLines_; }
+
+    // Read marks and receipts (chat_page_reads.cpp).
+    // The page's route is on top (or it has none) and the application is in the foreground.
+    bool mayMarkReadNow() const;
+    // Marks the conversation read when the read cursor moved; else refreshes own receipts.
+    QCoro::Task<void> syncReadState();
+    // The same with every failure swallowed.
+    QCoro::Task<void> markOpenedRead();
+    // Receipts of the own recent messages, at most every 2 s unless forced.
+    QCoro::Task<void> refreshOwnReceipts(bool force = false);
+    const std::optional<qint64> &coreCid() const { return coreCid_; }
+
+    // Team gating, header and announcements (chat_page_team.cpp).
+    TeamLockState teamLock() const;
+    std::optional<Instant> teamFrozenUntil() const;
+    // The snack that says why sending is blocked.
+    void showTeamLockedHint();
+    // Whether a reloaded team leaves everything that decides sending as it was.
+    static bool teamGateUnchanged(const std::optional<TeamProfile> &old, const TeamProfile &fresh);
+    bool showTeamWindowHint() const;
+    // Leaves a team the user lost: once per page, which then stays empty.
+    void abandonOpenTeam(TeamExitKind kind);
+    bool abandoning() const { return abandoning_; }
+    QString title() const;
+    // A deleted team has no settings action.
+    bool settingsAvailable() const;
+    void openChatSettings();
+    // The team card closed: with an exit the page leaves the team, else the team is read again.
+    void teamCardClosed(std::optional<TeamExitKind> exit);
+    // On every return to the foreground.
+    QCoro::Task<void> recheckAnnouncement();
+    // The announcement dialog closed, in whatever way.
+    void announcementClosed(const QString &teamId, const QString &hash);
+    const std::optional<QString> &promptedAnnouncement() const { return promptedAnnouncement_; }
+
+    // Write gate (chat_write_gate.cpp).
+    ChatWriteGate writeGate() const;
+    QString selfTeamRole() const;
+    bool selfChatBanned() const;
+    bool muteAllBlocked() const;
+    bool muteBlocked() const;
+    bool teamWriteBlocked() const;
+    bool speakWindowBlocked() const;
+    bool outgoingBlocked() const;
+    QString muteNotice() const;
+    std::optional<QString> speakWindowNotice() const;
+    bool sendHeld() const;
+
+    // The send road (chat_page_send.cpp).
+    // The composer's text as the page knows it: the composer sets it as the user types, and
+    // follows inputChanged when the page empties or refills it.
+    const QString &input() const { return input_; }
+    void setInput(const QString &text);
+    bool hasInput() const;
+    bool sending() const { return sending_; }
+    // Sends the composer's text with its quote, or a given text (a retry: with its quote and
+    // client id; a common phrase: with a new id). Refusals and failures end in a snack or a
+    // failed bubble; it never fails. True when the message went out, so that a caller decides
+    // from the outcome and not from what the composer holds meanwhile.
+    QCoro::Task<bool> send(std::optional<QString> retryText = std::nullopt,
+                           std::optional<ChatQuote> retryQuote = std::nullopt,
+                           std::optional<QString> reuseId = std::nullopt);
+    // "c", the UTC time in microseconds and six random digits.
+    static QString newClientId();
+    // The pending bubble of a media send, before its heavy work starts.
+    void stagePending(const QString &clientId, const QString &ext, const QString &kind, const QString &name,
+                      qint64 size, bool videoProcessing = false);
+    // Removes the pending copy of a media send abandoned before it was sent.
+    void dropPending(const QString &clientId);
+    bool wantsP2pSdk(const QString &kind) const;
+
+    // Pinned messages (chat_page_pins.cpp).
+    bool canPinMessages() const;
+    std::optional<TeamPinnedItem> pinItemOf(const ChatMessage &message) const;
+    // Team chats with pins show the pin bar, unless the team is gone.
+    bool pinBarShown() const;
+    QCoro::Task<void> pinMessage(ChatMessage message);
+    QCoro::Task<void> unpinMessage(qint64 messageId);
+    // Highlights the pinned message, fetching it when it lies before the loaded history.
+    QCoro::Task<void> jumpToPin(TeamPinnedItem pin);
+    // The id of the message last jumped to from a pin; its row keeps a highlight.
+    const std::optional<qint64> &pinHighlight() const { return pinHighlight_; }
 
     // Failure texts of the first load.
     static const QString kTeamDeletedText;
@@ -124,10 +223,53 @@ Q_SIGNALS:
     // The view scrolls the message with this row key (chatRowKey) into view, `alignment` of the way
     // down the viewport.
     void revealMessage(const QString &rowKey, double alignment);
+    // A new team announcement to show once in the announcement dialog.
+    void announcementPrompt(const QString &teamId, const QString &hash, const QString &text);
+    // The composer's text and draft were dropped (the team was lost).
+    void composerCleared();
+    // The page emptied or refilled the composer's text or quote.
+    void inputChanged();
+    // A snack bar with its own duration in milliseconds.
+    void snackFor(const QString &text, int milliseconds);
+    // The header's actions: the team card, or the person profile of the peer.
+    void openTeamCard(const QString &teamId);
+    void openPeerProfile(const QString &accid);
+    // A pin whose message is neither listed nor on the server any more.
+    void pinUnavailable(const TeamPinnedItem &pin);
 
 private:
     // Whether a step that waited must stop: the page went, or was disposed.
     static bool gone(const QPointer<ChatPageState> &self) { return !self || !self->mounted(); }
+
+    const Clock &clock() const;
+    void wireConcernHooks();
+
+    // Read marks (chat_page_reads.cpp).
+    QCoro::Task<void> markRead();
+    QCoro::Task<void> reportCoreRead();
+    QCoro::Task<qint64> resolveCoreCid();
+    void noteNeedFriend();
+    void noteList(std::optional<Instant> sortAt, std::optional<QString> body);
+    std::optional<Instant> sortAtIfNewer(const SharedChatMessage &message) const;
+
+    // Sending (chat_page_send.cpp).
+    ChatMessage outgoingBase(const QString &clientId, const QString &kind) const;
+    QCoro::Task<QString> requireP2pNimConversation();
+    bool isMuteSendFailure(const std::exception_ptr &failure) const;
+    static QString muteFailureText(const std::exception_ptr &failure);
+    std::shared_ptr<const SensitiveLexicon> sensitiveLexicon() const;
+    void failedSend(std::exception_ptr failure, const ChatMessage &pending, std::optional<QString> composerText);
+
+    // Announcements (chat_page_team.cpp).
+    std::shared_ptr<AnnouncementSeenStore> announcementSeen();
+    void scheduleAnnouncementPrompt(const std::optional<TeamProfile> &team);
+    QCoro::Task<void> promptAnnouncement(TeamProfile team, QString teamId);
+
+    // Pins (chat_page_pins.cpp).
+    void setPins(const QList<TeamPinnedItem> &pins);
+    std::optional<qsizetype> pinIndex(const TeamPinnedItem &pin) const;
+    QCoro::Task<SharedChatMessage> fetchPinnedMessage(TeamPinnedItem pin);
+    void highlightPin(qsizetype index, std::optional<ChatHistory> items);
 
     // Lifecycle (chat_page_bootstrap.cpp).
     QCoro::Task<void> bootstrap();
@@ -216,6 +358,7 @@ private:
     QPointer<ChatReadProvider> reads_;
     bool ownsReads_ = false;
     bool loading_ = true;
+    bool settling_ = true;
     bool loadingOlder_ = false;
     bool hasMore_ = true;
     QString teamHint_;
@@ -230,6 +373,7 @@ private:
     std::optional<TeamProfile> team_;
     std::optional<QString> promptedAnnouncement_;
     QList<TeamPinnedItem> pins_;
+    std::optional<qint64> pinHighlight_;
     std::optional<ChatQuote> quote_;
     bool selecting_ = false;
     QSet<QString> selected_;
@@ -240,6 +384,8 @@ private:
     QString flashClientId_;
     std::unique_ptr<Timer> flashTimer_;
     QList<ChatRecallLine> recallLines_;
+    std::shared_ptr<AnnouncementSeenStore> announcementSeen_;
+    QString input_;
 };
 
 } // namespace orvane
