@@ -11,6 +11,7 @@
 #include "im/teams/team_events.h"
 #include "manual_time.h"
 #include "platform/memory_secure_storage.h"
+#include "run_task.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "chat_page_fixture.h"
 
 #include "chat/rows/chat_row_item.h"
+#include "run_task.h"
 
 namespace orvane::test {
 namespace {

@@ -154,6 +154,8 @@ void DskChatComposer::setInputs(DskComposerInputs inputs)
                                                                  : inputs_.emojiAnchorKey);
     imageTool_->setVisible(imagesOn());
     imageTool_->setEnabled(!inputs_.busy);
+    // A host that cannot take files yet shows no file tool rather than a dead one.
+    fileTool_->setVisible(bool(inputs_.onPickFiles));
     fileTool_->setEnabled(!inputs_.busy);
     mentionIndex_ = dskMentionIndexAfter(mentionIndex_, before, inputs_.mentionCandidates);
     refreshMentions();

@@ -6,6 +6,7 @@
 #include "chat/pins/chat_pin_views.h"
 #include "chat/rows/chat_row_delegate.h"
 #include "chat/rows/chat_row_model.h"
+#include "chat/screens/chat_composer_area.h"
 #include "chat/screens/chat_message_list_model.h"
 #include "chat/screens/chat_page_state.h"
 #include "chat/screens/chat_page_team_view.h"
@@ -99,6 +100,12 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
     auto *body = new QWidget(this);
     stack_ = new QStackedLayout(body);
     column->addWidget(body, 1);
+    // The shell's embedded page writes through the desktop composer; a page pushed as a route of
+    // its own has the phone composer's place.
+    if (state_->params().desktop && state_->params().desktopComposer) {
+        composer_ = new ChatComposerArea(*state_, theme_, this);
+        column->addWidget(composer_);
+    }
 
     loadingView_ = new OvixLoading(colours, OvixLoadingSize::medium, body);
     loadingView_->setObjectName(QStringLiteral("chatLoading"));

@@ -14,6 +14,7 @@ class QVariantAnimation;
 
 namespace orvane {
 
+class ChatComposerArea;
 class ChatPinBar;
 class ChatPageState;
 class ChatRowDelegate;
@@ -36,6 +37,8 @@ public:
     QListView *list() const { return list_; }
     // The painted rows of the list and the delegate that lays them out and hit-tests them.
     ChatRowModel *rows() const { return rows_; }
+    // The desktop composer area; none outside the desktop shell.
+    ChatComposerArea *composerArea() const { return composer_; }
     ChatRowDelegate *rowDelegate() const { return delegate_; }
     // The open announcement dialog, if any.
     QWidget *announcementDialog() const;
@@ -65,6 +68,7 @@ private:
     QLabel *banner_ = nullptr;
     QLabel *hint_ = nullptr;
     ChatPinBar *pinBar_ = nullptr;
+    ChatComposerArea *composer_ = nullptr;
     QStackedLayout *stack_ = nullptr;
     OvixLoading *loadingView_ = nullptr;
     QWidget *errorView_ = nullptr;
