@@ -26,6 +26,17 @@ bool readsQueryId(const DevRequest &request, const QString &key, std::optional<q
     return out.has_value();
 }
 
+// "after_id" 0 is what a chat with no message yet polls with: everything is after it.
+bool readsAfterId(const DevRequest &request, std::optional<qint64> &out)
+{
+    const QString key = QStringLiteral("after_id");
+    if (request.query.hasQueryItem(key) && request.queryText(key) == QLatin1String("0")) {
+        out = 0;
+        return true;
+    }
+    return readsQueryId(request, key, out);
+}
+
 qint64 readsIdOf(const NimMessage &message) { return message.messageServerId.toLongLong(); }
 
 // Whether `reader` has read `message`: the reader's unread count covers the newest messages
@@ -57,7 +68,7 @@ DevReply convMessages(DevContext &context, DevRequest &request)
     std::optional<qint64> after;
     std::optional<qint64> limit;
     if (!readsQueryId(request, QStringLiteral("before_id"), before)
-        || !readsQueryId(request, QStringLiteral("after_id"), after)
+        || !readsAfterId(request, after)
         || !readsQueryId(request, QStringLiteral("limit"), limit))
         return devBadInput();
     const int pageSize = int(std::min<qint64>(limit.value_or(kConvReadsPage), kConvReadsPageMax));
