@@ -22,6 +22,12 @@ void ChatRowBlock::addPart(const QString &key, QRectF rect)
 
 void ChatRowBlock::moveInto(ChatRowLayout &into, QPointF offset) const
 {
+    if (pieces.picture) {
+        into.picture = pieces.picture->translated(offset);
+        into.pictureKey = pieces.pictureKey;
+        into.pictureCropped = pieces.pictureCropped;
+        into.pictureLayer = into.boxes.size() + pieces.pictureLayer;
+    }
     for (ChatRowBox box : pieces.boxes) {
         box.rect.translate(offset);
         into.boxes.append(box);

@@ -21,6 +21,15 @@ struct ChatRowBlock
 };
 
 // The body inside the bubble, laid out at most `maxWidth` wide.
-ChatRowBlock chatRowBody(const ChatRowItem &row, double maxWidth, double columnWidth, const ChatRowStyle &style);
+ChatRowBlock chatRowBody(const ChatRowItem &row, double maxWidth, double columnWidth, const ChatRowStyle &style,
+                         const ChatRowMediaState &media = {});
+
+// The upload overlay over a media frame: a ring (a spinner before any progress), the
+// percentage and, when the row offers it, cancel.
+void chatRowUploadOverlay(ChatRowBlock &block, const ChatRowItem &row, const QRectF &frame, const ChatRowStyle &style);
+// A failure line under a media body: the mark, the text and a "重试" that runs `control`
+// (a `media` control under `key`). Returns its height.
+double chatRowMediaFailure(ChatRowBlock &block, const ChatRowItem &row, const QString &text, ChatRowControl control,
+                           const QString &key, bool enabled, double y, double width, const ChatRowStyle &style);
 
 } // namespace orvane

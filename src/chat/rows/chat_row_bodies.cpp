@@ -1,4 +1,5 @@
 #include "chat/chat_quote.h"
+#include "chat/media/chat_media_bodies.h"
 #include "chat/rows/chat_row_block.h"
 #include "chat/rows/chat_row_style.h"
 
@@ -88,7 +89,7 @@ ChatRowBlock chatRowCardBody(const ChatRowItem &row, double maxWidth, double col
     return block;
 }
 
-// Image, audio, video, file and location bodies show their one-line placeholder until
+// Audio, video and location bodies show their one-line placeholder until
 // their own bodies arrive; sending state, failures and upload progress are shown already.
 ChatRowBlock chatRowMediaBody(const ChatRowItem &row, double maxWidth, const ChatRowStyle &style)
 {
@@ -105,31 +106,8 @@ ChatRowBlock chatRowMediaBody(const ChatRowItem &row, double maxWidth, const Cha
         block.addText(label, frame.center() - QPointF(label.size.width() / 2, label.size.height() / 2),
                       style.textSecondary, QStringLiteral("chatPlaceholder-") + row.keyId());
     }
-    if (uploading) {
-        // The upload overlay: a ring (a spinner before any progress), the percentage, cancel.
-        block.pieces.boxes.append(ChatRowBox{frame, picture ? 8.0 : 6.0, QColor(0, 0, 0, 110), false});
-        const double progress = std::clamp(message.uploadProgress.value_or(0.0), 0.0, 1.0);
-        const double ring = height >= 100 ? 36 : 24;
-        const ChatRowTextBlock percent =
-            chatRowText(QString::number(qRound(progress * 100)) + QLatin1Char('%'), style.footer, width, 2);
-        const ChatRowTextBlock cancel = chatRowText(QStringLiteral("取消"), style.footer, width, 1);
-        const bool tall = height >= 100;
-        const double stack = ring + 4 + percent.size.height() + (row.canCancel && tall ? cancel.size.height() : 0);
-        double y = tall ? (height - stack) / 2 : (height - ring) / 2;
-        const double x = tall ? (width - ring) / 2 : 12;
-        block.pieces.arcs.append(ChatRowArc{QRectF(x, y, ring, ring),
-                                            message.uploadProgress.value_or(0) > 0 ? progress : -1.0,
-                                            QColor(Qt::white), 3});
-        const QPointF percentAt = tall ? QPointF((width - percent.size.width()) / 2, y + ring + 4)
-                                       : QPointF(x + ring + 8, (height - percent.size.height()) / 2);
-        block.addText(percent, percentAt, QColor(Qt::white), QStringLiteral("chatUploadPercent-") + row.keyId());
-        if (row.canCancel) {
-            const QPointF at = tall ? QPointF((width - cancel.size.width()) / 2, percentAt.y() + percent.size.height())
-                                    : QPointF(width - cancel.size.width() - 12, (height - cancel.size.height()) / 2);
-            block.addText(cancel, at, QColor(Qt::white));
-            block.addHit(ChatRowControl::cancel, row, QRectF(at, cancel.size).adjusted(-6, -4, 6, 4), true);
-        }
-    }
+    if (uploading)
+        chatRowUploadOverlay(block, row, frame, style);
     double y = height;
     if (message.status == QLatin1String("failed") && chatRetryRouteOf(message) != ChatRetryRoute::none) {
         // The failure line: mark, text, and a "重试" that runs the retry.
@@ -149,7 +127,59 @@ ChatRowBlock chatRowMediaBody(const ChatRowItem &row, double maxWidth, const Cha
 
 } // namespace
 
-ChatRowBlock chatRowBody(const ChatRowItem &row, double maxWidth, double columnWidth, const ChatRowStyle &style)
+// The upload overlay over a media frame: a ring (a spinner before any progress), the
+// percentage, cancel.
+void chatRowUploadOverlay(ChatRowBlock &block, const ChatRowItem &row, const QRectF &frame, const ChatRowStyle &style)
+{
+    const ChatMessage &message = *row.message;
+    const double width = frame.width();
+    const double height = frame.height();
+    const bool picture = height >= 100;
+    // The upload overlay: a ring (a spinner before any progress), the percentage, cancel.
+    block.pieces.boxes.append(ChatRowBox{frame, picture ? 8.0 : 6.0, QColor(0, 0, 0, 110), false});
+    const double progress = std::clamp(message.uploadProgress.value_or(0.0), 0.0, 1.0);
+    const double ring = height >= 100 ? 36 : 24;
+    const ChatRowTextBlock percent =
+        chatRowText(QString::number(qRound(progress * 100)) + QLatin1Char('%'), style.footer, width, 2);
+    const ChatRowTextBlock cancel = chatRowText(QStringLiteral("取消"), style.footer, width, 1);
+    const bool tall = height >= 100;
+    const double stack = ring + 4 + percent.size.height() + (row.canCancel && tall ? cancel.size.height() : 0);
+    double y = tall ? (height - stack) / 2 : (height - ring) / 2;
+    const double x = tall ? (width - ring) / 2 : 12;
+    block.pieces.arcs.append(ChatRowArc{QRectF(x, y, ring, ring),
+                                        message.uploadProgress.value_or(0) > 0 ? progress : -1.0,
+                                        QColor(Qt::white), 3});
+    const QPointF percentAt = tall ? QPointF((width - percent.size.width()) / 2, y + ring + 4)
+                                   : QPointF(x + ring + 8, (height - percent.size.height()) / 2);
+    block.addText(percent, percentAt, QColor(Qt::white), QStringLiteral("chatUploadPercent-") + row.keyId());
+    if (row.canCancel) {
+        const QPointF at = tall ? QPointF((width - cancel.size.width()) / 2, percentAt.y() + percent.size.height())
+                                : QPointF(width - cancel.size.width() - 12, (height - cancel.size.height()) / 2);
+        block.addText(cancel, at, QColor(Qt::white));
+        block.addHit(ChatRowControl::cancel, row, QRectF(at, cancel.size).adjusted(-6, -4, 6, 4), true);
+    }
+}
+
+// A line under a media body: the mark, the text, and a "重试" that runs `control`.
+double chatRowMediaFailure(ChatRowBlock &block, const ChatRowItem &row, const QString &text, ChatRowControl control,
+                           const QString &key, bool enabled, double y, double width, const ChatRowStyle &style)
+{
+    const ChatRowTextBlock failed = chatRowText(text, style.small, std::max(1.0, width - 60), 2);
+    const ChatRowTextBlock retry = chatRowText(QStringLiteral("重试"), style.small, width, 1);
+    block.pieces.boxes.append(ChatRowBox{QRectF(0, y + 1, 16, 16), 8, style.danger, true});
+    block.addText(failed, QPointF(20, y), style.danger);
+    const QPointF at(20 + failed.size.width() + 8, y);
+    block.addText(retry, at, enabled ? style.accent : style.textHint);
+    const QRectF hit = QRectF(at, retry.size).adjusted(-4, -4, 4, 4);
+    if (control == ChatRowControl::media)
+        block.pieces.hits.append(ChatRowHit{control, key, hit, enabled});
+    else
+        block.addHit(control, row, hit, enabled);
+    return std::max(18.0, failed.size.height());
+}
+
+ChatRowBlock chatRowBody(const ChatRowItem &row, double maxWidth, double columnWidth, const ChatRowStyle &style,
+                         const ChatRowMediaState &media)
 {
     switch (row.kind) {
     case ChatBodyKind::text:
@@ -157,9 +187,11 @@ ChatRowBlock chatRowBody(const ChatRowItem &row, double maxWidth, double columnW
     case ChatBodyKind::card:
         return chatRowCardBody(row, maxWidth, columnWidth, style);
     case ChatBodyKind::image:
+        return chatRowImageBody(row, maxWidth, columnWidth, style, media);
+    case ChatBodyKind::file:
+        return chatRowFileBody(row, maxWidth, columnWidth, style, media);
     case ChatBodyKind::audio:
     case ChatBodyKind::video:
-    case ChatBodyKind::file:
     case ChatBodyKind::location:
         return chatRowMediaBody(row, maxWidth, style);
     case ChatBodyKind::recalled:

@@ -19,15 +19,43 @@ const ChatRowModel *chatRowModelOf(const QAbstractItemView &view)
     return qobject_cast<const ChatRowModel *>(view.model());
 }
 
+// Cropped pictures fill the width from the top; others are contained and centred. Either way
+// the picture is clipped to the frame's 8-pixel rounded corners.
+void paintChatRowPicture(QPainter &painter, const QRectF &frame, const QPixmap &picture, bool cropped)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(frame, 8, 8);
+    painter.setClipPath(clip);
+    const QSizeF source = picture.deviceIndependentSize();
+    QRectF target;
+    if (cropped) {
+        const double height = source.width() > 0 ? frame.width() * source.height() / source.width() : frame.height();
+        target = QRectF(frame.left(), frame.top(), frame.width(), height);
+    } else {
+        const QSizeF fitted = source.scaled(frame.size(), Qt::KeepAspectRatioByExpanding);
+        target = QRectF(frame.center().x() - fitted.width() / 2, frame.center().y() - fitted.height() / 2,
+                        fitted.width(), fitted.height());
+    }
+    painter.drawPixmap(target, picture, QRectF(QPointF(0, 0), picture.size()));
+    painter.restore();
+}
+
 } // namespace
 
-void paintChatRow(QPainter &painter, const ChatRowLayout &layout, QPointF origin)
+void paintChatRow(QPainter &painter, const ChatRowLayout &layout, QPointF origin, const QPixmap *picture)
 {
     painter.save();
     painter.translate(origin);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(Qt::NoPen);
-    for (const ChatRowBox &box : layout.boxes) {
+    for (qsizetype i = 0; i <= layout.boxes.size(); ++i) {
+        if (i == layout.pictureLayer && picture && !picture->isNull() && layout.picture)
+            paintChatRowPicture(painter, *layout.picture, *picture, layout.pictureCropped);
+        if (i == layout.boxes.size())
+            break;
+        const ChatRowBox &box = layout.boxes[i];
         painter.setBrush(box.fill);
         if (box.ellipse)
             painter.drawEllipse(box.rect);
@@ -67,6 +95,14 @@ ChatRowDelegate::ChatRowDelegate(const OvixTheme &theme, QObject *parent)
 
 ChatRowDelegate::~ChatRowDelegate() = default;
 
+void ChatRowDelegate::setWindowHeight(double height)
+{
+    if (style_.windowHeight == height)
+        return;
+    style_.windowHeight = height;
+    cache_.clear();
+}
+
 int ChatRowDelegate::rowWidth(const QStyleOptionViewItem &option)
 {
     // The view's viewport, not the option's rectangle: size hints are asked before layout.
@@ -79,14 +115,16 @@ std::shared_ptr<const ChatRowLayout> ChatRowDelegate::layoutOf(const SharedChatR
 {
     if (!row)
         return nullptr;
+    const ChatRowMediaState media =
+        mediaStates_ && row->type == ChatRowItem::Type::message && row->message ? mediaStates_(*row) : ChatRowMediaState{};
     auto found = cache_.find(row->identity);
-    if (found != cache_.end() && found->row == row && found->width == width)
+    if (found != cache_.end() && found->row == row && found->width == width && found->media == media)
         return found->layout;
     if (cache_.size() >= kChatRowCacheLimit)
         cache_.clear();
-    auto layout = layoutChatRow(*row, width, style_);
+    auto layout = layoutChatRow(*row, width, style_, media);
     ++made_;
-    cache_.insert(row->identity, Cached{row, width, layout});
+    cache_.insert(row->identity, Cached{row, width, media, layout});
     return layout;
 }
 
@@ -98,7 +136,10 @@ void ChatRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const auto layout = layoutOf(model->rowAt(index.row()), rowWidth(option));
     if (!layout)
         return;
-    paintChatRow(*painter, *layout, option.rect.topLeft());
+    std::optional<QPixmap> image;
+    if (pictures_ && layout->picture && !layout->pictureKey.isEmpty())
+        image = pictures_(layout->pictureKey);
+    paintChatRow(*painter, *layout, option.rect.topLeft(), image ? &*image : nullptr);
     if (!pictures_ || !layout->avatar || layout->avatarUrl.trimmed().isEmpty())
         return;
     const std::optional<QPixmap> picture = pictures_(layout->avatarUrl);
@@ -149,6 +190,10 @@ bool ChatRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, cons
     }
     if (hit->control == ChatRowControl::bubble)
         return false;
+    if (hit->control == ChatRowControl::media) {
+        Q_EMIT mediaActivated(row, hit->key);
+        return true;
+    }
     Q_EMIT activated(row, hit->control);
     return true;
 }

@@ -44,6 +44,12 @@ public:
     // otherwise). Without one every avatar stays a letter. The view repaints when one arrives.
     using PictureSource = std::function<std::optional<QPixmap>(const QString &url)>;
     void setPictureSource(PictureSource source) { pictures_ = std::move(source); }
+    // The loading state of image and file bodies; a row whose state changed is laid out again.
+    // Image pictures come from the picture source under "chatimage:" + the client message id.
+    using MediaStateSource = std::function<ChatRowMediaState(const ChatRowItem &row)>;
+    void setMediaStateSource(MediaStateSource source) { mediaStates_ = std::move(source); }
+    // The room images may take in height follows the window's.
+    void setWindowHeight(double height);
 
     const ChatRowStyle &style() const { return style_; }
     int layoutsMade() const { return made_; }
@@ -51,13 +57,17 @@ public:
 Q_SIGNALS:
     // A click on an enabled control of a row.
     void activated(const orvane::SharedChatRow &row, orvane::ChatRowControl control);
+    // A click on an enabled control of an image or file body, under its key.
+    void mediaActivated(const orvane::SharedChatRow &row, const QString &key);
 
 private:
     PictureSource pictures_;
+    MediaStateSource mediaStates_;
     struct Cached
     {
         SharedChatRow row;
         int width = 0;
+        ChatRowMediaState media;
         std::shared_ptr<const ChatRowLayout> layout;
     };
 
@@ -71,6 +81,8 @@ private:
 };
 
 // Paints one laid-out row with its top left at `origin`.
-void paintChatRow(QPainter &painter, const ChatRowLayout &layout, QPointF origin);
+// Paints one laid-out row with its top left at `origin`, with the image body's picture when
+// one is given.
+void paintChatRow(QPainter &painter, const ChatRowLayout &layout, QPointF origin, const QPixmap *picture = nullptr);
 
 } // namespace orvane

@@ -74,6 +74,7 @@ QString chatRowControlPrefix(ChatRowControl control, const ChatRowItem &row)
         return QStringLiteral("chatQuoteBlock-");
     case ChatRowControl::bubble:
         return QStringLiteral("chatBubble-");
+    case ChatRowControl::media:
     case ChatRowControl::none:
         break;
     }

@@ -59,7 +59,8 @@ using SharedChatRow = std::shared_ptr<const ChatRowItem>;
 QList<SharedChatRow> chatListRows(const QString &hint, bool hasMore, bool loadingOlder, QList<SharedChatRow> slots);
 
 // The gestures a row reports, each under its key prefix and the row's ID.
-enum class ChatRowControl { none, retry, statusRetry, cancel, openCard, cardProfile, sender, avatar, quote, bubble };
+// `media`: a control of an image or file body, told apart by its key.
+enum class ChatRowControl { none, retry, statusRetry, cancel, openCard, cardProfile, sender, avatar, quote, bubble, media };
 
 // The prefix of a control's key ("chatTextRetry-" …).
 QString chatRowControlPrefix(ChatRowControl control, const ChatRowItem &row);

@@ -21,7 +21,7 @@ double chatRowCentredLine(ChatRowBlock &block, const QString &text, const QStrin
 }
 
 double chatRowBubbleLine(ChatRowBlock &block, const ChatRowItem &row, double y, double width,
-                         const ChatRowStyle &style, ChatRowLayout &layout)
+                         const ChatRowStyle &style, ChatRowLayout &layout, const ChatRowMediaState &mediaState)
 {
     const ChatMessage &message = *row.message;
     const double column = std::max(0.0, width - 2 * kChatRowInset);
@@ -54,7 +54,7 @@ double chatRowBubbleLine(ChatRowBlock &block, const ChatRowItem &row, double y, 
     const bool media = row.kind == ChatBodyKind::image || row.kind == ChatBodyKind::video;
     const double padX = media ? 0 : 12;
     const double padY = media ? 0 : 10;
-    const ChatRowBlock body = chatRowBody(row, std::max(1.0, bubbleMax - 2 * padX), column, style);
+    const ChatRowBlock body = chatRowBody(row, std::max(1.0, bubbleMax - 2 * padX), column, style, mediaState);
     const double bubbleWidth = std::min(bubbleMax, body.size.width() + 2 * padX);
     const double bubbleHeight = body.size.height() + 2 * padY;
     const double bubbleX = row.mine ? columnEnd - bubbleWidth : columnStart;
@@ -111,7 +111,8 @@ QString ChatRowLayout::textOfKey(const QString &key) const
     return at < 0 ? QString() : texts[at].layout->text();
 }
 
-std::shared_ptr<const ChatRowLayout> layoutChatRow(const ChatRowItem &row, double width, const ChatRowStyle &style)
+std::shared_ptr<const ChatRowLayout> layoutChatRow(const ChatRowItem &row, double width, const ChatRowStyle &style,
+                                                   const ChatRowMediaState &media)
 {
     auto layout = std::make_shared<ChatRowLayout>();
     layout->width = width;
@@ -147,7 +148,7 @@ std::shared_ptr<const ChatRowLayout> layoutChatRow(const ChatRowItem &row, doubl
                 text = QStringLiteral("群通知");
             y += 4 + chatRowCentredLine(block, text, row.key(), y + 4, width, style) + 4;
         } else {
-            y += chatRowBubbleLine(block, row, y, width, style, *layout);
+            y += chatRowBubbleLine(block, row, y, width, style, *layout, media);
         }
         if (row.readLabel && layout->bubble) {
             const ChatRowTextBlock read = chatRowText(*row.readLabel, style.small, width, 1);

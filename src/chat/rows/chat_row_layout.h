@@ -70,6 +70,13 @@ struct ChatRowLayout
     // cached layout shows it once it arrives.
     std::optional<QRectF> avatar;
     QString avatarUrl;
+    // The picture of an image body: its frame, the address the picture source knows it by,
+    // whether it is cropped (drawn fitted to the width from the top), and how many boxes are
+    // drawn under it (the rest, its overlays, above).
+    std::optional<QRectF> picture;
+    QString pictureKey;
+    bool pictureCropped = false;
+    qsizetype pictureLayer = 0;
 
     const ChatRowHit *hitAt(QPointF point) const;
     const ChatRowHit *hitOfKey(const QString &key) const;
@@ -80,8 +87,21 @@ struct ChatRowLayout
     QStringList textKeys;
 };
 
+// The loading state of an image or file body, kept by the page outside the immutable rows.
+// Image: `busy` while its picture loads, `failed` when that failed. File: `busy` while the
+// file downloads for opening, `failed` when that download failed.
+struct ChatRowMediaState
+{
+    bool busy = false;
+    bool failed = false;
+    std::optional<double> progress;
+    bool hasPicture = false;
+    bool operator==(const ChatRowMediaState &) const = default;
+};
+
 // Lays one row out at the list's width (the inset of 13 on each side included).
-std::shared_ptr<const ChatRowLayout> layoutChatRow(const ChatRowItem &row, double width, const ChatRowStyle &style);
+std::shared_ptr<const ChatRowLayout> layoutChatRow(const ChatRowItem &row, double width, const ChatRowStyle &style,
+                                                   const ChatRowMediaState &media = {});
 
 // The horizontal inset of the list's rows on each side.
 inline constexpr double kChatRowInset = 13;

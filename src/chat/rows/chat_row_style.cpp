@@ -28,6 +28,7 @@ ChatRowStyle ChatRowStyle::of(const OvixTheme &theme)
     style.peerBubble = colours.peerBubbleBg();
     style.ownText = colours.ownBubbleFg();
     style.peerText = colours.peerBubbleFg();
+    style.link = palette.link;
     return style;
 }
 

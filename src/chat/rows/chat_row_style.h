@@ -26,6 +26,9 @@ struct ChatRowStyle
     QColor peerBubble;
     QColor ownText;
     QColor peerText;
+    QColor link;
+    // The window's height, the room an image may take in height; 0 when unknown.
+    double windowHeight = 0;
 
     static ChatRowStyle of(const OvixTheme &theme);
 };

@@ -3,6 +3,9 @@
 #include "app/kit/ovix_loading.h"
 #include "app/kit/ovix_toast.h"
 #include "app/nav/page_stack.h"
+#include "chat/media/chat_file_card.h"
+#include "chat/media/chat_image_loader.h"
+#include "chat/media/chat_media_rows.h"
 #include "chat/pins/chat_pin_views.h"
 #include "chat/rows/chat_row_delegate.h"
 #include "chat/rows/chat_row_model.h"
@@ -11,6 +14,11 @@
 #include "chat/screens/chat_page_state.h"
 #include "chat/screens/chat_page_team_view.h"
 #include "chat/screens/chatting_route_hold.h"
+#include "im/session/nim_session.h"
+#include "imsdk/nim_sdk.h"
+#include "imsdk/nim_storage_service.h"
+#include "media/chat_file_cache.h"
+#include "media/chat_image_cache.h"
 
 #include <QColor>
 #include <QEasingCurve>
@@ -177,6 +185,17 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
             [this](const QString &text, int) { showOvixToast(this, text, theme_); });
     connect(state_, &ChatPageState::snack, this,
             [this](const QString &text) { showOvixToast(this, text, theme_); });
+
+    media::ChatFileServices fileServices;
+    if (const std::shared_ptr<NimSession> &nim = state_->params().nim)
+        fileServices.storage = &nim->sdk().storageService();
+    files_ = std::make_unique<media::ChatFileCache>(fileServices);
+    images_ = std::make_unique<media::ChatImageCache>(*files_);
+    imageFetcher_ = std::make_unique<ChatImageCacheFetcher>(*images_);
+    fileBackend_ = std::make_unique<ChatFileCacheBackend>(*files_);
+    mediaRows_ = new ChatMediaRows(*imageFetcher_, *fileBackend_, this);
+    mediaRows_->attach(*delegate_, *list_);
+    connect(mediaRows_, &ChatMediaRows::notice, this, [this](const QString &text) { showOvixToast(this, text, theme_); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (const auto mapped = chatLifecycleOf(state))
             state_->didChangeAppLifecycleState(*mapped);
@@ -254,8 +273,15 @@ void ChatPage::elideTitle()
 void ChatPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    if (window())
+        delegate_->setWindowHeight(window()->height());
     if (title_)
         elideTitle();
+}
+
+void ChatPage::setAvatarPictures(std::function<std::optional<QPixmap>(const QString &url)> avatars)
+{
+    mediaRows_->attach(*delegate_, *list_, std::move(avatars));
 }
 
 QWidget *ChatPage::announcementDialog() const { return announcement_.data(); }

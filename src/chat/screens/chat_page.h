@@ -3,8 +3,12 @@
 #include "app/theme/ovix_theme.h"
 #include "chat/screens/chat_page_params.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
 
 class QLabel;
 class QListView;
@@ -15,6 +19,13 @@ class QVariantAnimation;
 namespace orvane {
 
 class ChatComposerArea;
+class ChatFileCacheBackend;
+class ChatImageCacheFetcher;
+class ChatMediaRows;
+namespace media {
+class ChatFileCache;
+class ChatImageCache;
+} // namespace media
 class ChatPinBar;
 class ChatPageState;
 class ChatRowDelegate;
@@ -37,6 +48,8 @@ public:
     QListView *list() const { return list_; }
     // The painted rows of the list and the delegate that lays them out and hit-tests them.
     ChatRowModel *rows() const { return rows_; }
+    // Where the rows' sender pictures come from; the image bodies keep their own.
+    void setAvatarPictures(std::function<std::optional<QPixmap>(const QString &url)> avatars);
     // The desktop composer area; none outside the desktop shell.
     ChatComposerArea *composerArea() const { return composer_; }
     ChatRowDelegate *rowDelegate() const { return delegate_; }
@@ -69,6 +82,12 @@ private:
     QLabel *hint_ = nullptr;
     ChatPinBar *pinBar_ = nullptr;
     ChatComposerArea *composer_ = nullptr;
+    // The image and file bodies of the list, over the chat-file cache of this page.
+    std::unique_ptr<media::ChatFileCache> files_;
+    std::unique_ptr<media::ChatImageCache> images_;
+    std::unique_ptr<ChatImageCacheFetcher> imageFetcher_;
+    std::unique_ptr<ChatFileCacheBackend> fileBackend_;
+    ChatMediaRows *mediaRows_ = nullptr;
     QStackedLayout *stack_ = nullptr;
     OvixLoading *loadingView_ = nullptr;
     QWidget *errorView_ = nullptr;

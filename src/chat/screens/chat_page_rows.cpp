@@ -158,6 +158,7 @@ void ChatPageState::activateRow(const SharedChatRow &row, ChatRowControl control
         if (row->canOpenMenu)
             run(hooks_.openMessageMenu);
         return;
+    case ChatRowControl::media: // handled by the page's media rows through the delegate
     case ChatRowControl::none:
         return;
     }

@@ -86,7 +86,7 @@ QWidget *DskLiveChat::pageFor(const std::optional<ConversationSummary> &opened, 
     };
     auto *page = new ChatPage(std::move(params), ovixSnowTheme());
     page->setObjectName(QStringLiteral("dsk-chat-page"));
-    page->rowDelegate()->setPictureSource([](const QString &url) { return DskPictures::instance().picture(url); });
+    page->setAvatarPictures([](const QString &url) { return DskPictures::instance().picture(url); });
     dskRepaintOnPictures(page->list()->viewport());
     page_ = page;
     key_ = key;

@@ -1,0 +1,176 @@
+#include "chat/media/chat_image_loader.h"
+
+#include "media/chat_image_cache.h"
+#include "media/chat_image_display.h"
+
+#include <QPointer>
+
+namespace orvane {
+
+QCoro::Task<std::optional<QString>> ChatImageCacheFetcher::lookup(QString key, std::optional<QString> localPath,
+                                                                  QString url, std::optional<QString> thumbUrl)
+{
+    return cache_.lookup(std::move(key), std::move(localPath), std::move(url), std::move(thumbUrl));
+}
+
+QCoro::Task<std::optional<QString>> ChatImageCacheFetcher::lookupFull(QString key, std::optional<QString> localPath,
+                                                                      QString url)
+{
+    return cache_.lookupFull(std::move(key), std::move(localPath), std::move(url));
+}
+
+QCoro::Task<QString> ChatImageCacheFetcher::download(QString key, media::ChatProgress onProgress, QString url,
+                                                     QString role)
+{
+    return cache_.download(std::move(key), std::move(onProgress), std::move(url), std::move(role));
+}
+
+bool ChatImageCacheFetcher::autoFetch() const
+{
+    return media::chatImageAutoFetchEnabled();
+}
+
+QString chatImageSourceKey(const ChatMessage &message)
+{
+    const bool bytes = message.localPreview && !message.localPreview->isEmpty();
+    if (!message.media)
+        return bytes ? QStringLiteral("mem") : QString();
+    return (bytes ? QStringLiteral("mem\n") : QStringLiteral("net\n")) + message.media->url + QLatin1Char('\n') +
+           message.media->thumbUrl.value_or(QString()) + QLatin1Char('\n') +
+           message.media->localPath.value_or(QString());
+}
+
+ChatImageLoader::ChatImageLoader(ChatImageFetcher &fetcher, QObject *parent) : QObject(parent), fetcher_(fetcher) {}
+
+void ChatImageLoader::ensure(const ChatMessage &message)
+{
+    const QString source = chatImageSourceKey(message);
+    auto found = states_.find(message.clientMsgId);
+    if (found != states_.end() && found->source == source)
+        return;
+    ChatImageState &state = states_[message.clientMsgId];
+    state.source = source;
+    state.generation = ++generations_;
+    load(message, state.generation);
+}
+
+void ChatImageLoader::retry(const ChatMessage &message)
+{
+    ChatImageState &state = states_[message.clientMsgId];
+    state.source = chatImageSourceKey(message);
+    state.retryCount += 1;
+    state.generation = ++generations_;
+    load(message, state.generation);
+}
+
+void ChatImageLoader::forget(const QString &clientMsgId)
+{
+    states_.remove(clientMsgId);
+}
+
+const ChatImageState *ChatImageLoader::stateOf(const QString &clientMsgId) const
+{
+    auto found = states_.constFind(clientMsgId);
+    return found == states_.constEnd() ? nullptr : &*found;
+}
+
+ChatImageState *ChatImageLoader::current(const QString &id, int generation)
+{
+    auto found = states_.find(id);
+    return found == states_.end() || found->generation != generation ? nullptr : &*found;
+}
+
+std::optional<QPixmap> ChatImageLoader::pictureOf(const ChatMessage &message) const
+{
+    const ChatImageState *state = stateOf(message.clientMsgId);
+    QString key;
+    if (message.localPreview && !message.localPreview->isEmpty())
+        key = QStringLiteral("mem:") + message.clientMsgId;
+    else if (state && state->resolvedPath && !state->resolvedPath->isEmpty())
+        key = *state->resolvedPath + QLatin1Char('#') + QString::number(state->retryCount);
+    else
+        return std::nullopt;
+    auto found = pixmaps_.constFind(key);
+    if (found != pixmaps_.constEnd())
+        return *found;
+    QPixmap pixmap;
+    const bool ok = key.startsWith(QLatin1String("mem:")) ? pixmap.loadFromData(*message.localPreview)
+                                                          : pixmap.load(*state->resolvedPath);
+    if (!ok || pixmap.isNull())
+        return std::nullopt;
+    // Bounded: a page holds the pictures of its own bubbles only.
+    if (pixmaps_.size() > 200)
+        pixmaps_.clear();
+    pixmaps_.insert(key, pixmap);
+    return pixmap;
+}
+
+QCoro::Task<void> ChatImageLoader::load(ChatMessage message, int generation)
+{
+    QPointer<ChatImageLoader> self(this);
+    const QString id = message.clientMsgId;
+    ChatImageState *state = current(id, generation);
+    if (message.localPreview && !message.localPreview->isEmpty()) {
+        state->resolvedPath.reset();
+        state->loading = false;
+        state->failed = false;
+        Q_EMIT changed(id);
+        co_return;
+    }
+    const std::optional<ChatMedia> media = message.media;
+    if (!media) {
+        state->loading = false;
+        Q_EMIT changed(id);
+        co_return;
+    }
+    auto lookup = fetcher_.lookup(id, media->localPath, media->url, media->thumbUrl);
+    const std::optional<QString> found = co_await lookup;
+    if (!self || !(state = current(id, generation)))
+        co_return;
+    if (found && !found->isEmpty()) {
+        state->resolvedPath = found;
+        state->loading = false;
+        state->failed = false;
+        Q_EMIT changed(id);
+        co_return;
+    }
+    const QString url = media::bubbleImageUrl(media->url, media->thumbUrl);
+    if (!fetcher_.autoFetch() || url.trimmed().isEmpty()) {
+        state->resolvedPath.reset();
+        state->loading = false;
+        state->failed = false;
+        Q_EMIT changed(id);
+        co_return;
+    }
+    state->resolvedPath.reset();
+    state->progress.reset();
+    state->loading = true;
+    state->failed = false;
+    Q_EMIT changed(id);
+    lastUrl_ = media::cacheBustMediaUrl(url, state->retryCount);
+    media::ChatProgress onProgress = [self, id, generation](std::optional<double> value) {
+        if (!self)
+            return;
+        if (ChatImageState *now = self->current(id, generation)) {
+            now->progress = value;
+            Q_EMIT self->changed(id);
+        }
+    };
+    std::optional<QString> path;
+    try {
+        auto download = fetcher_.download(id, onProgress, lastUrl_, media::kBubbleRole);
+        path = co_await download;
+    } catch (...) {
+        // Every kind of failure shows the same block; its text is not shown here.
+    }
+    if (!self || !(state = current(id, generation)))
+        co_return;
+    state->loading = false;
+    if (path && !path->isEmpty())
+        state->resolvedPath = path;
+    else
+        state->failed = true;
+    Q_EMIT changed(id);
+}
+
+} // namespace orvane

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/chat_message.h"
+#include "media/chat_http_fetch.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QPixmap>
+#include <QString>
+#include <optional>
+
+namespace orvane::media {
+class ChatImageCache;
+}
+
+namespace orvane {
+
+// What bubbles and the preview ask of the picture cache; the page's ChatImageCache in the
+// program. The fetcher must outlive every call it starts.
+class ChatImageFetcher
+{
+public:
+    virtual ~ChatImageFetcher() = default;
+    virtual QCoro::Task<std::optional<QString>> lookup(QString key, std::optional<QString> localPath, QString url,
+                                                       std::optional<QString> thumbUrl) = 0;
+    virtual QCoro::Task<std::optional<QString>> lookupFull(QString key, std::optional<QString> localPath,
+                                                           QString url) = 0;
+    virtual QCoro::Task<QString> download(QString key, media::ChatProgress onProgress, QString url, QString role) = 0;
+    virtual bool autoFetch() const = 0;
+};
+
+class ChatImageCacheFetcher : public ChatImageFetcher
+{
+public:
+    explicit ChatImageCacheFetcher(media::ChatImageCache &cache) : cache_(cache) {}
+    QCoro::Task<std::optional<QString>> lookup(QString key, std::optional<QString> localPath, QString url,
+                                               std::optional<QString> thumbUrl) override;
+    QCoro::Task<std::optional<QString>> lookupFull(QString key, std::optional<QString> localPath,
+                                                   QString url) override;
+    QCoro::Task<QString> download(QString key, media::ChatProgress onProgress, QString url, QString role) override;
+    bool autoFetch() const override;
+
+private:
+    media::ChatImageCache &cache_;
+};
+
+// The picture state of one image bubble.
+struct ChatImageState
+{
+    std::optional<QString> resolvedPath;
+    bool loading = true;
+    bool failed = false;
+    std::optional<double> progress;
+    int generation = 0;
+    int retryCount = 0;
+    // What the last load was made from; a message change that keeps it (a status update)
+    // keeps the picture.
+    QString source;
+};
+
+// The image bubbles of one chat page: their loads, their states and their pictures. Rows
+// are painted, so the state lives here, keyed by client message id, and the delegate asks
+// for it at paint time; `changed` tells the view to repaint.
+class ChatImageLoader : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ChatImageLoader(ChatImageFetcher &fetcher, QObject *parent = nullptr);
+
+    // Starts the bubble's load when it is new or its picture source changed.
+    void ensure(const ChatMessage &message);
+    // The load-failure block's retry: a new load whose URL and picture identity change.
+    void retry(const ChatMessage &message);
+    // The bubble left the screen: later results of its loads are dropped.
+    void forget(const QString &clientMsgId);
+
+    const ChatImageState *stateOf(const QString &clientMsgId) const;
+    // The picture to draw, when one is had: the bytes just sent, else the resolved file.
+    std::optional<QPixmap> pictureOf(const ChatMessage &message) const;
+    // The address the last download asked for (tests and logs).
+    QString lastDownloadUrl() const { return lastUrl_; }
+
+Q_SIGNALS:
+    void changed(const QString &clientMsgId);
+
+private:
+    QCoro::Task<void> load(ChatMessage message, int generation);
+    ChatImageState *current(const QString &id, int generation);
+
+    ChatImageFetcher &fetcher_;
+    QHash<QString, ChatImageState> states_;
+    mutable QHash<QString, QPixmap> pixmaps_;
+    int generations_ = 0;
+    QString lastUrl_;
+};
+
+// The key that tells two picture sources of a message apart.
+QString chatImageSourceKey(const ChatMessage &message);
+
+} // namespace orvane

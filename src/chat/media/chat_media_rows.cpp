@@ -1,0 +1,112 @@
+#include "chat/media/chat_media_rows.h"
+
+#include "app/nav/page_stack.h"
+#include "chat/media/chat_image_preview_page.h"
+#include "chat/rows/chat_row_model.h"
+#include "media/chat_image_display.h"
+
+#include <QAbstractItemView>
+
+namespace orvane {
+
+ChatMediaRows::ChatMediaRows(ChatImageFetcher &images, ChatFileOpenBackend &files, QObject *parent)
+    : QObject(parent), fetcher_(images), loader_(images), opener_(files)
+{
+    // States change while rows are being laid out (a load that answers at once): the list
+    // is laid out again from the event loop, once per burst.
+    const auto repaint = [this](const QString &) {
+        if (relayoutQueued_)
+            return;
+        relayoutQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                relayoutQueued_ = false;
+                if (view_) {
+                    view_->doItemsLayout();
+                    view_->viewport()->update();
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    connect(&loader_, &ChatImageLoader::changed, this, repaint);
+    connect(&opener_, &ChatFileOpener::changed, this, repaint);
+    connect(&opener_, &ChatFileOpener::notice, this, &ChatMediaRows::notice);
+}
+
+void ChatMediaRows::attach(ChatRowDelegate &delegate, QAbstractItemView &view, ChatRowDelegate::PictureSource avatars)
+{
+    view_ = &view;
+    avatars_ = std::move(avatars);
+    delegate.setMediaStateSource([this](const ChatRowItem &row) { return stateOf(row); });
+    delegate.setPictureSource([this](const QString &key) { return pictureOf(key); });
+    connect(&delegate, &ChatRowDelegate::mediaActivated, this, &ChatMediaRows::activate);
+}
+
+ChatRowMediaState ChatMediaRows::stateOf(const ChatRowItem &row)
+{
+    ChatRowMediaState state;
+    if (!row.message)
+        return state;
+    const ChatMessage &message = *row.message;
+    if (row.kind == ChatBodyKind::image) {
+        messages_.insert(message.clientMsgId, row.message);
+        loader_.ensure(message);
+        if (const ChatImageState *image = loader_.stateOf(message.clientMsgId)) {
+            state.busy = image->loading;
+            state.failed = image->failed;
+            state.progress = image->progress;
+        }
+        state.hasPicture = (message.localPreview && !message.localPreview->isEmpty()) ||
+                           (loader_.stateOf(message.clientMsgId) &&
+                            loader_.stateOf(message.clientMsgId)->resolvedPath.has_value());
+    } else if (row.kind == ChatBodyKind::file) {
+        const ChatFileCardState file = opener_.stateOf(message.clientMsgId);
+        state.busy = file.downloading;
+        state.failed = file.downloadFailed;
+        state.progress = file.progress;
+    }
+    return state;
+}
+
+std::optional<QPixmap> ChatMediaRows::pictureOf(const QString &key) const
+{
+    if (!key.startsWith(kChatImagePictureScheme))
+        return avatars_ ? avatars_(key) : std::nullopt;
+    const SharedChatMessage message = messages_.value(key.mid(kChatImagePictureScheme.size()));
+    return message ? loader_.pictureOf(*message) : std::nullopt;
+}
+
+void ChatMediaRows::activate(const SharedChatRow &row, const QString &key)
+{
+    if (!row || !row->message)
+        return;
+    const ChatMessage &message = *row->message;
+    if (key.startsWith(QLatin1String("chatImageRetry-")))
+        loader_.retry(message);
+    else if (key.startsWith(QLatin1String("chatImage-")))
+        openPreview(message);
+    else if (key.startsWith(QLatin1String("chatFileCard-")) || key.startsWith(QLatin1String("chatFileRetry-")))
+        opener_.open(message);
+}
+
+void ChatMediaRows::openPreview(const ChatMessage &message)
+{
+    if (!media::chatImageCanPreview(message) || message.status == QLatin1String("pending") || !view_)
+        return;
+    QList<ChatMessage> shown;
+    if (const auto *model = qobject_cast<const ChatRowModel *>(view_->model()))
+        for (int i = 0; i < model->rowCount(); ++i)
+            if (const SharedChatRow row = model->rowAt(i); row && row->message && row->kind == ChatBodyKind::image)
+                shown.append(*row->message);
+    const QList<media::ChatImageSlide> slides = media::chatImageSlidesOf(shown);
+    const int at = media::chatImageSlideIndex(slides, message.clientMsgId);
+    const QString url = message.media->url.isEmpty() ? message.media->thumbUrl.value_or(QString()) : message.media->url;
+    PageStack *stack = PageStack::of(view_);
+    if (!stack)
+        return;
+    stack->open(new ChatImagePreviewPage(fetcher_, url, message.clientMsgId, message.media->localPath, slides,
+                                         std::max(0, at)));
+}
+
+} // namespace orvane

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "chat/media/chat_file_card.h"
+#include "chat/media/chat_image_loader.h"
+#include "chat/rows/chat_row_delegate.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class QAbstractItemView;
+
+namespace orvane {
+
+// The image and file bodies of one chat page's message list: their loads and opens, the
+// states and pictures the delegate paints, and what their controls do. The page creates one,
+// attaches it to its list and hands its snack bars on.
+class ChatMediaRows : public QObject
+{
+    Q_OBJECT
+public:
+    ChatMediaRows(ChatImageFetcher &images, ChatFileOpenBackend &files, QObject *parent = nullptr);
+
+    // Installs the state and picture sources on the delegate; avatar addresses still go to
+    // `avatars`. Clicks on media controls of the view's rows land here.
+    void attach(ChatRowDelegate &delegate, QAbstractItemView &view, ChatRowDelegate::PictureSource avatars = {});
+
+    ChatRowMediaState stateOf(const ChatRowItem &row);
+    std::optional<QPixmap> pictureOf(const QString &key) const;
+    // A media control of a row, by its key.
+    void activate(const SharedChatRow &row, const QString &key);
+
+    ChatImageLoader &images() { return loader_; }
+    ChatFileOpener &files() { return opener_; }
+
+Q_SIGNALS:
+    void notice(const QString &text);
+
+private:
+    void openPreview(const ChatMessage &message);
+
+    ChatImageFetcher &fetcher_;
+    ChatImageLoader loader_;
+    ChatFileOpener opener_;
+    QPointer<QAbstractItemView> view_;
+    ChatRowDelegate::PictureSource avatars_;
+    QHash<QString, SharedChatMessage> messages_;
+    bool relayoutQueued_ = false;
+};
+
+inline const QString kChatImagePictureScheme = QStringLiteral("chatimage:");
+
+} // namespace orvane
