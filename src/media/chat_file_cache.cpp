@@ -296,12 +296,7 @@ QCoro::Task<QString> ChatFileCache::ensureLocal(ChatFileRef ref, QString localPa
 
     QByteArray body;
     try {
-        auto fetch = httpGetChatBytes(url,
-                                      [onProgress](qint64 received, std::optional<qint64> total) {
-                                          if (onProgress)
-                                              onProgress(chatProgressFraction(received, total));
-                                      },
-                                      services_.timers);
+        auto fetch = httpGetChatBytesWithProgress(url, onProgress, services_.timers);
         body = co_await fetch;
     } catch (const ChatFileDownloadException &) {
         throw;

@@ -167,4 +167,15 @@ QCoro::Task<QByteArray> httpGetChatBytes(QString url, ChatChunkCallback onChunk,
     co_return body;
 }
 
+QCoro::Task<QByteArray> httpGetChatBytesWithProgress(QString url, ChatProgress onProgress, TimerSource *timers)
+{
+    return httpGetChatBytes(
+        std::move(url),
+        [onProgress = std::move(onProgress)](qint64 received, std::optional<qint64> total) {
+            if (onProgress)
+                onProgress(chatProgressFraction(received, total));
+        },
+        timers);
+}
+
 } // namespace orvane::media

@@ -27,6 +27,8 @@ QCoro::Task<QByteArray> httpGetChatBytes(QString url, ChatChunkCallback onChunk,
 
 // Turns received/total into the fraction the progress callbacks take.
 std::optional<double> chatProgressFraction(qint64 received, std::optional<qint64> total);
+// httpGetChatBytes reporting its progress as a fraction.
+QCoro::Task<QByteArray> httpGetChatBytesWithProgress(QString url, ChatProgress onProgress, TimerSource *timers);
 
 bool isHttpUrl(const QString &text);
 

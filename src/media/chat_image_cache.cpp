@@ -143,12 +143,7 @@ QCoro::Task<QString> imageDownload(std::shared_ptr<ChatImageCache::Shared> d, QS
 
     QByteArray body;
     try {
-        auto fetch = httpGetChatBytes(url,
-                                      [onProgress](qint64 received, std::optional<qint64> total) {
-                                          if (onProgress)
-                                              onProgress(chatProgressFraction(received, total));
-                                      },
-                                      d->files->services().timers);
+        auto fetch = httpGetChatBytesWithProgress(url, onProgress, d->files->services().timers);
         body = co_await fetch;
     } catch (const ChatEmptyBodyException &) {
         throw ChatFileDownloadException(kImageLoadFailedText);

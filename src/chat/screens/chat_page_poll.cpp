@@ -98,20 +98,30 @@ QCoro::Task<void> ChatPageState::pullPass()
     co_await team;
 }
 
-QCoro::Task<void> ChatPageState::reloadTeam()
+QCoro::Task<std::optional<TeamProfile>> ChatPageState::readTeamQuietly()
 {
     const QString teamId = params_.conversation.peer.teamId.value_or(QString()).trimmed();
     if (teamId.isEmpty() || !mounted())
-        co_return;
-    QPointer<ChatPageState> self(this);
+        co_return std::nullopt;
     std::shared_ptr<CoreClient> client = params_.client;
-    std::optional<TeamProfile> team;
+    const QString token = params_.session.token;
     try {
-        auto read = client->getTeam(params_.session.token, teamId);
-        team = co_await read;
+        auto read = client->getTeam(token, teamId);
+        const TeamProfile team = co_await read;
+        co_return team;
     } catch (...) {
-        co_return;
+        // A failed read leaves the team as it was; the next pass reads again.
+        co_return std::nullopt;
     }
+}
+
+QCoro::Task<void> ChatPageState::reloadTeam()
+{
+    QPointer<ChatPageState> self(this);
+    auto read = readTeamQuietly();
+    const std::optional<TeamProfile> team = co_await read;
+    if (!team)
+        co_return;
     // Only what decides sending counts: a new name or announcement alone changes nothing here.
     if (gone(self) || abandoning_ || teamGateUnchanged(team_, *team))
         co_return;

@@ -300,6 +300,8 @@ private:
     void onPollTick();
     QCoro::Task<void> pullNewer();
     QCoro::Task<void> pullPass();
+    // The team profile from the product server; none when the page names no team or the read fails.
+    QCoro::Task<std::optional<TeamProfile>> readTeamQuietly();
     QCoro::Task<void> reloadTeam();
     QCoro::Task<void> refreshPins();
     void showMessages(const ChatHistory &list, bool follow);

@@ -186,15 +186,9 @@ QCoro::Task<void> ChatPageState::recheckAnnouncement()
     if (!isTeam() || teamId.isEmpty() || !mounted() || abandoning_)
         co_return;
     QPointer<ChatPageState> self(this);
-    std::shared_ptr<CoreClient> client = params_.client;
-    std::optional<TeamProfile> team;
-    try {
-        auto read = client->getTeam(params_.session.token, teamId);
-        team = co_await read;
-    } catch (...) {
-        co_return;
-    }
-    if (gone(self) || abandoning_)
+    auto read = readTeamQuietly();
+    const std::optional<TeamProfile> team = co_await read;
+    if (!team || gone(self) || abandoning_)
         co_return;
     team_ = team;
     Q_EMIT changed();
