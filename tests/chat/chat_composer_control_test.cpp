@@ -1,4 +1,5 @@
 #include "app/theme/app_colors.h"
+#include "shot_font.h"
 #include "chat/composer/dsk_composer.h"
 #include "chat/composer/dsk_composer_parts.h"
 #include "chat/composer/dsk_composer_rules.h"
@@ -459,10 +460,7 @@ TEST_F(ChatComposerControl, Shots)
     const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
     if (folder.isEmpty())
         GTEST_SKIP();
-    const QFont oldFont = QApplication::font();
-    QFont font(QStringLiteral("Noto Sans CJK SC"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
+    const ShotFont shotFont;
     for (int i = 0; i < 3; ++i)
         images.append(pastedPng(i * 3));
     files = {{QStringLiteral("f1"), QStringLiteral("季度报告-最终版本-修订稿.pdf"), QStringLiteral("/tmp/r.pdf"), 3'456'789},
@@ -479,7 +477,6 @@ TEST_F(ChatComposerControl, Shots)
     window.resize(640, 520);
     QCoreApplication::processEvents();
     window.grab().save(QDir(folder).filePath(QStringLiteral("composer-mentions.png")));
-    QApplication::setFont(oldFont);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "app/kit/dsk_switch.h"
 #include "app/theme/ovix_theme.h"
+#include "app/kit/twin_shower.h"
 #include "chat/chat_alert_store.h"
+#include "chat/chat_clear_history.h"
 #include "chat/chat_clear_store.h"
 #include "chat/settings/chat_settings_page.h"
 #include "core/errors.h"
@@ -9,6 +11,9 @@
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QPixmap>
 #include <gtest/gtest.h>
@@ -180,6 +185,41 @@ TEST_F(ChatSettingsTest, RowsFollowTheLayoutFlag)
         chat.grab().save(QDir(folder).filePath(QStringLiteral("chat_settings.png")));
         card.grab().save(QDir(folder).filePath(QStringLiteral("chat_settings_profile.png")));
     }
+}
+
+// The confirmation that offers to clear the history too: the box's state is the answer, backing out is none.
+TEST(ActionConfirmSheet, AnswersWithTheBoxOrNothing)
+{
+    QWidget window;
+    window.resize(480, 360);
+    window.show();
+    std::optional<std::optional<ActionConfirm>> answer;
+    auto asking = [&answer](QWidget *anchor) -> QCoro::Task<void> {
+        answer = co_await confirmActionWithOptionalClear(QStringLiteral("teamLeaveConfirm"), QStringLiteral("退出"), anchor,
+                                                         QStringLiteral("确定退出该群？"), QStringLiteral("退出群聊"));
+    };
+    asking(&window);
+    auto *box = window.findChild<QCheckBox *>(QStringLiteral("actionClearChat"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isChecked());
+    box->setChecked(true);
+    const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QCoreApplication::processEvents();
+        window.grab().save(QDir(folder).filePath(QStringLiteral("action_confirm.png")));
+    }
+    auto *confirm = window.findChild<QAbstractButton *>(QStringLiteral("teamLeaveConfirm"));
+    ASSERT_NE(confirm, nullptr);
+    confirm->click();
+    ASSERT_TRUE(spinUntil([&answer] { return answer.has_value(); }));
+    ASSERT_TRUE(answer->has_value());
+    EXPECT_TRUE((*answer)->clearHistory);
+
+    answer.reset();
+    asking(&window);
+    ASSERT_TRUE(TwinShower::popNearest(window.findChild<QCheckBox *>(QStringLiteral("actionClearChat")), QVariant()));
+    ASSERT_TRUE(spinUntil([&answer] { return answer.has_value(); }));
+    EXPECT_FALSE(answer->has_value()) << "closing without the button gives no answer";
 }
 
 } // namespace

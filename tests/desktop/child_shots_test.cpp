@@ -1,4 +1,5 @@
 #include "desktop/child/dsk_child_controller.h"
+#include "shot_font.h"
 #include "desktop/child/dsk_child_link.h"
 #include "desktop/child/dsk_child_window.h"
 #include "run_task.h"
@@ -28,10 +29,7 @@ TEST(ChildWindowShots, Render)
     const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
     if (folder.isEmpty())
         GTEST_SKIP();
-    const QFont oldFont = QApplication::font();
-    QFont font(QStringLiteral("Noto Sans CJK SC"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
+    const test::ShotFont shotFont;
     const QList<DskChildLine> lines = {
         {QStringLiteral("c1"), QStringLiteral("晚上的会改到八点，你那边方便吗？"), false},
         {QStringLiteral("c2"), QStringLiteral("方便，我把材料整理好发你。"), true},
@@ -65,7 +63,6 @@ TEST(ChildWindowShots, Render)
         QCoreApplication::processEvents();
         window.grab().save(QDir(folder).filePath(shot.name));
     }
-    QApplication::setFont(oldFont);
 }
 
 } // namespace

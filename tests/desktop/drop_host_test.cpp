@@ -1,4 +1,5 @@
 #include "desktop/ports/dsk_drop_service.h"
+#include "shot_font.h"
 #include "desktop/shell/dsk_drop_host.h"
 #include "desktop/shell/dsk_drop_overlay.h"
 #include "desktop/shell/dsk_drop_paths.h"
@@ -228,10 +229,8 @@ TEST_F(DskDropHostTest, Shots)
     const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
     if (folder.isEmpty())
         GTEST_SKIP();
-    const QFont oldFont = QApplication::font();
-    QFont font(QStringLiteral("Noto Sans CJK SC"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
+    const ShotFont shotFont;
+    const QFont &font = shotFont.font();
     host->overlay()->setFont(font);
     std::unique_ptr<QMimeData> data(dragOf(kThreeFilesAndALink));
     enter(data.get());
@@ -245,7 +244,6 @@ TEST_F(DskDropHostTest, Shots)
     move(one.get());
     QCoreApplication::processEvents();
     host->grab().save(QDir(folder).filePath(QStringLiteral("drop-overlay-one.png")));
-    QApplication::setFont(oldFont);
 }
 
 } // namespace

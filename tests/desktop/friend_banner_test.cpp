@@ -1,4 +1,5 @@
 #include "desktop/panes/dsk_friend_request_banner.h"
+#include "shot_font.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -96,10 +97,7 @@ TEST(FriendBannerShots, Render)
     const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
     if (folder.isEmpty())
         GTEST_SKIP();
-    const QFont oldFont = QApplication::font();
-    QFont font(QStringLiteral("Noto Sans CJK SC"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
+    const test::ShotFont shotFont;
     const QList<std::pair<QString, DskFriendRequestBannerModel>> shots = {
         {QStringLiteral("friend-banner-one.png"), {1, QStringLiteral("老李")}},
         {QStringLiteral("friend-banner-count.png"), {12, std::nullopt}},
@@ -119,7 +117,6 @@ TEST(FriendBannerShots, Render)
         QCoreApplication::processEvents();
         window.grab().save(QDir(folder).filePath(name));
     }
-    QApplication::setFont(oldFont);
 }
 
 } // namespace

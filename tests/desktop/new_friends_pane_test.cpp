@@ -1,4 +1,5 @@
 #include "contacts/person_name_book.h"
+#include "shot_font.h"
 #include "core/io_core_client.h"
 #include "desktop/panes/dsk_new_friends_pane.h"
 #include "fake_server.h"
@@ -199,10 +200,7 @@ TEST_F(NewFriendsPaneTest, RenderShots)
     const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
     if (folder.isEmpty())
         GTEST_SKIP();
-    const QFont oldFont = QApplication::font();
-    QFont font(QStringLiteral("Noto Sans CJK SC"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
+    const ShotFont shotFont;
     server.on(kInboxRoute,
               inboxReply({inboxItem(7, "pending", "2026-03-05T01:07:00Z", R"(,"nickname":"小七","remark":"七哥")"),
                           inboxItem(6, "accepted", "2026-03-04T01:07:00Z", R"(,"nickname":"Lee")"),
@@ -214,7 +212,6 @@ TEST_F(NewFriendsPaneTest, RenderShots)
     view.controller()->select(7);
     QCoreApplication::processEvents();
     view.grab().save(QDir(folder).filePath(QStringLiteral("new-friends-card.png")));
-    QApplication::setFont(oldFont);
 }
 
 } // namespace
