@@ -117,8 +117,16 @@ Json devMessageJson(DevContext &context, const NimMessage &message)
         const Json raw = Json::parse(utf8(message.attachment->raw), nullptr, false);
         if (raw.is_object() && kind == QLatin1String("location"))
             out["location"] = raw;
-        else if (raw.is_object() && kind != QLatin1String("notice") && kind != QLatin1String("text"))
-            out["media"] = raw;
+        else if (raw.is_object() && kind != QLatin1String("notice") && kind != QLatin1String("text")) {
+            // An attachment sent straight through the IM service carries the SDK's short size
+            // keys ("w", "h"): the record answers with the product's own.
+            Json media = raw;
+            if (!media.contains("width") && message.attachment->width)
+                media["width"] = *message.attachment->width;
+            if (!media.contains("height") && message.attachment->height)
+                media["height"] = *message.attachment->height;
+            out["media"] = media;
+        }
     }
     return out;
 }

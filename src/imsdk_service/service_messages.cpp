@@ -410,10 +410,11 @@ NimResult<NimModifyMessageResult> ServiceMessages::modify(const QString &viewer,
         return Answer::failure(nimcode::kForbidden, QStringLiteral("modify time window passed"));
     if ((!params.text || params.text->isEmpty()) && !params.serverExtension)
         return Answer::failure(nimcode::kParameterInvalid, QStringLiteral("nothing to modify"));
-    // The sender, or in a team its owner: the owner's edit of a member's text is a feature.
+    // Edits are the team owner's alone, of any member's text; nothing is edited one to one,
+    // not even by its sender, so a client that skips its own gate gains nothing.
     const NimMessage &m = stored->message;
-    bool allowed = m.senderId == viewer;
-    if (!allowed && m.conversationType != NimConversationType::P2p) {
+    bool allowed = false;
+    if (m.conversationType != NimConversationType::P2p) {
         const auto member = side_.teams().member(m.receiverId, viewer);
         allowed = member && member->memberRole == NimTeamMemberRole::Owner;
     }

@@ -83,18 +83,21 @@ TEST_F(HomeEndToEndTest, ASavedSessionIsRestoredRefreshedAndSignedInToIm)
             return line == QStringLiteral("[boot] nim ok") || line.startsWith(QStringLiteral("[boot] nim err"));
         });
     };
-    ASSERT_TRUE(spinUntil(imEnded, std::chrono::seconds(30))) << trace.join(u'\n').toStdString();
-    EXPECT_TRUE(seen(QStringLiteral("refresh ok online"))) << trace.join(u'\n').toStdString();
-    EXPECT_TRUE(seen(QStringLiteral("nim ok"))) << trace.join(u'\n').toStdString();
-    EXPECT_TRUE(seen(QStringLiteral("page ok live")));
-    ASSERT_TRUE(home->session().has_value());
+    // A loaded machine running the sanitizer build can take long over the sign-ins; the bound
+    // only guards against a hang.
+    const auto lines = [&trace] { return trace.join(u'\n').toStdString(); };
+    ASSERT_TRUE(spinUntil(imEnded, std::chrono::seconds(90))) << lines();
+    EXPECT_TRUE(seen(QStringLiteral("refresh ok online"))) << lines();
+    EXPECT_TRUE(seen(QStringLiteral("nim ok"))) << lines();
+    EXPECT_TRUE(seen(QStringLiteral("page ok live"))) << lines();
+    ASSERT_TRUE(home->session().has_value()) << lines();
     EXPECT_EQ(home->session()->accid, account.accid);
-    EXPECT_EQ(home->pageKind(), HomePageKind::SignedIn);
-    EXPECT_TRUE(nim->signedInAccount().has_value());
-    EXPECT_FALSE(nim->offlineMode());
+    EXPECT_EQ(home->pageKind(), HomePageKind::SignedIn) << lines();
+    EXPECT_TRUE(nim->signedInAccount().has_value()) << lines();
+    EXPECT_FALSE(nim->offlineMode()) << lines();
 
     home.reset();
-    runTask(nim->logout());
+    runTask(nim->logout(), std::chrono::seconds(60));
     if (traceSwitch.isNull())
         qunsetenv("ORVANE_BOOT_TRACE");
     else

@@ -250,16 +250,22 @@ TEST_F(MessageOpsTest, ForwardSendsACopyElsewhere)
 TEST_F(MessageOpsTest, EditReplacesTheTextAtMostOnceASecond)
 {
     NimSessionLogCapture log;
-    const NimMessage own = sendOwn(p2p(QStringLiteral("ov2")), QStringLiteral("e-1"), QStringLiteral("before"));
+    // Edits are the team owner's: ov1 owns this team.
+    NimTeam owned;
+    owned.teamId = QStringLiteral("te");
+    owned.name = QStringLiteral("编辑");
+    owned.ownerAccountId = QStringLiteral("ov1");
+    service->teams().create(owned, {QStringLiteral("ov2")});
+    const NimMessage own = sendOwn(team(QStringLiteral("te")), QStringLiteral("e-1"), QStringLiteral("before"));
     const ChatMessage message = chatOf(own);
-    const QString conversation = p2p(QStringLiteral("ov2"));
+    const QString conversation = team(QStringLiteral("te"));
     // The edit table lives for the process: a repeated run starts an hour after the last.
     static Instant runs = 0;
     const Instant t = time.nowMicros() + runs++ * 3'600'000'000;
 
-    EXPECT_EQ(opsOutcome(ops.modifyTextMessage(conversation, message, QStringLiteral("   "), t, 1)),
+    EXPECT_EQ(opsOutcome(ops.modifyTextMessage(conversation, message, QStringLiteral("   "), t, 2)),
               QStringLiteral("正文不能为空"));
-    const ChatMessage edited = runTask(ops.modifyTextMessage(conversation, message, QStringLiteral(" after "), t, 1));
+    const ChatMessage edited = runTask(ops.modifyTextMessage(conversation, message, QStringLiteral(" after "), t, 2));
     ChatMessage expected = message;
     expected.body = QStringLiteral("after");
     EXPECT_EQ(edited, expected);
@@ -281,12 +287,12 @@ TEST_F(MessageOpsTest, EditReplacesTheTextAtMostOnceASecond)
     for (const auto &c : cases) {
         if (c.answer)
             sdk.script().add(NimOp::ModifyMessage, *c.answer);
-        EXPECT_EQ(opsOutcome(ops.modifyTextMessage(conversation, message, QStringLiteral("again"), c.at, 1)), c.outcome);
+        EXPECT_EQ(opsOutcome(ops.modifyTextMessage(conversation, message, QStringLiteral("again"), c.at, 2)), c.outcome);
     }
     ChatMessage unknown = message;
     unknown.clientMsgId = QStringLiteral("e-none");
     unknown.serverMsgId.reset();
-    EXPECT_EQ(opsOutcome(ops.modifyTextMessage(conversation, unknown, QStringLiteral("x"), t, 1)),
+    EXPECT_EQ(opsOutcome(ops.modifyTextMessage(conversation, unknown, QStringLiteral("x"), t, 2)),
               QStringLiteral("找不到这条消息"));
 }
 

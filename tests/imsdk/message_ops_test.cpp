@@ -127,12 +127,18 @@ TEST_P(MessageOps, ACloudDeleteHidesTheMessageForThisAccountOnly)
 
 TEST_P(MessageOps, AModifiedTextReachesThePeer)
 {
+    // Edits are the team owner's: alice owns the team.
+    NimTeam team;
+    team.teamId = QStringLiteral("t1");
+    team.name = QStringLiteral("周末");
+    team.ownerAccountId = QStringLiteral("ov1");
+    service->teams().create(team, {"ov2"});
     ClientNimSdk &alice = signedIn("ov1");
     ClientNimSdk &bob = signedIn("ov2");
     QList<NimMessage> modified;
     QObject::connect(&bob.messageService(), &NimMessageService::messagesModified,
                      [&](const QList<NimMessage> &m) { modified += m; });
-    const NimMessage sent = sentBy(alice, conversationOf("ov1", "ov2"), "helo");
+    const NimMessage sent = sentBy(alice, teamConversationOf("ov1", "t1"), "helo");
     NimModifyMessageParams params;
     params.text = QStringLiteral("hello");
     const auto answer = runTask(alice.messageService().modifyMessage(sent, params));
@@ -141,10 +147,13 @@ TEST_P(MessageOps, AModifiedTextReachesThePeer)
     EXPECT_EQ(answer.data->message->text, QStringLiteral("hello"));
     ASSERT_TRUE(spinUntil([&] { return modified.size() == 1; }));
     EXPECT_EQ(modified.first().text, QStringLiteral("hello"));
-    EXPECT_EQ(modified.first().conversationId, conversationOf("ov2", "ov1"));
+    EXPECT_EQ(modified.first().conversationId, teamConversationOf("ov2", "t1"));
 
     const auto received = *bob.localDatabase("ov2").findByClientId(sent.messageClientId);
     EXPECT_EQ(runTask(bob.messageService().modifyMessage(received, params)).code, nimcode::kForbidden);
+    // One to one nobody edits, not even the sender.
+    const NimMessage direct = sentBy(alice, conversationOf("ov1", "ov2"), "私信");
+    EXPECT_EQ(runTask(alice.messageService().modifyMessage(direct, params)).code, nimcode::kForbidden);
 }
 
 TEST_P(MessageOps, HistoryQueriesByTimeLimitAndDirection)

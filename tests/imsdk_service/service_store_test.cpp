@@ -89,8 +89,8 @@ protected:
         return out;
     }
 
-    // Accounts with a system one, two accounts chatting with a revoke, a delete for one, an
-    // edit and a clear, a team with a manager, a pending and a rejected application, a file,
+    // Accounts with a system one, two accounts chatting with a revoke, a delete for one and a
+    // clear, a team with a manager, an owner's edit, a pending and a rejected application, a file,
     // a transcript, mutes and a collection item. Answers the file's URL.
     QString fill(ImServiceSide &s)
     {
@@ -107,15 +107,12 @@ protected:
         time.advance(std::chrono::seconds(1));
         const NimMessage second = *s.messages().send("ov1", {}, ov1ov2, storeText("午")).data;
         time.advance(std::chrono::seconds(1));
-        const NimMessage third = *s.messages().send("ov1", {}, ov1ov2, storeText("晚")).data;
+        s.messages().send("ov1", {}, ov1ov2, storeText("晚"));
         s.messages().send("ov2", {}, ov2ov1, storeText("回"));
         EXPECT_TRUE(s.messages().revoke("ov1", {}, second).ok());
         NimMessage firstForOv2 = first;
         firstForOv2.conversationId = ov2ov1;
         EXPECT_TRUE(s.messages().removeFor("ov2", {}, firstForOv2).ok());
-        NimModifyMessageParams edit;
-        edit.text = QStringLiteral("晚安");
-        EXPECT_TRUE(s.messages().modify("ov1", {}, third, edit).ok());
         EXPECT_TRUE(s.conversations().stickTop("ov1", ov1ov2, true).ok());
         EXPECT_TRUE(s.conversations().markRead("ov1", ov1ov2).ok());
 
@@ -140,7 +137,12 @@ protected:
         fromOv3.teamId = QStringLiteral("t1");
         fromOv3.fromAccountId = QStringLiteral("ov3");
         EXPECT_TRUE(s.teams().decide("ov2", fromOv3, false, QStringLiteral("满员")).ok());
-        s.messages().send("ov2", {}, teamOf("ov2", "t1"), storeText("大家好"));
+        // Edits are the team owner's.
+        NimMessage hello = *s.messages().send("ov2", {}, teamOf("ov2", "t1"), storeText("大家好")).data;
+        hello.conversationId = teamOf("ov1", "t1");
+        NimModifyMessageParams edit;
+        edit.text = QStringLiteral("大家晚安");
+        EXPECT_TRUE(s.messages().modify("ov1", {}, hello, edit).ok());
 
         const QString url = s.files().store(QByteArray("\x89PNG\0\x01", 6), QStringLiteral("a.png"),
                                             QStringLiteral("im"));

@@ -126,7 +126,7 @@ TEST_F(WireEnforcement, RevokeOnlyBySenderOrTeamManagersWithinTheWindow)
     }
 }
 
-TEST_F(WireEnforcement, ModifyOnlyByTheSenderOrTheTeamsOwner)
+TEST_F(WireEnforcement, ModifyOnlyByTheTeamsOwner)
 {
     makeTeam();
     WirePeer &member = signedIn("ov2");
@@ -134,14 +134,20 @@ TEST_F(WireEnforcement, ModifyOnlyByTheSenderOrTheTeamsOwner)
     WirePeer &owner = signedIn("ov1");
     const NimMessage sent = send(member, teamOf("ov2", "t1"), textMessage("原文"));
     const NimMessage direct = send(member, p2pOf("ov2", "ov3"), textMessage("私信"));
+    const NimMessage ownDirect = send(owner, p2pOf("ov1", "ov2"), textMessage("群主私信"));
     const auto modify = [](WirePeer &peer, const NimMessage &message, const char *text) {
         return peer.call("messages.modify", Json{{"message", toWire(message)}, {"params", {{"text", text}}}}).code;
     };
     EXPECT_EQ(modify(other, seenBy(sent, "ov3"), "篡改"), nimcode::kForbidden);
     EXPECT_EQ(modify(other, seenBy(direct, "ov3"), "篡改"), nimcode::kForbidden);
-    EXPECT_EQ(modify(member, sent, "改过"), 200);
+    // The sender itself, a manager, and the owner one to one: none of them edits.
+    EXPECT_EQ(modify(member, sent, "改过"), nimcode::kForbidden);
+    EXPECT_EQ(modify(member, direct, "改私信"), nimcode::kForbidden);
+    service->teams().setManager("t1", "ov1", "ov3", true);
+    EXPECT_EQ(modify(other, seenBy(sent, "ov3"), "管理员改"), nimcode::kForbidden);
+    EXPECT_EQ(modify(owner, ownDirect, "改自己的私信"), nimcode::kForbidden);
     EXPECT_EQ(modify(owner, seenBy(sent, "ov1"), "群主改"), 200);
-    EXPECT_EQ(other.pushes("messages.modified").size(), 2u);
+    EXPECT_EQ(other.pushes("messages.modified").size(), 1u);
     NimMessageRefer refer = seenBy(sent, "ov3").refer();
     EXPECT_EQ(jsonText(other.call("messages.find", Json{{"refer", toWire(refer)}}).data["text"]), QStringLiteral("群主改"));
 }

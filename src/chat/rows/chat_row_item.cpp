@@ -74,6 +74,10 @@ QString chatRowControlPrefix(ChatRowControl control, const ChatRowItem &row)
         return QStringLiteral("chatQuoteBlock-");
     case ChatRowControl::bubble:
         return QStringLiteral("chatBubble-");
+    case ChatRowControl::selectBox:
+        return QStringLiteral("chatSelectBox-");
+    case ChatRowControl::select:
+        return QStringLiteral("chatSelect-");
     case ChatRowControl::media:
     case ChatRowControl::none:
         break;

@@ -41,6 +41,9 @@ struct ChatRowItem
     bool flash = false;
     // The message last jumped to from a pin.
     bool pinHighlight = false;
+    // While messages are picked: a check box before a pickable row, ticked when it is picked;
+    // none without a box. The row's own gestures are off then and a tap toggles the pick.
+    std::optional<bool> selectBox;
 
     // The id in the keys of the row's controls: the client id, else the row key.
     QString keyId() const;
@@ -60,7 +63,22 @@ QList<SharedChatRow> chatListRows(const QString &hint, bool hasMore, bool loadin
 
 // The gestures a row reports, each under its key prefix and the row's ID.
 // `media`: a control of an image or file body, told apart by its key.
-enum class ChatRowControl { none, retry, statusRetry, cancel, openCard, cardProfile, sender, avatar, quote, bubble, media };
+// `selectBox` and `select`: the check box and the whole row of a pickable row while picking.
+enum class ChatRowControl {
+    none,
+    retry,
+    statusRetry,
+    cancel,
+    openCard,
+    cardProfile,
+    sender,
+    avatar,
+    quote,
+    bubble,
+    media,
+    selectBox,
+    select
+};
 
 // The prefix of a control's key ("chatTextRetry-" …).
 QString chatRowControlPrefix(ChatRowControl control, const ChatRowItem &row);

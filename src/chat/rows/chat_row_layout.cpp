@@ -84,6 +84,58 @@ double chatRowBubbleLine(ChatRowBlock &block, const ChatRowItem &row, double y, 
     return std::max(avatar.bottom(), bubble.bottom()) - y;
 }
 
+// The check box of a pickable row while picking, in the left inset; the row moves right by
+// the box and its gap.
+constexpr double kChatSelectBoxSide = 20;
+constexpr double kChatSelectRoom = kChatSelectBoxSide + 10;
+
+std::shared_ptr<const ChatRowLayout> layoutChatSelectRow(const ChatRowItem &row, double width,
+                                                         const ChatRowStyle &style, const ChatRowMediaState &media)
+{
+    ChatRowItem inner = row;
+    inner.selectBox.reset();
+    ChatRowBlock block;
+    block.pieces = *layoutChatRow(inner, std::max(1.0, width - kChatSelectRoom), style, media);
+    auto layout = std::make_shared<ChatRowLayout>();
+    layout->width = width;
+    layout->height = block.pieces.height;
+    block.moveInto(*layout, QPointF(kChatSelectRoom, 0));
+    const auto shifted = [](const std::optional<QRectF> &rect) {
+        return rect ? std::optional<QRectF>(rect->translated(kChatSelectRoom, 0)) : std::nullopt;
+    };
+    layout->bubble = shifted(block.pieces.bubble);
+    layout->avatar = shifted(block.pieces.avatar);
+    layout->avatarUrl = block.pieces.avatarUrl;
+    layout->bubbleMaxWidth = block.pieces.bubbleMaxWidth;
+    // The row's own gestures are off: the box and the whole row only toggle the pick.
+    layout->hits.clear();
+    const double centre = layout->bubble ? layout->bubble->center().y() : layout->height / 2;
+    const QRectF box(kChatRowInset, centre - kChatSelectBoxSide / 2, kChatSelectBoxSide, kChatSelectBoxSide);
+    const bool ticked = *row.selectBox;
+    if (ticked) {
+        layout->boxes.append(ChatRowBox{box, 0, style.accent, true});
+        QFont mark = style.small;
+        mark.setWeight(QFont::Bold);
+        const ChatRowTextBlock tick = chatRowText(QStringLiteral("✓"), mark, kChatSelectBoxSide, 1);
+        layout->texts.append(
+            ChatRowPaintText{tick.layout, box.center() - QPointF(tick.size.width() / 2, tick.size.height() / 2),
+                             style.onAccent});
+        layout->textKeys.append(QString());
+    } else {
+        layout->boxes.append(ChatRowBox{box, 0, style.textHint, true});
+        layout->boxes.append(ChatRowBox{box.adjusted(1.5, 1.5, -1.5, -1.5), 0, style.surface, true});
+    }
+    const QString id = row.keyId();
+    layout->hits.append(ChatRowHit{ChatRowControl::selectBox, chatRowControlKey(ChatRowControl::selectBox, row),
+                                   box.adjusted(-6, -6, 6, 6), true});
+    layout->hits.append(ChatRowHit{ChatRowControl::select, chatRowControlKey(ChatRowControl::select, row),
+                                   QRectF(0, 0, width, layout->height), true});
+    layout->parts.append(ChatRowHit{ChatRowControl::none, ticked ? QStringLiteral("chatSelectTicked-") + id
+                                                                 : QStringLiteral("chatSelectOpen-") + id,
+                                    box, false});
+    return layout;
+}
+
 } // namespace
 
 const ChatRowHit *ChatRowLayout::hitAt(QPointF point) const
@@ -114,6 +166,8 @@ QString ChatRowLayout::textOfKey(const QString &key) const
 std::shared_ptr<const ChatRowLayout> layoutChatRow(const ChatRowItem &row, double width, const ChatRowStyle &style,
                                                    const ChatRowMediaState &media)
 {
+    if (row.type == ChatRowItem::Type::message && row.selectBox)
+        return layoutChatSelectRow(row, width, style, media);
     auto layout = std::make_shared<ChatRowLayout>();
     layout->width = width;
     ChatRowBlock block;

@@ -1,6 +1,9 @@
 #include "chat/screens/chat_composer_area.h"
 
+#include "chat/composer/clipboard_source.h"
 #include "chat/composer/dsk_composer.h"
+#include "chat/composer/win_clipboard_reader.h"
+#include "chat/composer/win_composer_keys.h"
 #include "chat/composer/ovix_emoji_picker.h"
 #include "chat/composer/win_emoji_popover.h"
 #include "chat/screens/chat_page_state.h"
@@ -11,6 +14,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -89,8 +93,16 @@ ChatComposerArea::ChatComposerArea(ChatPageState &state, OvixTheme theme, QWidge
     connect(&state_, &ChatPageState::inputChanged, this, &ChatComposerArea::followPageInput);
     connect(&state_, &ChatPageState::composerCleared, this, &ChatComposerArea::followPageInput);
     connect(&state_, &ChatPageState::changed, this, &ChatComposerArea::render);
+    // Files dropped on the window reach this page's draft.
+    state_.wireDraftHooks();
     render();
 }
+
+bool ChatComposerArea::emojiOpen() const { return state_.emojiOpen(); }
+
+bool ChatComposerArea::desktopSending() const { return state_.desktopSending(); }
+
+WinEmojiPopover *ChatComposerArea::emojiPopover() const { return popover_; }
 
 ChatComposerArea::~ChatComposerArea()
 {
@@ -126,8 +138,9 @@ void ChatComposerArea::render()
         banner_->setObjectName(key);
         banner_->setToolTip(text);
         banner_->setText(banner_->fontMetrics().elidedText(text, Qt::ElideRight, std::max(80, width() - 32)));
-        if (emojiOpen_)
-            closeEmojiPopover();
+        // No composer, so no popover either.
+        if (popover_)
+            popover_->hide();
         return;
     }
     offline_->setVisible(state_.sendHeld());
@@ -137,6 +150,7 @@ void ChatComposerArea::render()
     const QList<TeamMemberInfo> members = state_.team() ? state_.team()->members : QList<TeamMemberInfo>();
     picker_.setMembers(members, state_.params().session.accid);
     feedComposer();
+    syncEmojiPopover();
 }
 
 void ChatComposerArea::feedComposer()
@@ -152,14 +166,48 @@ void ChatComposerArea::feedComposer()
             self->toggleEmojiPanel();
     };
     inputs.onFieldTap = [self] {
-        if (self && self->emojiOpen_)
-            self->closeEmojiPopover();
+        // Closing refreshes the composer, which replaces this very callback: hold a copy.
+        const QPointer<ChatComposerArea> area = self;
+        if (!area || !area->state_.emojiOpen())
+            return;
+        area->closeEmojiPopover();
+        if (area)
+            area->focusFieldLater();
     };
-    // Pictures and files wait for the media road; until then the composer sends text only.
-    inputs.imagesEnabled = false;
-    inputs.busy = state_.sending() || desktopSending_;
+    ChatPageState *state = &state_;
+    inputs.onPickImages = [self, state] {
+        if (self)
+            state->pickDesktopImages();
+    };
+    inputs.onPickFiles = [self, state] {
+        if (self)
+            state->pickDesktopFiles();
+    };
+    inputs.onRemoveImage = [self, state](const QString &id) {
+        if (self)
+            state->removeDraftImage(id);
+    };
+    inputs.onRemoveFile = [self, state](const QString &id) {
+        if (self)
+            state->removeDraftFile(id);
+    };
+    inputs.onPasteImages = [self, state](const QList<WinComposerImage> &images) {
+        if (self)
+            state->addDraftImages(images);
+    };
+    inputs.kind = parseWinComposer();
+    inputs.imagesEnabled = desktopComposerImages();
+    if (inputs.imagesEnabled) {
+        inputs.readClipboardImages = [] {
+            QtClipboardSource clipboard;
+            return readWinClipboardImages(clipboard);
+        };
+    }
+    inputs.images = state_.draftImages();
+    inputs.files = state_.draftFiles();
+    inputs.busy = state_.sending() || state_.desktopSending();
     inputs.sendHeld = state_.sendHeld();
-    inputs.emojiOpen = emojiOpen_;
+    inputs.emojiOpen = state_.emojiOpen();
     inputs.emojiAnchorKey = kEmojiAnchorKey;
     inputs.hintText = state_.sendHeld() ? QStringLiteral("当前无网络") : QStringLiteral("消息");
     inputs.maxLength = kTextLimit;
@@ -202,74 +250,50 @@ void ChatComposerArea::followPageInput()
 
 QCoro::Task<void> ChatComposerArea::sendFromDesktop()
 {
-    if (desktopSending_ || state_.sending())
-        co_return;
-    if (state_.sendHeld()) {
-        Q_EMIT state_.snack(QStringLiteral("当前无网络"));
-        co_return;
-    }
-    if (state_.outgoingBlocked()) {
-        state_.showTeamLockedHint();
-        co_return;
-    }
-    if (composer_->imeActive())
-        co_return;
-    const QString text = composer_->text();
-    if (text.trimmed().isEmpty())
-        co_return;
-    if (text.size() > kTextLimit) {
-        Q_EMIT state_.snack(QStringLiteral("文本消息上限 5000 字符"));
-        co_return;
-    }
-    QPointer<ChatComposerArea> self(this);
-    desktopSending_ = true;
-    feedComposer();
-    state_.setInput(text);
-    auto sending = state_.send();
+    // A composition that runs now keeps the send back; its grace after it ended does not.
+    const bool composing = composer_->composingRange().first >= 0;
+    state_.setInput(composer_->text());
+    auto sending = state_.sendFromDesktop(composing);
     co_await sending;
-    if (!self)
-        co_return;
-    desktopSending_ = false;
-    feedComposer();
 }
 
-void ChatComposerArea::toggleEmojiPanel()
-{
-    if (state_.outgoingBlocked()) {
-        state_.showTeamLockedHint();
-        return;
-    }
-    if (emojiOpen_) {
-        closeEmojiPopover();
-        return;
-    }
-    emojiOpen_ = true;
-    feedComposer();
-    syncEmojiPopover();
-}
+void ChatComposerArea::toggleEmojiPanel() { state_.toggleEmojiPanel(); }
 
 void ChatComposerArea::closeEmojiPopover()
 {
     if (popover_)
         popover_->hide();
-    if (emojiOpen_) {
-        emojiOpen_ = false;
-        feedComposer();
-    }
+    state_.closeEmojiPopover();
 }
 
 void ChatComposerArea::insertEmoji(const QString &emoji)
 {
     QPlainTextEdit *field = composer_->field();
-    QTextCursor cursor = field->textCursor();
-    cursor.insertText(emoji);
-    field->setTextCursor(cursor);
+    const QTextCursor cursor = field->textCursor();
+    const ChatComposerEdit edit =
+        insertEmojiAt(composer_->text(), cursor.selectionStart(), cursor.selectionEnd(), emoji);
+    composer_->setText(edit.text, edit.caret);
+}
+
+void ChatComposerArea::focusFieldLater()
+{
+    QPointer<ChatComposerArea> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->state_.mounted())
+            self->composer_->field()->setFocus();
+    });
 }
 
 void ChatComposerArea::syncEmojiPopover()
 {
+    const bool open = state_.emojiOpen() && !state_.outgoingBlocked() && isVisible();
+    if (!open) {
+        if (popover_ && popover_->isVisible())
+            popover_->hide();
+        return;
+    }
     QWidget *overlay = window();
-    if (!overlay || !emojiOpen_)
+    if (!overlay)
         return;
     if (!popover_) {
         QPointer<ChatComposerArea> self(this);
@@ -279,12 +303,17 @@ void ChatComposerArea::syncEmojiPopover()
                 return;
             self->insertEmoji(emoji);
             self->closeEmojiPopover();
-            QTimer::singleShot(0, self, [self] {
-                if (self)
-                    self->composer_->field()->setFocus();
-            });
+            self->focusFieldLater();
         };
+        ChatPageState *state = &state_;
+        pickerInputs.onSticker = [self, state](StickerItem sticker) {
+            if (self)
+                state->sendSticker(sticker);
+        };
+        pickerInputs.stickers = state_.stickers();
+        panelStickers_ = pickerInputs.stickers;
         auto *panel = new OvixEmojiPicker(pickerInputs, theme_.colours());
+        emojiPanel_ = panel;
         popover_ = new WinEmojiPopover(
             kEmojiAnchorKey, kComposerKey,
             [self] {
@@ -293,10 +322,16 @@ void ChatComposerArea::syncEmojiPopover()
             },
             panel, overlay, theme_.colours());
     }
+    if (emojiPanel_ && panelStickers_ != state_.stickers()) {
+        panelStickers_ = state_.stickers();
+        emojiPanel_->setStickers(panelStickers_);
+    }
     popover_->setGeometry(overlay->rect());
     popover_->rebuild();
-    popover_->show();
-    popover_->raise();
+    if (!popover_->isVisible()) {
+        popover_->show();
+        popover_->raise();
+    }
 }
 
 } // namespace orvane

@@ -2,8 +2,10 @@
 
 #include "app/theme/ovix_theme.h"
 #include "chat/chat_mention.h"
+#include "core/profile_records.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -14,12 +16,13 @@ namespace orvane {
 class ChatPageState;
 class ChatQuoteBar;
 class DskChatComposer;
+class OvixEmojiPicker;
 class WinEmojiPopover;
 
 // The composer area of a desktop chat page: the banner that replaces everything while the
 // write gate is closed, else the offline line, the quote bar and the desktop composer with its
-// emoji popover and mention list. It keeps the composer's text and the page's input in step
-// and runs the composer's send through the page's send road.
+// draft strip, emoji popover and mention list. It keeps the composer's text and the page's
+// input in step; the draft, the emoji panel's state and every send live in the page.
 class ChatComposerArea final : public QWidget
 {
     Q_OBJECT
@@ -31,13 +34,16 @@ public:
     ~ChatComposerArea() override;
 
     DskChatComposer *composer() const { return composer_; }
-    bool emojiOpen() const { return emojiOpen_; }
-    bool desktopSending() const { return desktopSending_; }
+    bool emojiOpen() const;
+    bool desktopSending() const;
+    // The popover while it exists (it is made the first time the panel opens).
+    WinEmojiPopover *emojiPopover() const;
 
-    // The composer's send button and send chord. Refusals end in a snack; never fails.
+    // The composer's send button and send chord, through the page. Refusals end in a snack.
     QCoro::Task<void> sendFromDesktop();
     void toggleEmojiPanel();
     void closeEmojiPopover();
+    // Puts the emoji in place of the field's selection, the caret right after it.
     void insertEmoji(const QString &emoji);
 
 private:
@@ -46,6 +52,7 @@ private:
     void onComposerInput();
     void followPageInput();
     void syncEmojiPopover();
+    void focusFieldLater();
     // The banner text and key while the write gate is closed.
     std::pair<QString, QString> blockedBanner() const;
 
@@ -58,8 +65,8 @@ private:
     DskChatComposer *composer_;
     ChatMentionPicker picker_;
     QPointer<WinEmojiPopover> popover_;
-    bool emojiOpen_ = false;
-    bool desktopSending_ = false;
+    QPointer<OvixEmojiPicker> emojiPanel_;
+    QList<StickerItem> panelStickers_;
     bool followingPage_ = false;
 };
 

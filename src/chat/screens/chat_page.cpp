@@ -14,19 +14,29 @@
 #include "chat/screens/chat_page_state.h"
 #include "chat/screens/chat_page_team_view.h"
 #include "chat/screens/chatting_route_hold.h"
+#include "chat/composer/dsk_composer.h"
+#include "chat/widgets/chat_action_menu.h"
+#include "chat/widgets/chat_edit_dialog.h"
+#include "chat/widgets/chat_forward_picker.h"
+#include "chat/select/chat_select_actions.h"
+#include "chat/select/chat_select_bar.h"
+#include "core/debug_log.h"
 #include "im/session/nim_session.h"
 #include "imsdk/nim_sdk.h"
 #include "imsdk/nim_storage_service.h"
 #include "media/chat_file_cache.h"
 #include "media/chat_image_cache.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QEasingCurve>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListView>
 #include <QHBoxLayout>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTimer>
@@ -60,6 +70,26 @@ QLabel *chatPlainLabel(const QString &key, QWidget *parent)
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     return label;
+}
+
+// What a batch action of the bar runs; the state runs it at most once, while it lives.
+std::function<QCoro::Task<void>()> chatBatchAction(ChatPageState *state, ChatBatchKind kind)
+{
+    return [state, kind]() -> QCoro::Task<void> {
+        switch (kind) {
+        case ChatBatchKind::forward:
+            return state->batchForward();
+        case ChatBatchKind::copy:
+            return state->batchCopy();
+        case ChatBatchKind::favorite:
+            return state->batchFavorite();
+        case ChatBatchKind::remove:
+            return state->batchDelete();
+        case ChatBatchKind::recall:
+            return state->batchRecall();
+        }
+        return state->batchCopy();
+    };
 }
 
 } // namespace
@@ -101,6 +131,12 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
     hint_->setPalette(hintPalette);
     column->addWidget(hint_);
 
+    selectBar_ = new ChatSelectBar(theme_, this);
+    selectBar_->hide();
+    connect(selectBar_, &ChatSelectBar::cancelRequested, state_, &ChatPageState::exitSelect);
+    connect(selectBar_, &ChatSelectBar::selectAllRequested, state_, &ChatPageState::selectAll);
+    column->addWidget(selectBar_);
+
     pinBar_ = new ChatPinBar(theme_, this);
     connect(pinBar_, &QAbstractButton::clicked, this, &ChatPage::openPins);
     column->addWidget(pinBar_);
@@ -114,6 +150,11 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
         composer_ = new ChatComposerArea(*state_, theme_, this);
         column->addWidget(composer_);
     }
+    // In place of the composer while messages are picked.
+    selectActions_ = new ChatSelectActions(theme_, this);
+    selectActions_->hide();
+    connect(selectActions_, &ChatSelectActions::triggered, this, &ChatPage::runBatch);
+    column->addWidget(selectActions_);
 
     loadingView_ = new OvixLoading(colours, OvixLoadingSize::medium, body);
     loadingView_->setObjectName(QStringLiteral("chatLoading"));
@@ -170,6 +211,28 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
             keepOffset_ = true;
     });
     connect(delegate_, &ChatRowDelegate::activated, state_, &ChatPageState::activateRow);
+    // "多选" of the message menu: the composer gives up the focus before it is hidden.
+    state_->hooks().enterSelect = [this](const ChatMessage &message) {
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && composer_ && composer_->isAncestorOf(focus))
+            focus->clearFocus();
+        state_->enterSelect(message);
+    };
+    // The dialogs of the message menu's actions, over this page's window.
+    state_->hooks().showActionMenu = [this](QList<ChatMenuRow> rows) {
+        return showChatActionMenu(this, theme_, std::move(rows));
+    };
+    state_->hooks().confirmRecall = [this](QString text) { return confirmChatRecall(this, theme_, std::move(text)); };
+    state_->hooks().editText = [this](QString body) { return showChatEditDialog(this, theme_, std::move(body)); };
+    state_->hooks().pickForwardTarget = [this](ChatForwardExclusion exclusion) {
+        const std::shared_ptr<NimSession> &nim = state_->params().nim;
+        return chooseChatForwardTarget(this, theme_, state_->params().client, state_->params().session.token,
+                                       nim ? &nim->sdk() : nullptr, std::move(exclusion));
+    };
+    state_->hooks().focusComposer = [this] {
+        if (composer_ && composer_->composer())
+            composer_->composer()->field()->setFocus();
+    };
     connect(state_, &ChatPageState::revealMessage, this, &ChatPage::reveal);
     connect(state_, &ChatPageState::pinUnavailable, this,
             [this](const TeamPinnedItem &pin) { showChatPinUnavailable(this, theme_, pin); });
@@ -191,6 +254,7 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
         fileServices.storage = &nim->sdk().storageService();
     files_ = std::make_unique<media::ChatFileCache>(fileServices);
     images_ = std::make_unique<media::ChatImageCache>(*files_);
+    state_->setMediaCaches(images_.get(), files_.get());
     imageFetcher_ = std::make_unique<ChatImageCacheFetcher>(*images_);
     fileBackend_ = std::make_unique<ChatFileCacheBackend>(*files_);
     mediaRows_ = new ChatMediaRows(*imageFetcher_, *fileBackend_, this);
@@ -213,7 +277,30 @@ void ChatPage::start()
     state_->initState();
     // Embedded in the desktop stage the route is the window's root screen.
     state_->chattingHold().attach(PageRoute::of(this));
+    // A back action while picking ends the picking instead of leaving.
+    if (PageRoute *route = PageRoute::of(this)) {
+        route->addPopGuard([state = QPointer<ChatPageState>(state_)] {
+            if (!state || !state->selecting())
+                return true;
+            state->exitSelect();
+            return false;
+        });
+    }
     render();
+}
+
+bool ChatPage::event(QEvent *event)
+{
+    // Esc inside the page ends picking before the window's own Esc (back, dismiss) sees it.
+    if (event->type() == QEvent::ShortcutOverride && state_->selecting() && !state_->batchBusy()) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            state_->exitSelect();
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void ChatPage::showEvent(QShowEvent *event)
@@ -307,6 +394,16 @@ void ChatPage::render()
     banner_->setVisible(state.nimDegraded());
     hint_->setText(state.teamHint());
     pinBar_->setPins(state.pinBarShown() ? state.pins() : QList<TeamPinnedItem>());
+    const bool selecting = state.selecting();
+    selectBar_->setVisible(selecting);
+    selectActions_->setVisible(selecting);
+    if (composer_)
+        composer_->setVisible(!selecting);
+    if (selecting) {
+        const int picked = int(state.picked().size());
+        selectBar_->render(picked, state.allSelected(), state.anySelectable(), state.batchBusy());
+        selectActions_->render(picked > 0 && !state.batchBusy(), state.batchRecallOffered());
+    }
     if (state.loading()) {
         stack_->setCurrentWidget(loadingView_);
     } else if (state.error()) {
@@ -320,6 +417,22 @@ void ChatPage::render()
     }
     // The list shows the hint as its top row; only without the list does it stand alone.
     hint_->setVisible(state.showTeamWindowHint() && stack_->currentWidget() != list_);
+}
+
+QCoro::Task<void> ChatPage::runBatch(ChatBatchKind kind)
+{
+    QPointer<ChatPage> self(this);
+    try {
+        auto running = state_->runBatch(chatBatchAction(state_, kind));
+        co_await running;
+    } catch (const std::exception &failure) {
+        debugLog(QStringLiteral("批量操作 失败 ") + QString::fromUtf8(failure.what()));
+        if (self)
+            showOvixToast(this, QStringLiteral("操作没有完成"), theme_);
+    } catch (...) {
+        if (self)
+            showOvixToast(this, QStringLiteral("操作没有完成"), theme_);
+    }
 }
 
 QCoro::Task<void> ChatPage::openPins()

@@ -27,6 +27,9 @@ class ChatFileCache;
 class ChatImageCache;
 } // namespace media
 class ChatPinBar;
+class ChatSelectActions;
+class ChatSelectBar;
+enum class ChatBatchKind;
 class ChatPageState;
 class ChatRowDelegate;
 class ChatRowModel;
@@ -57,6 +60,7 @@ public:
     QWidget *announcementDialog() const;
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -71,6 +75,8 @@ private:
     QWidget *buildHeader();
     void elideTitle();
     void promptAnnouncement(const QString &teamId, const QString &hash, const QString &text);
+    // Runs a batch action of the pick; a failure that escapes it is logged and shown.
+    QCoro::Task<void> runBatch(ChatBatchKind kind);
 
     OvixTheme theme_;
     ChatPageState *state_ = nullptr;
@@ -81,6 +87,8 @@ private:
     QLabel *banner_ = nullptr;
     QLabel *hint_ = nullptr;
     ChatPinBar *pinBar_ = nullptr;
+    ChatSelectBar *selectBar_ = nullptr;
+    ChatSelectActions *selectActions_ = nullptr;
     ChatComposerArea *composer_ = nullptr;
     // The image and file bodies of the list, over the chat-file cache of this page.
     std::unique_ptr<media::ChatFileCache> files_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chat/chat_forward_target.h"
+#include "chat/chat_message_menu.h"
 #include "core/auth_records.h"
 #include "core/conversation_api.h"
 #include "core/conversation_summary.h"
@@ -10,6 +12,7 @@
 #include "im/teams/team_exit_records.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -124,6 +127,20 @@ struct ChatPageHooks
     std::function<void(SharedChatMessage)> openMessageMenu;
     // A team member's card, where the page is not embedded in the desktop shell.
     std::function<void(SharedChatMessage)> openSender;
+    // The dialogs of the message actions, which the view shows; tests answer them. An empty
+    // one ends its action as if it were dismissed.
+    // The action sheet of a message: the tapped row's result word; none when dismissed.
+    std::function<QCoro::Task<std::optional<QString>>(QList<ChatMenuRow>)> showActionMenu;
+    // Asks before recalling another member's message (the body text given).
+    std::function<QCoro::Task<bool>(QString)> confirmRecall;
+    // The edit dialog prefilled with the body: the entered text; none when cancelled.
+    std::function<QCoro::Task<std::optional<QString>>(QString)> editText;
+    // The forward target picker without the open conversation's peer or team.
+    std::function<QCoro::Task<std::optional<ChatForwardTarget>>(ChatForwardExclusion)> pickForwardTarget;
+    // Starts multi-select with this message selected.
+    std::function<void(ChatMessage)> enterSelect;
+    // Gives the composer's input the focus (after "引用").
+    std::function<void()> focusComposer;
 };
 
 } // namespace orvane

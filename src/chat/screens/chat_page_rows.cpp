@@ -4,6 +4,7 @@
 #include "chat/rows/chat_row_metrics.h"
 #include "chat/screens/chat_message_list_model.h"
 #include "chat/screens/chat_recall_notices.h"
+#include "chat/select/chat_multi_select.h"
 #include "core/time_source.h"
 #include "im/read/read_receipts.h"
 
@@ -88,14 +89,21 @@ ChatRowItem ChatPageState::messageRow(const ChatDisplaySlot &slot) const
     row.avatarUrl = row.mine ? (me_ ? chatRowTrimmed(me_->avatarUrl) : QString()) : senderFace(message);
     if (!line)
         row.readLabel = readReceiptLabel(team_ && team_->groupReadAvailable, isTeam(), message, own, showReceipts_);
-    row.canRetry = chatRetryRouteOf(message) != ChatRetryRoute::none;
-    row.canCancel = chatMayCancel(message) && (message.videoProcessing || message.uploadProgress.has_value());
+    // A message whose original is gone cannot be retried; an upload can be cancelled only
+    // while it runs and before its message is handed over for delivery.
+    row.canRetry = chatRetryRouteOf(message) != ChatRetryRoute::none && !mediaCopies_.retryClosed(message.clientMsgId);
+    row.canCancel = chatMayCancel(message)
+                    && (message.videoProcessing
+                        || (message.uploadProgress.has_value() && mediaCopies_.uploading(message.clientMsgId)))
+                    && !mediaCopies_.handedOver(message.clientMsgId);
     row.canTapSender = senderTappable(message);
     row.canOpenMenu = !line && !selecting_;
     row.canOpenCard = row.kind == ChatBodyKind::card;
     row.quoteRecalled = message.quote && quoteRecalled(*message.quote);
     row.flash = !flashClientId_.isEmpty() && message.clientMsgId == flashClientId_;
     row.pinHighlight = pinHighlight_ && message.id == *pinHighlight_;
+    if (selecting_ && chatSelectable(message))
+        row.selectBox = selected_.contains(chatSelectKey(message));
     return row;
 }
 
@@ -157,6 +165,11 @@ void ChatPageState::activateRow(const SharedChatRow &row, ChatRowControl control
     case ChatRowControl::bubble:
         if (row->canOpenMenu)
             run(hooks_.openMessageMenu);
+        return;
+    case ChatRowControl::selectBox:
+    case ChatRowControl::select:
+        if (row->selectBox)
+            toggleSelect(*message);
         return;
     case ChatRowControl::media: // handled by the page's media rows through the delegate
     case ChatRowControl::none:

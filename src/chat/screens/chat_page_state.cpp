@@ -67,6 +67,7 @@ ChatPageState::~ChatPageState() { dispose(); }
 
 void ChatPageState::wireConcernHooks()
 {
+    wireActionHooks();
     hooks_.syncReadState = [this] { return syncReadState(); };
     hooks_.markOpenedRead = [this] { return markOpenedRead(); };
     hooks_.refreshOwnReceipts = [this](bool force) { refreshOwnReceipts(force); };
@@ -75,12 +76,17 @@ void ChatPageState::wireConcernHooks()
     };
     hooks_.recheckAnnouncement = [this] { recheckAnnouncement(); };
     hooks_.abandonOpenTeam = [this](TeamExitKind kind) { abandonOpenTeam(kind); };
-    // A failed text goes again with its own text, quote and client id; media retries are the
-    // media road's.
+    // A failed message goes again by its retry route, under its own client id.
     hooks_.retryFailed = [this](SharedChatMessage message) {
-        if (message && message->kind == QLatin1String("text") && message->status == QLatin1String("failed"))
-            send(message->body, message->quote, message->clientMsgId);
+        if (message)
+            retryFailed(*message);
     };
+    hooks_.cancelUpload = [this](SharedChatMessage message) {
+        if (message)
+            cancelUpload(message->clientMsgId);
+    };
+    if (!hooks_.fillFileBubbles)
+        hooks_.fillFileBubbles = [this](const ChatHistory &list) { return fillFileMemory(list); };
 }
 
 bool ChatPageState::isTeam() const

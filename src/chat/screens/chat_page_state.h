@@ -1,21 +1,30 @@
 #pragma once
 
 #include "chat/app_lifecycle.h"
+#include "chat/chat_message_menu.h"
 #include "chat/rows/chat_display_slots.h"
 #include "chat/rows/chat_row_item.h"
+#include "chat/composer/win_composer_draft.h"
+#include "chat/screens/chat_draft_ports.h"
 #include "chat/screens/chat_page_params.h"
+#include "chat/screens/chat_media_copies.h"
 #include "core/chat_quote.h"
 #include "core/profile_records.h"
 #include "core/team_side_records.h"
 #include "im/send/message_merge.h"
+#include "im/send/message_ops_rules.h"
 #include "im/session/chatting_account.h"
+#include "media/file_bubble_memory.h"
+#include "media/picked_local_file.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,6 +32,12 @@ namespace orvane {
 
 class AnnouncementSeenStore;
 class SensitiveLexicon;
+class FileDialogPort;
+namespace media {
+class ChatFileCache;
+class ChatImageCache;
+struct CompressedImage;
+} // namespace media
 class ChatMessageListModel;
 class ChattingRouteHold;
 class TeamRoamLoader;
@@ -195,6 +210,53 @@ public:
     void dropPending(const QString &clientId);
     bool wantsP2pSdk(const QString &kind) const;
 
+    // Desktop composer and draft (chat_page_draft.cpp).
+    const QList<WinComposerImage> &draftImages() const { return draftImages_; }
+    const QList<WinComposerFile> &draftFiles() const { return draftFiles_; }
+    // From the start of a desktop send until its text has ended and its attachments have started.
+    bool desktopSending() const { return desktopSending_; }
+    // The emoji panel (the popover on the desktop) is open.
+    bool emojiOpen() const { return emojiOpen_; }
+    // Draft sends started and not ended yet.
+    int draftSendsRunning() const { return draftSendsRunning_; }
+    void setDraftPorts(ChatDraftPorts ports);
+    // Picked and pasted images join the draft while it holds fewer than 9; a snack tells what did not.
+    void addDraftImages(const QList<WinComposerImage> &images);
+    void removeDraftImage(const QString &id);
+    void removeDraftFile(const QString &id);
+    // Files dropped on the window join the draft under its limits; nothing is sent yet.
+    QCoro::Task<void> acceptDrop(QStringList paths);
+    // The composer's send: the text first, through the send road, then every draft attachment
+    // as a message of its own, at most three at a time. `composing`: an input-method
+    // composition runs in the field. Refusals end in a snack; fails only where something
+    // unexpected did.
+    QCoro::Task<void> sendFromDesktop(bool composing = false);
+    // The image tool: the chosen images wait in the draft.
+    QCoro::Task<void> pickDesktopImages();
+    // The file tool: the chosen files go at once, one after the other.
+    QCoro::Task<void> pickDesktopFiles();
+    void toggleEmojiPanel();
+    void closeEmojiPopover();
+    // A click in the text field closes the panels.
+    void onComposerFieldTap();
+    QCoro::Task<void> ensureStickers();
+    QCoro::Task<void> sendSticker(StickerItem sticker);
+    // Drops on the window reach the draft; the desktop composer area does it once when it is built.
+    void wireDraftHooks();
+
+private:
+    QCoro::Task<void> sendDraftAttachments(QList<WinComposerFile> files, QList<WinComposerImage> images);
+    QCoro::Task<void> sendOneDraftImage(WinComposerImage image);
+    QCoro::Task<void> sendOneDraftFile(WinComposerFile file);
+    static QCoro::Task<QByteArray> bytesForDraftImage(WinComposerImage image);
+    static QCoro::Task<void> runDraftImage(QPointer<ChatPageState> self, WinComposerImage image);
+    static QCoro::Task<void> runDraftFile(QPointer<ChatPageState> self, WinComposerFile file);
+    QList<WinComposerImage> draftImages_;
+    QList<WinComposerFile> draftFiles_;
+    ChatDraftPorts draftPorts_;
+    int draftSendsRunning_ = 0;
+
+public:
     // Pinned messages (chat_page_pins.cpp).
     bool canPinMessages() const;
     std::optional<TeamPinnedItem> pinItemOf(const ChatMessage &message) const;
@@ -206,6 +268,99 @@ public:
     QCoro::Task<void> jumpToPin(TeamPinnedItem pin);
     // The id of the message last jumped to from a pin; its row keeps a highlight.
     const std::optional<qint64> &pinHighlight() const { return pinHighlight_; }
+
+    // Multi-select (chat_page_select.cpp).
+    bool selecting() const { return selecting_; }
+    const QSet<QString> &selectedKeys() const { return selected_; }
+    bool batchBusy() const { return batchBusy_; }
+    // The picked messages still listed, earliest first.
+    ChatHistory picked() const;
+    // Every selectable listed message is picked ("全不选"); false when none is selectable.
+    bool allSelected() const;
+    bool anySelectable() const;
+    // Owners and managers of a team that may still be written to recall a batch.
+    bool batchRecallOffered() const;
+    // Starts selecting with this message picked; the composer loses its focus first.
+    void enterSelect(const ChatMessage &message);
+    void toggleSelect(const ChatMessage &message);
+    void selectAll(bool all);
+    void exitSelect();
+    // Runs one batch action at a time, then ends selecting, also when the action fails (the
+    // failure is passed on). Nothing while a batch runs or nothing is picked.
+    QCoro::Task<void> runBatch(std::function<QCoro::Task<void>()> action);
+    QCoro::Task<void> batchForward();
+    QCoro::Task<void> batchCopy();
+    QCoro::Task<void> batchFavorite();
+    QCoro::Task<void> batchDelete();
+    QCoro::Task<void> batchRecall();
+
+    // Message actions (chat_page_actions.cpp, chat_page_recall.cpp, chat_page_edit.cpp).
+    // Recall is allowed for this message now (never while the team is write-blocked).
+    bool canRecall(const ChatMessage &message) const;
+    // Asks before recalling another member's message; true when confirmed.
+    QCoro::Task<bool> confirmRecall(QString text);
+    // Recalls one message and takes it off the list; none on success, else the user text.
+    QCoro::Task<std::optional<QString>> recallOne(ChatMessage message);
+    // Deletes one message for this account; none on success, else the user text.
+    QCoro::Task<std::optional<QString>> deleteOne(ChatMessage message);
+    // The forward target: none when cancelled; the target's IM conversation id.
+    QCoro::Task<std::optional<QString>> pickForwardConversation();
+    // Puts the message menu on the rows; the page does it once when it is built.
+    void wireActionHooks();
+    // The menu a message opens now; no rows for a recalled message.
+    ChatMessageMenu messageMenu(const ChatMessage &message) const;
+    // Opens the menu and carries out the chosen action; completes when the action has.
+    QCoro::Task<void> onLongPress(ChatMessage message);
+    QCoro::Task<void> recall(ChatMessage message);
+    // The user's own recalled text goes back into an empty composer, else to the clipboard.
+    void refillRecalledText(const ChatMessage &message);
+    bool canModify(const ChatMessage &message) const;
+    QCoro::Task<void> editMessage(ChatMessage message);
+    QCoro::Task<void> toggleVoiceText(ChatMessage message);
+    // The line under an audio bubble: "转文字中…" while converting, the shown text, or none.
+    std::optional<QString> voiceUnderBubble(const ChatMessage &message) const;
+    bool voiceTextLoading(const ChatMessage &message) const;
+    bool voiceTextShown(const ChatMessage &message) const;
+    void copyMessageText(const ChatMessage &message);
+    QCoro::Task<void> forward(ChatMessage message);
+    QCoro::Task<void> favorite(ChatMessage message);
+    QCoro::Task<void> deleteMessage(ChatMessage message);
+
+private:
+    ChatMenuContext menuContext(const ChatMessage &message) const;
+    // The IM conversation id the actions work in: the conversation's, else the one looked up.
+    QString actionConversationId() const;
+    // Index in the list: by client id when it has one, else by id; -1 when absent.
+    qsizetype indexOfChatMessage(const ChatMessage &message) const;
+    // Takes every listed copy with the message's client id and id off the list.
+    void removeListed(const ChatMessage &message);
+    QCoro::Task<ChatMessage> recallOwnSdk(ChatMessage fallback);
+    QCoro::Task<RevokeOthersResult> revokeOthersSdk(ChatMessage message);
+    QHash<QString, QString> voiceTexts_;
+    QSet<QString> voiceTextBusy_;
+    QSet<QString> voiceTextShown_;
+
+public:
+    // Outgoing media (chat_page_media.cpp).
+    // An image: checked, staged, compressed (unless sent as the original or as a sticker) and
+    // sent. A sticker that is no PNG fails towards the caller with "表情图片无效".
+    QCoro::Task<void> sendImageBytes(QByteArray bytes, QString name, bool original,
+                                     std::optional<QString> reuseId = std::nullopt, bool skipCompress = false);
+    // A file: large files with a path go from disk, the rest from memory.
+    QCoro::Task<void> sendPickedFile(PickedLocalFile file);
+    // Asks the file dialog for one file and sends it.
+    QCoro::Task<void> pickAndSendFile();
+    // The user's cancel of a running upload: the bubble goes, no failure is shown.
+    void cancelUpload(const QString &clientId);
+    // A failed message's retry, by its retry route.
+    void retryFailed(const ChatMessage &message);
+    const ChatMediaCopies &mediaCopies() const { return mediaCopies_; }
+    // Where sent pictures and files are cached and files are picked; the page's own (borrowed).
+    void setMediaCaches(media::ChatImageCache *images, media::ChatFileCache *files);
+    void setFileDialogs(FileDialogPort *dialogs) { fileDialogs_ = dialogs; }
+    static const QString kMediaGoneText;
+    static const QString kRecordPendingText;
+    static const QString kStickerInvalidText;
 
     // Failure texts of the first load.
     static const QString kTeamDeletedText;
@@ -323,6 +478,25 @@ private:
     bool referConversationMatches(const QString &conversationId) const;
     void listenMessagesModified();
     void onMessagesModified(const QList<NimMessage> &messages);
+
+    // Outgoing media (chat_page_media.cpp).
+    QCoro::Task<void> sendMedia(QByteArray bytes, media::CompressedImage payload, QString kind,
+                                ChatMediaSendOptions options);
+    QCoro::Task<void> retryMedia(ChatMessage message);
+    void closeMediaRetry(const QString &clientId);
+    void markMediaFailed(const QString &clientId);
+    void setUploadProgress(const QString &clientId, double fraction);
+    std::function<void(double)> uploadProgressFor(const QString &clientId);
+    // File messages of a loaded list completed from what this page remembers of them.
+    ChatHistory fillFileMemory(const ChatHistory &list);
+    QCoro::Task<std::optional<ChatMedia>> mediaReadyToSend(QByteArray bytes, QString kind, ChatMedia media);
+    QCoro::Task<void> persistOutgoingImage(QByteArray bytes, QString clientId, ChatMedia media);
+    QCoro::Task<void> cacheSentFile(ChatMedia media, QByteArray bytes, QString sourcePath);
+    ChatMediaCopies mediaCopies_;
+    media::FileBubbleMemory fileMemory_;
+    media::ChatImageCache *imageCache_ = nullptr;
+    media::ChatFileCache *fileCache_ = nullptr;
+    FileDialogPort *fileDialogs_ = nullptr;
 
     ChatPageParams params_;
     ChatPageServices services_;

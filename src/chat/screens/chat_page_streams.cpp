@@ -104,7 +104,7 @@ bool ChatPageState::rememberRefer(const NimMessageRefer &refer, const QString &r
     }
     const QString recaller = streamsNonBlank(revoker).value_or(refer.senderId.trimmed());
     const QString text = !recaller.isEmpty() && recaller == params_.session.accid ? kOwnRecallHint : kPeerRecallHint;
-    const Instant at = refer.createTime > 0 ? refer.createTime * 1000 : systemClock().nowMicros();
+    const Instant at = refer.createTime > 0 ? refer.createTime * 1000 : clock().nowMicros();
     return rememberRecallNotice(recallLines_, ChatRecallLine{anchor, at, text});
 }
 

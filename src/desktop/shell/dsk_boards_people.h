@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/speak_span.h"
+#include "media/picked_local_file.h"
 
 #include <QByteArray>
 #include <QList>
@@ -97,17 +98,6 @@ struct DskTeamSnapshot
     }
 
     bool operator==(const DskTeamSnapshot &) const = default;
-};
-
-// A local file picked for upload; its bytes stay on disk unless a caller read them.
-struct PickedLocalFile
-{
-    QString name;
-    QString path;
-    qint64 size = 0;
-    std::optional<QByteArray> bytes;
-
-    bool operator==(const PickedLocalFile &) const = default;
 };
 
 } // namespace orvane

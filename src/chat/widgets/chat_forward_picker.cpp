@@ -1,0 +1,160 @@
+#include "chat/widgets/chat_forward_picker.h"
+
+#include "app/kit/ovix_button.h"
+#include "app/kit/twin_shower.h"
+#include "core/core_client.h"
+#include "core/debug_log.h"
+#include "core/errors.h"
+#include "core/redact.h"
+#include "imsdk/nim_sdk.h"
+#include "imsdk/nim_team.h"
+#include "imsdk/nim_team_service.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QSet>
+#include <QVBoxLayout>
+
+namespace orvane {
+namespace {
+
+constexpr int kForwardFriendsPage = 200;
+// A bound on the friends read for one picker: 20 pages of 200.
+constexpr int kForwardFriendsPages = 20;
+constexpr int kForwardListWidth = 320;
+constexpr int kForwardListHeight = 360;
+constexpr int kForwardRowHeight = 44;
+
+TwinShowerSpec chatForwardSpec(const OvixTheme &theme, TwinShowerRoute &route, const QList<ChatForwardTarget> &targets)
+{
+    TwinShowerSpec spec;
+    spec.title = QStringLiteral("选择转发对象");
+    spec.showClose = true;
+    spec.contentPadding = QMargins(0, 0, 0, 8);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("chatForwardPicker"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedSize(kForwardListWidth, kForwardListHeight);
+    auto *list = new QWidget;
+    auto *column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QPointer<TwinShowerRoute> sheet(&route);
+    if (targets.isEmpty()) {
+        auto *none = new QLabel(QStringLiteral("没有可以转发的好友或群"));
+        none->setObjectName(QStringLiteral("chatForwardEmpty"));
+        none->setAlignment(Qt::AlignCenter);
+        column->addWidget(none);
+    }
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        const ChatForwardTarget &target = targets.at(i);
+        const QString label = target.team ? QStringLiteral("群聊 · ") + target.name : target.name;
+        OvixButtonLook look{OvixButtonVariant::text};
+        look.foreground = theme.colours().textPrimary;
+        auto *row = new OvixButton(theme, label, look);
+        row->setKey(chatForwardTargetKey(target));
+        row->setAccessibleName(label);
+        row->setFixedHeight(kForwardRowHeight);
+        const int index = int(i);
+        row->setAction([sheet, index] {
+            if (sheet)
+                sheet->pop(QVariant(index));
+        });
+        column->addWidget(row);
+    }
+    column->addStretch(1);
+    scroll->setWidget(list);
+    spec.content = scroll;
+    return spec;
+}
+
+} // namespace
+
+QString chatForwardTargetKey(const ChatForwardTarget &target)
+{
+    return QStringLiteral("chatForwardTarget-") + (target.team ? QStringLiteral("t:") : QStringLiteral("p:"))
+           + target.id;
+}
+
+QCoro::Task<QList<ChatForwardTarget>> loadChatForwardTargets(std::shared_ptr<CoreClient> client, QString token,
+                                                             NimSdk *sdk, ChatForwardExclusion exclusion)
+{
+    QList<ChatForwardTarget> targets;
+    QSet<QString> seen;
+    if (client) {
+        try {
+            QString pageToken;
+            for (int page = 0; page < kForwardFriendsPages; ++page) {
+                auto reading = client->friendsList(token, kForwardFriendsPage, pageToken, QString());
+                const FriendsPage friends = co_await reading;
+                for (const FriendInfo &friendInfo : friends.items) {
+                    const QString accid = friendInfo.accid.trimmed();
+                    if (accid.isEmpty() || accid == exclusion.accid.trimmed() || seen.contains(accid))
+                        continue;
+                    seen.insert(accid);
+                    targets.append(ChatForwardTarget{false, accid, friendInfo.displayName(),
+                                                     friendInfo.avatarUrl.value_or(QString())});
+                }
+                if (!friends.hasMore || friends.nextToken.value_or(QString()).isEmpty())
+                    break;
+                pageToken = *friends.nextToken;
+            }
+        } catch (...) {
+            debugLog(QStringLiteral("转发好友读取失败 ") + redact(failureText(std::current_exception())));
+        }
+    }
+    if (sdk) {
+        try {
+            auto reading = sdk->teamService().getJoinedTeamList({NimTeamType::Normal});
+            const NimResult<QList<NimTeam>> teams = co_await reading;
+            if (teams.ok()) {
+                for (const NimTeam &team : teams.data.value_or(QList<NimTeam>())) {
+                    const QString teamId = team.teamId.trimmed();
+                    if (teamId.isEmpty() || teamId == exclusion.teamId.trimmed())
+                        continue;
+                    targets.append(ChatForwardTarget{true, teamId, team.name.trimmed().isEmpty() ? teamId : team.name,
+                                                     team.avatar.value_or(QString())});
+                }
+            }
+        } catch (...) {
+            debugLog(QStringLiteral("转发群读取失败 ") + redact(failureText(std::current_exception())));
+        }
+    }
+    co_return targets;
+}
+
+QCoro::Task<std::optional<ChatForwardTarget>> pickChatForwardTarget(QWidget *anchor, OvixTheme theme,
+                                                                    QList<ChatForwardTarget> targets)
+{
+    if (!anchor)
+        co_return std::nullopt;
+    TwinShower::Builder builder = [theme, targets](TwinShowerRoute &route) {
+        return chatForwardSpec(theme, route, targets);
+    };
+    auto showing = TwinShower::show(anchor, theme, std::move(builder));
+    const QVariant answer = co_await showing;
+    if (!answer.isValid())
+        co_return std::nullopt;
+    const int index = answer.toInt();
+    if (index < 0 || index >= targets.size())
+        co_return std::nullopt;
+    co_return targets.at(index);
+}
+
+QCoro::Task<std::optional<ChatForwardTarget>> chooseChatForwardTarget(QWidget *anchor, OvixTheme theme,
+                                                                      std::shared_ptr<CoreClient> client, QString token,
+                                                                      NimSdk *sdk, ChatForwardExclusion exclusion)
+{
+    QPointer<QWidget> window(anchor);
+    auto loading = loadChatForwardTargets(std::move(client), std::move(token), sdk, std::move(exclusion));
+    QList<ChatForwardTarget> targets = co_await loading;
+    if (!window)
+        co_return std::nullopt;
+    auto picking = pickChatForwardTarget(window.data(), std::move(theme), std::move(targets));
+    co_return co_await picking;
+}
+
+} // namespace orvane

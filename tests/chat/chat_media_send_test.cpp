@@ -1,0 +1,397 @@
+// The outgoing media road of the chat page against the loopback product server and the
+// in-process IM service: uploads really run (on the test's clock), so they can be stalled,
+// cancelled and failed where a user would.
+#include "chat_page_fixture.h"
+
+#include "chat/rows/chat_row_item.h"
+#include "core/errors.h"
+#include "core/json_in.h"
+#include "im/send/nim_uploader.h"
+#include "im/session/nim_db_key.h"
+#include "im/session/nim_session.h"
+#include "im/session/nim_token_store.h"
+#include "imsdk/nim_init_options.h"
+#include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_accounts.h"
+#include "imsdk_standin/in_process_link.h"
+#include "imsdk_standin/standin_nim_sdk.h"
+#include "media/media_limits.h"
+#include "run_task.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+namespace orvane::test {
+namespace {
+
+const QString kMediaPostRoute = QStringLiteral("POST /api/v1/conversations/7/messages");
+const QString kMediaAppKey = QStringLiteral("app-key-media");
+
+// The IM storage uploader of the program, watched: which road each upload took and with which
+// bytes, and where the test may fail an upload or act once it is done.
+class WatchedUploader final : public NimUploader
+{
+public:
+    WatchedUploader(NimSdk &sdk, QString folder) : inner(sdk, [folder] { return folder; }) {}
+
+    QCoro::Task<NimUploadMeta> upload(QByteArray bytes, QString fileName, bool isImage, QString key,
+                                      NimUploadProgress onProgress) override
+    {
+        roads.append(QStringLiteral("bytes"));
+        sentBytes.append(bytes);
+        auto run = inner.upload(bytes, fileName, isImage, key, onProgress);
+        NimUploadMeta meta = co_await run;
+        if (failUploads)
+            throw StateError(QStringLiteral("上传失败"));
+        if (afterUpload)
+            afterUpload(key);
+        co_return meta;
+    }
+    QCoro::Task<NimUploadMeta> uploadFromPath(QString path, QString fileName, QString key,
+                                              NimUploadProgress onProgress) override
+    {
+        roads.append(QStringLiteral("path"));
+        auto run = inner.uploadFromPath(path, fileName, key, onProgress);
+        NimUploadMeta meta = co_await run;
+        if (afterUpload)
+            afterUpload(key);
+        co_return meta;
+    }
+    QCoro::Task<void> cancel(QString key) override { return inner.cancel(std::move(key)); }
+
+    IoNimUploader inner;
+    QStringList roads;
+    QList<QByteArray> sentBytes;
+    bool failUploads = false;
+    std::function<void(const QString &)> afterUpload;
+};
+
+QByteArray mediaPng(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(30, 120, 200));
+    for (int x = 0; x < width; x += 7)
+        image.setPixelColor(x, x % height, Qt::white);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A PNG header naming a small picture, padded with zeros to the size given.
+QByteArray paddedPng(qsizetype size)
+{
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    png.append(QByteArray("\0\0\0\x0dIHDR", 8));
+    char be[4];
+    qToBigEndian(quint32(64), be);
+    png.append(be, 4);
+    png.append(be, 4);
+    png.append(QByteArray(size - png.size(), '\0'));
+    return png;
+}
+
+FakeReply storedMedia(const RecordedRequest &request, qint64 id)
+{
+    const std::optional<Json> body = parseJsonIn(request.body);
+    Json reply = Json::object();
+    reply["id"] = id;
+    reply["client_msg_id"] = body ? body->value("client_msg_id", Json("")) : Json("");
+    reply["sender_accid"] = "ov1";
+    reply["body"] = "";
+    reply["sent_at"] = "2024-03-07T08:01:00Z";
+    reply["status"] = "sent";
+    reply["kind"] = body ? body->value("kind", Json("")) : Json("");
+    reply["server_msg_id"] = std::to_string(id * 100);
+    return FakeReply::ok(QByteArray::fromStdString(reply.dump()));
+}
+
+class ChatMediaSendTest : public ChatPageTest
+{
+protected:
+    ChatMediaSendTest()
+    {
+        for (const char *account : {"ov1", "ov2"})
+            service->accounts().add(QString::fromLatin1(account), QStringLiteral("tok-") + QString::fromLatin1(account));
+        server.on(kChatPageRoute, FakeReply::ok(chatPage({}, false)));
+        server.on(QStringLiteral("GET /api/v1/auth/nim-token"), FakeReply::ok(R"({"accid":"ov1","token":"tok-ov1"})"));
+        server.on(kMediaPostRoute, [this](const RecordedRequest &r) { return storedMedia(r, nextId++); });
+        NimSessionDeps deps;
+        deps.sdk = &sdk;
+        deps.tokens = createNimTokenCache(storage);
+        deps.databaseKey = &databaseKey;
+        deps.appKey = [] { return kMediaAppKey; };
+        deps.dbRoot = [this](bool encrypted) { return nimDbRootUnder(folder.path(), encrypted); };
+        deps.timers = &time;
+        nim = createNimSession(std::move(deps));
+        runTask(nim->ensureLoggedIn(QStringLiteral("ov1"), kChatToken, core, 5));
+        settle();
+        uploader = std::make_shared<WatchedUploader>(sdk, folder.path());
+    }
+    ~ChatMediaSendTest() override
+    {
+        if (state)
+            state->dispose();
+        state.reset();
+        settle();
+        time.advance(std::chrono::seconds(5));
+        settle();
+    }
+
+    void openPage(bool direct = false)
+    {
+        ChatPageParams p = params(personRow());
+        p.poll = false;
+        p.nim = nim;
+        p.uploader = uploader;
+        ChatPageServices s = services();
+        s.directSend = direct;
+        s.sensitiveLexicon = [] { return std::shared_ptr<const SensitiveLexicon>(); };
+        state = std::make_unique<ChatPageState>(std::move(p), std::move(s));
+        snacks = std::make_unique<QSignalSpy>(state.get(), &ChatPageState::snack);
+        state->initState();
+        waitLoaded(*state);
+        ASSERT_TRUE(spinUntil([this] { return !state->settling(); }));
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 30; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    // Runs the send to its end, moving the clock so that uploads make progress.
+    template<typename T>
+    void drive(Started<T> &started)
+    {
+        for (int i = 0; i < 400 && !started.done(); ++i) {
+            settle();
+            time.advance(InProcessLink::kUploadStep);
+        }
+        ASSERT_TRUE(started.waitDone());
+    }
+    void drive(QCoro::Task<void> task)
+    {
+        Started<void> started(std::move(task));
+        drive(started);
+    }
+
+    QStringList snackTexts() const
+    {
+        QStringList texts;
+        for (const QList<QVariant> &call : *snacks)
+            texts.append(call.at(0).toString());
+        return texts;
+    }
+    QString pendingId() const
+    {
+        for (const SharedChatMessage &message : state->messages())
+            if (message->status == QLatin1String("pending"))
+                return message->clientMsgId;
+        return {};
+    }
+    SharedChatRow rowOf(const QString &clientId) const
+    {
+        for (const SharedChatRow &row : state->rowItems())
+            if (row->message && row->message->clientMsgId == clientId)
+                return row;
+        return {};
+    }
+    QString fileOf(qsizetype size)
+    {
+        const QString path = files.filePath(QStringLiteral("f%1.bin").arg(size));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, 'x'));
+        return path;
+    }
+
+    QTemporaryDir folder;
+    QTemporaryDir files;
+    std::shared_ptr<ImServiceSide> service = std::make_shared<ImServiceSide>(kMediaAppKey, time);
+    StandInNimSdk sdk{service, time};
+    NimDatabaseKey databaseKey{storage};
+    std::shared_ptr<NimSession> nim;
+    std::shared_ptr<WatchedUploader> uploader;
+    std::unique_ptr<ChatPageState> state;
+    std::unique_ptr<QSignalSpy> snacks;
+    qint64 nextId = 41;
+};
+
+TEST_F(ChatMediaSendTest, AFileWithAPathIsReadUpToOneMebibyteAndUploadedFromDiskAboveIt)
+{
+    openPage();
+    for (const qint64 size : {media::kPathUploadAboveBytes, media::kPathUploadAboveBytes + 1}) {
+        const QString path = fileOf(size);
+        drive(state->sendPickedFile(PickedLocalFile{QStringLiteral("f.bin"), path, size, std::nullopt}));
+    }
+    EXPECT_EQ(uploader->roads, (QStringList{QStringLiteral("bytes"), QStringLiteral("path")}));
+    ASSERT_EQ(uploader->sentBytes.size(), 1);
+    EXPECT_EQ(uploader->sentBytes.first().size(), media::kPathUploadAboveBytes);
+    ASSERT_EQ(state->messages().size(), 2);
+    for (const SharedChatMessage &message : state->messages()) {
+        EXPECT_EQ(message->status, QStringLiteral("sent"));
+        ASSERT_TRUE(message->media);
+        EXPECT_TRUE(message->media->url.startsWith(QLatin1String("https://")));
+        EXPECT_EQ(message->media->name, QStringLiteral("f.bin"));
+    }
+    EXPECT_EQ(state->messages().back()->media->size, media::kPathUploadAboveBytes + 1);
+    // The disk-backed one is kept by its path for a retry, not by its bytes.
+    const QString last = state->messages().back()->clientMsgId;
+    EXPECT_TRUE(state->mediaCopies().bytesOf(last).isEmpty());
+    EXPECT_FALSE(state->mediaCopies().pathOf(last).isEmpty());
+    EXPECT_EQ(server.count(kMediaPostRoute), 2);
+}
+
+TEST_F(ChatMediaSendTest, ACancelDuringTheUploadRemovesTheBubbleWithoutAFailureEvenWhenTheUploadFailsAfter)
+{
+    openPage();
+    Started<void> send(state->sendPickedFile(
+        PickedLocalFile{QStringLiteral("a.txt"), QString(), 0, QByteArray(4000, 'a')}));
+    ASSERT_TRUE(spinUntil([this] { return !pendingId().isEmpty() && uploader->inner.running(pendingId()); }));
+    const QString id = pendingId();
+    const SharedChatRow row = rowOf(id);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->canCancel);
+
+    // Through the row's control, as the user does it.
+    state->activateRow(row, ChatRowControl::cancel);
+    EXPECT_TRUE(state->messages().isEmpty());
+    // The stand-in reports the cancelled upload as a failure: it must stay unseen.
+    drive(send);
+    EXPECT_TRUE(state->messages().isEmpty());
+    EXPECT_TRUE(snackTexts().isEmpty()) << snackTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(server.count(kMediaPostRoute), 0);
+    EXPECT_FALSE(state->mediaCopies().uploading(id));
+}
+
+TEST_F(ChatMediaSendTest, ACancelAfterTheUploadFinishedSendsNothing)
+{
+    openPage();
+    uploader->afterUpload = [this](const QString &key) { state->cancelUpload(key); };
+    drive(state->sendPickedFile(PickedLocalFile{QStringLiteral("a.txt"), QString(), 0, QByteArray(300, 'a')}));
+    EXPECT_EQ(server.count(kMediaPostRoute), 0);
+    EXPECT_TRUE(state->messages().isEmpty());
+    EXPECT_TRUE(snackTexts().isEmpty());
+}
+
+TEST_F(ChatMediaSendTest, ADirectImageWhoseRecordFailsStaysSentWithoutAnIdAndKeepsItsBytesUnderTheReceiptsId)
+{
+    server.on(kMediaPostRoute, FakeReply::json(500, R"({"code":500,"message":"db down"})"));
+    openPage(true);
+    const QByteArray png = mediaPng(40, 30);
+    drive(state->sendImageBytes(png, QStringLiteral("C:\\pics\\a.png"), true));
+    ASSERT_EQ(state->messages().size(), 1);
+    const ChatMessage &sent = *state->messages().first();
+    EXPECT_EQ(sent.status, QStringLiteral("sent"));
+    EXPECT_EQ(sent.id, -1);
+    EXPECT_FALSE(sent.coreBacked);
+    EXPECT_TRUE(sent.serverMsgId && !sent.serverMsgId->isEmpty());
+    ASSERT_TRUE(sent.media);
+    EXPECT_EQ(sent.media->width, 40);
+    EXPECT_EQ(sent.localPreview, png);
+    EXPECT_EQ(state->mediaCopies().bytesOf(sent.clientMsgId), png);
+    EXPECT_EQ(snackTexts(), QStringList{ChatPageState::kRecordPendingText});
+    // The record was asked for, with the delivered mark and the IM service's id.
+    ASSERT_EQ(server.count(kMediaPostRoute), 1);
+    std::optional<Json> body;
+    for (const RecordedRequest &request : server.requests())
+        if (request.method == "POST" && request.path == QLatin1String("/api/v1/conversations/7/messages"))
+            body = parseJsonIn(request.body);
+    ASSERT_TRUE(body);
+    EXPECT_EQ(jsonText(body->value("client_msg_id", Json())), sent.clientMsgId);
+    EXPECT_EQ(body->value("delivered", Json(false)), Json(true)) << body->dump();
+    // No row offers a cancel or a retry for it.
+    const SharedChatRow row = rowOf(sent.clientMsgId);
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->canCancel);
+    EXPECT_FALSE(row->canRetry);
+}
+
+TEST_F(ChatMediaSendTest, ARetryWithNoLocalCopyClosesForGoodAndHidesTheRetryControl)
+{
+    server.on(kChatPageRoute,
+              FakeReply::ok(chatPage({R"({"id":5,"client_msg_id":"c-old","sender_accid":"ov1","body":"[图片]",)"
+                                      R"("sent_at":"2024-03-07T08:00:05Z","status":"failed","kind":"image"})"},
+                                     false)));
+    openPage();
+    ASSERT_EQ(state->messages().size(), 1);
+    SharedChatRow row = rowOf(QStringLiteral("c-old"));
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(row->canRetry);
+    state->activateRow(row, ChatRowControl::retry);
+    settle();
+    EXPECT_EQ(snackTexts(), QStringList{ChatPageState::kMediaGoneText});
+    EXPECT_EQ(state->messages().first()->status, QStringLiteral("failed"));
+    row = rowOf(QStringLiteral("c-old"));
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->canRetry);
+    // The control is gone: another tap does nothing.
+    state->activateRow(row, ChatRowControl::retry);
+    settle();
+    EXPECT_EQ(snacks->count(), 1);
+    EXPECT_TRUE(uploader->roads.isEmpty());
+}
+
+TEST_F(ChatMediaSendTest, StickersMustBePngsWithinTheCompressedImageLimit)
+{
+    openPage();
+    drive(state->sendImageBytes(paddedPng(media::kCompressedImageMaxBytes + 1), QStringLiteral("s"), false,
+                                std::nullopt, true));
+    ASSERT_EQ(snackTexts().size(), 1);
+    EXPECT_EQ(snackTexts().first(), media::checkCompressedImageLimit(media::kCompressedImageMaxBytes + 1)->message());
+    EXPECT_TRUE(state->messages().isEmpty());
+    EXPECT_TRUE(uploader->roads.isEmpty());
+
+    // Not a PNG: the caller hears of it.
+    EXPECT_THROW(runTask(state->sendImageBytes(QByteArray("GIF89a----"), QStringLiteral("s"), false, std::nullopt,
+                                               true)),
+                 StateError);
+    EXPECT_TRUE(state->messages().isEmpty());
+
+    // One at the limit goes, named as a PNG.
+    drive(state->sendImageBytes(mediaPng(64, 64), QStringLiteral("smile"), false, std::nullopt, true));
+    ASSERT_EQ(state->messages().size(), 1);
+    EXPECT_EQ(state->messages().first()->media->name, QStringLiteral("smile.png"));
+}
+
+TEST_F(ChatMediaSendTest, RetryingAnImageWhoseUploadFailedResendsTheKeptCompressedBytesAsTheyAre)
+{
+    openPage();
+    const QByteArray wide = mediaPng(3000, 20);
+    uploader->failUploads = true;
+    drive(state->sendImageBytes(wide, QStringLiteral("wide.png"), false));
+    ASSERT_EQ(state->messages().size(), 1);
+    const SharedChatMessage failed = state->messages().first();
+    EXPECT_EQ(failed->status, QStringLiteral("failed"));
+    EXPECT_FALSE(failed->uploadProgress);
+    EXPECT_EQ(snackTexts(), QStringList{QStringLiteral("上传失败")});
+    ASSERT_EQ(uploader->sentBytes.size(), 1);
+    const QByteArray compressed = uploader->sentBytes.first();
+    EXPECT_NE(compressed, wide) << "the first send compresses";
+    EXPECT_EQ(state->mediaCopies().bytesOf(failed->clientMsgId), compressed);
+
+    uploader->failUploads = false;
+    state->retryFailed(*failed);
+    ASSERT_TRUE(spinUntil([this] { return !pendingId().isEmpty(); }));
+    EXPECT_EQ(pendingId(), failed->clientMsgId);
+    ASSERT_TRUE(spinUntil([this] { return uploader->sentBytes.size() == 2; }));
+    for (int i = 0; i < 400 && !state->messages().isEmpty() && state->messages().first()->status != "sent"; ++i) {
+        settle();
+        time.advance(InProcessLink::kUploadStep);
+    }
+    EXPECT_EQ(uploader->sentBytes.at(1), compressed);
+    ASSERT_EQ(state->messages().size(), 1);
+    EXPECT_EQ(state->messages().first()->status, QStringLiteral("sent"));
+    EXPECT_EQ(state->messages().first()->clientMsgId, failed->clientMsgId);
+    EXPECT_EQ(server.count(kMediaPostRoute), 1);
+}
+
+} // namespace
+} // namespace orvane::test

@@ -1,0 +1,571 @@
+#include "chat_page_fixture.h"
+
+#include "chat/chat_recall.h"
+#include "chat/screens/chat_message_list_model.h"
+#include "chat/screens/chat_page.h"
+#include "chat/widgets/chat_edit_dialog.h"
+#include "chat/widgets/chat_forward_picker.h"
+#include "core/brand.h"
+#include "im/session/nim_db_key.h"
+#include "im/session/nim_session.h"
+#include "im/session/nim_token_store.h"
+#include "imsdk/nim_message_service.h"
+#include "imsdk/nim_team.h"
+#include "imsdk_client/nim_script.h"
+#include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_accounts.h"
+#include "imsdk_service/service_files.h"
+#include "imsdk_service/service_messages.h"
+#include "imsdk_service/service_teams.h"
+#include "imsdk_standin/standin_nim_sdk.h"
+#include "run_task.h"
+#include "shot_font.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace orvane::test {
+namespace {
+
+const QString kActionsP2p = QStringLiteral("ov1|1|ov2");
+const QString kActionsTeam = QStringLiteral("ov1|2|t1");
+const QString kActionsAuditRoute = QStringLiteral("POST /api/v1/teams/t1/owner-edit-audit");
+
+QCoro::Task<MessagesPage> actionsPage(MessagesPage page) { co_return page; }
+
+// An open chat over the stand-in IM service: ov1 signed in on this device, ov2 its peer,
+// team t1 owned by ov1 with ov2 and ov3. The page lists what the test stored in the service;
+// it does not poll, so only the actions change its list. The dialogs answer as the test says.
+class ChatPageActions : public ChatPageTest
+{
+protected:
+    ChatPageActions()
+        : service(std::make_shared<ImServiceSide>(QStringLiteral("app-key-actions"), time)),
+          sdk(service, time),
+          databaseKey(storage)
+    {
+        for (const char *account : {"ov1", "ov2", "ov3"})
+            service->accounts().add(QString::fromLatin1(account), QStringLiteral("tok-") + QChar::fromLatin1(account[2]));
+        NimTeam team;
+        team.teamId = QStringLiteral("t1");
+        team.name = QStringLiteral("产品群");
+        team.ownerAccountId = QStringLiteral("ov1");
+        service->teams().create(team, {QStringLiteral("ov2"), QStringLiteral("ov3")});
+        server.on(QStringLiteral("GET /api/v1/auth/nim-token"), FakeReply::ok(R"({"accid":"ov1","token":"tok-1"})"));
+        server.on(QStringLiteral("GET /api/v1/teams/t1"),
+                  FakeReply::ok(R"({"team_id":"t1","name":"产品群","owner_accid":"ov1","members":[)"
+                                R"({"accid":"ov1","role":"owner"},{"accid":"ov2","role":"member"}]})"));
+        server.on(QStringLiteral("GET /api/v1/teams/t1/pinned"), FakeReply::ok(R"({"items":[]})"));
+        server.on(kActionsAuditRoute, FakeReply::ok(R"({"id":41})"));
+
+        NimSessionDeps deps;
+        deps.sdk = &sdk;
+        deps.tokens = createNimTokenCache(storage);
+        deps.databaseKey = &databaseKey;
+        deps.appKey = [] { return QStringLiteral("app-key-actions"); };
+        deps.dbRoot = [this](bool encrypted) { return nimDbRootUnder(folder.path(), encrypted); };
+        deps.timers = &time;
+        session = createNimSession(std::move(deps));
+        runTask(session->ensureLoggedIn(QStringLiteral("ov1"), kChatToken, core,
+                                        nimClientTypeFor(currentPlatformTag())));
+    }
+
+    ~ChatPageActions() override
+    {
+        state.reset();
+        for (int i = 0; i < 30; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    // A text stored by the service: from `sender` in its own view of the conversation.
+    ChatMessage stored(const QString &sender, const QString &conversationId, const QString &clientId,
+                       const QString &text)
+    {
+        NimMessage message;
+        message.messageType = NimMessageType::Text;
+        message.messageClientId = clientId;
+        message.text = text;
+        const auto sent = service->messages().send(sender, {}, conversationId, message);
+        EXPECT_TRUE(sent.ok()) << sent.code;
+        const NimMessage m = sent.data.value_or(NimMessage());
+        ChatMessage chat;
+        chat.id = ++ids_;
+        chat.senderAccid = m.senderId;
+        chat.receiverAccid = m.receiverId;
+        chat.clientMsgId = m.messageClientId;
+        chat.serverMsgId = m.messageServerId;
+        chat.body = text;
+        chat.sentAt = m.createTime * 1000;
+        return chat;
+    }
+
+    void openWith(ConversationSummary row, const QString &nimId, const QList<ChatMessage> &messages)
+    {
+        row.nimConversationId = nimId;
+        MessagesPage page;
+        for (const ChatMessage &m : messages)
+            page.items.append(m);
+        readPage = [page](QString, ConversationSummary, MessagePageQuery) { return actionsPage(page); };
+        ChatPageServices s = services();
+        s.messageStreams = &sdk.messageService();
+        ChatPageParams p = params(row);
+        p.poll = false;
+        p.nim = session;
+        state = std::make_unique<ChatPageState>(std::move(p), s);
+        state->wireActionHooks();
+        ChatPageHooks &hooks = state->hooks();
+        hooks.showActionMenu = [this](QList<ChatMenuRow> rows) {
+            shownRows = rows;
+            return answerWord(menuAnswer);
+        };
+        hooks.editText = [this](QString body) {
+            editPrefill = body;
+            return answerText(editAnswer);
+        };
+        hooks.confirmRecall = [this](QString text) {
+            confirmTexts.append(text);
+            return answerYes(confirmAnswer);
+        };
+        snacks = std::make_unique<QSignalSpy>(state.get(), &ChatPageState::snack);
+        state->initState();
+        waitLoaded(*state);
+    }
+
+    static QCoro::Task<std::optional<QString>> answerWord(std::optional<QString> word) { co_return word; }
+    static QCoro::Task<std::optional<QString>> answerText(std::optional<QString> text) { co_return text; }
+    static QCoro::Task<bool> answerYes(bool yes) { co_return yes; }
+    static QCoro::Task<std::optional<ChatForwardTarget>> answerTarget(std::optional<ChatForwardTarget> target)
+    {
+        co_return target;
+    }
+
+    QStringList snackTexts() const
+    {
+        QStringList texts;
+        for (const QList<QVariant> &call : *snacks)
+            texts.append(call.at(0).toString());
+        return texts;
+    }
+    QStringList menuKeys(const ChatMessage &message)
+    {
+        menuAnswer.reset();
+        shownRows.clear();
+        runTask(state->onLongPress(message));
+        QStringList keys;
+        for (const ChatMenuRow &row : shownRows)
+            keys.append(row.result);
+        return keys;
+    }
+    // Chooses a row of the message's menu and waits for its action.
+    void choose(const ChatMessage &message, const QString &word)
+    {
+        menuAnswer = word;
+        runTask(state->onLongPress(message));
+    }
+    QStringList clientIds() const
+    {
+        QStringList ids;
+        for (const SharedChatMessage &m : state->messages())
+            ids.append(m->clientMsgId);
+        return ids;
+    }
+    // Moves the clock to `micros` after the message was sent.
+    void ageTo(const ChatMessage &message, Instant micros) { time.advanceMicros(message.sentAt + micros - time.nowMicros()); }
+
+    std::shared_ptr<ImServiceSide> service;
+    StandInNimSdk sdk;
+    NimDatabaseKey databaseKey;
+    QTemporaryDir folder;
+    std::shared_ptr<NimSession> session;
+    std::unique_ptr<ChatPageState> state;
+    std::unique_ptr<QSignalSpy> snacks;
+    std::optional<QString> menuAnswer;
+    QList<ChatMenuRow> shownRows;
+    std::optional<QString> editAnswer;
+    QString editPrefill;
+    bool confirmAnswer = true;
+    QStringList confirmTexts;
+
+private:
+    qint64 ids_ = 0;
+};
+
+TEST_F(ChatPageActions, OwnRecallIsOfferedUpTo105SecondsAndRefillsAnEmptyComposer)
+{
+    const ChatMessage mine = stored("ov1", kActionsP2p, "c-own", "撤回我");
+    openWith(personRow(), kActionsP2p, {mine});
+
+    ageTo(mine, kRecallWindowMicros);
+    EXPECT_TRUE(state->canRecall(mine));
+    EXPECT_EQ(menuKeys(mine),
+              (QStringList{"recall", "quote", "copy", "forward", "delete", "favorite", "multi", "cancel"}));
+    time.advanceMicros(1);
+    EXPECT_FALSE(state->canRecall(mine));
+    EXPECT_FALSE(menuKeys(mine).contains("recall"));
+    ChatMessage later = mine;
+    later.sentAt = time.nowMicros() + 10'000'000;
+    EXPECT_TRUE(state->canRecall(later)) << "a message dated after the local clock";
+
+    // A fresh message: the recall goes through the service and refills the empty composer.
+    const ChatMessage typed = stored("ov1", kActionsP2p, "c-typed", "另一条");
+    state.reset();
+    openWith(personRow(), kActionsP2p, {mine, typed});
+    ageTo(typed, 30'000'000);
+    choose(typed, "recall");
+    EXPECT_EQ(clientIds(), QStringList{"c-own"});
+    EXPECT_EQ(state->recallLines(),
+              (QList<ChatRecallLine>{{"c-typed", typed.sentAt, QStringLiteral("你撤回了一条消息")}}));
+    EXPECT_EQ(state->input(), QStringLiteral("另一条"));
+    EXPECT_TRUE(confirmTexts.isEmpty()) << "the own message goes without asking";
+    EXPECT_TRUE(snackTexts().isEmpty());
+
+    // With text in the composer the recalled text waits on the clipboard.
+    const ChatMessage second = stored("ov1", kActionsP2p, "c-second", "第二次撤回");
+    state.reset();
+    openWith(personRow(), kActionsP2p, {second});
+    state->setInput(QStringLiteral("正在写"));
+    QGuiApplication::clipboard()->setText(QString());
+    choose(second, "recall");
+    EXPECT_TRUE(clientIds().isEmpty());
+    EXPECT_EQ(state->input(), QStringLiteral("正在写"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("第二次撤回"));
+    EXPECT_EQ(snackTexts(), QStringList{"已复制到剪贴板"});
+}
+
+TEST_F(ChatPageActions, ARecallThatMeetsTheRevokeNoticeLeavesOneLine)
+{
+    const ChatMessage mine = stored("ov1", kActionsP2p, "c-race", "同时撤回");
+    openWith(personRow(), kActionsP2p, {mine});
+
+    NimMessageRevokeNotification notice;
+    notice.messageRefer.senderId = QStringLiteral("ov1");
+    notice.messageRefer.receiverId = QStringLiteral("ov2");
+    notice.messageRefer.messageClientId = mine.clientMsgId;
+    notice.messageRefer.messageServerId = *mine.serverMsgId;
+    notice.messageRefer.conversationType = NimConversationType::P2p;
+    notice.messageRefer.conversationId = kActionsP2p;
+    notice.messageRefer.createTime = mine.sentAt / 1000;
+    notice.revokeAccountId = QStringLiteral("ov1");
+
+    auto recalling = state->recallOne(mine);
+    // The notice of the same recall (made on another device, say) lands while it runs, twice.
+    Q_EMIT sdk.messageService().revokeNotifications({notice});
+    Q_EMIT sdk.messageService().revokeNotifications({notice});
+    EXPECT_EQ(runTask(std::move(recalling)), std::nullopt);
+    EXPECT_TRUE(clientIds().isEmpty());
+    EXPECT_EQ(state->recallLines().size(), 1);
+
+    // A revoke of another conversation with a colliding client id touches nothing here.
+    const ChatMessage kept = stored("ov2", QStringLiteral("ov2|1|ov1"), "c-dup", "留着");
+    state.reset();
+    openWith(personRow(), kActionsP2p, {kept});
+    NimMessageRevokeNotification elsewhere = notice;
+    elsewhere.messageRefer.conversationId = QStringLiteral("ov1|1|ov3");
+    elsewhere.messageRefer.messageClientId = kept.clientMsgId;
+    elsewhere.messageRefer.messageServerId = *kept.serverMsgId;
+    Q_EMIT sdk.messageService().revokeNotifications({elsewhere});
+    EXPECT_EQ(clientIds(), QStringList{"c-dup"});
+    EXPECT_TRUE(state->recallLines().isEmpty());
+}
+
+TEST_F(ChatPageActions, RecallFailuresReachTheUserAsTheirTexts)
+{
+    const ChatMessage old = stored("ov1", kActionsP2p, "c-old", "太久了");
+    openWith(personRow(), kActionsP2p, {old});
+    // The page's own gate is skipped: the service still refuses past its window.
+    ageTo(old, 121'000'000);
+    EXPECT_EQ(runTask(state->recallOne(old)), QStringLiteral("超过 2 分钟，不能撤回"));
+    EXPECT_EQ(clientIds(), QStringList{"c-old"});
+    ChatMessage unknown = old;
+    unknown.clientMsgId = QStringLiteral("c-none");
+    unknown.serverMsgId = QStringLiteral("999999");
+    EXPECT_TRUE(runTask(state->recallOne(unknown)).has_value());
+}
+
+TEST_F(ChatPageActions, TheOwnerEditsAMembersTextWithAnAuditAndNotTwiceInASecond)
+{
+    // The edit limit is kept for the process: a repeated run starts an hour after the last.
+    static int runs = 0;
+    time.advance(std::chrono::hours(runs++));
+    const ChatMessage theirs = stored("ov2", QStringLiteral("ov2|2|t1"), "c-edit", "原文");
+    openWith(teamRow(), kActionsTeam, {theirs});
+    ASSERT_TRUE(spinUntil([&] { return state->selfTeamRole() == QStringLiteral("owner"); }));
+    EXPECT_TRUE(menuKeys(theirs).contains("edit"));
+    EXPECT_TRUE(menuKeys(theirs).contains("recall")) << "the owner recalls a member's message";
+
+    editAnswer = QStringLiteral("  原文 ");
+    choose(theirs, "edit");
+    EXPECT_EQ(editPrefill, QStringLiteral("原文"));
+    EXPECT_EQ(server.count(kActionsAuditRoute), 0) << "an unchanged text changes nothing";
+
+    editAnswer = QStringLiteral(" 改过的 ");
+    choose(theirs, "edit");
+    EXPECT_EQ(bodiesOf(*state), QStringList{"改过的"});
+    ASSERT_EQ(server.count(kActionsAuditRoute), 1);
+    QByteArray audit;
+    for (const RecordedRequest &request : server.requests())
+        if (request.path == QStringLiteral("/api/v1/teams/t1/owner-edit-audit"))
+            audit = request.body;
+    EXPECT_TRUE(audit.contains("\"ov2\"")) << audit.toStdString();
+    EXPECT_TRUE(audit.contains(theirs.serverMsgId->toUtf8())) << audit.toStdString();
+    EXPECT_TRUE(audit.contains("改过的")) << audit.toStdString();
+    EXPECT_TRUE(snackTexts().isEmpty());
+
+    time.advance(std::chrono::milliseconds(500));
+    editAnswer = QStringLiteral("再改");
+    choose(theirs, "edit");
+    EXPECT_EQ(snackTexts(), QStringList{"操作太频繁，请稍后再试"});
+    EXPECT_EQ(bodiesOf(*state), QStringList{"改过的"});
+    EXPECT_EQ(server.count(kActionsAuditRoute), 1);
+}
+
+TEST_F(ChatPageActions, VoiceTextShowsHidesAndShowsAgainWithoutAnotherConversion)
+{
+    const QByteArray voice("voice-of-actions");
+    const QString url = service->files().store(voice, QStringLiteral("v.aac"), QStringLiteral("nim_default_im"));
+    service->files().setTranscript(voice, QStringLiteral(" 晚上见 "));
+    ChatMessage audio = stored("ov2", QStringLiteral("ov2|1|ov1"), "c-voice", "[语音]");
+    audio.kind = QStringLiteral("audio");
+    audio.media = ChatMedia{};
+    audio.media->url = url;
+    audio.media->dur = 2;
+    openWith(personRow(), kActionsP2p, {audio});
+
+    const auto voiceLabel = [&] {
+        menuKeys(audio);
+        for (const ChatMenuRow &row : shownRows)
+            if (row.result == QLatin1String("voice2text"))
+                return row.label;
+        return QString();
+    };
+    EXPECT_EQ(voiceLabel(), QStringLiteral("转文字"));
+    auto converting = state->toggleVoiceText(audio);
+    EXPECT_EQ(state->voiceUnderBubble(audio), QStringLiteral("转文字中…"));
+    runTask(std::move(converting));
+    EXPECT_EQ(state->voiceUnderBubble(audio), QStringLiteral("晚上见"));
+    EXPECT_EQ(voiceLabel(), QStringLiteral("收起文字"));
+    const int calls = sdk.script().calls(NimOp::VoiceToText);
+    EXPECT_EQ(calls, 1);
+
+    choose(audio, "voice2text");
+    EXPECT_EQ(state->voiceUnderBubble(audio), std::nullopt);
+    choose(audio, "voice2text");
+    EXPECT_EQ(state->voiceUnderBubble(audio), QStringLiteral("晚上见"));
+    EXPECT_EQ(sdk.script().calls(NimOp::VoiceToText), calls) << "shown again from what was recognised";
+}
+
+TEST_F(ChatPageActions, DeleteRefusesAPendingTextAndCancelsAPendingUploadFirst)
+{
+    const ChatMessage sent = stored("ov2", QStringLiteral("ov2|1|ov1"), "c-sent", "删掉我");
+    ChatMessage pendingText;
+    pendingText.id = -1;
+    pendingText.senderAccid = QStringLiteral("ov1");
+    pendingText.clientMsgId = QStringLiteral("c-pending");
+    pendingText.body = QStringLiteral("还在发");
+    pendingText.status = QStringLiteral("pending");
+    pendingText.sentAt = sent.sentAt + 1;
+    ChatMessage pendingImage = pendingText;
+    pendingImage.clientMsgId = QStringLiteral("c-upload");
+    pendingImage.kind = QStringLiteral("image");
+    pendingImage.body = QStringLiteral("[图片]");
+    ChatMessage failed = pendingText;
+    failed.clientMsgId = QStringLiteral("c-failed");
+    failed.status = QStringLiteral("failed");
+    openWith(personRow(), kActionsP2p, {sent, pendingText, pendingImage, failed});
+    QStringList cancelled;
+    state->hooks().cancelUpload = [&cancelled](SharedChatMessage m) { cancelled.append(m->clientMsgId); };
+    const int deletes = sdk.script().calls(NimOp::DeleteMessage);
+
+    choose(pendingText, "delete");
+    EXPECT_EQ(snackTexts().last(), QStringLiteral("消息正在发送"));
+    EXPECT_TRUE(clientIds().contains("c-pending"));
+
+    choose(pendingImage, "delete");
+    EXPECT_EQ(cancelled, QStringList{"c-upload"});
+    EXPECT_FALSE(clientIds().contains("c-upload"));
+    choose(failed, "delete");
+    EXPECT_EQ(snackTexts().last(), QStringLiteral("已删除"));
+    EXPECT_EQ(sdk.script().calls(NimOp::DeleteMessage), deletes) << "nothing of these was ever sent";
+
+    choose(sent, "delete");
+    EXPECT_EQ(snackTexts().last(), QStringLiteral("已删除"));
+    EXPECT_EQ(clientIds(), QStringList{"c-pending"});
+    EXPECT_EQ(sdk.script().calls(NimOp::DeleteMessage), deletes + 1);
+
+    ChatMessage unknown = sent;
+    unknown.clientMsgId = QStringLiteral("c-nowhere");
+    unknown.serverMsgId = QStringLiteral("999999");
+    EXPECT_EQ(runTask(state->deleteOne(unknown)), QStringLiteral("云信没有这条消息，无法删除"));
+}
+
+TEST_F(ChatPageActions, ForwardAndFavouriteRefuseUnsentMessagesAndForwardAsksWithoutTheOpenPeer)
+{
+    const ChatMessage sent = stored("ov2", QStringLiteral("ov2|1|ov1"), "c-fwd", "转给别人");
+    ChatMessage failed = sent;
+    failed.id = -1;
+    failed.clientMsgId = QStringLiteral("c-unsent");
+    failed.serverMsgId.reset();
+    failed.status = QStringLiteral("failed");
+    openWith(personRow(), kActionsP2p, {sent, failed});
+    std::optional<ChatForwardExclusion> asked;
+    std::optional<ChatForwardTarget> pick;
+    state->hooks().pickForwardTarget = [&](ChatForwardExclusion exclusion) {
+        asked = exclusion;
+        return answerTarget(pick);
+    };
+
+    choose(failed, "forward");
+    choose(failed, "favorite");
+    EXPECT_EQ(snackTexts(), (QStringList{"消息还没发出，不能转发", "消息还没发出，先不收藏"}));
+    EXPECT_FALSE(asked);
+
+    choose(sent, "forward");
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->accid, QStringLiteral("ov2"));
+    EXPECT_EQ(snackTexts().size(), 2) << "a closed picker sends nothing and says nothing";
+
+    pick = ChatForwardTarget{false, QStringLiteral("ov3"), QStringLiteral("小三"), QString()};
+    choose(sent, "forward");
+    EXPECT_EQ(snackTexts().last(), QStringLiteral("已转发"));
+    EXPECT_EQ(service->messages()
+                  .visibleFor(QStringLiteral("ov3"),
+                              ServiceMessages::keyOf(QStringLiteral("ov1"), NimConversationType::P2p, QStringLiteral("ov3")))
+                  .size(),
+              1);
+}
+
+TEST_F(ChatPageActions, TheOwnerRecallsAMembersMessageOnlyAfterConfirming)
+{
+    const ChatMessage theirs = stored("ov2", QStringLiteral("ov2|2|t1"), "c-member", "成员的话");
+    openWith(teamRow(), kActionsTeam, {theirs});
+    ASSERT_TRUE(spinUntil([&] { return state->selfTeamRole() == QStringLiteral("owner"); }));
+
+    confirmAnswer = false;
+    choose(theirs, "recall");
+    EXPECT_EQ(confirmTexts, QStringList{"撤回后所有成员将不可见"});
+    EXPECT_EQ(clientIds(), QStringList{"c-member"});
+
+    confirmAnswer = true;
+    choose(theirs, "recall");
+    EXPECT_TRUE(clientIds().isEmpty());
+    EXPECT_TRUE(state->recallLines().isEmpty()) << "a team keeps no recall lines";
+    EXPECT_TRUE(snackTexts().isEmpty());
+    EXPECT_EQ(state->input(), QString()) << "another's text is never put into the composer";
+}
+
+TEST_F(ChatPageActions, TheForwardPickerOffersFriendsAndTeamsWithoutTheOpenConversation)
+{
+    server.on(QStringLiteral("GET /api/v1/friends"),
+              FakeReply::ok(R"({"items":[{"accid":"ov2","nickname":"小二"},{"accid":"ov3","nickname":"小三"}],)"
+                            R"("has_more":false})"));
+    const auto namesOf = [](const QList<ChatForwardTarget> &targets) {
+        QStringList keys;
+        for (const ChatForwardTarget &target : targets)
+            keys.append(chatForwardTargetKey(target) + QLatin1Char('=') + target.name);
+        return keys;
+    };
+    const QList<ChatForwardTarget> fromChat
+        = runTask(loadChatForwardTargets(core, kChatToken, &sdk, ChatForwardExclusion{QStringLiteral("ov2"), {}}));
+    EXPECT_EQ(namesOf(fromChat), (QStringList{"chatForwardTarget-p:ov3=小三", "chatForwardTarget-t:t1=产品群"}));
+    const QList<ChatForwardTarget> fromTeam
+        = runTask(loadChatForwardTargets(core, kChatToken, &sdk, ChatForwardExclusion{{}, QStringLiteral("t1")}));
+    EXPECT_EQ(namesOf(fromTeam), (QStringList{"chatForwardTarget-p:ov2=小二", "chatForwardTarget-p:ov3=小三"}));
+
+    QWidget window;
+    window.resize(480, 560);
+    window.show();
+    auto picking = pickChatForwardTarget(&window, ovixSnowTheme(), fromChat);
+    QAbstractButton *row = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        return (row = window.findChild<QAbstractButton *>(QStringLiteral("chatForwardTarget-t:t1"))) != nullptr;
+    }));
+    row->click();
+    const std::optional<ChatForwardTarget> picked = runTask(std::move(picking));
+    ASSERT_TRUE(picked);
+    EXPECT_TRUE(picked->team);
+    EXPECT_EQ(picked->id, QStringLiteral("t1"));
+}
+
+} // namespace
+} // namespace orvane::test
+
+namespace orvane::test {
+namespace {
+
+QString actionsShotPath(const QString &name)
+{
+    const QByteArray folder = qgetenv("ORVANE_SNAPSHOT_DIR");
+    return (folder.isEmpty() ? QCoreApplication::applicationDirPath() : QString::fromLocal8Bit(folder))
+           + QLatin1Char('/') + name;
+}
+
+ChatMessage actionsShotMessage(Instant sentAt)
+{
+    ChatMessage mine;
+    mine.id = 1;
+    mine.senderAccid = QStringLiteral("ov1");
+    mine.receiverAccid = QStringLiteral("ov2");
+    mine.clientMsgId = QStringLiteral("c-shot");
+    mine.serverMsgId = QStringLiteral("5001");
+    mine.body = QStringLiteral("今晚七点老地方见");
+    mine.sentAt = sentAt;
+    return mine;
+}
+
+class ChatActionMenuShots : public ChatPageTest
+{
+};
+
+TEST_F(ChatActionMenuShots, TheMenuOfAnOwnTextListsItsRowsInOrderOverThePage)
+{
+    ShotFont font;
+    const ChatMessage mine = actionsShotMessage(time.nowMicros() - 30'000'000);
+    MessagesPage page;
+    page.items = {mine};
+    readPage = [page](QString, ConversationSummary, MessagePageQuery) { return actionsPage(page); };
+    ChatPageParams p = params(personRow());
+    p.poll = false;
+    ChatPage view(p, ovixSnowTheme(), services());
+    view.resize(720, 560);
+    view.show();
+    waitLoaded(view.state());
+
+    auto opening = view.state().onLongPress(mine);
+    QWidget *menu = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (menu = view.window()->findChild<QWidget *>("chatActionMenu")) != nullptr; }));
+    QTest::qWait(400); // the sheet's rise
+    QStringList keys;
+    for (const QAbstractButton *row : menu->findChildren<QAbstractButton *>())
+        keys.append(row->objectName());
+    EXPECT_EQ(keys, (QStringList{"chatAction-recall", "chatAction-quote", "chatAction-copy", "chatAction-forward",
+                                 "chatAction-delete", "chatAction-favorite", "chatAction-multi",
+                                 "chatAction-recall-cancel"}));
+    EXPECT_TRUE(view.window()->grab().toImage().save(actionsShotPath(QStringLiteral("chat_action_menu.png"))));
+
+    QGuiApplication::clipboard()->setText(QString());
+    menu->findChild<QAbstractButton *>("chatAction-copy")->click();
+    runTask(std::move(opening));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("今晚七点老地方见"));
+
+    // The edit dialog as the team owner sees it, over the same page.
+    auto editing = showChatEditDialog(&view, ovixSnowTheme(), QStringLiteral("原来的话"));
+    QPlainTextEdit *field = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        return (field = view.window()->findChild<QPlainTextEdit *>("chatEditMessageField")) != nullptr;
+    }));
+    QTest::qWait(400);
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("原来的话"));
+    field->setPlainText(QStringLiteral("  改过的话 "));
+    EXPECT_TRUE(view.window()->grab().toImage().save(actionsShotPath(QStringLiteral("chat_edit_dialog.png"))));
+    view.window()->findChild<QAbstractButton *>("chatEditMessageConfirm")->click();
+    EXPECT_EQ(runTask(std::move(editing)), QStringLiteral("改过的话"));
+}
+
+} // namespace
+} // namespace orvane::test
