@@ -3,6 +3,8 @@
 #include "chat/chat_recall.h"
 #include "chat/screens/chat_message_list_model.h"
 #include "chat/screens/chat_page.h"
+#include "chat/widgets/chat_action_icons.h"
+#include "chat/widgets/chat_action_menu.h"
 #include "chat/widgets/chat_edit_dialog.h"
 #include "chat/widgets/chat_forward_picker.h"
 #include "core/brand.h"
@@ -492,6 +494,87 @@ TEST_F(ChatPageActions, TheForwardPickerOffersFriendsAndTeamsWithoutTheOpenConve
     EXPECT_EQ(picked->id, QStringLiteral("t1"));
 }
 
+ChatCard teamCardOf(const QString &teamId)
+{
+    ChatCard card;
+    card.type = QStringLiteral("team");
+    card.teamId = teamId;
+    card.name = QStringLiteral("读书会");
+    return card;
+}
+
+TEST_F(ChatPageActions, ATeamCardOpensTheProfileForMembersAndTheJoinSheetForOthers)
+{
+    server.on(QStringLiteral("GET /api/v1/teams/t7/lookup"),
+              FakeReply::ok(R"({"team_id":"t7","name":"读书会","member_count":3,"already_member":true})"));
+    server.on(QStringLiteral("GET /api/v1/teams/t8/lookup"),
+              FakeReply::ok(R"({"team_id":"t8","name":"跑步群","member_count":12,"join_mode":1,"in_app":true})"));
+    openWith(personRow(), kActionsP2p, {});
+    QSignalSpy profiles(state.get(), &ChatPageState::openTeamCard);
+    QSignalSpy joins(state.get(), &ChatPageState::joinTeamCard);
+
+    // Through the row's card handler, with the id as the card carries it (padded).
+    auto shared = std::make_shared<ChatMessage>();
+    shared->id = 90;
+    shared->card = teamCardOf(QStringLiteral(" t7 "));
+    state->hooks().openCard(shared);
+    ASSERT_TRUE(spinUntil([&] { return profiles.size() == 1; }));
+    EXPECT_EQ(profiles.at(0).at(0).toString(), QStringLiteral("t7"));
+    EXPECT_EQ(server.requests().last().path, QStringLiteral("/api/v1/teams/t7/lookup"));
+
+    runTask(state->openCard(teamCardOf(QStringLiteral("t8"))));
+    ASSERT_EQ(joins.size(), 1);
+    const TeamLookup lookup = joins.at(0).at(0).value<TeamLookup>();
+    EXPECT_EQ(lookup.teamId, QStringLiteral("t8"));
+    EXPECT_EQ(lookup.name, QStringLiteral("跑步群"));
+    EXPECT_EQ(lookup.joinMode, 1);
+    EXPECT_FALSE(lookup.alreadyMember);
+    EXPECT_EQ(profiles.size(), 1);
+    EXPECT_TRUE(snackTexts().isEmpty());
+}
+
+TEST_F(ChatPageActions, ATeamCardThatCannotBeOpenedSaysWhy)
+{
+    server.on(QStringLiteral("GET /api/v1/teams/gone/lookup"),
+              FakeReply::json(404, R"({"code":404,"message":"team not found"})"));
+    server.on(QStringLiteral("GET /api/v1/teams/busy/lookup"),
+              FakeReply::json(500, R"({"code":500,"msg":"服务器开小差了"})"));
+    openWith(personRow(), kActionsP2p, {});
+    QSignalSpy profiles(state.get(), &ChatPageState::openTeamCard);
+    QSignalSpy joins(state.get(), &ChatPageState::joinTeamCard);
+    const qsizetype asked = server.requests().size();
+
+    runTask(state->openCard(teamCardOf(QStringLiteral("   "))));
+    EXPECT_EQ(server.requests().size(), asked) << "an empty id is not looked up";
+    runTask(state->openCard(teamCardOf(QStringLiteral("gone"))));
+    runTask(state->openCard(teamCardOf(QStringLiteral("busy"))));
+    EXPECT_EQ(snackTexts(), (QStringList{"这个群已解散或不存在", "这个群已解散或不存在", "服务器开小差了"}));
+    EXPECT_TRUE(profiles.isEmpty());
+    EXPECT_TRUE(joins.isEmpty());
+
+    // The page went while the lookup was under way: neither the answer nor the failure shows.
+    snacks->clear();
+    auto opening = state->openCard(teamCardOf(QStringLiteral("gone")));
+    state->dispose();
+    runTask(std::move(opening));
+    EXPECT_TRUE(snackTexts().isEmpty());
+}
+
+TEST_F(ChatPageActions, AContactCardOpensThePersonOrSaysItIsMissing)
+{
+    openWith(personRow(), kActionsP2p, {});
+    QSignalSpy people(state.get(), &ChatPageState::openPeerProfile);
+    ChatCard card;
+    card.type = QStringLiteral("contact");
+    card.accid = QStringLiteral("  ");
+    runTask(state->openCard(card));
+    card.accid = QStringLiteral(" ov3 ");
+    runTask(state->openCard(card));
+    EXPECT_EQ(snackTexts(), QStringList{"找不到这个联系人"});
+    ASSERT_EQ(people.size(), 1);
+    EXPECT_EQ(people.at(0).at(0).toString(), QStringLiteral("ov3"));
+}
+
 } // namespace
 } // namespace orvane::test
 
@@ -565,6 +648,52 @@ TEST_F(ChatActionMenuShots, TheMenuOfAnOwnTextListsItsRowsInOrderOverThePage)
     EXPECT_TRUE(view.window()->grab().toImage().save(actionsShotPath(QStringLiteral("chat_edit_dialog.png"))));
     view.window()->findChild<QAbstractButton *>("chatEditMessageConfirm")->click();
     EXPECT_EQ(runTask(std::move(editing)), QStringLiteral("改过的话"));
+}
+
+TEST_F(ChatActionMenuShots, EveryActionRowButCancelCarriesItsMark)
+{
+    ShotFont font;
+    const QList<ChatMenuRow> rows{
+        {QStringLiteral("撤回"), QStringLiteral("chatAction-recall"), QStringLiteral("recall")},
+        {QStringLiteral("取消置顶"), QStringLiteral("chatAction-unpin"), QStringLiteral("unpin")},
+        {QStringLiteral("引用"), QStringLiteral("chatAction-quote"), QStringLiteral("quote")},
+        {QStringLiteral("复制"), QStringLiteral("chatAction-copy"), QStringLiteral("copy")},
+        {QStringLiteral("编辑"), QStringLiteral("chatAction-edit"), QStringLiteral("edit")},
+        {QStringLiteral("转文字"), QStringLiteral("chatAction-voice2text"), QStringLiteral("voice2text")},
+        {QStringLiteral("转发"), QStringLiteral("chatAction-forward"), QStringLiteral("forward")},
+        {QStringLiteral("删除"), QStringLiteral("chatAction-delete"), QStringLiteral("delete")},
+        {QStringLiteral("收藏"), QStringLiteral("chatAction-favorite"), QStringLiteral("favorite")},
+        {QStringLiteral("多选"), QStringLiteral("chatAction-multi"), QStringLiteral("multi")},
+        {QStringLiteral("取消"), QStringLiteral("chatAction-recall-cancel"), QStringLiteral("cancel")},
+    };
+    for (const ChatMenuRow &row : rows)
+        EXPECT_EQ(chatActionIconFor(row.result).has_value(), row.result != QLatin1String("cancel"))
+            << row.result.toStdString();
+
+    QWidget window;
+    window.resize(720, 680);
+    window.show();
+    auto showing = showChatActionMenu(&window, ovixSnowTheme(), rows);
+    QWidget *menu = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (menu = window.findChild<QWidget *>("chatActionMenu")) != nullptr; }));
+    QTest::qWait(400); // the sheet's rise
+    const QImage shot = window.grab().toImage();
+    EXPECT_TRUE(shot.save(actionsShotPath(QStringLiteral("chat_action_menu_icons.png"))));
+
+    // The card's top corners show the backdrop, not a square of the sheet's colour.
+    const QWidget *card = window.findChild<QWidget *>("twinShowerCard");
+    ASSERT_NE(card, nullptr);
+    const QPoint corner = card->mapTo(&window, QPoint(0, 0));
+    const QPoint inside = card->mapTo(&window, QPoint(card->width() - 20, card->height() / 2));
+    const QRgb surface = shot.pixel(inside);
+    EXPECT_NE(shot.pixel(corner + QPoint(1, 1)), surface);
+    EXPECT_NE(shot.pixel(corner + QPoint(card->width() - 2, 1)), surface);
+
+    // A tap answers the row's word.
+    auto *edit = menu->findChild<QAbstractButton *>("chatAction-edit");
+    ASSERT_NE(edit, nullptr);
+    edit->click();
+    EXPECT_EQ(runTask(std::move(showing)), QStringLiteral("edit"));
 }
 
 } // namespace

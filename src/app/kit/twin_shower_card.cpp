@@ -239,11 +239,12 @@ TwinShowerCard::TwinShowerCard(const OvixTheme &theme, TwinShowerSpec spec, bool
             scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             scroll->viewport()->setAutoFillBackground(false);
             auto *inner = new QWidget(scroll);
-            inner->setAutoFillBackground(false);
             auto *pad = new QVBoxLayout(inner);
             pad->setContentsMargins(contentPadding_);
             pad->addWidget(content_);
             scroll->setWidget(inner);
+            // setWidget turns the fill on; a filled square would show past the card's rounded corners.
+            inner->setAutoFillBackground(false);
             body_ = scroll;
         }
         body_->setObjectName(QStringLiteral("twinShowerBody"));

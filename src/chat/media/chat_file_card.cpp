@@ -5,6 +5,7 @@
 #include "media/chat_file_errors.h"
 #include "media/file_bubble_memory.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
@@ -91,6 +92,19 @@ QCoro::Task<void> ChatFileCacheBackend::openOrDownload(media::ChatFileRef ref, Q
                                                        media::ChatProgress onProgress)
 {
     return cache_.openOrDownload(std::move(ref), std::move(localPath), std::move(onProgress));
+}
+
+QCoro::Task<QString> ChatFileCacheBackend::localCopy(media::ChatFileRef ref, QString localPath)
+{
+    return cache_.ensureLocal(std::move(ref), std::move(localPath));
+}
+
+QCoro::Task<QString> ChatFileOpenBackend::localCopy(media::ChatFileRef, QString localPath)
+{
+    const QFileInfo file(localPath);
+    if (localPath.isEmpty() || !file.isFile() || file.size() <= 0)
+        throw media::ChatFileNotCachedException();
+    co_return file.absoluteFilePath();
 }
 
 ChatFileOpener::ChatFileOpener(ChatFileOpenBackend &backend, QObject *parent) : QObject(parent), backend_(backend) {}

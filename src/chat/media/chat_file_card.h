@@ -60,6 +60,9 @@ public:
     virtual QCoro::Task<bool> isCached(media::ChatFileRef ref) = 0;
     virtual QCoro::Task<void> openOrDownload(media::ChatFileRef ref, QString localPath,
                                              media::ChatProgress onProgress) = 0;
+    // A local copy of the file to save elsewhere. Without a cache: the message's own local
+    // file when it holds bytes; fails with ChatFileNotCachedException otherwise.
+    virtual QCoro::Task<QString> localCopy(media::ChatFileRef ref, QString localPath);
 };
 
 class ChatFileCacheBackend : public ChatFileOpenBackend
@@ -69,6 +72,7 @@ public:
     QCoro::Task<bool> isCached(media::ChatFileRef ref) override;
     QCoro::Task<void> openOrDownload(media::ChatFileRef ref, QString localPath,
                                      media::ChatProgress onProgress) override;
+    QCoro::Task<QString> localCopy(media::ChatFileRef ref, QString localPath) override;
 
 private:
     media::ChatFileCache &cache_;

@@ -173,10 +173,20 @@ ChatRowBlock chatRowFileBody(const ChatRowItem &row, double maxWidth, double col
         y += chatRowMediaFailure(block, row, QStringLiteral("发送失败"), ChatRowControl::retry, {}, row.canRetry, y,
                                  width, style);
     }
+    const QRectF cardRect(0, 0, width, y);
+    if (!card.pending && row.canSaveAs) {
+        // A compact text button, its hit area a little larger than the word.
+        y += 8;
+        const ChatRowTextBlock save = chatRowText(QStringLiteral("另存为"), style.small, width, 1);
+        const QPointF at(0, y);
+        block.addText(save, at, style.accent, QStringLiteral("chatFileSave-") + id);
+        block.addHit(ChatRowControl::saveAs, row, QRectF(at, save.size).adjusted(-4, -4, 4, 4), true);
+        y += save.size.height();
+    }
     block.size = QSizeF(width, y);
     // The card's own tap target comes after its inner controls, which sit on top of it.
-    block.pieces.hits.append(ChatRowHit{ChatRowControl::media, QStringLiteral("chatFileCard-") + id,
-                                        QRectF(QPointF(0, 0), block.size), card.canOpen && !state.busy});
+    block.pieces.hits.append(ChatRowHit{ChatRowControl::media, QStringLiteral("chatFileCard-") + id, cardRect,
+                                        card.canOpen && !state.busy});
     return block;
 }
 

@@ -1,7 +1,10 @@
 #include "chat/media/chat_media_rows.h"
 
 #include "app/nav/page_stack.h"
+#include "chat/composer/dsk_save_io.h"
 #include "chat/media/chat_image_preview_page.h"
+#include "core/errors.h"
+#include "media/chat_file_errors.h"
 #include "chat/rows/chat_row_model.h"
 #include "media/chat_image_display.h"
 
@@ -10,7 +13,7 @@
 namespace orvane {
 
 ChatMediaRows::ChatMediaRows(ChatImageFetcher &images, ChatFileOpenBackend &files, QObject *parent)
-    : QObject(parent), fetcher_(images), loader_(images), opener_(files)
+    : QObject(parent), fetcher_(images), loader_(images), files_(files), opener_(files)
 {
     // States change while rows are being laid out (a load that answers at once): the list
     // is laid out again from the event loop, once per burst.
@@ -88,6 +91,38 @@ void ChatMediaRows::activate(const SharedChatRow &row, const QString &key)
         openPreview(message);
     else if (key.startsWith(QLatin1String("chatFileCard-")) || key.startsWith(QLatin1String("chatFileRetry-")))
         opener_.open(message);
+    else if (key.startsWith(QLatin1String("chatFileSave-")) && row->canSaveAs &&
+             message.status != QLatin1String("pending"))
+        saveAs(message);
+}
+
+QCoro::Task<void> ChatMediaRows::saveAs(ChatMessage message)
+{
+    QPointer<ChatMediaRows> self(this);
+    std::shared_ptr<FileDialogPort> dialogs = saveDialogs_;
+    if (!dialogs || message.kind != QLatin1String("file"))
+        co_return;
+    const ChatFileCardView card = chatFileCardView(message, {});
+    const media::ChatFileRef ref = chatFileRefOf(message);
+    ChatFileOpenBackend *files = &files_;
+    // Bound to the card's file identity: the cache keys entries by digest, URL and name.
+    ChatFileLocalCopy localCopy = [files, ref](QString localPath, QString) {
+        return files->localCopy(ref, std::move(localPath));
+    };
+    const QString localPath = message.media ? message.media->localPath.value_or(QString()) : QString();
+    QString failure;
+    try {
+        auto saving = dskSaveChatFileAs(dialogs, localCopy, localPath, card.title, card.url);
+        co_await saving;
+    } catch (const media::ChatFileDownloadException &error) {
+        failure = error.message();
+    } catch (const StateError &error) {
+        failure = error.message();
+    } catch (...) {
+        failure = QStringLiteral("保存失败");
+    }
+    if (!failure.isEmpty() && self)
+        Q_EMIT self->notice(failure);
 }
 
 void ChatMediaRows::openPreview(const ChatMessage &message)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chat/composer/file_dialog_port.h"
 #include "chat/media/chat_file_card.h"
 #include "chat/media/chat_image_loader.h"
 #include "chat/rows/chat_row_delegate.h"
@@ -7,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class QAbstractItemView;
 
@@ -30,6 +32,12 @@ public:
     // A media control of a row, by its key.
     void activate(const SharedChatRow &row, const QString &key);
 
+    // The dialogs that "另存为" of file cards asks for a path; without them the cards offer
+    // nothing to save (their rows decide whether the button shows).
+    void setSaveDialogs(std::shared_ptr<FileDialogPort> dialogs) { saveDialogs_ = std::move(dialogs); }
+    // Copies the card's file to a path the user picks; a failure becomes a snack bar.
+    QCoro::Task<void> saveAs(ChatMessage message);
+
     ChatImageLoader &images() { return loader_; }
     ChatFileOpener &files() { return opener_; }
 
@@ -41,7 +49,9 @@ private:
 
     ChatImageFetcher &fetcher_;
     ChatImageLoader loader_;
+    ChatFileOpenBackend &files_;
     ChatFileOpener opener_;
+    std::shared_ptr<FileDialogPort> saveDialogs_;
     QPointer<QAbstractItemView> view_;
     ChatRowDelegate::PictureSource avatars_;
     QHash<QString, SharedChatMessage> messages_;

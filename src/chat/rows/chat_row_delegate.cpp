@@ -190,7 +190,7 @@ bool ChatRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, cons
     }
     if (hit->control == ChatRowControl::bubble)
         return false;
-    if (hit->control == ChatRowControl::media) {
+    if (hit->control == ChatRowControl::media || hit->control == ChatRowControl::saveAs) {
         Q_EMIT mediaActivated(row, hit->key);
         return true;
     }

@@ -78,6 +78,8 @@ QString chatRowControlPrefix(ChatRowControl control, const ChatRowItem &row)
         return QStringLiteral("chatSelectBox-");
     case ChatRowControl::select:
         return QStringLiteral("chatSelect-");
+    case ChatRowControl::saveAs:
+        return QStringLiteral("chatFileSave-");
     case ChatRowControl::media:
     case ChatRowControl::none:
         break;

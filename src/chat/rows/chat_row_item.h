@@ -37,6 +37,11 @@ struct ChatRowItem
     bool canOpenMenu = false;
     bool canOpenCard = false;
     bool quoteRecalled = false;
+    // A file body offers "另存为" (the desktop page only); never while its upload runs.
+    bool canSaveAs = false;
+    // The line under an audio bubble: its converted text, or the line saying a conversion runs.
+    std::optional<QString> voiceText;
+    bool voiceTextLoading = false;
     // Drawn over the highlight of a quote jump.
     bool flash = false;
     // The message last jumped to from a pin.
@@ -62,7 +67,8 @@ using SharedChatRow = std::shared_ptr<const ChatRowItem>;
 QList<SharedChatRow> chatListRows(const QString &hint, bool hasMore, bool loadingOlder, QList<SharedChatRow> slots);
 
 // The gestures a row reports, each under its key prefix and the row's ID.
-// `media`: a control of an image or file body, told apart by its key.
+// `media`: a control of an image or file body, told apart by its key; `saveAs`: a file body's
+// "另存为", which the page's media rows run like a media control.
 // `selectBox` and `select`: the check box and the whole row of a pickable row while picking.
 enum class ChatRowControl {
     none,
@@ -76,6 +82,7 @@ enum class ChatRowControl {
     quote,
     bubble,
     media,
+    saveAs,
     selectBox,
     select
 };

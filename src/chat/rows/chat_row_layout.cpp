@@ -204,10 +204,25 @@ std::shared_ptr<const ChatRowLayout> layoutChatRow(const ChatRowItem &row, doubl
         } else {
             y += chatRowBubbleLine(block, row, y, width, style, *layout, media);
         }
+        double under = layout->bubble ? layout->bubble->bottom() : y;
+        if (row.voiceText && layout->bubble) {
+            // Under the bubble's column, on the bubble's side.
+            const double column = std::max(1.0, width - 2 * kChatRowInset - 96);
+            const ChatRowTextBlock voice =
+                chatRowText(*row.voiceText, style.small, column, 0, row.mine ? Qt::AlignRight : Qt::AlignLeft);
+            const double x = row.mine ? width - kChatRowInset - 48 - voice.size.width() : kChatRowInset + 48;
+            const double top = under + 4;
+            block.addText(voice, QPointF(x, top), style.textSecondary,
+                          (row.voiceTextLoading ? QStringLiteral("chatVoiceTextLoading-")
+                                                : QStringLiteral("chatVoiceText-")) +
+                              id);
+            under = top + voice.size.height();
+            y = std::max(y, under);
+        }
         if (row.readLabel && layout->bubble) {
             const ChatRowTextBlock read = chatRowText(*row.readLabel, style.small, width, 1);
             const double x = row.mine ? width - kChatRowInset - 48 - read.size.width() : kChatRowInset + 48;
-            const double top = layout->bubble->bottom() + 4;
+            const double top = under + 4;
             block.addText(read, QPointF(x, top), style.textHint, QStringLiteral("chatRead-") + id);
             y = std::max(y, top + read.size.height());
         }

@@ -10,9 +10,11 @@ namespace orvane {
 namespace {
 
 // Lays the lines out; returns the offset of the first character that did not fit, or -1.
-int chatRowLayOut(QTextLayout &layout, double width, int maxLines, QSizeF &size)
+int chatRowLayOut(QTextLayout &layout, double width, int maxLines, QSizeF &size,
+                  Qt::Alignment align = Qt::AlignLeft)
 {
     QTextOption option;
+    option.setAlignment(align);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
@@ -44,6 +46,11 @@ int chatRowLayOut(QTextLayout &layout, double width, int maxLines, QSizeF &size)
 
 ChatRowTextBlock chatRowText(const QString &text, const QFont &font, double width, int maxLines)
 {
+    return chatRowText(text, font, width, maxLines, Qt::AlignLeft);
+}
+
+ChatRowTextBlock chatRowText(const QString &text, const QFont &font, double width, int maxLines, Qt::Alignment align)
+{
     width = std::max(1.0, width);
     QString shown = text;
     // Line feeds break lines in a plain text layout only as line separators.
@@ -60,6 +67,13 @@ ChatRowTextBlock chatRowText(const QString &text, const QFont &font, double widt
         shown = shown.left(last.textStart()) + metrics.elidedText(tail, Qt::ElideRight, width);
         layout = std::make_shared<QTextLayout>(shown, font);
         chatRowLayOut(*layout, width, maxLines, size);
+    }
+    if (align & Qt::AlignRight) {
+        // Lines end flush with the widest one; every line fits that width, so they break
+        // where they did.
+        const double widest = std::max(1.0, size.width());
+        chatRowLayOut(*layout, widest, maxLines, size, Qt::AlignRight);
+        size.setWidth(widest);
     }
     return ChatRowTextBlock{std::move(layout), size};
 }

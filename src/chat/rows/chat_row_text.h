@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <Qt>
 #include <QSizeF>
 #include <QString>
 #include <memory>
@@ -21,5 +22,7 @@ struct ChatRowTextBlock
 // Wraps `text` at `width` (at word boundaries, else anywhere) and keeps at most `maxLines`
 // lines (0: all), the last one cut with an ellipsis.
 ChatRowTextBlock chatRowText(const QString &text, const QFont &font, double width, int maxLines = 0);
+// The same; with Qt::AlignRight the shorter lines end flush with the widest.
+ChatRowTextBlock chatRowText(const QString &text, const QFont &font, double width, int maxLines, Qt::Alignment align);
 
 } // namespace orvane

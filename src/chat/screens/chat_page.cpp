@@ -3,6 +3,7 @@
 #include "app/kit/ovix_loading.h"
 #include "app/kit/ovix_toast.h"
 #include "app/nav/page_stack.h"
+#include "chat/composer/file_dialog_port.h"
 #include "chat/media/chat_file_card.h"
 #include "chat/media/chat_image_loader.h"
 #include "chat/media/chat_media_rows.h"
@@ -259,6 +260,9 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
     fileBackend_ = std::make_unique<ChatFileCacheBackend>(*files_);
     mediaRows_ = new ChatMediaRows(*imageFetcher_, *fileBackend_, this);
     mediaRows_->attach(*delegate_, *list_);
+    // Only the desktop page's file cards offer "另存为", and only there is a save dialog.
+    if (state_->params().desktop && state_->params().desktopComposer)
+        mediaRows_->setSaveDialogs(std::make_shared<QtFileDialogPort>());
     connect(mediaRows_, &ChatMediaRows::notice, this, [this](const QString &text) { showOvixToast(this, text, theme_); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (const auto mapped = chatLifecycleOf(state))

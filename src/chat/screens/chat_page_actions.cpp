@@ -1,11 +1,31 @@
 #include "chat/screens/chat_page_state.h"
 
 #include "chat/rows/chat_message_kind.h"
+#include "core/core_client.h"
+#include "core/core_exception.h"
+#include "core/core_failures.h"
 #include "im/send/message_ops_rules.h"
 #include "im/session/nim_conversation_ids.h"
 #include "im/session/nim_session.h"
 
 namespace orvane {
+namespace {
+
+const QString kCardTeamGoneText = QStringLiteral("这个群已解散或不存在");
+const QString kCardPersonMissingText = QStringLiteral("找不到这个联系人");
+
+bool cardTeamGone(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CoreException &e) {
+        return e.status() == 404;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
 
 void ChatPageState::wireActionHooks()
 {
@@ -14,6 +34,55 @@ void ChatPageState::wireActionHooks()
         if (message)
             onLongPress(*message);
     };
+    hooks_.openCard = [this](SharedChatMessage message) {
+        if (message && message->card)
+            openCard(*message->card);
+    };
+}
+
+QCoro::Task<void> ChatPageState::openCard(ChatCard card)
+{
+    if (!mounted())
+        co_return;
+    if (!card.isTeam()) {
+        const QString accid = card.accid.value_or(QString()).trimmed();
+        if (accid.isEmpty()) {
+            Q_EMIT snack(kCardPersonMissingText);
+            co_return;
+        }
+        if (params_.onOpenPerson)
+            params_.onOpenPerson(accid, card.name.value_or(QString()), card.avatar.value_or(QString()));
+        else
+            Q_EMIT openPeerProfile(accid);
+        co_return;
+    }
+    const QString teamId = card.teamId.value_or(QString()).trimmed();
+    if (teamId.isEmpty()) {
+        Q_EMIT snack(kCardTeamGoneText);
+        co_return;
+    }
+    const std::shared_ptr<CoreClient> client = params_.client;
+    if (!client)
+        co_return;
+    QPointer<ChatPageState> self(this);
+    std::optional<TeamLookup> found;
+    std::exception_ptr failure;
+    try {
+        auto lookup = client->lookupTeam(params_.session.token, teamId);
+        found = co_await lookup;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (gone(self))
+        co_return;
+    if (failure) {
+        Q_EMIT snack(cardTeamGone(failure) ? kCardTeamGoneText : presentError(failure));
+        co_return;
+    }
+    if (found->alreadyMember)
+        Q_EMIT openTeamCard(teamId);
+    else
+        Q_EMIT joinTeamCard(*found);
 }
 
 ChatMenuContext ChatPageState::menuContext(const ChatMessage &message) const

@@ -113,12 +113,8 @@ void ChatPageState::removeDraftFile(const QString &id)
 
 QCoro::Task<void> ChatPageState::acceptDrop(QStringList paths)
 {
-    if (!mounted())
+    if (refusedByWriteGate())
         co_return;
-    if (outgoingBlocked()) {
-        showTeamLockedHint();
-        co_return;
-    }
     // The plan reads a few bytes of each path; the page may go while it does.
     QPointer<ChatPageState> self(this);
     const DskSendPlan plan = dskPlanSend({}, paths);
@@ -303,16 +299,10 @@ QCoro::Task<void> ChatPageState::sendOneDraftFile(WinComposerFile file)
 
 QCoro::Task<void> ChatPageState::pickDesktopImages()
 {
-    if (!mounted())
+    if (refusedByWriteGate())
         co_return;
-    if (outgoingBlocked()) {
-        showTeamLockedHint();
-        co_return;
-    }
     QPointer<ChatPageState> self(this);
-    std::shared_ptr<FileDialogPort> dialogs = draftPorts_.dialogs;
-    if (!dialogs)
-        dialogs = std::make_shared<QtFileDialogPort>();
+    std::shared_ptr<FileDialogPort> dialogs = draftDialogs();
     try {
         auto picking = pickWinComposerImages(dialogs);
         const QList<WinComposerImage> images = co_await picking;
@@ -331,18 +321,12 @@ QCoro::Task<void> ChatPageState::pickDesktopImages()
 
 QCoro::Task<void> ChatPageState::pickDesktopFiles()
 {
-    if (!mounted())
+    if (refusedByWriteGate())
         co_return;
-    if (outgoingBlocked()) {
-        showTeamLockedHint();
-        co_return;
-    }
     QPointer<ChatPageState> self(this);
     std::function<QCoro::Task<QList<PickedLocalFile>>()> pick = draftPorts_.pickFiles;
     if (!pick && params_.desktop) {
-        std::shared_ptr<FileDialogPort> dialogs = draftPorts_.dialogs;
-        if (!dialogs)
-            dialogs = std::make_shared<QtFileDialogPort>();
+        std::shared_ptr<FileDialogPort> dialogs = draftDialogs();
         pick = [dialogs] { return pickLocalFilesWith(dialogs); };
     }
     if (!pick) {
@@ -375,12 +359,8 @@ QCoro::Task<void> ChatPageState::pickDesktopFiles()
 
 void ChatPageState::toggleEmojiPanel()
 {
-    if (!mounted())
+    if (refusedByWriteGate())
         return;
-    if (outgoingBlocked()) {
-        showTeamLockedHint();
-        return;
-    }
     if (emojiOpen_) {
         emojiOpen_ = false;
         Q_EMIT changed();
@@ -435,12 +415,8 @@ QCoro::Task<void> ChatPageState::ensureStickers()
 
 QCoro::Task<void> ChatPageState::sendSticker(StickerItem sticker)
 {
-    if (!mounted())
+    if (refusedByWriteGate())
         co_return;
-    if (outgoingBlocked()) {
-        showTeamLockedHint();
-        co_return;
-    }
     if (emojiOpen_) {
         emojiOpen_ = false;
         Q_EMIT changed();
@@ -464,6 +440,21 @@ QCoro::Task<void> ChatPageState::sendSticker(StickerItem sticker)
         if (!gone(self))
             Q_EMIT self->snack(QStringLiteral("发送失败：") + presentError(std::current_exception()));
     }
+}
+
+bool ChatPageState::refusedByWriteGate()
+{
+    if (!mounted())
+        return true;
+    if (!outgoingBlocked())
+        return false;
+    showTeamLockedHint();
+    return true;
+}
+
+std::shared_ptr<FileDialogPort> ChatPageState::draftDialogs() const
+{
+    return draftPorts_.dialogs ? draftPorts_.dialogs : std::make_shared<QtFileDialogPort>();
 }
 
 } // namespace orvane

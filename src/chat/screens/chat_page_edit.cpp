@@ -196,14 +196,9 @@ QCoro::Task<void> ChatPageState::forward(ChatMessage message)
         Q_EMIT snack(QStringLiteral("消息还没发出，不能转发"));
         co_return;
     }
-    std::shared_ptr<NimSession> nim = params_.nim;
     QPointer<ChatPageState> self(this);
-    std::optional<NimMessage> found;
-    if (nim) {
-        NimMessageOps ops(nim->sdk(), clock());
-        auto resolving = ops.resolveNimMessage(actionConversationId(), message, conversationTypeCode());
-        found = co_await resolving;
-    }
+    auto resolving = resolveActionNim(message);
+    const std::optional<NimMessage> found = co_await resolving;
     if (gone(self))
         co_return;
     if (!found) {
@@ -216,7 +211,7 @@ QCoro::Task<void> ChatPageState::forward(ChatMessage message)
     if (gone(self) || !target)
         co_return;
     try {
-        NimMessageOps ops(nim->sdk(), clock());
+        NimMessageOps ops(params_.nim->sdk(), clock());
         auto sending = ops.forwardNimMessage(*found, *target);
         co_await sending;
     } catch (...) {
@@ -298,21 +293,16 @@ QCoro::Task<std::optional<QString>> ChatPageState::deleteOne(ChatMessage message
     case ChatDeletePlan::throughIm:
         break;
     }
-    std::shared_ptr<NimSession> nim = params_.nim;
     QPointer<ChatPageState> self(this);
-    std::optional<NimMessage> found;
-    if (nim) {
-        NimMessageOps ops(nim->sdk(), clock());
-        auto resolving = ops.resolveNimMessage(actionConversationId(), message, conversationTypeCode());
-        found = co_await resolving;
-    }
+    auto resolving = resolveActionNim(message);
+    const std::optional<NimMessage> found = co_await resolving;
     if (gone(self))
         co_return std::nullopt;
     if (!found)
         co_return messageIsPlaceholder(message) ? QStringLiteral("记录里这条是占位，云信没有原消息，无法删除")
                                                 : QStringLiteral("云信没有这条消息，无法删除");
     try {
-        NimMessageOps ops(nim->sdk(), clock());
+        NimMessageOps ops(params_.nim->sdk(), clock());
         auto deleting = ops.deleteNimMessage(*found);
         co_await deleting;
     } catch (...) {
@@ -322,6 +312,16 @@ QCoro::Task<std::optional<QString>> ChatPageState::deleteOne(ChatMessage message
     if (!gone(self))
         removeListed(message);
     co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<NimMessage>> ChatPageState::resolveActionNim(ChatMessage message)
+{
+    const std::shared_ptr<NimSession> nim = params_.nim;
+    if (!nim)
+        co_return std::nullopt;
+    NimMessageOps ops(nim->sdk(), clock());
+    auto resolving = ops.resolveNimMessage(actionConversationId(), message, conversationTypeCode());
+    co_return co_await resolving;
 }
 
 } // namespace orvane

@@ -59,16 +59,6 @@ bool mediaHttpsUrl(const std::optional<ChatMedia> &media)
     return media && media->url.trimmed().startsWith(QLatin1String("https://"));
 }
 
-ChatHistory mediaListWithout(const ChatHistory &list, const QStringList &clientIds)
-{
-    ChatHistory kept;
-    kept.reserve(list.size());
-    for (const SharedChatMessage &message : list)
-        if (!clientIds.contains(message->clientMsgId))
-            kept.append(message);
-    return kept;
-}
-
 // The user text of a failed pick: a platform failure about size (or without text) is the
 // file limit's.
 QString mediaPickFailureText(const std::exception_ptr &failure)
@@ -106,12 +96,8 @@ void ChatPageState::setMediaCaches(media::ChatImageCache *images, media::ChatFil
 QCoro::Task<void> ChatPageState::sendImageBytes(QByteArray bytes, QString name, bool original,
                                                 std::optional<QString> reuseId, bool skipCompress)
 {
-    if (!mounted())
+    if (refusedByWriteGate())
         co_return;
-    if (outgoingBlocked()) {
-        showTeamLockedHint();
-        co_return;
-    }
     if (original) {
         if (const auto hit = media::checkMediaLimit(QStringLiteral("image"), bytes.size(), true)) {
             Q_EMIT snack(hit->message());
@@ -311,7 +297,7 @@ void ChatPageState::cancelUpload(const QString &clientId)
     }
     if (!mounted())
         return;
-    const ChatHistory kept = mediaListWithout(messages_, {clientId});
+    const ChatHistory kept = historyWithout(messages_, {clientId});
     if (kept.size() != messages_.size())
         showMessages(kept, false);
 }
@@ -377,7 +363,7 @@ QCoro::Task<void> ChatPageState::sendMedia(QByteArray bytes, media::CompressedIm
         pending.localPreview = options.localPreview.value_or(payload.bytes);
     fileMemory_.note(pending);
     {
-        ChatHistory list = mediaListWithout(messages_, {clientId});
+        ChatHistory list = historyWithout(messages_, {clientId});
         list.append(shareChatMessage(pending));
         mediaCopies_.startUpload(clientId);
         showMessages(list, pinnedToLatest());
@@ -557,7 +543,7 @@ QCoro::Task<void> ChatPageState::sendMedia(QByteArray bytes, media::CompressedIm
                                          result.media->md5);
     }
     fileMemory_.note(result);
-    ChatHistory list = mediaListWithout(messages_, {clientId, result.clientMsgId});
+    ChatHistory list = historyWithout(messages_, {clientId, result.clientMsgId});
     list.append(shareChatMessage(result));
     showMessages(list, false);
     Q_EMIT stickToLatest();
@@ -636,12 +622,8 @@ void ChatPageState::retryFailed(const ChatMessage &message)
 
 QCoro::Task<void> ChatPageState::retryMedia(ChatMessage message)
 {
-    if (!mounted())
+    if (refusedByWriteGate())
         co_return;
-    if (outgoingBlocked()) {
-        showTeamLockedHint();
-        co_return;
-    }
     const QString id = message.clientMsgId;
     if (mediaCopies_.retryClosed(id)) {
         closeMediaRetry(id);

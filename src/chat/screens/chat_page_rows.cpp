@@ -99,6 +99,11 @@ ChatRowItem ChatPageState::messageRow(const ChatDisplaySlot &slot) const
     row.canTapSender = senderTappable(message);
     row.canOpenMenu = !line && !selecting_;
     row.canOpenCard = row.kind == ChatBodyKind::card;
+    row.canSaveAs = row.kind == ChatBodyKind::file && params_.desktop && params_.desktopComposer;
+    if (row.kind == ChatBodyKind::audio) {
+        row.voiceText = voiceUnderBubble(message);
+        row.voiceTextLoading = row.voiceText.has_value() && voiceTextLoading(message);
+    }
     row.quoteRecalled = message.quote && quoteRecalled(*message.quote);
     row.flash = !flashClientId_.isEmpty() && message.clientMsgId == flashClientId_;
     row.pinHighlight = pinHighlight_ && message.id == *pinHighlight_;
@@ -172,6 +177,7 @@ void ChatPageState::activateRow(const SharedChatRow &row, ChatRowControl control
             toggleSelect(*message);
         return;
     case ChatRowControl::media: // handled by the page's media rows through the delegate
+    case ChatRowControl::saveAs:
     case ChatRowControl::none:
         return;
     }

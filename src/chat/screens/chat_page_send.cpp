@@ -25,7 +25,9 @@ namespace {
 
 const QString kNimConversationNotReady = QStringLiteral("云信会话还没准备好");
 
-ChatHistory sendWithout(const ChatHistory &list, const QStringList &clientIds)
+} // namespace
+
+ChatHistory ChatPageState::historyWithout(const ChatHistory &list, const QStringList &clientIds)
 {
     ChatHistory kept;
     kept.reserve(list.size());
@@ -34,6 +36,8 @@ ChatHistory sendWithout(const ChatHistory &list, const QStringList &clientIds)
             kept.append(message);
     return kept;
 }
+
+namespace {
 
 // The text a send failure carries: a product-server refusal's own message, else its text form.
 QString sendFailureText(const std::exception_ptr &failure)
@@ -97,7 +101,7 @@ void ChatPageState::stagePending(const QString &clientId, const QString &ext, co
     pending.media = media;
     pending.uploadProgress = 0.0;
     pending.videoProcessing = videoProcessing;
-    ChatHistory list = sendWithout(messages_, {clientId});
+    ChatHistory list = historyWithout(messages_, {clientId});
     list.append(shareChatMessage(pending));
     showMessages(list, pinnedToLatest());
 }
@@ -208,7 +212,7 @@ QCoro::Task<bool> ChatPageState::send(std::optional<QString> retryText, std::opt
     pending.body = text;
     pending.quote = quote;
     pending.mentions = mentions;
-    ChatHistory staged = sendWithout(messages_, {clientId});
+    ChatHistory staged = historyWithout(messages_, {clientId});
     staged.append(shareChatMessage(pending));
     // The composer empties as the bubble appears: what is typed from now on is a new message.
     if (composerSend) {
@@ -259,7 +263,7 @@ QCoro::Task<bool> ChatPageState::send(std::optional<QString> retryText, std::opt
     if (gone(self))
         co_return false;
     if (sent) {
-        ChatHistory list = sendWithout(messages_, {clientId, sent->clientMsgId});
+        ChatHistory list = historyWithout(messages_, {clientId, sent->clientMsgId});
         list.append(shareChatMessage(*sent));
         sending_ = false;
         reuseId_.reset();
@@ -276,7 +280,7 @@ QCoro::Task<bool> ChatPageState::send(std::optional<QString> retryText, std::opt
 void ChatPageState::failedSend(std::exception_ptr failure, const ChatMessage &pending,
                                std::optional<QString> composerText)
 {
-    ChatHistory list = sendWithout(messages_, {pending.clientMsgId});
+    ChatHistory list = historyWithout(messages_, {pending.clientMsgId});
     sending_ = false;
     reuseId_.reset();
     if (isMuteSendFailure(failure)) {

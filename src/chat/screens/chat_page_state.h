@@ -245,6 +245,9 @@ public:
     void wireDraftHooks();
 
 private:
+    // A composer action the page cannot take (gone, or the write gate closed: the team hint shows).
+    bool refusedByWriteGate();
+    std::shared_ptr<FileDialogPort> draftDialogs() const;
     QCoro::Task<void> sendDraftAttachments(QList<WinComposerFile> files, QList<WinComposerImage> images);
     QCoro::Task<void> sendOneDraftImage(WinComposerImage image);
     QCoro::Task<void> sendOneDraftFile(WinComposerFile file);
@@ -311,6 +314,8 @@ public:
     ChatMessageMenu messageMenu(const ChatMessage &message) const;
     // Opens the menu and carries out the chosen action; completes when the action has.
     QCoro::Task<void> onLongPress(ChatMessage message);
+    // A tap on a shared contact or team card: the person, the team's profile, or its join sheet.
+    QCoro::Task<void> openCard(ChatCard card);
     QCoro::Task<void> recall(ChatMessage message);
     // The user's own recalled text goes back into an empty composer, else to the clipboard.
     void refillRecalledText(const ChatMessage &message);
@@ -334,6 +339,8 @@ private:
     qsizetype indexOfChatMessage(const ChatMessage &message) const;
     // Takes every listed copy with the message's client id and id off the list.
     void removeListed(const ChatMessage &message);
+    // The IM SDK's copy of a listed message; none without an IM session or when it has none.
+    QCoro::Task<std::optional<NimMessage>> resolveActionNim(ChatMessage message);
     QCoro::Task<ChatMessage> recallOwnSdk(ChatMessage fallback);
     QCoro::Task<RevokeOthersResult> revokeOthersSdk(ChatMessage message);
     QHash<QString, QString> voiceTexts_;
@@ -389,6 +396,8 @@ Q_SIGNALS:
     // The header's actions: the team card, or the person profile of the peer.
     void openTeamCard(const QString &teamId);
     void openPeerProfile(const QString &accid);
+    // A team card of a team the user is not in: the host shows the join sheet of this lookup.
+    void joinTeamCard(const orvane::TeamLookup &lookup);
     // A pin whose message is neither listed nor on the server any more.
     void pinUnavailable(const TeamPinnedItem &pin);
 
@@ -408,6 +417,8 @@ private:
     std::optional<Instant> sortAtIfNewer(const SharedChatMessage &message) const;
 
     // Sending (chat_page_send.cpp).
+    // The list without the messages of these client ids.
+    static ChatHistory historyWithout(const ChatHistory &list, const QStringList &clientIds);
     ChatMessage outgoingBase(const QString &clientId, const QString &kind) const;
     QCoro::Task<QString> requireP2pNimConversation();
     bool isMuteSendFailure(const std::exception_ptr &failure) const;

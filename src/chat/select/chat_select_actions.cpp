@@ -1,89 +1,30 @@
 #include "chat/select/chat_select_actions.h"
 
+#include "chat/widgets/chat_action_icons.h"
+
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
-#include <cmath>
-#include <numbers>
 
 namespace orvane {
 namespace {
 
 constexpr int kChatBatchMark = 22;
 
-// The marks are drawn in a 24-unit box, stroked with the label's colour.
-void paintChatBatchMark(QPainter &painter, ChatBatchKind kind, const QRectF &box, const QColor &colour)
+ChatActionIcon chatBatchIcon(ChatBatchKind kind)
 {
-    painter.save();
-    painter.translate(box.topLeft());
-    painter.scale(box.width() / 24.0, box.height() / 24.0);
-    QPen pen(colour, 1.8);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    QPainterPath path;
     switch (kind) {
     case ChatBatchKind::forward:
-        path.moveTo(14, 4);
-        path.lineTo(21, 11);
-        path.lineTo(14, 18);
-        path.moveTo(21, 11);
-        path.lineTo(10, 11);
-        path.cubicTo(6, 11, 3, 14, 3, 20);
-        break;
+        return ChatActionIcon::forward;
     case ChatBatchKind::copy:
-        path.addRoundedRect(QRectF(8, 8, 12, 13), 2, 2);
-        path.moveTo(5, 16);
-        path.lineTo(4, 16);
-        path.lineTo(4, 3);
-        path.lineTo(15, 3);
-        path.lineTo(15, 5);
-        break;
-    case ChatBatchKind::favorite: {
-        // A five-pointed star.
-        const QPointF centre(12, 12.5);
-        for (int i = 0; i < 10; ++i) {
-            const double radius = i % 2 == 0 ? 9.5 : 4.2;
-            const double angle = -std::numbers::pi / 2 + i * std::numbers::pi / 5;
-            const QPointF point(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle));
-            if (i == 0)
-                path.moveTo(point);
-            else
-                path.lineTo(point);
-        }
-        path.closeSubpath();
-        break;
-    }
+        return ChatActionIcon::copy;
+    case ChatBatchKind::favorite:
+        return ChatActionIcon::star;
     case ChatBatchKind::remove:
-        path.moveTo(3, 6);
-        path.lineTo(21, 6);
-        path.moveTo(9, 6);
-        path.lineTo(9, 3);
-        path.lineTo(15, 3);
-        path.lineTo(15, 6);
-        path.moveTo(5.5, 6);
-        path.lineTo(6.5, 21);
-        path.lineTo(17.5, 21);
-        path.lineTo(18.5, 6);
-        path.moveTo(10, 10);
-        path.lineTo(10, 17);
-        path.moveTo(14, 10);
-        path.lineTo(14, 17);
-        break;
+        return ChatActionIcon::remove;
     case ChatBatchKind::recall:
-        path.moveTo(8, 4);
-        path.lineTo(3, 9);
-        path.lineTo(8, 14);
-        path.moveTo(3, 9);
-        path.lineTo(14, 9);
-        path.cubicTo(18.5, 9, 21, 12, 21, 15);
-        path.cubicTo(21, 18, 18.5, 21, 14, 21);
-        path.lineTo(8, 21);
-        break;
+        return ChatActionIcon::recall;
     }
-    painter.drawPath(path);
-    painter.restore();
+    return ChatActionIcon::forward;
 }
 
 } // namespace
@@ -155,8 +96,8 @@ void ChatBatchButton::paintEvent(QPaintEvent *)
     const QFontMetrics metrics(font());
     const double block = kChatBatchMark + 4 + metrics.height();
     const double top = (height() - block) / 2;
-    paintChatBatchMark(painter, kind_, QRectF((width() - kChatBatchMark) / 2.0, top, kChatBatchMark, kChatBatchMark),
-                       colour);
+    const QRectF mark((width() - kChatBatchMark) / 2.0, top, kChatBatchMark, kChatBatchMark);
+    paintChatActionIcon(painter, chatBatchIcon(kind_), mark, colour);
     painter.setPen(colour);
     painter.setFont(font());
     painter.drawText(QRectF(0, top + kChatBatchMark + 4, width(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop,

@@ -88,6 +88,19 @@ QWidget *DskLiveChat::pageFor(const std::optional<ConversationSummary> &opened, 
     page->setObjectName(QStringLiteral("dsk-chat-page"));
     page->setAvatarPictures([](const QString &url) { return DskPictures::instance().picture(url); });
     dskRepaintOnPictures(page->list()->viewport());
+    // A shared team card opens the shell's team card, for a member and a stranger alike: the
+    // card offers what fits the user's place in the team.
+    if (std::function<void(const QString &, const QString &)> openTeam = deps_.openTeam) {
+        connect(&page->state(), &ChatPageState::openTeamCard, page,
+                [openTeam, mounted](const QString &teamId) {
+                    if (!mounted || mounted())
+                        openTeam(teamId, QString());
+                });
+        connect(&page->state(), &ChatPageState::joinTeamCard, page, [openTeam, mounted](const TeamLookup &lookup) {
+            if (!mounted || mounted())
+                openTeam(lookup.teamId, lookup.name);
+        });
+    }
     page_ = page;
     key_ = key;
     std::weak_ptr<DskIncomingHub> hub = hub_;

@@ -6,6 +6,7 @@
 #include "desktop/live/dsk_live_boards.h"
 #include "desktop/live/dsk_friend_requests.h"
 #include "desktop/live/dsk_live_chat.h"
+#include "desktop/live/dsk_list_entry.h"
 #include "desktop/live/dsk_live_people.h"
 #include "desktop/ports/dsk_service_memory.h"
 #include "desktop/panes/dsk_friend_request_banner.h"
@@ -92,6 +93,14 @@ DskLiveHomePage::DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps, QW
             home->onActivity(activity);
     };
     chatDeps.openPerson = [this](DskPerson person) { shell_->state().openBareCard(std::move(person)); };
+    chatDeps.openTeam = [this](const QString &teamId, const QString &name) {
+        DskListEntry row;
+        row.key = QStringLiteral("t:") + teamId;
+        row.peerId = teamId;
+        row.title = name;
+        row.isTeam = true;
+        shell_->state().openRowCard(row);
+    };
     chatDeps.face = [home = QPointer<DskLiveHome>(home_)](const std::optional<QString> &path) {
         return home ? home->face(path) : std::nullopt;
     };

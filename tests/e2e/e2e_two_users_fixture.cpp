@@ -1,0 +1,324 @@
+#include "e2e_two_users_fixture.h"
+
+#include "app/entry/app_services.h"
+#include "app/home/home_controller.h"
+#include "app/prefs/font_weight_store.h"
+#include "app/prefs/skin_controller.h"
+#include "app/prefs/skin_store.h"
+#include "app/root/ovix_app.h"
+#include "app/session/session_store.h"
+#include "app/signin/auth_field_row.h"
+#include "app/signin/auth_line_edit.h"
+#include "app/kit/ovix_button.h"
+#include "chat/composer/dsk_composer.h"
+#include "chat/rows/chat_row_model.h"
+#include "chat/screens/chat_page.h"
+#include "core/auth_api.h"
+#include "core/brand.h"
+#include "desktop/boot/boot_trace.h"
+#include "desktop/child/dsk_child_host.h"
+#include "desktop/child/dsk_child_run.h"
+#include "desktop/child/dsk_child_slot.h"
+#include "desktop/child/dsk_child_windows.h"
+#include "desktop/host/dsk_pref_store.h"
+#include "desktop/live/dsk_conversation_model.h"
+#include "desktop/live/dsk_live_home_page.h"
+#include "desktop/ports/dsk_ports.h"
+#include "desktop/signin/dsk_signin_page.h"
+#include "im/housekeeping/conv_cloud_delete_store.h"
+#include "im/read/nim_read_port.h"
+#include "im/read/roaming_sync.h"
+#include "im/session/nim_db_key.h"
+#include "im/session/nim_session.h"
+#include "im/session/nim_token_store.h"
+#include "im/stores/data_source_store.h"
+#include "im/stores/stick_top_store.h"
+#include "im/stores/team_exit_store.h"
+#include "im/stores/team_stale_store.h"
+#include "im/stores/unread_hold_store.h"
+#include "im/teams/team_stale_controller.h"
+#include "imsdk/nim_sdk.h"
+#include "imsdk_client/nim_sdk_factory.h"
+#include "notices/message_notify.h"
+#include "platform/memory_secure_storage.h"
+#include "run_task.h"
+#include "sensitive/security_event_store.h"
+#include "sensitive/sensitive_runtime.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDir>
+#include <QInputMethodEvent>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QTest>
+
+namespace orvane::test {
+
+TwoUsersEngine::TwoUsersEngine() = default;
+TwoUsersEngine::~TwoUsersEngine() = default;
+
+void TwoUsersEndToEndTest::SetUp()
+{
+    EndToEndTest::SetUp();
+#ifdef ORVANE_E2E_SHOT_DIR
+    shotsFolder = QStringLiteral(ORVANE_E2E_SHOT_DIR);
+#else
+    shotsFolder = QDir::current().filePath(QStringLiteral("e2e-two-users-shots"));
+#endif
+    if (const QString chosen = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR"); !chosen.isEmpty())
+        shotsFolder = chosen;
+    QDir().mkpath(shotsFolder);
+}
+
+void TwoUsersEndToEndTest::TearDown()
+{
+    // Reads and reports the open chats started are let finish first: their IM read port dies
+    // with the window. Then the IM sessions end while the SDKs their roots own still live; then
+    // the windows go and every timer they left on the clock runs out.
+    if (alice || bob)
+        waitFor([] { return false; }, std::chrono::seconds(2));
+    for (TwoUsersEngine *engine : {alice.get(), bob.get()}) {
+        if (engine && engine->nim)
+            runTask(engine->nim->logout(), std::chrono::seconds(60));
+    }
+    for (TwoUsersEngine *engine : {alice.get(), bob.get()}) {
+        if (engine)
+            engine->root.reset();
+    }
+    for (int i = 0; i < 20; ++i) {
+        time.advance(std::chrono::seconds(30));
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    alice.reset();
+    bob.reset();
+    EndToEndTest::TearDown();
+}
+
+SessionInfo TwoUsersEndToEndTest::registerNamed(const QString &email, const QString &nickname)
+{
+    const AuthFlowBegin begin = runTask(client->registerBegin(QStringLiteral("e2e-device"), email, nickname));
+    const QString code = lastCodeFor(email);
+    EXPECT_EQ(code.size(), 6) << "the server logs the registration code";
+    runTask(client->registerVerify(begin.actionId, code));
+    return runTask(client->registerComplete(begin.actionId, QStringLiteral("Passw0rd!")));
+}
+
+void TwoUsersEndToEndTest::sendThroughApi(const SessionInfo &from, const QString &peerAccid, const QString &text)
+{
+    static int sent = 0;
+    const ConversationSummary conversation = runTask(client->openConversation(from.token, peerAccid));
+    SendMessageOptions options;
+    options.text = text;
+    runTask(client->sendMessage(from.token, QStringLiteral("two-users-%1").arg(++sent), conversation.id,
+                                QStringLiteral("text"), options));
+}
+
+std::unique_ptr<TwoUsersEngine> TwoUsersEndToEndTest::startMainWindow(const QString &name)
+{
+    auto engine = std::make_unique<TwoUsersEngine>();
+    engine->name = name;
+    engine->storage = std::make_shared<MemorySecureStorage>();
+    engine->ring = std::make_unique<BootTraceRing>(BootTraceSink(), time, time);
+    const std::shared_ptr<SecureStorage> storage = engine->storage;
+
+    AppServices services;
+    services.config = PocConfig{server->apiBase(), QString::fromLatin1(DevServer::kDevAppKey), QStringLiteral("beta")};
+    services.sessionStore = createSessionStore(storage);
+    services.skinStore = createSkinStore(storage);
+    services.skinStore->setAccount(std::nullopt);
+    runTask(services.skinStore->hydrate());
+    services.fontWeightStore = createFontWeightStore(storage);
+    runTask(services.fontWeightStore->hydrate());
+    services.messageNotify = std::make_unique<MessageNotifyRouter>();
+    services.skin = std::make_unique<SkinController>(services.skinStore);
+    services.fontWeight = std::make_unique<FontWeightController>(services.fontWeightStore);
+    services.dataSources = createDataSourceStore(storage);
+    services.stickTop = createStickTopStore(storage);
+    services.unreadHolds = createUnreadHoldStore(storage);
+    services.staleTeamStore = createStaleTeamConversationStore(storage);
+    services.staleTeams = std::make_unique<StaleTeamConversationController>(services.staleTeamStore);
+    services.teamExits = createTeamExitStore(storage);
+    services.nimSdk = createNimSdkFor(server->imLinkUrl(), {}, time, time);
+    services.readPort = createNimReadPort(*services.nimSdk);
+    services.roamSync = createRoamSync(*services.nimSdk);
+    services.childSlot = std::make_shared<DskChildHandlerSlot>();
+    services.childWindows = std::make_shared<DskChildWindows>(std::make_shared<DskWindowHost>(dskChildEngine()),
+                                                              services.childSlot, time);
+
+    engine->databaseKey = std::make_unique<NimDatabaseKey>(storage);
+    NimSessionDeps deps;
+    deps.sdk = services.nimSdk.get();
+    deps.tokens = createNimTokenCache(storage);
+    deps.databaseKey = engine->databaseKey.get();
+    deps.appKey = [] { return QString::fromLatin1(DevServer::kDevAppKey); };
+    const QString root = engine->folder.path();
+    deps.dbRoot = [root](bool encrypted) { return nimDbRootUnder(root, encrypted); };
+    deps.timers = &time;
+    engine->nim = createNimSession(std::move(deps));
+    engine->sensitive =
+        std::make_unique<SensitiveRuntime>(SensitiveFileStore(engine->folder.filePath(QStringLiteral("sensitive"))), time);
+
+    RootSetup setup;
+    auto mainWindow = std::make_shared<QPointer<QWidget>>();
+    setup.pages.signIn = [mainWindow, storage, sources = services.dataSources,
+                          children = services.childWindows](const SignInPageArgs &args) {
+        return makeDskSignInWindow(args,
+                                   DskSignInWindowDeps{{mainWindow->data(), storage.get(), children}, sources});
+    };
+    DskLiveHomePageDeps live;
+    live.ports = [mainWindow, storage, children = services.childWindows] {
+        return createDskPorts(DskLivePortDeps{mainWindow->data(), storage.get(), children});
+    };
+    live.prefs = std::make_shared<DskSecurePrefStore>(*storage);
+    live.home.childSlot = services.childSlot;
+    live.home.timers = &time;
+    live.home.clock = &time;
+    live.home.trace = engine->ring.get();
+    setup.pages.live = dskLiveHomePageFactory(std::move(live));
+    setup.home.nim = engine->nim;
+    setup.home.sensitive = engine->sensitive.get();
+    setup.home.securityEventStore = std::make_shared<SecureSecurityEventStore>(storage);
+    setup.home.cloudDeleteStore = createConvCloudDeleteStore(storage);
+    setup.home.linkNames = []() -> QCoro::Task<QStringList> { co_return QStringList{QStringLiteral("eth0")}; };
+    setup.home.closeChildWindows = []() -> QCoro::Task<void> { co_return; };
+    setup.clock = &time;
+    setup.timers = &time;
+    engine->root = std::make_unique<OvixApp>(std::move(services), *engine->ring, std::move(setup));
+    *mainWindow = engine->root.get();
+    engine->root->setWindowTitle(engine->root->windowTitle() + QStringLiteral(" — ") + name);
+    engine->root->resize(1100, 720);
+    engine->root->show();
+    return engine;
+}
+
+void TwoUsersEndToEndTest::signInThroughWindow(TwoUsersEngine &engine, const QString &email, const QString &password)
+{
+    OvixApp &window = *engine.root;
+    ASSERT_TRUE(waitFor([&] { return window.findChild<QWidget *>(QStringLiteral("dsk-login-tab-password")); }))
+        << "the window opens on the sign-in page";
+    QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("dsk-login-tab-password")), Qt::LeftButton);
+    auto *emailRow = window.findChild<AuthFieldRow *>(QStringLiteral("authFieldRowEmail"));
+    auto *passwordRow = window.findChild<AuthFieldRow *>(QStringLiteral("authFieldRowPassword"));
+    ASSERT_TRUE(emailRow && passwordRow);
+    QTest::keyClicks(emailRow->input(), email);
+    QTest::keyClicks(passwordRow->input(), password);
+    shoot(engine, QStringLiteral("01-sign-in-typed"));
+    auto *primary = window.findChild<OvixButton *>(QStringLiteral("authPrimaryButton"));
+    ASSERT_TRUE(primary && primary->takesInput());
+    QTest::mouseClick(primary, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return window.findChild<QWidget *>(QStringLiteral("dsk-source-pick")) != nullptr; }))
+        << "the data-source pick follows an accepted password";
+    QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("dsk-source-cloud")), Qt::LeftButton);
+    shoot(engine, QStringLiteral("02-source-pick"));
+    QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("dsk-source-confirm")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] {
+        auto *rows = window.findChild<QListView *>(QStringLiteral("dsk-rows"));
+        return rows && rows->isVisible() && rows->model()->rowCount() > 0;
+    })) << "the signed-in home shows its conversation list";
+}
+
+bool TwoUsersEndToEndTest::waitFor(const std::function<bool()> &condition, std::chrono::milliseconds bound)
+{
+    // The test clock moves a little with every few turns of the loop, so that the windows'
+    // short timers (debounces, polls) run while real answers come over the sockets.
+    int turns = 0;
+    return spinUntil(
+        [&] {
+            if (condition())
+                return true;
+            if (++turns % 5 == 0)
+                time.advance(std::chrono::milliseconds(50));
+            return false;
+        },
+        bound);
+}
+
+QStringList TwoUsersEndToEndTest::listRows(const TwoUsersEngine &engine)
+{
+    QStringList rows;
+    auto *view = engine.root->findChild<QListView *>(QStringLiteral("dsk-rows"));
+    if (!view)
+        return rows;
+    const QAbstractItemModel *model = view->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        rows.append(index.data(DskConversationModel::TitleRole).toString() + QLatin1Char('|')
+                    + QString::number(index.data(DskConversationModel::UnreadRole).toInt()));
+    }
+    return rows;
+}
+
+int TwoUsersEndToEndTest::listRowOf(const TwoUsersEngine &engine, const QString &title)
+{
+    const QStringList rows = listRows(engine);
+    for (int row = 0; row < rows.size(); ++row) {
+        if (rows.at(row).section(QLatin1Char('|'), 0, 0) == title)
+            return row;
+    }
+    return -1;
+}
+
+void TwoUsersEndToEndTest::clickListRow(TwoUsersEngine &engine, const QString &title)
+{
+    auto *view = engine.root->findChild<QListView *>(QStringLiteral("dsk-rows"));
+    const int row = listRowOf(engine, title);
+    ASSERT_TRUE(view && row >= 0) << title.toStdString();
+    const QModelIndex index = view->model()->index(row, 0);
+    view->scrollTo(index);
+    const QRect rect = view->visualRect(index);
+    // The middle of the row's text, away from the avatar (which opens the person card).
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(rect.center().x() + rect.width() / 6, rect.center().y()));
+}
+
+QWidget *TwoUsersEndToEndTest::openChat(const TwoUsersEngine &engine)
+{
+    // The stage names the chat it shows after its own slot ("dsk-thread").
+    for (auto *page : engine.root->findChildren<ChatPage *>()) {
+        if (page->isVisible())
+            return page;
+    }
+    return nullptr;
+}
+
+QStringList TwoUsersEndToEndTest::chatBodies(const TwoUsersEngine &engine)
+{
+    QStringList bodies;
+    auto *page = qobject_cast<ChatPage *>(openChat(engine));
+    if (!page)
+        return bodies;
+    const QAbstractItemModel *model = page->list()->model();
+    // Bubbles only: the list also holds time separators and notices.
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (index.data(ChatRowModel::KeyRole).toString().startsWith(QStringLiteral("chatBubble-")))
+            bodies.append(index.data(Qt::DisplayRole).toString());
+    }
+    return bodies;
+}
+
+void TwoUsersEndToEndTest::typeAndSend(TwoUsersEngine &engine, const QString &text)
+{
+    QWidget *page = openChat(engine);
+    ASSERT_TRUE(page);
+    auto *field = page->findChild<QPlainTextEdit *>(QStringLiteral("dskComposerField"));
+    auto *send = page->findChild<QWidget *>(QStringLiteral("dskComposerSend"));
+    ASSERT_TRUE(field && send);
+    QTest::mouseClick(field->viewport(), Qt::LeftButton);
+    // Chinese comes from the input method as a committed string, not key by key.
+    QInputMethodEvent typed;
+    typed.setCommitString(text);
+    QCoreApplication::sendEvent(field, &typed);
+    ASSERT_EQ(field->toPlainText(), text);
+    QTest::mouseClick(send, Qt::LeftButton);
+}
+
+void TwoUsersEndToEndTest::shoot(const TwoUsersEngine &engine, const QString &step)
+{
+    QCoreApplication::processEvents();
+    const QString path = QDir(shotsFolder).filePath(step + QLatin1Char('-') + engine.name + QStringLiteral(".png"));
+    EXPECT_TRUE(engine.root->grab().save(path)) << path.toStdString();
+}
+
+} // namespace orvane::test
