@@ -241,32 +241,33 @@ void ChatPageState::setUploadProgress(const QString &clientId, double fraction)
 {
     if (!mounted() || !mediaCopies_.uploading(clientId))
         return;
-    ChatHistory list = messages_;
-    bool touched = false;
-    for (SharedChatMessage &message : list) {
-        if (message->clientMsgId != clientId || message->status != QLatin1String("pending"))
-            continue;
-        ChatMessage::Changes changes;
-        changes.uploadProgress = std::clamp(fraction, 0.0, 1.0);
-        message = shareChatMessage(message->copyWith(changes));
-        touched = true;
-    }
-    if (touched)
-        showMessages(list, false);
+    ChatMessage::Changes changes;
+    changes.uploadProgress = std::clamp(fraction, 0.0, 1.0);
+    changeMediaCopies(clientId, changes, [](const ChatMessage &message) {
+        return message.status == QLatin1String("pending");
+    });
 }
 
 void ChatPageState::markMediaFailed(const QString &clientId)
 {
     if (!mounted())
         return;
+    ChatMessage::Changes changes;
+    changes.status = QStringLiteral("failed");
+    changes.clearProgress = true;
+    changeMediaCopies(clientId, changes, [](const ChatMessage &message) {
+        return message.status != QLatin1String("sent");
+    });
+}
+
+void ChatPageState::changeMediaCopies(const QString &clientId, const ChatMessage::Changes &changes,
+                                      const std::function<bool(const ChatMessage &)> &applies)
+{
     ChatHistory list = messages_;
     bool touched = false;
     for (SharedChatMessage &message : list) {
-        if (message->clientMsgId != clientId || message->status == QLatin1String("sent"))
+        if (message->clientMsgId != clientId || !applies(*message))
             continue;
-        ChatMessage::Changes changes;
-        changes.status = QStringLiteral("failed");
-        changes.clearProgress = true;
         message = shareChatMessage(message->copyWith(changes));
         touched = true;
     }

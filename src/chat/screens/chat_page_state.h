@@ -497,6 +497,9 @@ private:
     void closeMediaRetry(const QString &clientId);
     void markMediaFailed(const QString &clientId);
     void setUploadProgress(const QString &clientId, double fraction);
+    // Applies the changes to every listed copy of the client id that they apply to.
+    void changeMediaCopies(const QString &clientId, const ChatMessage::Changes &changes,
+                           const std::function<bool(const ChatMessage &)> &applies);
     std::function<void(double)> uploadProgressFor(const QString &clientId);
     // File messages of a loaded list completed from what this page remembers of them.
     ChatHistory fillFileMemory(const ChatHistory &list);
