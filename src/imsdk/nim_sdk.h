@@ -45,6 +45,18 @@ public:
     virtual NimNotificationService &notificationService() = 0;
     virtual NimFriendService &friendService() = 0;
     virtual NimUserService &userService() = 0;
+
+    // For work that may outlive this SDK (what runs on after an await): the token expires
+    // as the SDK starts to close, before its services go and the calls still waiting on
+    // them end, so such work stops instead of calling in again.
+    std::weak_ptr<const void> lifetime() const { return life_; }
+
+protected:
+    // The implementation's destructor calls this first.
+    void endLifetime() { life_.reset(); }
+
+private:
+    std::shared_ptr<const void> life_ = std::make_shared<const int>(0);
 };
 
 } // namespace orvane

@@ -336,6 +336,9 @@ void ClientLocalDb::importState(const ClientLocalDbState &state)
     for (auto &entry : messages_) {
         std::stable_sort(entry.second.begin(), entry.second.end(),
                          [](const NimMessage &a, const NimMessage &b) { return a.createTime < b.createTime; });
+        // Grown by doubling, a short conversation's table is up to 60% slack; over a long
+        // history of short chats that is megabytes held for good.
+        entry.second.shrink_to_fit();
     }
     for (const NimTeam &team : state.otherTeams)
         teams_[team.teamId] = {team, false};

@@ -127,14 +127,21 @@ std::optional<ClientLocalDbState> ClientLocalStore::load(const QString &account)
     if (!codec_ || account.isEmpty())
         return std::nullopt;
     try {
-        const std::optional<QByteArray> sealed = readPrivateFile(filePathFor(account), kMaxFileSize);
-        if (!sealed)
-            return std::nullopt;
-        const std::optional<SecureEntry> entry = codec_->open(*sealed);
+        // A long history makes this file large: the sealed bytes go before the parse builds its
+        // tree, and the text is parsed from the decrypted UTF-8 as it is.
+        std::optional<SecureUtf8Entry> entry;
+        {
+            const std::optional<QByteArray> sealed = readPrivateFile(filePathFor(account), kMaxFileSize);
+            if (!sealed)
+                return std::nullopt;
+            entry = codec_->openUtf8(*sealed);
+        }
         // A file moved here from another account's name opens, but names that account.
         ClientLocalDbState state;
         if (entry && entry->key == account) {
             const std::optional<Json> json = parseJsonIn(entry->value);
+            sodium_memzero(entry->value.data(), size_t(entry->value.size()));
+            entry->value.clear();
             if (json && localStateFromJson(*json, state))
                 return state;
         }
@@ -174,7 +181,8 @@ void ClientLocalStore::save(const QString &account, Slot &slot)
     try {
         makePrivateFolder(folder_);
         const std::string text = localStateToJson(slot.db->exportState()).dump();
-        replacePrivateFile(filePathFor(account), codec_->seal(account, QString::fromStdString(text)));
+        replacePrivateFile(filePathFor(account),
+                           codec_->sealUtf8(account, QByteArrayView(text.data(), qsizetype(text.size()))));
     } catch (const std::exception &failure) {
         slot.dirty = true; // the next change or flush tries again
         debugLog(QStringLiteral("本地数据库写入失败: ") + failureText(failure));

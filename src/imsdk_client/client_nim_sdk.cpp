@@ -52,6 +52,7 @@ ClientNimSdk::ClientNimSdk(std::unique_ptr<ServiceLink> link, const Clock &clock
 
 ClientNimSdk::~ClientNimSdk()
 {
+    endLifetime();
     client_->turns().endUnanswered();
     reconnect_.reset();
     // Leave the service before the objects it pushes to go away.

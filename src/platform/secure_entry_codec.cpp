@@ -1,6 +1,7 @@
 #include "platform/secure_entry_codec.h"
 
 #include <QtEndian>
+#include <cstring>
 #include <sodium.h>
 
 namespace orvane {
@@ -43,12 +44,18 @@ QString SecureEntryCodec::fileNameFor(const QString &key) const
 
 QByteArray SecureEntryCodec::seal(const QString &key, const QString &value) const
 {
+    return sealUtf8(key, value.toUtf8());
+}
+
+QByteArray SecureEntryCodec::sealUtf8(const QString &key, QByteArrayView value) const
+{
     const QByteArray keyText = key.toUtf8();
-    const QByteArray valueText = value.toUtf8();
-    QByteArray plain(kCodecLengthSize, Qt::Uninitialized);
+    QByteArray plain;
+    plain.reserve(kCodecLengthSize + keyText.size() + value.size());
+    plain.resize(kCodecLengthSize);
     qToBigEndian<quint32>(quint32(keyText.size()), plain.data());
-    plain += keyText;
-    plain += valueText;
+    plain.append(keyText);
+    plain.append(value);
 
     QByteArray sealed(kCodecHeaderSize + kCodecNonceSize + plain.size() + kCodecTagSize, Qt::Uninitialized);
     std::copy(kCodecHeader, kCodecHeader + kCodecHeaderSize, sealed.data());
@@ -65,6 +72,16 @@ QByteArray SecureEntryCodec::seal(const QString &key, const QString &value) cons
 
 std::optional<SecureEntry> SecureEntryCodec::open(const QByteArray &sealed) const
 {
+    std::optional<SecureUtf8Entry> raw = openUtf8(sealed);
+    if (!raw)
+        return std::nullopt;
+    SecureEntry entry{std::move(raw->key), QString::fromUtf8(raw->value)};
+    sodium_memzero(raw->value.data(), size_t(raw->value.size()));
+    return entry;
+}
+
+std::optional<SecureUtf8Entry> SecureEntryCodec::openUtf8(const QByteArray &sealed) const
+{
     if (sealed.size() < kCodecHeaderSize + kCodecNonceSize + kCodecTagSize + kCodecLengthSize)
         return std::nullopt;
     if (!std::equal(kCodecHeader, kCodecHeader + kCodecHeaderSize, sealed.constData()))
@@ -80,16 +97,18 @@ std::optional<SecureEntry> SecureEntryCodec::open(const QByteArray &sealed) cons
         != 0) {
         return std::nullopt;
     }
-    std::optional<SecureEntry> entry;
     const quint32 keyLength = qFromBigEndian<quint32>(plain.constData());
-    if (quint64(keyLength) <= plainLength - kCodecLengthSize) {
-        entry = SecureEntry{
-            QString::fromUtf8(plain.constData() + kCodecLengthSize, keyLength),
-            QString::fromUtf8(plain.constData() + kCodecLengthSize + keyLength,
-                              qsizetype(plainLength) - kCodecLengthSize - keyLength),
-        };
+    if (quint64(keyLength) > plainLength - kCodecLengthSize) {
+        sodium_memzero(plain.data(), plain.size());
+        return std::nullopt;
     }
-    sodium_memzero(plain.data(), plain.size());
+    SecureUtf8Entry entry{QString::fromUtf8(plain.constData() + kCodecLengthSize, keyLength), QByteArray()};
+    // The value stays in the decrypted buffer: moved to its front in place, not copied.
+    const qsizetype valueLength = qsizetype(plainLength) - kCodecLengthSize - qsizetype(keyLength);
+    std::memmove(plain.data(), plain.constData() + kCodecLengthSize + keyLength, size_t(valueLength));
+    sodium_memzero(plain.data() + valueLength, size_t(plain.size() - valueLength));
+    plain.truncate(valueLength);
+    entry.value = std::move(plain);
     return entry;
 }
 

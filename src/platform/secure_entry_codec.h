@@ -3,6 +3,7 @@
 #include "platform/data_key.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <optional>
 
@@ -14,6 +15,13 @@ struct SecureEntry
     QString value;
 
     bool operator==(const SecureEntry &) const = default;
+};
+
+// An entry whose value is still the UTF-8 bytes it was sealed from.
+struct SecureUtf8Entry
+{
+    QString key;
+    QByteArray value;
 };
 
 // The on-disk form of one stored value. A file holds
@@ -30,9 +38,15 @@ public:
 
     QString fileNameFor(const QString &key) const;
     QByteArray seal(const QString &key, const QString &value) const;
+    // The same for a value already in UTF-8: a large serialised value is sealed from one buffer
+    // of its own size, without a UTF-16 copy and an over-allocated UTF-8 one on the way.
+    QByteArray sealUtf8(const QString &key, QByteArrayView value) const;
     // The entry of a sealed file; none for anything truncated, tampered or sealed under
     // another data key.
     std::optional<SecureEntry> open(const QByteArray &sealed) const;
+    // The same with the value left in UTF-8, for a large value that is parsed rather than shown
+    // (no UTF-16 copy of it).
+    std::optional<SecureUtf8Entry> openUtf8(const QByteArray &sealed) const;
 
 private:
     DataKey sealKey_;

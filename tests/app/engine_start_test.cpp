@@ -9,6 +9,7 @@
 #include "desktop/child/dsk_child_launch.h"
 #include "imsdk/nim_sdk.h"
 #include "imsdk_client/nim_sdk_factory.h"
+#include "network_threads.h"
 #include "manual_time.h"
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"
@@ -73,6 +74,8 @@ protected:
     ~EngineStartTest() override
     {
         storage->released.settle();
+        // The start-up update check fails at once; its call ends before the test does.
+        test::waitNetworkThreadsGone();
         if (traceSwitch.isNull())
             qunsetenv("ORVANE_BOOT_TRACE");
         else

@@ -20,6 +20,7 @@
 #include "imsdk_service/service_accounts.h"
 #include "imsdk_standin/standin_nim_sdk.h"
 #include "notices/message_notify.h"
+#include "network_threads.h"
 #include "sensitive/security_event_store.h"
 #include "run_task.h"
 
@@ -141,8 +142,7 @@ HomeTest::HomeTest()
 
 HomeTest::~HomeTest()
 {
-    view_.reset();
-    home_.reset();
+    stopHome();
     storage->releaseAll();
     // The session takes its calls in order: once this sign-out ends, no sign-in of the test
     // is still on its way to the SDK that goes next.
@@ -224,6 +224,7 @@ void HomeTest::stopHome()
 {
     view_.reset();
     home_.reset();
+    endCallsInFlight(*core);
 }
 
 HomePages HomeTest::labelledPages()

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/io_core_client.h"
 #include "im/read/nim_read_port.h"
+#include "network_threads.h"
 #include "run_task.h"
 
 namespace orvane::test {
@@ -61,7 +62,11 @@ ChatPageTest::ChatPageTest() : core(std::make_shared<IoCoreClient>(server.baseUr
     server.on(QStringLiteral("GET /api/v1/me/profile"), FakeReply::ok(R"({"accid":"ov1","nickname":"我"})"));
 }
 
-ChatPageTest::~ChatPageTest() = default;
+ChatPageTest::~ChatPageTest()
+{
+    // A call a page left on its way ends with the test, so its frame does not outlive it.
+    endCallsInFlight(*core);
+}
 
 ConversationSummary ChatPageTest::personRow()
 {

@@ -6,6 +6,7 @@
 #include "fake_server.h"
 #include "im/read/nim_startup_grace.h"
 #include "manual_time.h"
+#include "network_threads.h"
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"
 #include "update/update_client.h"
@@ -55,6 +56,13 @@ protected:
             co_await sleepFor(systemTimers(), std::chrono::milliseconds(0));
             log.append(QStringLiteral("children closed"));
         };
+    }
+
+    ~LiveHomeTest() override
+    {
+        // A reload the home left on its way ends with the test.
+        home.reset();
+        endCallsInFlight(*core);
     }
 
     DskLiveHome &startHome()

@@ -12,6 +12,7 @@
 #include "fake_server.h"
 #include "im/read/data_source_controller.h"
 #include "im/stores/data_source_store.h"
+#include "network_threads.h"
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"
 #include "sensitive/security_event_reporter.h"
@@ -68,6 +69,8 @@ protected:
         server.on(kLoginRoute, FakeReply::ok(R"({"accid":"u1","token":"t1"})"));
         server.on(kLimitsRoute, FakeReply::ok(R"({"level":{"pc_days":30}})"));
     }
+    // A call a page left on its way ends with the test.
+    ~DskSignInTest() override { test::endCallsInFlight(*core); }
 
     DskSignInCalls calls()
     {

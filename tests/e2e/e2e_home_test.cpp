@@ -18,6 +18,7 @@
 #include "im/stores/data_source_store.h"
 #include "im/stores/stick_top_store.h"
 #include "imsdk_client/nim_sdk_factory.h"
+#include "network_threads.h"
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"
 #include "sensitive/sensitive_runtime.h"
@@ -73,8 +74,8 @@ TEST_F(HomeEndToEndTest, ASavedSessionIsRestoredRefreshedAndSignedInToIm)
     options.sensitive = &sensitive;
     options.linkNames = []() -> QCoro::Task<QStringList> { co_return QStringList{QStringLiteral("eth0")}; };
     options.closeChildWindows = []() -> QCoro::Task<void> { co_return; };
-    auto home = std::make_unique<HomeController>(std::make_shared<IoCoreClient>(server->apiBase(), time), services,
-                                                 ring, time, time, options);
+    const auto core = std::make_shared<IoCoreClient>(server->apiBase(), time);
+    auto home = std::make_unique<HomeController>(core, services, ring, time, time, options);
     home->start();
 
     const auto seen = [&trace](const QString &line) { return trace.contains(QStringLiteral("[boot] ") + line); };
@@ -97,6 +98,9 @@ TEST_F(HomeEndToEndTest, ASavedSessionIsRestoredRefreshedAndSignedInToIm)
     EXPECT_FALSE(nim->offlineMode()) << lines();
 
     home.reset();
+    endCallsInFlight(*core);
+    // The sensitive-word fetch the sign-in started runs on its own connection: it ends first.
+    EXPECT_TRUE(spinUntil([&] { return !sensitive.busy(); }, std::chrono::seconds(60)));
     runTask(nim->logout(), std::chrono::seconds(60));
     if (traceSwitch.isNull())
         qunsetenv("ORVANE_BOOT_TRACE");

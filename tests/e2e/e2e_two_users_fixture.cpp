@@ -1,9 +1,9 @@
 #include "e2e_two_users_fixture.h"
 
 #include "app/entry/app_services.h"
+#include "app/entry/engine_start.h"
 #include "app/home/home_controller.h"
 #include "app/prefs/font_weight_store.h"
-#include "app/prefs/skin_controller.h"
 #include "app/prefs/skin_store.h"
 #include "app/root/ovix_app.h"
 #include "app/session/session_store.h"
@@ -11,32 +11,22 @@
 #include "app/signin/auth_line_edit.h"
 #include "app/kit/ovix_button.h"
 #include "chat/composer/dsk_composer.h"
+#include "chat/rows/chat_row_delegate.h"
 #include "chat/rows/chat_row_model.h"
 #include "chat/screens/chat_page.h"
 #include "core/auth_api.h"
 #include "core/brand.h"
 #include "desktop/boot/boot_trace.h"
-#include "desktop/child/dsk_child_host.h"
-#include "desktop/child/dsk_child_run.h"
-#include "desktop/child/dsk_child_slot.h"
-#include "desktop/child/dsk_child_windows.h"
 #include "desktop/host/dsk_pref_store.h"
 #include "desktop/live/dsk_conversation_model.h"
 #include "desktop/live/dsk_live_home_page.h"
 #include "desktop/ports/dsk_ports.h"
-#include "desktop/signin/dsk_signin_page.h"
 #include "im/housekeeping/conv_cloud_delete_store.h"
-#include "im/read/nim_read_port.h"
-#include "im/read/roaming_sync.h"
+#include "im/session/login_clients.h"
 #include "im/session/nim_db_key.h"
 #include "im/session/nim_session.h"
 #include "im/session/nim_token_store.h"
-#include "im/stores/data_source_store.h"
-#include "im/stores/stick_top_store.h"
-#include "im/stores/team_exit_store.h"
-#include "im/stores/team_stale_store.h"
-#include "im/stores/unread_hold_store.h"
-#include "im/teams/team_stale_controller.h"
+#include "imsdk/nim_login_service.h"
 #include "imsdk/nim_sdk.h"
 #include "imsdk_client/nim_sdk_factory.h"
 #include "notices/message_notify.h"
@@ -61,6 +51,9 @@ TwoUsersEngine::~TwoUsersEngine() = default;
 void TwoUsersEndToEndTest::SetUp()
 {
     EndToEndTest::SetUp();
+    // Whatever an earlier test of the process left in the default desktop ports was built
+    // over storage that is gone by now.
+    dskLivePortHold().clear();
 #ifdef ORVANE_E2E_SHOT_DIR
     shotsFolder = QStringLiteral(ORVANE_E2E_SHOT_DIR);
 #else
@@ -93,6 +86,9 @@ void TwoUsersEndToEndTest::TearDown()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     alice.reset();
     bob.reset();
+    // The sign-in windows share the process's default desktop ports, built over the storage
+    // of the first window that asked: the next test's windows must not find them.
+    dskLivePortHold().clear();
     EndToEndTest::TearDown();
 }
 
@@ -115,6 +111,57 @@ void TwoUsersEndToEndTest::sendThroughApi(const SessionInfo &from, const QString
                                 QStringLiteral("text"), options));
 }
 
+TwoUsersEndToEndTest::Pair TwoUsersEndToEndTest::registerAliceAndBob(const QString &greeting)
+{
+    Pair pair;
+    pair.alice = registerNamed(QStringLiteral("alice@example.test"), aliceName);
+    pair.bob = registerNamed(QStringLiteral("bob@example.test"), bobName);
+    befriend(pair.alice, pair.bob);
+    if (!greeting.isEmpty())
+        sendThroughApi(pair.bob, pair.alice.accid, greeting);
+    return pair;
+}
+
+void TwoUsersEndToEndTest::startAliceAndBob()
+{
+    alice = startMainWindow(QStringLiteral("alice"));
+    bob = startMainWindow(QStringLiteral("bob"));
+    ASSERT_NO_FATAL_FAILURE(signInThroughWindow(*alice, QStringLiteral("alice@example.test"), QStringLiteral("Passw0rd!")));
+    ASSERT_NO_FATAL_FAILURE(signInThroughWindow(*bob, QStringLiteral("bob@example.test"), QStringLiteral("Passw0rd!")));
+}
+
+void TwoUsersEndToEndTest::openEachOther(const QString &newest)
+{
+    ASSERT_TRUE(waitFor([&] { return listRowOf(*alice, bobName) >= 0 && listRowOf(*bob, aliceName) >= 0; }))
+        << listRows(*alice).join(QLatin1Char(',')).toStdString() << " / "
+        << listRows(*bob).join(QLatin1Char(',')).toStdString();
+    ASSERT_NO_FATAL_FAILURE(clickListRow(*alice, bobName));
+    ASSERT_NO_FATAL_FAILURE(clickListRow(*bob, aliceName));
+    ASSERT_TRUE(waitFor([&] { return chatBodies(*alice).endsWith(newest) && chatBodies(*bob).endsWith(newest); }))
+        << chatBodies(*alice).join(QLatin1Char('|')).toStdString() << " / "
+        << chatBodies(*bob).join(QLatin1Char('|')).toStdString();
+}
+
+std::unique_ptr<ImClient> TwoUsersEndToEndTest::signInOnAnotherComputer(const QString &email)
+{
+    const SessionInfo session = signIn(email);
+    const NimLoginCredential credential = runTask(client->fetchNimToken(session.token, false));
+    auto im = std::make_unique<ImClient>();
+    im->sdk = createNimSdkFor(server->imLinkUrl(), {}, time, time);
+    NimInitOptions init;
+    init.appKey = QString::fromLatin1(DevServer::kDevAppKey);
+    init.sdkRootDir = im->folder.path();
+    init.keepDatabaseInMemory = true;
+    init.customClientType = nimClientTypeFor(QStringLiteral("windows"));
+    EXPECT_TRUE(runTask(im->sdk->initialize(init)).ok());
+    const NimStatus login = runTask(im->sdk->loginService().login(credential.accid, credential.token, {}));
+    EXPECT_TRUE(login.ok()) << login.code << " " << login.desc.value_or(QString()).toStdString();
+    const int kicked = runTask(
+        kickSameSeriesClients(QPointer<NimLoginService>(&im->sdk->loginService()), init.customClientType));
+    EXPECT_EQ(kicked, 1) << "the window's IM client is the one other desktop client";
+    return im;
+}
+
 std::unique_ptr<TwoUsersEngine> TwoUsersEndToEndTest::startMainWindow(const QString &name)
 {
     auto engine = std::make_unique<TwoUsersEngine>();
@@ -132,20 +179,8 @@ std::unique_ptr<TwoUsersEngine> TwoUsersEndToEndTest::startMainWindow(const QStr
     services.fontWeightStore = createFontWeightStore(storage);
     runTask(services.fontWeightStore->hydrate());
     services.messageNotify = std::make_unique<MessageNotifyRouter>();
-    services.skin = std::make_unique<SkinController>(services.skinStore);
-    services.fontWeight = std::make_unique<FontWeightController>(services.fontWeightStore);
-    services.dataSources = createDataSourceStore(storage);
-    services.stickTop = createStickTopStore(storage);
-    services.unreadHolds = createUnreadHoldStore(storage);
-    services.staleTeamStore = createStaleTeamConversationStore(storage);
-    services.staleTeams = std::make_unique<StaleTeamConversationController>(services.staleTeamStore);
-    services.teamExits = createTeamExitStore(storage);
     services.nimSdk = createNimSdkFor(server->imLinkUrl(), {}, time, time);
-    services.readPort = createNimReadPort(*services.nimSdk);
-    services.roamSync = createRoamSync(*services.nimSdk);
-    services.childSlot = std::make_shared<DskChildHandlerSlot>();
-    services.childWindows = std::make_shared<DskChildWindows>(std::make_shared<DskWindowHost>(dskChildEngine()),
-                                                              services.childSlot, time);
+    completeEngineServices(services, storage, time);
 
     engine->databaseKey = std::make_unique<NimDatabaseKey>(storage);
     NimSessionDeps deps;
@@ -162,14 +197,11 @@ std::unique_ptr<TwoUsersEngine> TwoUsersEndToEndTest::startMainWindow(const QStr
 
     RootSetup setup;
     auto mainWindow = std::make_shared<QPointer<QWidget>>();
-    setup.pages.signIn = [mainWindow, storage, sources = services.dataSources,
-                          children = services.childWindows](const SignInPageArgs &args) {
-        return makeDskSignInWindow(args,
-                                   DskSignInWindowDeps{{mainWindow->data(), storage.get(), children}, sources});
-    };
+    setup.pages.signIn = engineSignInPage(mainWindow, storage, services);
     DskLiveHomePageDeps live;
-    live.ports = [mainWindow, storage, children = services.childWindows] {
-        return createDskPorts(DskLivePortDeps{mainWindow->data(), storage.get(), children});
+    engine->ports = std::make_unique<DskPortHold>();
+    live.ports = [mainWindow, storage, children = services.childWindows, hold = engine->ports.get()] {
+        return createDskPorts(DskLivePortDeps{mainWindow->data(), storage.get(), children}, *hold);
     };
     live.prefs = std::make_shared<DskSecurePrefStore>(*storage);
     live.home.childSlot = services.childSlot;
@@ -272,7 +304,7 @@ void TwoUsersEndToEndTest::clickListRow(TwoUsersEngine &engine, const QString &t
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(rect.center().x() + rect.width() / 6, rect.center().y()));
 }
 
-QWidget *TwoUsersEndToEndTest::openChat(const TwoUsersEngine &engine)
+ChatPage *TwoUsersEndToEndTest::openChat(const TwoUsersEngine &engine)
 {
     // The stage names the chat it shows after its own slot ("dsk-thread").
     for (auto *page : engine.root->findChildren<ChatPage *>()) {
@@ -285,7 +317,7 @@ QWidget *TwoUsersEndToEndTest::openChat(const TwoUsersEngine &engine)
 QStringList TwoUsersEndToEndTest::chatBodies(const TwoUsersEngine &engine)
 {
     QStringList bodies;
-    auto *page = qobject_cast<ChatPage *>(openChat(engine));
+    ChatPage *page = openChat(engine);
     if (!page)
         return bodies;
     const QAbstractItemModel *model = page->list()->model();
@@ -312,6 +344,61 @@ void TwoUsersEndToEndTest::typeAndSend(TwoUsersEngine &engine, const QString &te
     QCoreApplication::sendEvent(field, &typed);
     ASSERT_EQ(field->toPlainText(), text);
     QTest::mouseClick(send, Qt::LeftButton);
+}
+
+QList<SpokenChatRow> TwoUsersEndToEndTest::chatRows(const TwoUsersEngine &engine)
+{
+    QList<SpokenChatRow> rows;
+    ChatPage *page = openChat(engine);
+    if (!page)
+        return rows;
+    const QAbstractItemModel *model = page->list()->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        rows.append(SpokenChatRow{index.data(ChatRowModel::KeyRole).toString(),
+                              index.data(Qt::AccessibleTextRole).toString()});
+    }
+    return rows;
+}
+
+QString TwoUsersEndToEndTest::keyOfRowSaying(const TwoUsersEngine &engine, const QString &spoken)
+{
+    const QList<SpokenChatRow> rows = chatRows(engine);
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        if (it->spoken == spoken)
+            return it->key;
+    }
+    return QString();
+}
+
+QString TwoUsersEndToEndTest::paintedText(const TwoUsersEngine &engine, const QString &key)
+{
+    ChatPage *page = openChat(engine);
+    return page ? page->rowDelegate()->textOfKey(*page->list(), key) : QString();
+}
+
+bool TwoUsersEndToEndTest::showsPart(const TwoUsersEngine &engine, const QString &key)
+{
+    ChatPage *page = openChat(engine);
+    if (!page)
+        return false;
+    const auto *model = qobject_cast<const ChatRowModel *>(page->list()->model());
+    for (const SharedChatRow &row : model->rows()) {
+        if (!key.endsWith(QLatin1Char('-') + row->keyId()))
+            continue;
+        const auto layout = page->rowDelegate()->layoutOf(row, page->list()->viewport()->width());
+        if (layout && layout->hitOfKey(key))
+            return true;
+    }
+    return false;
+}
+
+std::optional<QRect> TwoUsersEndToEndTest::partRect(const TwoUsersEngine &engine, const QString &key)
+{
+    ChatPage *page = openChat(engine);
+    if (!page)
+        return std::nullopt;
+    return page->rowDelegate()->rectOfKey(*page->list(), key);
 }
 
 void TwoUsersEndToEndTest::shoot(const TwoUsersEngine &engine, const QString &step)

@@ -3,10 +3,12 @@
 #include "e2e_fixture.h"
 
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAbstractItemModel;
 class QListView;
@@ -14,6 +16,8 @@ class QWidget;
 
 namespace orvane {
 class BootTraceRing;
+class ChatPage;
+class DskPortHold;
 class MemorySecureStorage;
 class NimDatabaseKey;
 class NimSession;
@@ -37,7 +41,17 @@ struct TwoUsersEngine
     std::unique_ptr<NimDatabaseKey> databaseKey;
     std::unique_ptr<SensitiveRuntime> sensitive;
     std::shared_ptr<NimSession> nim;
+    // The window's own desktop ports: two main windows in one process must not share the
+    // process default, or a file dropped on one would land in the other's chat as well.
+    std::unique_ptr<DskPortHold> ports;
     std::unique_ptr<OvixApp> root;
+};
+
+// One row of an open chat: its key and what a screen reader says for it.
+struct SpokenChatRow
+{
+    QString key;
+    QString spoken;
 };
 
 // Two (or more) main windows on one development server: each signs in through its own
@@ -52,6 +66,24 @@ protected:
     SessionInfo registerNamed(const QString &email, const QString &nickname);
     // A message sent through the product API, as another device of the account would.
     void sendThroughApi(const SessionInfo &from, const QString &peerAccid, const QString &text);
+
+    // Alice and Bob, registered with their nicknames and friends; `greeting` (when given) is a
+    // message Bob wrote to Alice from another device, so each list holds the other's row.
+    struct Pair
+    {
+        SessionInfo alice;
+        SessionInfo bob;
+    };
+    Pair registerAliceAndBob(const QString &greeting = QString());
+    // Both main windows started and signed in through their sign-in windows.
+    void startAliceAndBob();
+    // Each opens the other's conversation from the list and waits for it to show `newest`.
+    void openEachOther(const QString &newest);
+
+    // The account signed in on another desktop, as the program does it there: a password
+    // sign-in on the product server, then the IM sign-in that signs the older desktop clients
+    // of the account out. Answers that computer's IM side.
+    std::unique_ptr<ImClient> signInOnAnotherComputer(const QString &email);
 
     std::unique_ptr<TwoUsersEngine> startMainWindow(const QString &name);
     // Types the credentials into the window's sign-in page, takes the cloud source and waits
@@ -68,12 +100,26 @@ protected:
     static void clickListRow(TwoUsersEngine &engine, const QString &title);
     // The bodies the open chat's message list shows, oldest first.
     static QStringList chatBodies(const TwoUsersEngine &engine);
-    static QWidget *openChat(const TwoUsersEngine &engine);
+    static ChatPage *openChat(const TwoUsersEngine &engine);
     static void typeAndSend(TwoUsersEngine &engine, const QString &text);
+
+    // What the open chat's rows say to a screen reader, oldest first, each with its row key.
+    static QList<SpokenChatRow> chatRows(const TwoUsersEngine &engine);
+    // The key of the newest row of the open chat that a screen reader reads as `spoken`;
+    // empty when none.
+    static QString keyOfRowSaying(const TwoUsersEngine &engine, const QString &spoken);
+    // The text the open chat paints under a key ("chatRead-" and the message's id …).
+    static QString paintedText(const TwoUsersEngine &engine, const QString &key);
+    // Whether the open chat lays out a part (a control, a mark) under this key.
+    static bool showsPart(const TwoUsersEngine &engine, const QString &key);
+    // Where the part with this key sits in the open chat's list viewport.
+    static std::optional<QRect> partRect(const TwoUsersEngine &engine, const QString &key);
 
     // Grabs the engine's main window into the shots folder as "<step>-<engine>.png".
     void shoot(const TwoUsersEngine &engine, const QString &step);
 
+    const QString aliceName = QStringLiteral("艾丽丝");
+    const QString bobName = QStringLiteral("鲍勃");
     QString shotsFolder;
     std::unique_ptr<TwoUsersEngine> alice;
     std::unique_ptr<TwoUsersEngine> bob;

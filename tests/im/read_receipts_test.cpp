@@ -73,6 +73,10 @@ TEST(ReceiptLabel, OneToOneShowsOnlyReadTeamsNeedGroupRead)
     ChatMessage counted = unread;
     counted.readCount = 1;
     ChatMessage local = ownSent(-1, std::nullopt);
+    // Sent straight through the IM service: no product-server id, but the service's id.
+    ChatMessage direct = ownSent(-1, QStringLiteral("10000000003"));
+    ChatMessage directRead = direct;
+    directRead.allRead = true;
     ChatMessage recalled = unread;
     recalled.recalled = true;
     ChatMessage theirs = allRead;
@@ -92,6 +96,9 @@ TEST(ReceiptLabel, OneToOneShowsOnlyReadTeamsNeedGroupRead)
         {"team, one read", true, true, true, counted, kReadLabel},
         {"labels switched off", true, true, false, counted, none},
         {"no product-server id", true, false, true, local, none},
+        {"direct send, unread", false, false, true, direct, none},
+        {"direct send, read", false, false, true, directRead, kReadLabel},
+        {"direct send in a team, nobody read", true, true, true, direct, kUnreadLabel},
         {"recalled", true, true, true, recalled, none},
         {"someone else's", true, false, true, theirs, none},
     };

@@ -75,6 +75,33 @@ EngineEnvironment EngineEnvironment::program()
     return environment;
 }
 
+void completeEngineServices(AppServices &services, const std::shared_ptr<SecureStorage> &storage, TimerSource &timers)
+{
+    services.skin = std::make_unique<SkinController>(services.skinStore);
+    services.fontWeight = std::make_unique<FontWeightController>(services.fontWeightStore);
+    services.dataSources = createDataSourceStore(storage);
+    services.stickTop = createStickTopStore(storage);
+    services.unreadHolds = createUnreadHoldStore(storage);
+    services.staleTeamStore = createStaleTeamConversationStore(storage);
+    services.staleTeams = std::make_unique<StaleTeamConversationController>(services.staleTeamStore);
+    services.teamExits = createTeamExitStore(storage);
+    services.readPort = createNimReadPort(*services.nimSdk);
+    services.roamSync = createRoamSync(*services.nimSdk);
+    services.childSlot = std::make_shared<DskChildHandlerSlot>();
+    services.childWindows = std::make_shared<DskChildWindows>(std::make_shared<DskWindowHost>(dskChildEngine()),
+                                                              services.childSlot, timers);
+}
+
+std::function<QWidget *(const SignInPageArgs &)> engineSignInPage(std::shared_ptr<QPointer<QWidget>> mainWindow,
+                                                                 std::shared_ptr<SecureStorage> storage,
+                                                                 const AppServices &services)
+{
+    return [mainWindow = std::move(mainWindow), storage = std::move(storage), sources = services.dataSources,
+            children = services.childWindows](const SignInPageArgs &args) {
+        return makeDskSignInWindow(args, DskSignInWindowDeps{{mainWindow->data(), storage.get(), children}, sources});
+    };
+}
+
 QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineEnvironment environment)
 {
     BootTraceRing *ring = environment.ring;
@@ -128,32 +155,16 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     });
 
     ring->trace(QStringLiteral("runApp"), QStringLiteral("take"));
-    services.skin = std::make_unique<SkinController>(services.skinStore);
-    services.fontWeight = std::make_unique<FontWeightController>(services.fontWeightStore);
-    services.dataSources = createDataSourceStore(storage);
-    services.stickTop = createStickTopStore(storage);
-    services.unreadHolds = createUnreadHoldStore(storage);
-    services.staleTeamStore = createStaleTeamConversationStore(storage);
-    services.staleTeams = std::make_unique<StaleTeamConversationController>(services.staleTeamStore);
-    services.teamExits = createTeamExitStore(storage);
     services.nimSdk = environment.makeSdk();
     // The core client factory installs the watch once the application root makes its client.
     bindTeamClearNoticeWatch(*services.nimSdk);
-    services.readPort = createNimReadPort(*services.nimSdk);
-    services.roamSync = createRoamSync(*services.nimSdk);
-    services.childSlot = std::make_shared<DskChildHandlerSlot>();
-    services.childWindows = std::make_shared<DskChildWindows>(std::make_shared<DskWindowHost>(dskChildEngine()),
-                                                              services.childSlot, systemTimers());
+    completeEngineServices(services, storage, systemTimers());
 
     RootSetup setup;
     // The sign-in window's ports act on the main window, which exists only below; the page is
     // first built after the boot has read the stores, by when it is there.
     auto mainWindow = std::make_shared<QPointer<QWidget>>();
-    setup.pages.signIn = [mainWindow, storage, sources = services.dataSources,
-                          children = services.childWindows](const SignInPageArgs &args) {
-        return makeDskSignInWindow(args,
-                                   DskSignInWindowDeps{{mainWindow->data(), storage.get(), children}, sources});
-    };
+    setup.pages.signIn = engineSignInPage(mainWindow, storage, services);
     DskPictures::instance().setLoader(winPublicPictureLoader());
     DskLiveHomePageDeps live;
     live.ports = [mainWindow, storage, children = services.childWindows] {

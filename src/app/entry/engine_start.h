@@ -3,16 +3,22 @@
 #include "core/brand.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QWidget;
 
 namespace orvane {
 
 class BootTraceRing;
 class DialogMotionStore;
 class LanguageStore;
+class TimerSource;
+struct AppServices;
+struct SignInPageArgs;
 class NimSdk;
 class OvixApp;
 class SecureStorage;
@@ -40,5 +46,16 @@ struct EngineEnvironment
 // step traced and bounded. Yields the shown root of the main window, null for a child engine.
 // Only a broken brand configuration fails it (StateError).
 QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineEnvironment environment);
+
+// Completes a main window's services once its session, skin and font stores and its IM SDK are
+// made: the skin and font controllers, the account stores, the read port, roaming and the
+// child windows, over the window's storage and timers.
+void completeEngineServices(AppServices &services, const std::shared_ptr<SecureStorage> &storage, TimerSource &timers);
+
+// The main window's sign-in page: the desktop sign-in window, acting on the main window that
+// exists by the time the page is first built.
+std::function<QWidget *(const SignInPageArgs &)> engineSignInPage(std::shared_ptr<QPointer<QWidget>> mainWindow,
+                                                                 std::shared_ptr<SecureStorage> storage,
+                                                                 const AppServices &services);
 
 } // namespace orvane

@@ -42,9 +42,10 @@ HoldScaffold::HoldScaffold(const OvixTheme &theme, const HoldFrame &frame, QWidg
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
+    content_ = scroll;
+    outer_ = new QVBoxLayout(this);
+    outer_->setContentsMargins(0, 0, 0, 0);
+    outer_->addWidget(scroll);
 
     auto *canvas = new QWidget;
     canvas->setAutoFillBackground(false);
@@ -83,6 +84,14 @@ void HoldScaffold::setActionArea(QWidget *actionArea)
 {
     actionArea->setParent(column_);
     items_->addWidget(actionArea);
+}
+
+void HoldScaffold::frameContent(const std::function<QWidget *(QWidget *content)> &frame)
+{
+    outer_->removeWidget(content_);
+    QWidget *framed = frame(content_);
+    outer_->addWidget(framed);
+    content_ = framed;
 }
 
 void HoldScaffold::paintEvent(QPaintEvent *)

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QVBoxLayout;
@@ -38,6 +39,9 @@ public:
 
     // Places the page's controls under the reason.
     void setActionArea(QWidget *actionArea);
+    // Puts the window's own chrome around the page's content (a frameless window has no system
+    // caption): `frame` is given the content and returns the widget that takes its place.
+    void frameContent(const std::function<QWidget *(QWidget *content)> &frame);
 
     // Whether back navigation may leave the page; a ban can only be replaced.
     bool backAllowed() const { return backAllowed_; }
@@ -50,6 +54,8 @@ protected:
 private:
     QColor pageBg_;
     bool backAllowed_;
+    QVBoxLayout *outer_;
+    QWidget *content_;
     QWidget *column_;
     QVBoxLayout *items_;
 };

@@ -8,6 +8,7 @@
 #include "app/session/auth_session_controller.h"
 #include "core/errors.h"
 #include "desktop/boot/boot_canvas.h"
+#include "desktop/caption/dsk_hold_caption.h"
 #include "desktop/host/desktop_host.h"
 #include "update/hosts/open_update_page.h"
 #include "update/hosts/ovix_update_banner.h"
@@ -155,7 +156,12 @@ QWidget *OvixHome::buildPage(const PageKey &key)
 {
     switch (key.kind) {
     case HomePageKind::Booting: return new DskBootCanvas(controller_->ring());
-    case HomePageKind::Held: return buildHoldPage(*key.hold);
+    case HomePageKind::Held: {
+        HoldScaffold *page = buildHoldPage(*key.hold);
+        // The frameless desktop window lost its caption with the page that drew it.
+        dskFitHoldCaptionFor(*page, *window());
+        return page;
+    }
     case HomePageKind::SignIn:
         if (pages_.signIn)
             return pages_.signIn(controller_->signInArgs());
@@ -177,7 +183,7 @@ QWidget *OvixHome::buildPage(const PageKey &key)
     return empty;
 }
 
-QWidget *OvixHome::buildHoldPage(const AccessHold &hold)
+HoldScaffold *OvixHome::buildHoldPage(const AccessHold &hold)
 {
     QPointer<HomeController> home(controller_);
     auto leaveHold = [home] {

@@ -13,6 +13,8 @@ class QVBoxLayout;
 
 namespace orvane {
 
+class HoldScaffold;
+
 // The first page of the main window: it shows what the home's state chooses, the boot
 // canvas, the sign-in window, the signed-in home or a hold page. The root makes one for the
 // life of the window and hands it each rebuild's core client and theme.
@@ -53,7 +55,7 @@ private:
     void showChosenPage();
     void replacePage(QWidget *page);
     QWidget *buildPage(const PageKey &key);
-    QWidget *buildHoldPage(const AccessHold &hold);
+    HoldScaffold *buildHoldPage(const AccessHold &hold);
     bool holdPageKeepsItsState() const;
     void runAfterFrame(std::function<void()> callback);
     void flushFrameCallbacks();

@@ -63,6 +63,16 @@ std::optional<AppLifecycleState> chatLifecycleOf(Qt::ApplicationState state)
     return std::nullopt;
 }
 
+// The message list, its rows inset from the page header above and the composer below: a
+// history shorter than the view starts clear of the header instead of flush under it.
+class ChatMessageListView final : public QListView
+{
+public:
+    static constexpr int kInset = 12;
+
+    explicit ChatMessageListView(QWidget *parent) : QListView(parent) { setViewportMargins(0, kInset, 0, kInset); }
+};
+
 QLabel *chatPlainLabel(const QString &key, QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -173,7 +183,7 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
     errorColumn->addStretch(1);
     stack_->addWidget(errorView_);
 
-    list_ = new QListView(body);
+    list_ = new ChatMessageListView(body);
     list_->setObjectName(QStringLiteral("chatMessageList"));
     list_->setAccessibleName(QStringLiteral("消息列表"));
     // Painted rows over one model; the newest sit at the bottom.
@@ -190,9 +200,13 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
     list_->setSpacing(0);
     QPalette listPalette = list_->palette();
     // The desktop stage puts the list on a light grey, so that white bubbles stand out.
-    listPalette.setColor(QPalette::Base, state_->params().desktop ? QColor(0xFA, 0xFA, 0xFA) : colours.pageBg);
+    const QColor listBg = state_->params().desktop ? QColor(0xFA, 0xFA, 0xFA) : colours.pageBg;
+    listPalette.setColor(QPalette::Base, listBg);
+    // The insets above and below the rows are the list's own ground, not the page's.
+    listPalette.setColor(QPalette::Window, listBg);
     listPalette.setColor(QPalette::Text, colours.textPrimary);
     list_->setPalette(listPalette);
+    list_->setAutoFillBackground(true);
     list_->setFont(theme_.font(OvixTextRole::bodyLarge));
     banner_->setFont(theme_.font(OvixTextRole::bodySmall));
     hint_->setFont(theme_.font(OvixTextRole::bodySmall));

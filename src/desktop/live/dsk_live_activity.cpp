@@ -1,5 +1,6 @@
 #include "desktop/live/dsk_live_activity.h"
 
+#include "desktop/live/dsk_live_follow.h"
 #include "im/read/unread_hold.h"
 
 namespace orvane {
@@ -22,8 +23,10 @@ DskRows dskApplyActivity(const DskRows &rows, const ConversationActivity &activi
         if (!dskActivityMatches(activity, *row))
             continue;
         ConversationSummary::Changes changes;
-        changes.lastBody = activity.lastBody ? activity.lastBody : row->lastBody;
-        changes.lastAt = activity.lastAt ? activity.lastAt : row->lastAt;
+        if (dskActivityIsCurrent(activity, *row)) {
+            changes.lastBody = activity.lastBody ? activity.lastBody : row->lastBody;
+            changes.lastAt = activity.lastAt ? activity.lastAt : row->lastAt;
+        }
         changes.unread = 0;
         ConversationSummary changed = row->copyWith(changes);
         if (changed != *row)

@@ -14,7 +14,8 @@ namespace orvane {
 bool dskActivityMatches(const ConversationActivity &activity, const ConversationSummary &row);
 
 // The rows the report is about take its last body and time (each kept when the report has
-// none) and no unread count; the list is then sorted again.
+// none, both kept when its newest message is older than the row's) and no unread count; the
+// list is then sorted again.
 DskRows dskApplyActivity(const DskRows &rows, const ConversationActivity &activity);
 
 } // namespace orvane

@@ -84,7 +84,10 @@ QWidget *DskLiveChat::pageFor(const std::optional<ConversationSummary> &opened, 
         if (openPerson && (!mounted || mounted()))
             openPerson(dskChatPerson(accid, name, avatar, face));
     };
-    auto *page = new ChatPage(std::move(params), ovixSnowTheme());
+    ChatPageServices services;
+    services.timers = deps_.timers;
+    services.clock = deps_.clock;
+    auto *page = new ChatPage(std::move(params), ovixSnowTheme(), std::move(services));
     page->setObjectName(QStringLiteral("dsk-chat-page"));
     page->setAvatarPictures([](const QString &url) { return DskPictures::instance().picture(url); });
     dskRepaintOnPictures(page->list()->viewport());

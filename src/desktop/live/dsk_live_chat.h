@@ -17,6 +17,8 @@ class QWidget;
 namespace orvane {
 
 class ChatPage;
+class Clock;
+class TimerSource;
 struct ConversationActivity;
 
 // What the embedded chat page is tied to on the desktop.
@@ -30,6 +32,10 @@ struct DskLiveChatDeps
     // The display-size address of an avatar path; none when blank.
     std::function<std::optional<QString>(const std::optional<QString> &)> face;
     std::function<bool()> mounted;
+    // The home's timers and clock, which the page's polls, receipts and recall window follow;
+    // the system's when none.
+    TimerSource *timers = nullptr;
+    const Clock *clock = nullptr;
 };
 
 // The person card of a chat member: the trimmed name, or the account id when it is blank.

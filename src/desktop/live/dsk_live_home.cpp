@@ -8,13 +8,18 @@
 #include "desktop/child/dsk_child_serve.h"
 #include "desktop/child/dsk_child_slot.h"
 #include "desktop/live/dsk_friend_roster.h"
+#include "desktop/live/dsk_live_follow.h"
 #include "desktop/live/dsk_peer_key.h"
 #include "desktop/ports/dsk_ports.h"
 #include "im/read/chat_read_provider.h"
 #include "im/read/nim_startup_grace.h"
 #include "im/session/nim_conversation_ids.h"
+#include "im/session/nim_session.h"
 #include "im/stores/notify_runtime_books.h"
 #include "im/teams/team_directory_faces.h"
+#include "imsdk/nim_conversation.h"
+#include "imsdk/nim_conversation_service.h"
+#include "imsdk/nim_sdk.h"
 #include "social/moments_comment_badge.h"
 #include "update/update_controller.h"
 
@@ -82,6 +87,7 @@ void DskLiveHome::start()
         });
     }
     bindMomentsBadge();
+    listenConversations();
     load(true);
     reloadTimer_ = timers_.createTimer([this] {
         reloadTimer_->start(kReloadPeriod);
@@ -199,7 +205,8 @@ QCoro::Task<void> DskLiveHome::load(bool initial)
 void DskLiveHome::installLoad(QList<ConversationSummary> conversations, QList<FriendInfo> friends)
 {
     friends_ = std::move(friends);
-    rows_ = dskMergeRows(shareConversationRows(std::move(conversations)), friends_);
+    // A list read while a message was arriving may still count it unread.
+    rows_ = holdOpenedRead(dskMergeRows(shareConversationRows(std::move(conversations)), friends_));
     loading_ = false;
     errorText_.reset();
     rebuild();
@@ -278,6 +285,54 @@ void DskLiveHome::onActivity(const ConversationActivity &activity)
         return;
     rows_ = dskApplyActivity(rows_, activity);
     rebuild();
+}
+
+void DskLiveHome::listenConversations()
+{
+    QList<NimConversationService *> streams = deps_.conversationStreams;
+    if (streams.isEmpty() && args_.nim) {
+        NimSdk &sdk = args_.nim->sdk();
+        streams = {&sdk.conversationService(), &sdk.localConversationService()};
+    }
+    for (NimConversationService *stream : std::as_const(streams)) {
+        connect(stream, &NimConversationService::conversationsChanged, this, &DskLiveHome::followConversations);
+        connect(stream, &NimConversationService::conversationCreated, this,
+                [this](const NimConversation &conversation) { followConversations({conversation}); });
+    }
+}
+
+void DskLiveHome::followConversations(const QList<NimConversation> &conversations)
+{
+    if (!mounted())
+        return;
+    std::optional<QString> openedKey;
+    if (openedRow_)
+        openedKey = winPeerKey(*openedRow_);
+    DskRows rows = rows_;
+    for (const NimConversation &conversation : conversations) {
+        if (const auto pushed = dskRowFromNim(conversation, args_.session.accid))
+            rows = dskFollowConversation(rows, *pushed, openedKey);
+    }
+    rows = holdOpenedRead(std::move(rows));
+    if (rows == rows_)
+        return;
+    rows_ = std::move(rows);
+    rebuild();
+}
+
+DskRows DskLiveHome::holdOpenedRead(DskRows rows) const
+{
+    if (!openedRow_ || !deps_.openChatReads || !deps_.openChatReads())
+        return rows;
+    const QString key = winPeerKey(*openedRow_);
+    for (DskRow &row : rows) {
+        if (row->unread != 0 && winPeerKey(*row) == key) {
+            ConversationSummary::Changes changes;
+            changes.unread = 0;
+            row = shareConversationRow(row->copyWith(changes));
+        }
+    }
+    return rows;
 }
 
 void DskLiveHome::followUpdates(UpdateController *controller)

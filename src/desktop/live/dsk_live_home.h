@@ -32,7 +32,9 @@ class BootTraceRing;
 class ConvCloudDeleteQueue;
 class DskChildHandlerSlot;
 class MomentsCommentBadge;
+class NimConversationService;
 class NimReadPort;
+struct NimConversation;
 class SensitiveLexicon;
 class UpdateController;
 struct DskChildServeOps;
@@ -92,6 +94,12 @@ struct DskLiveHomeDeps
     std::function<std::shared_ptr<const SensitiveLexicon>()> sensitiveWords;
     // The chat screen's clearing of a conversation's history; none leaves clearing out.
     std::function<QCoro::Task<void>(DskClearHistoryCall call)> clearConversationHistory;
+    // The IM SDK's conversation streams the list follows between reloads (the cloud's and the
+    // local database's); the IM session's when empty.
+    QList<NimConversationService *> conversationStreams;
+    // Whether the open chat keeps its conversation read right now (on top, in the
+    // foreground): its row then shows no unread count, after a reload too. None: never.
+    std::function<bool()> openChatReads;
 };
 
 // The controller of the signed-in main window of the desktop shell: the conversation list,
@@ -143,6 +151,9 @@ public:
     void placeOpenedRow(ConversationSummary row);
     // The open chat page marked its conversation read.
     void onActivity(const ConversationActivity &activity);
+    // What the IM SDK reports of conversations between reloads: a recalled last message and
+    // the opened conversation's newest message show at once.
+    void followConversations(const QList<NimConversation> &conversations);
 
     // Follows the nearest update controller (none stops following); then checks for a toast.
     void followUpdates(UpdateController *controller);
@@ -203,6 +214,9 @@ private:
     void noteChildSent(const ConversationSummary &row, const QString &text);
 
     void rebuild();
+    void listenConversations();
+    // The opened row shows no unread count while the open chat keeps it read.
+    DskRows holdOpenedRead(DskRows rows) const;
     void kickTeamFaces();
     QCoro::Task<void> loadTeamFaces(QStringList ids);
     QCoro::Task<QList<ConversationSummary>> readConversations(LiveHomeArgs args);

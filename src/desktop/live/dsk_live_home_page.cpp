@@ -2,6 +2,8 @@
 
 #include "app/kit/ovix_toast.h"
 #include "app/theme/ovix_theme.h"
+#include "chat/screens/chat_page.h"
+#include "chat/screens/chat_page_state.h"
 #include "desktop/host/dsk_pref_store.h"
 #include "desktop/live/dsk_live_boards.h"
 #include "desktop/live/dsk_friend_requests.h"
@@ -75,6 +77,12 @@ DskLiveHomePage::DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps, QW
                                             std::move(call.services));
         };
     }
+    if (!homeDeps.openChatReads) {
+        homeDeps.openChatReads = [this] {
+            ChatPage *page = chat_ ? chat_->page() : nullptr;
+            return page && page->state().mayMarkReadNow();
+        };
+    }
     homeDeps_ = homeDeps;
     home_ = new DskLiveHome(std::move(args), std::move(homeDeps), this);
     people_ = new DskLivePeople(*home_, this);
@@ -105,6 +113,8 @@ DskLiveHomePage::DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps, QW
         return home ? home->face(path) : std::nullopt;
     };
     chatDeps.mounted = [home = QPointer<DskLiveHome>(home_)] { return home && home->mounted(); };
+    chatDeps.timers = deps_.home.timers;
+    chatDeps.clock = deps_.home.clock;
     chat_ = new DskLiveChat(std::move(chatDeps), this);
 
     DskFriendRequestsDeps friendDeps = deps_.friends;

@@ -81,7 +81,7 @@ private:
     std::shared_ptr<DskPrefStore> prefs_;
     std::optional<DskPorts> ports_;
     DskDesktopShellView *shell_;
-    DskLiveChat *chat_;
+    DskLiveChat *chat_ = nullptr;
     DskLiveHomeDeps homeDeps_;
     DskFriendRequests *friends_;
     // Feeds the friend pushes of the IM session's custom notifications while the page lives.

@@ -89,6 +89,13 @@ void DskRowList::mousePressEvent(QMouseEvent *event)
     state_->tapRow(*entry, layout.avatar.contains(event->position()));
 }
 
+void DskRowList::paintEvent(QPaintEvent *event)
+{
+    QListView::paintEvent(event);
+    if (state_ && isVisible())
+        state_->noteRowsPainted(model_->rowCount());
+}
+
 void DskRowList::contextMenuEvent(QContextMenuEvent *event)
 {
     const QModelIndex index = indexAt(event->pos());

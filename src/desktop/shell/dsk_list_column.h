@@ -34,6 +34,7 @@ public:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void openRowMenu(const DskListEntry &entry, const QPoint &at);

@@ -65,6 +65,8 @@ public:
     void start();
     // After the first frame: the chrome's traced start, while the shell is shown.
     QCoro::Task<void> afterFirstFrame();
+    // The list column painted conversation rows: traced once per engine.
+    void noteRowsPainted(int rows);
     // Removed: bindings and listeners go, the drop port is disposed.
     void stop();
     bool shown() const { return shown_; }

@@ -45,6 +45,14 @@ QCoro::Task<void> DskDesktopShellState::afterFirstFrame()
     co_await bootDesktopChrome(ports(), stillShown(), &ring());
 }
 
+void DskDesktopShellState::noteRowsPainted(int rows)
+{
+    // The first frame with rows is what a user waits for after start: start-up is timed to it.
+    if (!shown_ || rows <= 0 || !ring().firstTime(QStringLiteral("list-frame")))
+        return;
+    bootTrace(QStringLiteral("list-frame"), QStringLiteral("ok"), QString::number(rows), ring());
+}
+
 void DskDesktopShellState::stop()
 {
     if (!shown_)

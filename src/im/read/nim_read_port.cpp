@@ -6,6 +6,7 @@
 #include "im/teams/team_reconcile_joined.h"
 #include "imsdk/nim_codes.h"
 #include "imsdk/nim_conversation_service.h"
+#include "imsdk/nim_failure.h"
 #include "imsdk/nim_sdk.h"
 #include "imsdk/nim_settings_service.h"
 
@@ -25,34 +26,34 @@ QCoro::Task<void> readPortMute(nim_port::PortState state, bool muted, int nimTyp
     if (peerId.isEmpty())
         throw StateError(QStringLiteral("缺少对端"));
     const NimMessageMuteMode mode = muted ? NimMessageMuteMode::On : NimMessageMuteMode::Off;
+    NimSettingsService &settings = state->liveSdk().settingsService();
     NimStatus result;
     if (team) {
         const NimTeamType type = nimTypeCode == 3 ? NimTeamType::Super : NimTeamType::Normal;
-        result = co_await state->sdk.settingsService().setTeamMessageMuteMode(peerId, type, mode);
+        result = co_await settings.setTeamMessageMuteMode(peerId, type, mode);
     } else {
-        result = co_await state->sdk.settingsService().setP2pMessageMuteMode(peerId, mode);
+        result = co_await settings.setP2pMessageMuteMode(peerId, mode);
     }
     nim_read::ensure(result.ok(), nim_step::kMute, result.code, result.desc);
 }
 
 QCoro::Task<void> readPortStickTop(nim_port::PortState state, QString id, bool localOnly, bool stickTop)
 {
-    NimConversationService &service = state->conversations(localOnly);
-    NimStatus result = co_await service.stickTopConversation(id, stickTop);
+    NimStatus result = co_await state->conversations(localOnly).stickTopConversation(id, stickTop);
     if (!result.ok()) {
         // A conversation the table does not have yet cannot be stuck on top: make it, then
         // try once more. An existing one (417) keeps the first failure.
-        const NimResult<NimConversation> created = co_await service.createConversation(id);
+        const NimResult<NimConversation> created = co_await state->conversations(localOnly).createConversation(id);
         if (nimSucceeded(created.code))
-            result = co_await service.stickTopConversation(id, stickTop);
+            result = co_await state->conversations(localOnly).stickTopConversation(id, stickTop);
     }
     nim_read::ensure(result.ok(), nim_step::kStickTop, result.code, result.desc);
 }
 
 QCoro::Task<NimCloudConversationLook> readPortLookup(nim_port::PortState state, QString id)
 {
-    const NimResult<NimConversation> result =
-        co_await state->capRead(false, state->sdk.conversationService().getConversation(id));
+    NimConversationService &cloud = state->conversations(false);
+    const NimResult<NimConversation> result = co_await state->capRead(false, cloud.getConversation(id));
     if (result.code == nimcode::kConversationNotFound)
         co_return NimCloudConversationLook::notExisting();
     nim_read::ensure(result.ok(), nim_step::kLookup, result.code, result.desc);
@@ -71,16 +72,24 @@ NimReadPort::~NimReadPort() = default;
 
 SdkNimReadPort::State::State(NimSdk &sdk, const Clock &clock, TimerSource &timers, StaleTeamPurgeSchedule &schedule,
                              TeamExitLog &exitLog)
-    : sdk(sdk), clock(clock), timers(timers), schedule(schedule), exitLog(exitLog),
-      joined(std::make_unique<JoinedTeamReader>(sdk, timers))
+    : clock(clock), timers(timers), schedule(schedule), exitLog(exitLog),
+      joined(std::make_unique<JoinedTeamReader>(sdk, timers)), sdk(sdk), sdkLife(sdk.lifetime())
 {
 }
 
 SdkNimReadPort::State::~State() = default;
 
+NimSdk &SdkNimReadPort::State::liveSdk() const
+{
+    if (sdkGone())
+        throw NimSdkException(nimcode::kCancelled, QStringLiteral("the client closed"));
+    return sdk;
+}
+
 NimConversationService &SdkNimReadPort::State::conversations(bool localOnly) const
 {
-    return localOnly ? sdk.localConversationService() : sdk.conversationService();
+    NimSdk &live = liveSdk();
+    return localOnly ? live.localConversationService() : live.conversationService();
 }
 
 namespace nim_port {

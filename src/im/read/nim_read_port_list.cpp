@@ -28,38 +28,12 @@ struct ReadPortMapped
     ReadPortClues clues;
 };
 
-NimConversationFields readPortFieldsOf(const NimConversation &conversation, const QString &selfAccid)
-{
-    NimConversationFields fields;
-    fields.conversationId = conversation.conversationId;
-    fields.name = conversation.name;
-    fields.avatar = conversation.avatar;
-    fields.muted = conversation.mute;
-    fields.stickTop = conversation.stickTop;
-    fields.unread = conversation.unreadCount;
-    fields.selfAccid = selfAccid;
-    const std::optional<NimLastMessage> &last = conversation.lastMessage;
-    fields.messagePresent = last.has_value();
-    fields.lastKind = nimMessageKindName(last ? std::optional<NimMessageType>(last->messageType) : std::nullopt)
-                          .value_or(QString());
-    if (last) {
-        fields.lastText = last->text;
-        if (!last->messageRefer.messageServerId.isEmpty())
-            fields.lastServerMsgId = last->messageRefer.messageServerId;
-        fields.recalled = last->lastMessageState == NimLastMessageState::Revoked;
-    }
-    if (last && last->messageRefer.createTime >= 1)
-        fields.lastTime = last->messageRefer.createTime;
-    else if (conversation.createTime >= 1)
-        fields.lastTime = conversation.createTime;
-    return fields;
-}
 
 ReadPortMapped readPortMap(const QList<NimConversation> &table, const QString &selfAccid)
 {
     ReadPortMapped mapped;
     for (const NimConversation &conversation : table) {
-        const std::optional<ConversationSummary> row = conversationFromNim(readPortFieldsOf(conversation, selfAccid));
+        const std::optional<ConversationSummary> row = conversationFromNim(nimConversationFieldsOf(conversation, selfAccid));
         if (!row)
             continue;
         mapped.rows.append(*row);
@@ -86,8 +60,9 @@ QCoro::Task<QList<TeamExitNotice>> readPortExitNotices(nim_port::PortState state
             parsed && parsed->type == kNimConversationSuperTeam ? NimTeamType::Super : NimTeamType::Normal;
         TeamExitKind kind = TeamExitKind::Ended;
         try {
+            NimSdk *sdk = &state->liveSdk();
             const ReconcileExitResolution resolved = co_await resolveReconcileExit(
-                &state->sdk, allowCloud, mapped.clues.value(id), id, selfAccid, teamId, teamType);
+                sdk, allowCloud, mapped.clues.value(id), id, selfAccid, teamId, teamType);
             kind = resolved.kind;
             if (resolved.cloudBlocked)
                 allowCloud = false; // the service is refusing: spare it the remaining probes

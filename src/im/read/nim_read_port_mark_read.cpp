@@ -9,15 +9,15 @@
 namespace orvane {
 namespace {
 
-// Answers none when the cloud conversation is known to exist, else the code of creating
-// it (417: it was there after all).
+// Answers none when the cloud conversation is known to exist (or the SDK closed meanwhile),
+// else the code of creating it (417: it was there after all).
 QCoro::Task<std::optional<int>> readPortEnsureCloudConversation(nim_port::PortState state, QString id)
 {
     if (state->knownCloudConversations.contains(id))
         co_return std::nullopt;
-    NimConversationService &cloud = state->sdk.conversationService();
     try {
-        const NimResult<NimConversation> found = co_await cloud.getConversation(id);
+        auto lookup = state->conversations(false).getConversation(id);
+        const NimResult<NimConversation> found = co_await lookup;
         if (found.ok() && found.data && !found.data->conversationId.trimmed().isEmpty()) {
             state->knownCloudConversations.insert(id);
             co_return std::nullopt;
@@ -25,9 +25,13 @@ QCoro::Task<std::optional<int>> readPortEnsureCloudConversation(nim_port::PortSt
         if (!found.ok())
             logNimFailure(QStringLiteral("查询云端会话"), found.code, found.desc);
     } catch (...) {
-        logNimFailure(QStringLiteral("查询云端会话"), std::nullopt, std::nullopt, std::current_exception());
+        if (!state->sdkGone())
+            logNimFailure(QStringLiteral("查询云端会话"), std::nullopt, std::nullopt, std::current_exception());
     }
-    const NimResult<NimConversation> created = co_await cloud.createConversation(id);
+    if (state->sdkGone())
+        co_return std::nullopt;
+    auto create = state->conversations(false).createConversation(id);
+    const NimResult<NimConversation> created = co_await create;
     if (nimSucceeded(created.code) || created.code == nimcode::kAlreadyExists)
         state->knownCloudConversations.insert(id);
     co_return created.code;
@@ -88,13 +92,19 @@ QCoro::Task<void> readPortMarkConversationRead(nim_port::PortState state, QStrin
                      + QStringLiteral(" localOnly=") + flag);
         }
     } catch (...) {
-        debugLog(QStringLiteral("云端会话创建失败 nim=") + id + QStringLiteral(" code=")
-                 + failureCodeOf(std::current_exception()) + QStringLiteral(" localOnly=") + flag);
+        if (!state->sdkGone())
+            debugLog(QStringLiteral("云端会话创建失败 nim=") + id + QStringLiteral(" code=")
+                     + failureCodeOf(std::current_exception()) + QStringLiteral(" localOnly=") + flag);
     }
     for (const ReadPortMarkStep step : kReadPortMarkSteps) {
+        // A closed SDK ends the mark quietly: nothing is left to mark, nor worth a log line.
+        if (state->sdkGone())
+            co_return;
         try {
             co_await readPortMarkCall(state, step, id);
         } catch (...) {
+            if (state->sdkGone())
+                co_return;
             const std::exception_ptr failure = std::current_exception();
             debugLog(readPortMarkFailurePrefix(step) + QStringLiteral(" nim=") + id + QStringLiteral(" code=")
                      + failureCodeOf(failure) + QStringLiteral(" desc=") + nimFailureDesc(failure)

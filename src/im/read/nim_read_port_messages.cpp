@@ -27,8 +27,8 @@ struct ReadPortAnswer
 QCoro::Task<ReadPortAnswer> readPortQuery(nim_port::PortState state, NimMessageListOption option)
 {
     const bool localOnly = option.onlyLocal;
-    const NimResult<QList<NimMessage>> result =
-        co_await state->capRead(localOnly, state->sdk.messageService().getMessageList(option));
+    NimMessageService &service = state->liveSdk().messageService();
+    const NimResult<QList<NimMessage>> result = co_await state->capRead(localOnly, service.getMessageList(option));
     nim_read::ensure(result.ok(), nim_step::kHistory, result.code, result.desc);
     ReadPortAnswer answer;
     const QList<NimMessage> messages = result.data.value_or(QList<NimMessage>());

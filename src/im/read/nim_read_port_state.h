@@ -20,6 +20,12 @@ struct SdkNimReadPort::State
           TeamExitLog &exitLog);
     ~State();
 
+    // The SDK while it lasts. Calls under way outlive it (a window closes, the program
+    // ends), so every step reaches it through here after each await, never through a
+    // reference kept from before: once it has begun to close this fails with
+    // NimSdkException(kCancelled), as the SDK's own calls then do.
+    NimSdk &liveSdk() const;
+    bool sdkGone() const { return sdkLife.expired(); }
     NimConversationService &conversations(bool localOnly) const;
     // Bounds an SDK read of the cloud or the local database at 3 s.
     template<typename T>
@@ -30,7 +36,6 @@ struct SdkNimReadPort::State
         return capNimCloud(std::move(read), timers);
     }
 
-    NimSdk &sdk;
     const Clock &clock;
     TimerSource &timers;
     StaleTeamPurgeSchedule &schedule;
@@ -38,6 +43,10 @@ struct SdkNimReadPort::State
     std::unique_ptr<JoinedTeamReader> joined;
     // Conversations seen existing in the cloud; only grows.
     QSet<QString> knownCloudConversations;
+
+private:
+    NimSdk &sdk;
+    std::weak_ptr<const void> sdkLife;
 };
 
 // The port's operations, each holding the shared state for as long as it runs.

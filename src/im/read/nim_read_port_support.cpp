@@ -79,6 +79,33 @@ std::optional<QString> nimMessageKindName(std::optional<NimMessageType> type)
     return std::nullopt;
 }
 
+NimConversationFields nimConversationFieldsOf(const NimConversation &conversation, const QString &selfAccid)
+{
+    NimConversationFields fields;
+    fields.conversationId = conversation.conversationId;
+    fields.name = conversation.name;
+    fields.avatar = conversation.avatar;
+    fields.muted = conversation.mute;
+    fields.stickTop = conversation.stickTop;
+    fields.unread = conversation.unreadCount;
+    fields.selfAccid = selfAccid;
+    const std::optional<NimLastMessage> &last = conversation.lastMessage;
+    fields.messagePresent = last.has_value();
+    fields.lastKind = nimMessageKindName(last ? std::optional<NimMessageType>(last->messageType) : std::nullopt)
+                          .value_or(QString());
+    if (last) {
+        fields.lastText = last->text;
+        if (!last->messageRefer.messageServerId.isEmpty())
+            fields.lastServerMsgId = last->messageRefer.messageServerId;
+        fields.recalled = last->lastMessageState == NimLastMessageState::Revoked;
+    }
+    if (last && last->messageRefer.createTime >= 1)
+        fields.lastTime = last->messageRefer.createTime;
+    else if (conversation.createTime >= 1)
+        fields.lastTime = conversation.createTime;
+    return fields;
+}
+
 NimListReconcileMark &NimListReconcileMark::instance()
 {
     static NimListReconcileMark mark;

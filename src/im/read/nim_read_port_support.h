@@ -4,6 +4,8 @@
 #include "core/errors.h"
 #include "core/time_source.h"
 #include "im/session/nim_session_support.h"
+#include "im/read/nim_conversation_mapping.h"
+#include "imsdk/nim_conversation.h"
 #include "imsdk/nim_message.h"
 
 #include <QCoro/QCoroTask>
@@ -79,6 +81,10 @@ bool nimConversationAlreadyGone(const std::exception_ptr &failure);
 // The kind name of an SDK message type: "image", "audio", "video", "location", "file",
 // "notice", "tip", or "text" for text and the kinds shown as text; none for an unknown value.
 std::optional<QString> nimMessageKindName(std::optional<NimMessageType> type);
+
+// What the conversation mapping reads of one SDK conversation, seen by this account; the
+// conversation's own creation time stands in for the time of a last message it lacks.
+NimConversationFields nimConversationFieldsOf(const NimConversation &conversation, const QString &selfAccid);
 
 // Process-wide record of the read port's conversation listings: how many finished, and
 // whether the last one had a confirmed list of joined teams. A reader compares the count

@@ -44,8 +44,10 @@ ChatMessage applyMessageRead(const ChatMessage &message, const MessageReadReceip
 std::optional<QString> readReceiptLabel(bool groupReadAvailable, bool isTeam, const ChatMessage &message,
                                         const QString &ownAccid, bool show)
 {
+    // A text sent straight through the IM service keeps its local id -1 while the page is open;
+    // its receipt is asked by its server id, so that id lets its label show as well.
     if (!show || message.senderAccid != ownAccid || message.recalled || message.status != QLatin1String("sent")
-        || message.id <= 0)
+        || (message.id <= 0 && !readQueryId(message)))
         return std::nullopt;
     if (isTeam) {
         if (!groupReadAvailable)

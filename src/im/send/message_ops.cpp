@@ -95,10 +95,12 @@ QCoro::Task<ChatMessage> NimMessageOps::recallOwnMessage(QString conversationId,
                                                          int conversationType)
 {
     NimSdk *sdk = sdk_;
+    const std::weak_ptr<const void> life = sdk->lifetime();
     const QString me = myAccid.trimmed();
     if (message.senderAccid.trimmed() != me)
         throw CoreException(403, kOpsNotOwnMessage);
     const std::optional<NimMessage> copy = co_await resolveNimMessageIn(sdk, conversationId, message, conversationType);
+    ensureNimSdkLive(life);
     if (!copy)
         throw CoreException(0, kOpsRecallFailed);
     if (!opsCopyIsOwn(*copy, me))
@@ -113,7 +115,9 @@ QCoro::Task<RevokeOthersResult> NimMessageOps::revokeOthersMessage(QString conve
                                                                    int conversationType)
 {
     NimSdk *sdk = sdk_;
+    const std::weak_ptr<const void> life = sdk->lifetime();
     const std::optional<NimMessage> copy = co_await resolveNimMessageIn(sdk, conversationId, message, conversationType);
+    ensureNimSdkLive(life);
     if (!copy)
         co_return RevokeOthersResult{false, std::nullopt, true};
     const NimStatus result = co_await opsRevokeLogged(sdk, conversationId, *copy);
@@ -125,10 +129,12 @@ QCoro::Task<RevokeOthersResult> NimMessageOps::revokeOthersMessage(QString conve
 QCoro::Task<void> NimMessageOps::deleteNimMessage(NimMessage nimMessage)
 {
     NimSdk *sdk = sdk_;
+    const std::weak_ptr<const void> life = sdk->lifetime();
     int code = co_await opsDeleteOnce(sdk, nimMessage, false);
     if (nimSucceeded(code))
         co_return;
     if (code == nimcode::kMessageNotInCloud) {
+        ensureNimSdkLive(life);
         code = co_await opsDeleteOnce(sdk, nimMessage, true);
         if (nimSucceeded(code))
             co_return;
@@ -140,7 +146,9 @@ QCoro::Task<void> NimMessageOps::forwardNimMessage(NimMessage nimMessage, QStrin
 {
     NimSdk *sdk = sdk_;
     const Clock *clock = clock_;
+    const std::weak_ptr<const void> life = sdk->lifetime();
     const NimResult<NimMessage> created = co_await sdk->messageCreator().createForwardMessage(nimMessage);
+    ensureNimSdkLive(life);
     if (!created.ok() || !created.data) {
         const QString details = created.desc.value_or(QString()).trimmed();
         logNimCall(nimMessage.messageClientId.trimmed(), conversationId, kNimCallSend, kNimPhaseFailure, created.code,

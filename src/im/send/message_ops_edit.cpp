@@ -41,12 +41,14 @@ QCoro::Task<ChatMessage> NimMessageOps::modifyTextMessage(QString conversationId
                                                           Instant now, int conversationType)
 {
     NimSdk *sdk = sdk_;
+    const std::weak_ptr<const void> life = sdk->lifetime();
     const QString text = newText.trimmed();
     if (text.isEmpty())
         throw StateError(QStringLiteral("正文不能为空"));
     if (!modifyMessageSubmitAllowed(message, now))
         throw StateError(QStringLiteral("操作太频繁，请稍后再试"));
     const std::optional<NimMessage> copy = co_await resolveNimMessageIn(sdk, conversationId, message, conversationType);
+    ensureNimSdkLive(life);
     if (!copy)
         throw StateError(QStringLiteral("找不到这条消息"));
 

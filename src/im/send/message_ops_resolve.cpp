@@ -2,6 +2,8 @@
 
 #include "core/chat_message.h"
 #include "im/send/message_ops_rules.h"
+#include "imsdk/nim_codes.h"
+#include "imsdk/nim_failure.h"
 #include "imsdk/nim_message_service.h"
 #include "imsdk/nim_sdk.h"
 
@@ -22,6 +24,7 @@ bool nimCopyBelongsTo(const NimMessage &copy, const QString &conversationId, con
 QCoro::Task<std::optional<NimMessage>> resolveNimMessageIn(NimSdk *sdk, QString conversationId, ChatMessage message,
                                                            int conversationType)
 {
+    const std::weak_ptr<const void> life = sdk->lifetime();
     const QString clientId = message.clientMsgId.trimmed();
     if (!clientId.isEmpty()) {
         try {
@@ -38,6 +41,8 @@ QCoro::Task<std::optional<NimMessage>> resolveNimMessageIn(NimSdk *sdk, QString 
             // Any failure of this road leaves the reference lookup.
         }
     }
+    if (life.expired())
+        co_return std::nullopt;
     if (!conversationId.isEmpty()) {
         try {
             QList<NimMessageRefer> refers;
@@ -50,6 +55,12 @@ QCoro::Task<std::optional<NimMessage>> resolveNimMessageIn(NimSdk *sdk, QString 
         }
     }
     co_return std::nullopt;
+}
+
+void ensureNimSdkLive(const std::weak_ptr<const void> &life)
+{
+    if (life.expired())
+        throw NimSdkException(nimcode::kCancelled, QStringLiteral("the client closed"));
 }
 
 } // namespace orvane

@@ -6,6 +6,7 @@
 #include "core/private_temp.h"
 #include "core/redact.h"
 #include "im/session/nim_session_log.h"
+#include "im/send/message_ops_resolve.h"
 #include "im/send/nim_uploader_run.h"
 #include "im/send/upload_temp.h"
 #include "imsdk/nim_sdk.h"
@@ -64,6 +65,7 @@ NimUploader::~NimUploader() = default;
 IoNimUploader::IoNimUploader(NimSdk &sdk, std::function<QString()> tempFolder) : state_(std::make_shared<State>())
 {
     state_->sdk = &sdk;
+    state_->sdkLife = sdk.lifetime();
     state_->tempFolder = tempFolder ? std::move(tempFolder) : std::function<QString()>(&privateTempDir);
 }
 
@@ -99,6 +101,7 @@ QCoro::Task<NimUploadMeta> IoNimUploader::upload(QByteArray bytes, QString fileN
                 meta.width = measured->width;
                 meta.height = measured->height;
             }
+            ensureNimSdkLive(state->sdkLife);
             meta.thumbUrl = co_await nimUploadThumbUrl(state->sdk, meta);
         }
         if (onProgress)
@@ -160,6 +163,8 @@ QCoro::Task<void> IoNimUploader::cancel(QString key)
         co_return;
     const NimUploadFileTask task = entry->second;
     state->tasks.erase(entry);
+    if (state->sdkLife.expired())
+        co_return; // the SDK closed, and its uploads with it
     try {
         const NimStatus result = co_await state->sdk->storageService().cancelUploadFileTask(task);
         if (!result.ok())

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/md5.h"
+#include "im/send/message_ops_resolve.h"
 #include "imsdk/nim_sdk.h"
 #include "imsdk/nim_storage_service.h"
 
@@ -85,6 +86,7 @@ void NimUploadRegistration::release()
 QCoro::Task<QString> nimUploadToStorage(std::shared_ptr<IoNimUploader::State> state, QString filePath, QString key,
                                         NimUploadProgress onProgress, NimUploadRegistration *registration)
 {
+    ensureNimSdkLive(state->sdkLife);
     NimStorageService &storage = state->sdk->storageService();
     NimUploadFileParams params;
     params.filePath = filePath;
@@ -93,6 +95,7 @@ QCoro::Task<QString> nimUploadToStorage(std::shared_ptr<IoNimUploader::State> st
     if (!created.ok() || !created.data)
         throw StateError(nimUploadRunFailure(QStringLiteral("createUploadFileTask"), created.code, created.desc));
     const NimUploadFileTask task = *created.data;
+    ensureNimSdkLive(state->sdkLife);
     registration->hold(key, task, onProgress);
 
     const NimResult<QString> uploaded = co_await storage.uploadFile(task);

@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QMetaObject>
 #include <map>
+#include <memory>
 
 namespace orvane {
 
@@ -14,6 +15,9 @@ namespace orvane {
 struct IoNimUploader::State
 {
     NimSdk *sdk = nullptr;
+    // An upload hashes and measures off the UI thread between its SDK calls, and the SDK may
+    // close meanwhile: each step checks this before reaching it again.
+    std::weak_ptr<const void> sdkLife;
     std::function<QString()> tempFolder;
     std::map<QString, NimUploadFileTask> tasks;
 };

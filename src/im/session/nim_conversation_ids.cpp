@@ -19,6 +19,8 @@ struct SdkNimConversationIdSource::State
     NimSdk &sdk;
     QString owner; // the account the cached ids belong to
     QMap<QString, QString> ids;
+    // A lookup under way may outlive the SDK: it checks this after its await.
+    std::weak_ptr<const void> sdkLife;
 
     // Empties the cache when the SDK's account is no longer its owner; answers the account.
     QString account()
@@ -80,7 +82,7 @@ ConversationSummary withCoreConversationId(const ConversationSummary &summary, q
     return copy;
 }
 
-SdkNimConversationIdSource::SdkNimConversationIdSource(NimSdk &sdk) : state_(std::make_shared<State>(State{sdk, {}, {}}))
+SdkNimConversationIdSource::SdkNimConversationIdSource(NimSdk &sdk) : state_(std::make_shared<State>(State{sdk, {}, {}, sdk.lifetime()}))
 {
 }
 
@@ -147,6 +149,8 @@ QCoro::Task<std::optional<QString>> SdkNimConversationIdSource::lookup(std::shar
     } catch (...) {
         co_return std::nullopt;
     }
+    if (state->sdkLife.expired())
+        co_return std::nullopt;
     const QString id = answer.ok() ? answer.data.value_or(QString()).trimmed() : QString();
     if (id.isEmpty())
         co_return std::nullopt;

@@ -14,6 +14,8 @@
 #include "im/session/nim_session_login.h"
 #include "im/session/nim_token_store.h"
 #include "im/stores/notify_runtime_books.h"
+#include "imsdk/nim_codes.h"
+#include "imsdk/nim_failure.h"
 #include "imsdk/nim_init_options.h"
 #include "imsdk/nim_login_service.h"
 #include "imsdk/nim_sdk.h"
@@ -54,8 +56,16 @@ struct IoNimSession::SdkCall
 NimSession::~NimSession() = default;
 
 IoNimSession::IoNimSession(NimSessionDeps deps)
-    : deps_(std::move(deps)), conversationIds_(std::make_unique<SdkNimConversationIdSource>(*deps_.sdk))
+    : deps_(std::move(deps)), sdkLife_(deps_.sdk->lifetime()),
+      conversationIds_(std::make_unique<SdkNimConversationIdSource>(*deps_.sdk))
 {
+}
+
+NimSdk &IoNimSession::liveSdk() const
+{
+    if (sdkGone())
+        throw NimSdkException(nimcode::kCancelled, QStringLiteral("the client closed"));
+    return *deps_.sdk;
 }
 
 IoNimSession::~IoNimSession() = default;
@@ -176,11 +186,11 @@ QCoro::Task<void> IoNimSession::signIn(SignInRequest request)
         debugLog((request.offline ? QStringLiteral("已离线登录云信 accid=") : QStringLiteral("已登录云信 accid="))
                  + signedIn.accid);
         if (!request.offline)
-            kickSameSeriesClients(QPointer<NimLoginService>(&deps_.sdk->loginService()), request.customClientType);
+            kickSameSeriesClients(QPointer<NimLoginService>(&liveSdk().loginService()), request.customClientType);
     } catch (const std::exception &failure) {
         // A refused sign-in may have ended the SDK's previous session: never claim an
         // account the SDK no longer has, or the next call would return without signing in.
-        if (account_ && deps_.sdk->loginService().loginUser() != *account_) {
+        if (account_ && (sdkGone() || liveSdk().loginService().loginUser() != *account_)) {
             account_.reset();
             offline_ = false;
         }
@@ -236,7 +246,8 @@ QCoro::Task<void> IoNimSession::initialiseSdk(QString appKey, std::optional<int>
         // Without a key the history of this run stays in memory: never in the clear on disk.
         options.keepDatabaseInMemory = true;
     }
-    const NimStatus result = co_await boundedSdkCall(deps_.sdk->initialize(options), kNimSignInCallLimit,
+    NimSdk &sdk = liveSdk();
+    const NimStatus result = co_await boundedSdkCall(sdk.initialize(options), kNimSignInCallLimit,
                                                      QStringLiteral("NIM initialize 超时"));
     if (!result.ok())
         throw NimResultError(result.code, result.desc.value_or(QString()),
@@ -244,14 +255,14 @@ QCoro::Task<void> IoNimSession::initialiseSdk(QString appKey, std::optional<int>
     initialised_ = true;
     debugLog(QStringLiteral("云信 SDK 已初始化（native）"));
     try {
-        startNimKickListener(*deps_.sdk);
+        startNimKickListener(liveSdk());
     } catch (...) {
     }
 }
 
 QCoro::Task<void> IoNimSession::sdkLogin(NimLoginCredential credential, bool offline)
 {
-    NimSdk *sdk = deps_.sdk;
+    NimSdk *sdk = &liveSdk();
     const NimStatus result =
         co_await boundedSdkCall(sdk->loginService().login(credential.accid, credential.token, nimLoginOption(offline)),
                                 kNimSignInCallLimit, QStringLiteral("NIM login 超时"));
@@ -310,7 +321,9 @@ void IoNimSession::sdkAnsweredLate(const std::weak_ptr<IoNimSession> &session)
 
 QCoro::Task<void> IoNimSession::recheck()
 {
-    const QString sdkAccount = deps_.sdk->loginService().loginUser();
+    if (sdkGone())
+        co_return; // nothing left to disagree with
+    const QString sdkAccount = liveSdk().loginService().loginUser();
     if (account_ ? sdkAccount == *account_ : sdkAccount.isEmpty())
         co_return;
     // Whatever the SDK holds now is not what the session last asked for: end it, so that the
@@ -326,7 +339,8 @@ QCoro::Task<void> IoNimSession::signOut()
     if (!initialised_ && !account_)
         co_return;
     try {
-        const NimStatus result = co_await boundedSdkCall(deps_.sdk->loginService().logout(), kNimSignOutCallLimit,
+        NimSdk &sdk = liveSdk();
+        const NimStatus result = co_await boundedSdkCall(sdk.loginService().logout(), kNimSignOutCallLimit,
                                                          QStringLiteral("NIM logout 超时"));
         if (!result.ok())
             debugLog(QStringLiteral("NIM logout: code=") + QString::number(result.code) + QLatin1Char(' ')

@@ -62,8 +62,14 @@ private:
     static QCoro::Task<NimStatus> watchSdkCall(std::shared_ptr<SdkCall> state, QCoro::Task<NimStatus> call);
     static void sdkAnsweredLate(const std::weak_ptr<IoNimSession> &session);
     TimerSource &timers() const;
+    // The SDK for a step that runs on after an await: the SDK may have begun to close by
+    // then (the program ends mid sign-in), and this fails with NimSdkException(kCancelled)
+    // rather than reach it.
+    NimSdk &liveSdk() const;
+    bool sdkGone() const { return sdkLife_.expired(); }
 
     NimSessionDeps deps_;
+    std::weak_ptr<const void> sdkLife_;
     std::unique_ptr<SdkNimConversationIdSource> conversationIds_;
     std::shared_ptr<Turn> last_; // the latest call taken, until it is done
     bool initialised_ = false;

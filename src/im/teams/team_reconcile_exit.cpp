@@ -6,6 +6,8 @@
 #include "imsdk/nim_sdk.h"
 #include "imsdk/nim_team_service.h"
 
+#include <memory>
+
 namespace orvane {
 // Named rather than anonymous: coroutine frames of exported functions hold these types.
 namespace reconcile_detail {
@@ -19,19 +21,22 @@ ReconcileExitClue reconcileClueOf(const std::optional<NimAttachment> &attachment
     return ReconcileExitClue{notice.code, notice.accountIds, std::nullopt};
 }
 
-bool reconcileNimReady(NimSdk *sdk)
+// The SDK may have closed while an earlier step was awaited: `life` is its lifetime token,
+// taken before the first await.
+bool reconcileNimReady(NimSdk *sdk, const std::weak_ptr<const void> &life)
 {
     try {
-        return sdk && sdk->isInitialized();
+        return sdk && !life.expired() && sdk->isInitialized();
     } catch (...) {
         return false;
     }
 }
 
-QCoro::Task<QList<std::optional<NimAttachment>>> loadLocalNoticeAttachments(NimSdk *sdk, QString conversationId)
+QCoro::Task<QList<std::optional<NimAttachment>>> loadLocalNoticeAttachments(NimSdk *sdk, std::weak_ptr<const void> life,
+                                                                          QString conversationId)
 {
     QList<std::optional<NimAttachment>> attachments;
-    if (!reconcileNimReady(sdk))
+    if (!reconcileNimReady(sdk, life))
         co_return attachments;
     NimMessageListOption option;
     option.conversationId = conversationId;
@@ -78,9 +83,33 @@ QCoro::Task<TeamEffectiveRead> readTeamEffective(NimSdk *sdk, QString teamId, Ni
     }
 }
 
+std::weak_ptr<const void> reconcileLifeOf(NimSdk *sdk) { return sdk ? sdk->lifetime() : std::weak_ptr<const void>(); }
+
+QCoro::Task<std::optional<bool>> probeTeamEffectiveWhileLive(NimSdk *sdk, std::weak_ptr<const void> life, QString teamId,
+                                                             NimTeamType teamType, bool allowCloud)
+{
+    if (!reconcileNimReady(sdk, life))
+        co_return std::nullopt;
+    const TeamEffectiveRead local = co_await readTeamEffective(sdk, teamId, teamType, false);
+    if (local.blocked)
+        throw ReconcileCloudBlocked();
+    if (local.dissolved)
+        co_return false;
+    if (allowCloud && reconcileNimReady(sdk, life)) {
+        const TeamEffectiveRead cloud = co_await readTeamEffective(sdk, teamId, teamType, true);
+        if (cloud.blocked)
+            throw ReconcileCloudBlocked();
+        if (cloud.dissolved)
+            co_return false;
+    }
+    co_return std::nullopt;
+}
+
 } // namespace reconcile_detail
 
 using reconcile_detail::loadLocalNoticeAttachments;
+using reconcile_detail::probeTeamEffectiveWhileLive;
+using reconcile_detail::reconcileLifeOf;
 using reconcile_detail::readTeamEffective;
 using reconcile_detail::reconcileClueOf;
 using reconcile_detail::reconcileNimReady;
@@ -119,21 +148,7 @@ TeamExitKind firstConclusiveReconcileKind(const QList<ReconcileExitClue> &clues,
 QCoro::Task<std::optional<bool>> probeReconcileTeamEffective(NimSdk *sdk, QString teamId, NimTeamType teamType,
                                                              bool allowCloud)
 {
-    if (!reconcileNimReady(sdk))
-        co_return std::nullopt;
-    const TeamEffectiveRead local = co_await readTeamEffective(sdk, teamId, teamType, false);
-    if (local.blocked)
-        throw ReconcileCloudBlocked();
-    if (local.dissolved)
-        co_return false;
-    if (allowCloud && reconcileNimReady(sdk)) {
-        const TeamEffectiveRead cloud = co_await readTeamEffective(sdk, teamId, teamType, true);
-        if (cloud.blocked)
-            throw ReconcileCloudBlocked();
-        if (cloud.dissolved)
-            co_return false;
-    }
-    co_return std::nullopt;
+    return probeTeamEffectiveWhileLive(sdk, reconcileLifeOf(sdk), std::move(teamId), teamType, allowCloud);
 }
 
 QCoro::Task<ReconcileExitResolution> resolveReconcileExit(NimSdk *sdk, bool allowCloud,
@@ -141,6 +156,7 @@ QCoro::Task<ReconcileExitResolution> resolveReconcileExit(NimSdk *sdk, bool allo
                                                           QString conversationId, QString selfAccountId,
                                                           QString teamId, NimTeamType teamType)
 {
+    const std::weak_ptr<const void> life = reconcileLifeOf(sdk);
     QList<ReconcileExitClue> clues{reconcileClueOf(lastAttachment)};
     TeamExitKind kind = firstConclusiveReconcileKind(clues, selfAccountId);
     if (kind != TeamExitKind::Ended)
@@ -149,7 +165,7 @@ QCoro::Task<ReconcileExitResolution> resolveReconcileExit(NimSdk *sdk, bool allo
     if (!conversationId.trimmed().isEmpty()) {
         bool blocked = false;
         try {
-            const auto attachments = co_await loadLocalNoticeAttachments(sdk, conversationId);
+            const auto attachments = co_await loadLocalNoticeAttachments(sdk, life, conversationId);
             for (const auto &attachment : attachments)
                 clues.append(reconcileClueOf(attachment));
         } catch (const ReconcileCloudBlocked &) {
@@ -167,7 +183,7 @@ QCoro::Task<ReconcileExitResolution> resolveReconcileExit(NimSdk *sdk, bool allo
     std::optional<bool> effective;
     bool cloudBlocked = false;
     try {
-        effective = co_await probeReconcileTeamEffective(sdk, teamId, teamType, allowCloud);
+        effective = co_await probeTeamEffectiveWhileLive(sdk, life, teamId, teamType, allowCloud);
     } catch (const ReconcileCloudBlocked &) {
         cloudBlocked = true;
     } catch (const std::exception &failure) {

@@ -12,13 +12,13 @@
 namespace orvane {
 
 JoinedTeamReader::JoinedTeamReader(NimSdk &sdk, TimerSource &timers, QObject *parent)
-    : QObject(parent), sdk_(sdk), timers_(timers)
+    : QObject(parent), sdk_(sdk), sdkLife_(sdk.lifetime()), timers_(timers)
 {
 }
 
 JoinedTeamReader::~JoinedTeamReader() = default;
 
-bool JoinedTeamReader::teamsSynced() const { return sdk_.teamService().teamSyncFinished(); }
+bool JoinedTeamReader::teamsSynced() const { return !sdkGone() && sdk_.teamService().teamSyncFinished(); }
 
 QCoro::Task<std::optional<JoinedTeamCounts>> JoinedTeamReader::loadJoinedTeamMemberCounts()
 {
@@ -33,11 +33,12 @@ QCoro::Task<std::optional<JoinedTeamCounts>> JoinedTeamReader::loadJoinedTeamMem
     try {
         result = co_await sdk_.teamService().getJoinedTeamList(types);
     } catch (const std::exception &failure) {
-        debugLog(QStringLiteral("joined teams unavailable: ") + failureText(failure));
+        if (self && !sdkGone())
+            debugLog(QStringLiteral("joined teams unavailable: ") + failureText(failure));
         co_return std::nullopt;
     }
     if (!self || !teamsSynced())
-        co_return std::nullopt; // gone, or a new sign-in began while the list was read
+        co_return std::nullopt; // gone (or the SDK), or a new sign-in began while the list was read
     if (!result.ok()) {
         debugLog(QStringLiteral("joined teams failed code=") + QString::number(result.code));
         co_return std::nullopt;

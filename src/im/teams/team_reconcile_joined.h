@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
+#include <memory>
 #include <optional>
 
 namespace orvane {
@@ -37,7 +38,12 @@ public:
     static constexpr std::chrono::milliseconds kConfirmDelay{1500};
 
 private:
+    // The reader may outlive the SDK (a listing under way holds it): every use after an
+    // await checks that the SDK has not begun to close.
+    bool sdkGone() const { return sdkLife_.expired(); }
+
     NimSdk &sdk_;
+    std::weak_ptr<const void> sdkLife_;
     TimerSource &timers_;
 };
 
