@@ -213,7 +213,7 @@ void perfStartWindow(PerfEngine &engine, const QString &home, const QString &api
     setup.pages.signIn = engineSignInPage(mainWindow, storage, services);
     DskLiveHomePageDeps live;
     live.ports = [mainWindow, storage, children = services.childWindows] {
-        return createDskPorts(DskLivePortDeps{mainWindow->data(), storage.get(), children});
+        return createDskPorts(DskLivePortDeps{dskWindowIn(mainWindow), storage.get(), children});
     };
     live.prefs = std::make_shared<DskSecurePrefStore>(*storage);
     live.home.childSlot = services.childSlot;

@@ -7,6 +7,7 @@
 #include "app/holds/ban_hold_page.h"
 #include "desktop/controls/dsk_resize_layer.h"
 #include "desktop/ports/dsk_ports.h"
+#include "desktop/window/dsk_desktop_window_service.h"
 #include "desktop/window/dsk_window_bridge.h"
 
 #include <QAbstractButton>
@@ -145,11 +146,32 @@ TEST_F(HoldCaptionTest, TheEnginesLivePortsServeOnlyTheWindowTheyActOn)
     QWidget other;
     for (QWidget *target : {static_cast<QWidget *>(&other), static_cast<QWidget *>(nullptr), static_cast<QWidget *>(&view)}) {
         dskLivePortHold().clear();
-        dskLivePortHold().obtain([target] { return createDskLivePorts(DskLivePortDeps{target, nullptr, nullptr}); });
+        dskLivePortHold().obtain(
+            [target] { return createDskLivePorts(DskLivePortDeps{[target] { return target; }, nullptr, nullptr}); });
         const QString reason = target == &view ? QStringLiteral("this window") : QStringLiteral("another window");
         hold(view, AccessHoldKind::Kicked, reason + QString::number(quintptr(target)));
         EXPECT_EQ(captionButton(view, "dsk-caption-close") != nullptr, target == &view) << reason.toStdString();
     }
+}
+
+TEST_F(HoldCaptionTest, PortsAskedForBeforeTheWindowIsMadeServeItOnceItIs)
+{
+    // As the engine starts: a screen built while the root is still being made asks for the ports
+    // before the slot holds the window.
+    auto slot = std::make_shared<QPointer<QWidget>>();
+    const DskPorts ports = dskLivePortHold().obtain(
+        [slot] { return createDskLivePorts(DskLivePortDeps{dskWindowIn(slot), nullptr, nullptr}); });
+    OvixHome &view = bootView(true);
+    hold(view, AccessHoldKind::Kicked, QStringLiteral("before"));
+    EXPECT_EQ(captionButton(view, "dsk-caption-close"), nullptr) << "no window yet: the port acts on none";
+
+    *slot = &view;
+    hold(view, AccessHoldKind::Kicked, QStringLiteral("after"));
+    EXPECT_NE(captionButton(view, "dsk-caption-close"), nullptr);
+    const auto *live = dynamic_cast<const DskDesktopWindowService *>(ports.window.get());
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->bridge().window(), &view);
+    EXPECT_EQ(live->bridge().bounds(), (DskWindowFrame{double(view.x()), double(view.y()), 1024, 620}));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "chat/composer/clipboard_source.h"
 #include "chat/composer/win_clipboard_reader.h"
 #include "core/errors.h"
+#include "media/image_codec.h"
 #include "run_task.h"
 
 #include <QBuffer>
@@ -114,7 +115,7 @@ TEST_F(ChatComposerClipboard, FormatsAreTriedInOrder)
     images = readWinClipboardImages(clipboard);
     ASSERT_EQ(images.size(), 1);
     EXPECT_EQ(images[0].name, QStringLiteral("paste.bmp"));
-    EXPECT_EQ(bmpPixelSize(images[0].bytes), (ImageSize{5, 2}));
+    EXPECT_EQ(media::bmpPixelSize(images[0].bytes), (ImageSize{5, 2}));
     EXPECT_EQ(clipboard.bitmapAsks, (QList<ClipboardSource::Bitmap>{ClipboardSource::Bitmap::v5,
                                                                     ClipboardSource::Bitmap::plain}));
     EXPECT_EQ(clipboard.closes, 2);
@@ -192,12 +193,12 @@ QByteArray bmpHeader(quint32 header, qint32 width, qint32 height)
 
 TEST(ChatComposerImageSize, BmpHeaders)
 {
-    EXPECT_EQ(bmpPixelSize(bmpHeader(40, 30, -20)), (ImageSize{30, 20})) << "bottom-up";
-    EXPECT_EQ(bmpPixelSize(bmpHeader(124, 30, 20)), (ImageSize{30, 20}));
-    EXPECT_EQ(bmpPixelSize(bmpHeader(12, 7, 9)), (ImageSize{7, 9}));
-    EXPECT_FALSE(bmpPixelSize(bmpHeader(20, 7, 9)));
-    EXPECT_FALSE(bmpPixelSize(bmpHeader(40, 0, 9)));
-    EXPECT_FALSE(bmpPixelSize(bmpHeader(40, 7, 9).left(25)));
+    EXPECT_EQ(media::bmpPixelSize(bmpHeader(40, 30, -20)), (ImageSize{30, 20})) << "bottom-up";
+    EXPECT_EQ(media::bmpPixelSize(bmpHeader(124, 30, 20)), (ImageSize{30, 20}));
+    EXPECT_EQ(media::bmpPixelSize(bmpHeader(12, 7, 9)), (ImageSize{7, 9}));
+    EXPECT_FALSE(media::bmpPixelSize(bmpHeader(20, 7, 9)));
+    EXPECT_FALSE(media::bmpPixelSize(bmpHeader(40, 0, 9)));
+    EXPECT_FALSE(media::bmpPixelSize(bmpHeader(40, 7, 9).left(25)));
 }
 
 TEST(ChatComposerImageSize, ReadyToSendFillsOnlyWhatIsMissing)

@@ -146,7 +146,7 @@ TEST_F(ChildWindowsTest, ASilentChildCostsTheCloseWaitAndNoMore)
 TEST_F(ChildWindowsTest, TheLiveWindowPortOpensAndClosesChildren)
 {
     QWidget main;
-    const DskPorts ports = createDskLivePorts(DskLivePortDeps{&main, nullptr, children});
+    const DskPorts ports = createDskLivePorts(DskLivePortDeps{[&main] { return &main; }, nullptr, children});
     const QString id = QStringLiteral("chat:p:bob");
     test::runTask(ports.window->open(id, QStringLiteral("Bob")));
     ASSERT_EQ(fakes.made.size(), 1u);

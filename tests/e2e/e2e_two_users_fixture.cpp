@@ -201,7 +201,7 @@ std::unique_ptr<TwoUsersEngine> TwoUsersEndToEndTest::startMainWindow(const QStr
     DskLiveHomePageDeps live;
     engine->ports = std::make_unique<DskPortHold>();
     live.ports = [mainWindow, storage, children = services.childWindows, hold = engine->ports.get()] {
-        return createDskPorts(DskLivePortDeps{mainWindow->data(), storage.get(), children}, *hold);
+        return createDskPorts(DskLivePortDeps{dskWindowIn(mainWindow), storage.get(), children}, *hold);
     };
     live.prefs = std::make_shared<DskSecurePrefStore>(*storage);
     live.home.childSlot = services.childSlot;

@@ -286,6 +286,8 @@ TEST_F(TwoUsersChat, SigningInOnAnotherComputerPutsTheWindowOnTheKickPage)
     };
     EXPECT_EQ(textOf("kickHoldTitle"), QStringLiteral("你已被踢下线"));
     EXPECT_EQ(textOf("accessHoldReason"), QStringLiteral("你已在其他设备登录，当前设备已被踢下线"));
+    EXPECT_TRUE(visibleChild(*alice, QStringLiteral("dsk-caption-close")))
+        << "the frameless window can still be closed from the kick page";
     runTask(elsewhere->sdk->loginService().logout());
 
     // Signing in again is the way on: the button leads back to the sign-in page.

@@ -98,7 +98,7 @@ std::function<QWidget *(const SignInPageArgs &)> engineSignInPage(std::shared_pt
 {
     return [mainWindow = std::move(mainWindow), storage = std::move(storage), sources = services.dataSources,
             children = services.childWindows](const SignInPageArgs &args) {
-        return makeDskSignInWindow(args, DskSignInWindowDeps{{mainWindow->data(), storage.get(), children}, sources});
+        return makeDskSignInWindow(args, DskSignInWindowDeps{{dskWindowIn(mainWindow), storage.get(), children}, sources});
     };
 }
 
@@ -161,14 +161,14 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     completeEngineServices(services, storage, systemTimers());
 
     RootSetup setup;
-    // The sign-in window's ports act on the main window, which exists only below; the page is
-    // first built after the boot has read the stores, by when it is there.
+    // The ports act on the main window, which exists only below: they find it in this slot on
+    // first use after it is filled, whichever screen asked for them first.
     auto mainWindow = std::make_shared<QPointer<QWidget>>();
     setup.pages.signIn = engineSignInPage(mainWindow, storage, services);
     DskPictures::instance().setLoader(winPublicPictureLoader());
     DskLiveHomePageDeps live;
     live.ports = [mainWindow, storage, children = services.childWindows] {
-        return createDskPorts(DskLivePortDeps{mainWindow->data(), storage.get(), children});
+        return createDskPorts(DskLivePortDeps{dskWindowIn(mainWindow), storage.get(), children});
     };
     live.prefs = std::make_shared<DskSecurePrefStore>(*storage);
     // Child chat windows reach the signed-in home through the engine's slot.

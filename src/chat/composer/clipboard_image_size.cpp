@@ -2,35 +2,11 @@
 
 #include "core/core_failures.h"
 #include "core/errors.h"
+#include "media/image_codec.h"
 
 #include <QRegularExpression>
-#include <QtEndian>
-#include <cstdint>
-#include <cstdlib>
 
 namespace orvane {
-
-std::optional<ImageSize> bmpPixelSize(const QByteArray &bytes)
-{
-    if (bytes.size() < 26 || !bytes.startsWith("BM"))
-        return std::nullopt;
-    const char *data = bytes.constData();
-    const quint32 header = qFromLittleEndian<quint32>(data + 14);
-    qint64 width = 0;
-    qint64 height = 0;
-    if (header == 12) {
-        width = qFromLittleEndian<quint16>(data + 18);
-        height = qFromLittleEndian<quint16>(data + 20);
-    } else if (header >= 40) {
-        width = qFromLittleEndian<qint32>(data + 18);
-        height = std::llabs(qFromLittleEndian<qint32>(data + 22));
-    } else {
-        return std::nullopt;
-    }
-    if (width < 1 || height < 1 || width > INT32_MAX || height > INT32_MAX)
-        return std::nullopt;
-    return ImageSize{static_cast<int>(width), static_cast<int>(height)};
-}
 
 std::optional<ImageSize> desktopImagePixelSize(const QByteArray &bytes)
 {
@@ -38,7 +14,7 @@ std::optional<ImageSize> desktopImagePixelSize(const QByteArray &bytes)
         return std::nullopt;
     if (std::optional<ImageSize> size = imageDimensions(bytes))
         return size;
-    return bmpPixelSize(bytes);
+    return media::bmpPixelSize(bytes);
 }
 
 ChatMedia desktopImageReadyToSend(const QByteArray &bytes, std::optional<int> height, std::optional<int> width,

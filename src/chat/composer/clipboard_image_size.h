@@ -10,9 +10,6 @@
 
 namespace orvane {
 
-// The pixel size in a BMP header (core and newer headers); bottom-up bitmaps store the height
-// negative, reported positive.
-std::optional<ImageSize> bmpPixelSize(const QByteArray &bytes);
 // The header formats the media layer knows, then BMP.
 std::optional<ImageSize> desktopImagePixelSize(const QByteArray &bytes);
 // The media with its width and height filled from the given sizes or the bytes, unchanged

@@ -16,6 +16,11 @@
 
 namespace orvane {
 
+std::function<QWidget *()> dskWindowIn(std::shared_ptr<QPointer<QWidget>> slot)
+{
+    return [slot = std::move(slot)]() -> QWidget * { return slot ? slot->data() : nullptr; };
+}
+
 DskPorts createDskPortsFor()
 {
     return DskPorts{std::make_shared<DskNoopWindowService>(),   std::make_shared<DskNoopShortcutService>(),
@@ -30,7 +35,7 @@ DskPorts createDskLivePorts(const DskLivePortDeps &deps)
     if (deps.children)
         DskChildWindows::wire(deps.children, hooks);
     auto bridge = std::make_shared<DskWindowBridge>(std::move(hooks));
-    bridge->setWindow(deps.mainWindow);
+    bridge->setWindowSource(deps.mainWindow);
     std::shared_ptr<DskFrameStore> frames;
     if (deps.storage)
         frames = std::make_shared<DskSecureFrameStore>(*deps.storage);

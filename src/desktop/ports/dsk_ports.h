@@ -5,6 +5,7 @@
 #include "desktop/ports/dsk_window_memory.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,11 +36,16 @@ struct DskPorts
 // that keeps its frame. Both must outlive the bundle.
 struct DskLivePortDeps
 {
-    QWidget *mainWindow = nullptr;
+    // Asked for the main window each time until it answers one: the ports may be built before
+    // the window is made.
+    std::function<QWidget *()> mainWindow;
     SecureStorage *storage = nullptr;
     // Opens and closes the child chat windows; without it the window port opens none.
     std::shared_ptr<DskChildWindows> children;
 };
+
+// The main window held in a slot that is filled once the window is made.
+std::function<QWidget *()> dskWindowIn(std::shared_ptr<QPointer<QWidget>> slot);
 
 // A new in-memory bundle at every call; notifications are real in both bundles.
 DskPorts createDskPortsFor();

@@ -77,11 +77,31 @@ void DskWindowBridge::setWindow(QWidget *window)
         window_->installEventFilter(this);
 }
 
+void DskWindowBridge::setWindowSource(std::function<QWidget *()> source)
+{
+    source_ = std::move(source);
+}
+
+QWidget *DskWindowBridge::bound() const
+{
+    if (!window_ && source_) {
+        if (QWidget *window = source_())
+            const_cast<DskWindowBridge *>(this)->setWindow(window); // binding watches its events
+    }
+    return window_;
+}
+
+QWidget *DskWindowBridge::window() const
+{
+    return bound();
+}
+
 QWidget *DskWindowBridge::ensure()
 {
-    if (window_)
-        dskArmMainFrame(*window_);
-    return window_;
+    QWidget *window = bound();
+    if (window)
+        dskArmMainFrame(*window);
+    return window;
 }
 
 void DskWindowBridge::show()
@@ -147,9 +167,10 @@ void DskWindowBridge::drag()
 
 std::optional<DskWindowFrame> DskWindowBridge::bounds() const
 {
-    if (!window_)
+    const QWidget *window = bound();
+    if (!window)
         return std::nullopt;
-    const QRect geometry = window_->geometry();
+    const QRect geometry = window->geometry();
     return DskWindowFrame{double(geometry.x()), double(geometry.y()), double(geometry.width()),
                           double(geometry.height())};
 }
@@ -180,14 +201,15 @@ void DskWindowBridge::setMinimumSize()
 void DskWindowBridge::destroy()
 {
     preventClose_ = false;
-    if (window_)
-        window_->close();
+    if (QWidget *window = bound())
+        window->close();
     hooks_.endProgram();
 }
 
 bool DskWindowBridge::isMaximized() const
 {
-    return window_ && window_->isMaximized();
+    const QWidget *window = bound();
+    return window && window->isMaximized();
 }
 
 QCoro::Task<void> DskWindowBridge::openChild(QString title, QString windowId)

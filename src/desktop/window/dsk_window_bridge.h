@@ -43,7 +43,10 @@ public:
 
     // The main window; the bridge watches its events. May be set before it is first shown.
     void setWindow(QWidget *window);
-    QWidget *window() const { return window_; }
+    // Where the main window is found once it exists: the ports can be asked for before the
+    // application root that is the window has been made, and bind to it on first use after.
+    void setWindowSource(std::function<QWidget *()> source);
+    QWidget *window() const;
 
     // Restores a minimised window, shows it and brings it to the front.
     void show();
@@ -74,9 +77,11 @@ protected:
 
 private:
     QWidget *ensure();
+    QWidget *bound() const;
 
     Hooks hooks_;
-    QPointer<QWidget> window_;
+    mutable QPointer<QWidget> window_;
+    std::function<QWidget *()> source_;
     std::function<void()> closeHook_;
     std::function<void()> frameHook_;
     bool preventClose_ = false;
