@@ -8,6 +8,7 @@
 #include "e2e_fixture.h"
 #include "im/read/data_source_controller.h"
 #include "im/stores/data_source_store.h"
+#include "network_threads.h"
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"
 
@@ -72,6 +73,7 @@ TEST_F(SigninWindowEndToEnd, PasswordSignInThroughThePickReachesTheHome)
     EXPECT_EQ(handed.first().accid, account.accid);
     EXPECT_NO_THROW(runTask(client->getProfile(handed.first().token))) << "the server accepts the new session";
     EXPECT_EQ(runTask(store->load(account.accid)), OvixDataSource::Auto);
+    endCallsInFlight(*calls.core); // a call the window still had on its way on a loaded machine
 }
 
 } // namespace

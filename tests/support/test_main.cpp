@@ -3,6 +3,10 @@
 #include "network_threads.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -13,12 +17,18 @@ namespace {
 // One still running after a test's fixture is gone belongs to a call left in flight, whose
 // frame now outlives the test; at exit that thread can take an event after the application
 // is gone and crash the process at random. Found here, it fails the program every time.
-// A manager that ended its thread a moment ago may still be listed while the system takes
-// the thread down; a leaked one stays.
+// The loop runs a little first, as the program's would: a call whose server went with the
+// fixture, or that a loaded machine had not yet answered, then ends and takes its manager
+// with it; a frame that never ends keeps the thread.
 bool networkThreadLeft()
 {
-    for (int tries = 0; tries < 50 && orvane::test::networkThreadRunning(); ++tries)
-        QThread::msleep(10);
+    QElapsedTimer waited;
+    waited.start();
+    while (orvane::test::networkThreadRunning() && waited.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(5);
+    }
     return orvane::test::networkThreadRunning();
 }
 
@@ -43,12 +53,32 @@ private:
     bool leaked_ = false;
 };
 
+// Every test process gets data, cache, settings and documents folders of its own, removed as
+// it ends: tests run in parallel processes, and stores opened on the default folders (the
+// secure storage under a data key each process may have made itself, the IM client's
+// databases, saved pictures) would otherwise read and overwrite each other's files.
+void useOwnFolders(const QTemporaryDir &root)
+{
+    const QDir base(root.path());
+    for (const char *folder : {"data", "cache", "config", "documents"})
+        base.mkpath(QString::fromLatin1(folder));
+    qputenv("XDG_DATA_HOME", base.filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", base.filePath(QStringLiteral("cache")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", base.filePath(QStringLiteral("config")).toLocal8Bit());
+    QFile dirs(base.filePath(QStringLiteral("config/user-dirs.dirs")));
+    if (dirs.open(QIODevice::WriteOnly))
+        dirs.write("XDG_DOCUMENTS_DIR=\"" + base.filePath(QStringLiteral("documents")).toLocal8Bit() + "\"\n");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QTemporaryDir folders(QDir::tempPath() + QStringLiteral("/orvane-test-XXXXXX"));
+    if (folders.isValid())
+        useOwnFolders(folders);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     auto *check = new NetworkThreadCheck;
