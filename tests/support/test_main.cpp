@@ -4,10 +4,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <cstdio>
 
@@ -22,14 +20,7 @@ namespace {
 // with it; a frame that never ends keeps the thread.
 bool networkThreadLeft()
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (orvane::test::networkThreadRunning() && waited.elapsed() < 3000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(5);
-    }
-    return orvane::test::networkThreadRunning();
+    return !orvane::test::waitNetworkThreadsGone(std::chrono::seconds(3));
 }
 
 class NetworkThreadCheck : public ::testing::EmptyTestEventListener
