@@ -1,3 +1,24 @@
+# The build the scripts make for tests and for running against the development server: optimised
+# just enough that the tests run quickly, with line tables only (full debug information doubled
+# the compile time and made the test programs hundreds of megabytes). Release packaging keeps
+# CMake's own build types.
+set(CMAKE_CXX_FLAGS_DEVELOP "-O1 -g1 -DNDEBUG" CACHE STRING "Flags of the Develop build type")
+set(CMAKE_EXE_LINKER_FLAGS_DEVELOP "" CACHE STRING "")
+set(CMAKE_SHARED_LINKER_FLAGS_DEVELOP "" CACHE STRING "")
+mark_as_advanced(CMAKE_CXX_FLAGS_DEVELOP CMAKE_EXE_LINKER_FLAGS_DEVELOP CMAKE_SHARED_LINKER_FLAGS_DEVELOP)
+
+# A faster linker where one is installed: linking the two dozen test programs with the system
+# linker was a large part of a build on a small machine.
+find_program(ORVANE_MOLD mold)
+if(ORVANE_MOLD)
+  add_link_options(-fuse-ld=mold)
+else()
+  find_program(ORVANE_LLD ld.lld)
+  if(ORVANE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 # AddressSanitizer + UndefinedBehaviorSanitizer for every target, libraries and programs alike
 # (a static library built without them would hide its faults). UBSan stays recoverable so that
 # its suppressions file works; the test run makes it halt on the first finding instead.

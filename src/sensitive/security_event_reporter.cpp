@@ -108,6 +108,9 @@ QCoro::Task<void> SecurityEventReporter::capture(std::shared_ptr<Core> core, Aut
                 core->deviceId = id;
         }
         co_await loadOnce(core);
+        // The clock belongs to the reporter's owner, which may have gone while the store answered.
+        if (core->ended)
+            co_return;
         const Instant now = core->clock.nowMicros();
         core->queue.push_back(QueuedSecurityEvent{event.event, event.reason, randomUuidV4(), now - now % 1000,
                                                   *core->deviceId, platform, event.reasonCode});
@@ -130,6 +133,10 @@ QCoro::Task<void> SecurityEventReporter::flushOn(std::shared_ptr<Core> core, boo
     core->flushing = true;
     try {
         co_await loadOnce(core);
+        if (core->ended) {
+            core->flushing = false;
+            co_return;
+        }
         dropExpired(*core);
         bool held = false;
         int batches = 0;

@@ -265,6 +265,39 @@ TEST_F(SecurityEventReporterTest, DisposeStopsTheRetryTimer)
     EXPECT_EQ(sender.batches.size(), 1u);
 }
 
+// A store whose first read waits until the test lets it answer.
+class GatedEventStore final : public SecurityEventStore
+{
+public:
+    OneShot reading;
+    QCoro::Task<std::vector<QueuedSecurityEvent>> load() override
+    {
+        OneShot gate = reading;
+        co_await gate.wait();
+        co_return std::vector<QueuedSecurityEvent>{};
+    }
+    QCoro::Task<void> save(std::vector<QueuedSecurityEvent>) override { co_return; }
+    QCoro::Task<QString> deviceId() override { co_return QStringLiteral("dev-1"); }
+};
+
+TEST_F(SecurityEventReporterTest, AReporterGoneWhileTheStoreReadsLeavesItsOwnersClockAlone)
+{
+    // The clock is the owner's: it may go with the reporter while a keychain read is still out.
+    auto clock = std::make_unique<test::ManualTime>();
+    auto gated = std::make_shared<GatedEventStore>();
+    auto gone = std::make_unique<SecurityEventReporter>(
+        gated, [s = &sender](Json events) { return fakeEventPost(s, std::move(events)); }, *clock, time);
+    test::Started<void> flushing(gone->flush());
+    test::Started<void> capturing(gone->noteFailure(CoreException(403, QStringLiteral("账号已被封禁")),
+                                                    QStringLiteral("login"), QStringLiteral("windows")));
+    gone.reset();
+    clock.reset();
+    gated->reading.settle();
+    ASSERT_TRUE(flushing.waitDone());
+    ASSERT_TRUE(capturing.waitDone());
+    EXPECT_TRUE(sender.batches.empty()) << "no batch leaves once the reporter is gone";
+}
+
 TEST_F(SecurityEventReporterTest, InstalledReporterIsHeldWeakly)
 {
     installSecurityEventReporter(nullptr);
