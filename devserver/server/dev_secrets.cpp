@@ -47,10 +47,13 @@ QString devPasswordHash(const QString &password)
     devSodiumReady();
     const QByteArray utf8 = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    // The interactive limits: a sign-in stays well under a second on a development machine.
-    if (crypto_pwhash_str(out, utf8.constData(), quint64(utf8.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE)
-        != 0)
+    // The interactive limits: a sign-in stays well under a second on a development machine. Test
+    // programs make hundreds of accounts and ask for the cheapest limits; a hash records its own
+    // limits, so either kind verifies anywhere.
+    static const bool cheap = qEnvironmentVariable("ORVANE_DEVSERVER_PASSWORD_COST") == QLatin1String("minimal");
+    const auto ops = cheap ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE;
+    const auto memory = cheap ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE;
+    if (crypto_pwhash_str(out, utf8.constData(), quint64(utf8.size()), ops, memory) != 0)
         throw Failure(QStringLiteral("cannot hash a password (out of memory)"));
     return QString::fromLatin1(out);
 }

@@ -67,6 +67,10 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The development server hashes the passwords of the many accounts tests make with the
+    // cheapest limits; the program keeps its own.
+    if (qEnvironmentVariableIsEmpty("ORVANE_DEVSERVER_PASSWORD_COST"))
+        qputenv("ORVANE_DEVSERVER_PASSWORD_COST", "minimal");
     const QTemporaryDir folders(QDir::tempPath() + QStringLiteral("/orvane-test-XXXXXX"));
     if (folders.isValid())
         useOwnFolders(folders);
