@@ -22,13 +22,23 @@ endif()
 # AddressSanitizer + UndefinedBehaviorSanitizer for every target, libraries and programs alike
 # (a static library built without them would hide its faults). UBSan stays recoverable so that
 # its suppressions file works; the test run makes it halt on the first finding instead.
-# The instrumentation makes GCC report uninitialised reads that cannot happen; the plain build
-# is the one that keeps the code free of warnings.
+# The scripts build this tree with Clang: it compiles the instrumented code in well under half
+# GCC's time, and a second compiler reads the code with other eyes. GCC still works.
 if(ORVANE_SANITIZE)
   # Line tables are all the reports need; full debug information made the instrumented test
   # programs half a gigabyte each.
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -Wno-maybe-uninitialized -g1)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -g1)
   add_link_options(-fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Clang 14 cannot emit its function-type check into coroutine frames ("cannot represent a
+    # difference across sections"); GCC has no such check at all. Forward declarations that
+    # say struct for a class only matter to another platform's linker.
+    add_compile_options(-fno-sanitize=function -Wno-mismatched-tags)
+  else()
+    # The instrumentation makes GCC report uninitialised reads that cannot happen; the plain
+    # build is the one that keeps the code free of warnings.
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
 endif()
 
 # Shared settings for every target of the project.
