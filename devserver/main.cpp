@@ -1,5 +1,6 @@
 // orvane-devserver: the product API and the IM service on 127.0.0.1 for running the client
-// end to end. State lives in one SQLite file; the first start seeds two demo accounts.
+// end to end. State lives in one SQLite file; the first start seeds three demo accounts who
+// are friends, with a conversation and a team.
 #include "core/errors.h"
 #include "core/redact.h"
 #include "core/time_source.h"
@@ -81,7 +82,13 @@ int main(int argc, char **argv)
     devPrint(QStringLiteral("orvane-devserver: state in %1").arg(path));
     devPrint(QStringLiteral("  product API  %1").arg(server->apiBase()));
     devPrint(QStringLiteral("  IM service   %1 (discovery %2)").arg(server->imLinkUrl(), server->imLbsUrl()));
-    const auto seeded = server->seedDemoAccounts();
+    QList<std::pair<QString, QString>> seeded;
+    try {
+        seeded = server->seedDemoAccounts();
+    } catch (const std::exception &e) {
+        devPrint(QStringLiteral("orvane-devserver: the demo world could not be seeded: %1")
+                     .arg(orvane::redact(QString::fromUtf8(e.what()))));
+    }
     for (const auto &[email, password] : seeded)
         devPrint(QStringLiteral("  demo account %1  password %2").arg(email, password));
     if (!seeded.isEmpty())

@@ -4,6 +4,7 @@
 #include "devserver/server/dev_accounts.h"
 #include "devserver/server/dev_context.h"
 #include "devserver/server/dev_database.h"
+#include "devserver/server/dev_demo_world.h"
 #include "devserver/server/dev_http_server.h"
 #include "devserver/server/dev_router.h"
 #include "devserver/server/dev_routes.h"
@@ -142,25 +143,14 @@ ImServiceSide &DevServer::im() { return *state_->im; }
 DevAccounts &DevServer::accounts() { return *state_->accounts; }
 DevSessions &DevServer::sessions() { return *state_->sessions; }
 
+void DevServer::setTeamLock(const QString &teamId, const DevTeamLock &lock)
+{
+    devSetTeamLock(*state_->db, teamId, lock);
+}
+
 QList<std::pair<QString, QString>> DevServer::seedDemoAccounts()
 {
-    State &s = *state_;
-    if (s.db->scalar(QStringLiteral("SELECT count(*) FROM accounts")).value_or(QVariant(0)).toLongLong() > 0)
-        return {};
-    DevDatabase::Transaction transaction(*s.db);
-    QList<std::pair<QString, QString>> seeded;
-    const std::pair<const char *, QString> demos[] = {
-        {"demo1@orvane.example", QStringLiteral("演示用户一")},
-        {"demo2@orvane.example", QStringLiteral("演示用户二")},
-    };
-    for (const auto &[email, nickname] : demos) {
-        // Letters, digits and punctuation, so the password passes every password rule.
-        const QString password = QStringLiteral("Dv") + devRandomToken(9) + QStringLiteral("#7");
-        if (s.accounts->create(QString::fromLatin1(email), nickname, password))
-            seeded.append({QString::fromLatin1(email), password});
-    }
-    transaction.commit();
-    return seeded;
+    return DevDemoWorld(*state_->context, *state_->router).seed();
 }
 
 } // namespace orvane

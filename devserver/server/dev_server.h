@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devserver/server/team_locks.h"
+
 #include <QHostAddress>
 #include <QObject>
 #include <QList>
@@ -47,9 +49,12 @@ public:
     ImServiceSide &im();
     DevAccounts &accounts();
     DevSessions &sessions();
-    // Seeds the two demo accounts when the database has no account yet; answers their
-    // e-mail addresses and fresh random passwords (empty when nothing was seeded).
+    // Seeds the demo world (three demo accounts who are friends, a conversation and a team,
+    // see DevDemoWorld) when the database has no account yet; answers the e-mail addresses
+    // and fresh random passwords (empty when nothing was seeded).
     QList<std::pair<QString, QString>> seedDemoAccounts();
+    // An administrator's lock on a team (State None lifts it).
+    void setTeamLock(const QString &teamId, const DevTeamLock &lock);
 
 Q_SIGNALS:
     void logged(const QString &line);

@@ -130,7 +130,8 @@ DevReply teamsSpeakWindow(TeamDesk &desk, DevRequest &request)
 DevReply teamsChatBanMode(TeamDesk &desk, DevRequest &request)
 {
     const QString teamId = request.args.value(0);
-    TeamDesk::requireStaff(desk.memberOf(teamId, request.account));
+    // Mode 3 silences the owner as well: only the owner switches the team-wide mute.
+    TeamDesk::requireOwner(desk.memberOf(teamId, request.account));
     const std::optional<qint64> mode = teamBodyInt(request, "mode");
     if (!mode || (*mode != 0 && *mode != 1 && *mode != 3))
         teamRefuse(400, kDevBadParameterText);

@@ -143,6 +143,7 @@ void TeamDesk::ensureTables() const
                              "seen_hash TEXT, PRIMARY KEY (team_id, accid))"));
     db.ensure(QStringLiteral("CREATE TABLE IF NOT EXISTS teams_levels (id INTEGER PRIMARY KEY, name TEXT NOT NULL, "
                              "rank INTEGER NOT NULL, member_limit INTEGER NOT NULL, badge_url TEXT)"));
+    ensureTeamLockTable(db);
     db.ensure(QStringLiteral("INSERT OR IGNORE INTO teams_levels (id, name, rank, member_limit) VALUES "
                              "(1, '普通群', 1, 200), (2, '高级群', 2, 500), (3, '超级群', 3, 2000)"));
 }
@@ -164,6 +165,23 @@ NimTeamMember TeamDesk::memberOf(const QString &teamId, const QString &accid) co
     if (!member)
         teamRefuse(403, QStringLiteral("你不是该群成员"));
     return *member;
+}
+
+DevTeamLock TeamDesk::lockOf(const QString &teamId) const
+{
+    return devTeamLock(context.db, teamId, nowMs());
+}
+
+void TeamDesk::requireUnlocked(const QString &teamId) const
+{
+    switch (lockOf(teamId).state) {
+    case DevTeamLock::State::Banned:
+        teamRefuse(403, QStringLiteral("该群已被管理员封禁，无法修改"));
+    case DevTeamLock::State::Frozen:
+        teamRefuse(403, QStringLiteral("该群已被冻结，暂时无法修改"));
+    case DevTeamLock::State::None:
+        break;
+    }
 }
 
 bool TeamDesk::isStaff(const NimTeamMember &member)
@@ -290,9 +308,17 @@ Json TeamDesk::profileJson(const QString &teamId, const QString &viewer) const
     if (team.avatar && !team.avatar->isEmpty())
         out["avatar_url"] = utf8(*team.avatar);
     out["group_read_available"] = true;
-    out["status"] = "normal";
-    out["ban_status"] = 0;
-    out["frozen"] = false;
+    const DevTeamLock lock = lockOf(teamId);
+    out["status"] = lock.state == DevTeamLock::State::Banned   ? "banned"
+                    : lock.state == DevTeamLock::State::Frozen ? "frozen"
+                                                               : "normal";
+    out["ban_status"] = lock.state == DevTeamLock::State::Banned ? 1 : 0;
+    out["frozen"] = lock.state == DevTeamLock::State::Frozen;
+    if (lock.state == DevTeamLock::State::Frozen) {
+        out["frozen_at"] = utf8(teamIsoTime(lock.sinceMs));
+        if (lock.untilMs)
+            out["frozen_until"] = utf8(teamIsoTime(*lock.untilMs));
+    }
     if (team.announcement)
         out["announcement"] = utf8(*team.announcement);
     const std::optional<QVariant> seen = context.db.scalar(

@@ -5,6 +5,7 @@
 #include "devserver/server/dev_reply.h"
 #include "devserver/server/dev_request.h"
 #include "devserver/server/dev_router.h"
+#include "devserver/server/team_locks.h"
 #include "imsdk/nim_team.h"
 #include "imsdk_service/service_store.h"
 
@@ -49,6 +50,9 @@ public:
     NimTeam liveTeam(const QString &teamId) const;
     // The account's membership; 403 for anyone outside the team.
     NimTeamMember memberOf(const QString &teamId, const QString &accid) const;
+    // The administrator's lock on the team now; requireUnlocked() refuses with 403 while there is one.
+    DevTeamLock lockOf(const QString &teamId) const;
+    void requireUnlocked(const QString &teamId) const;
     static bool isStaff(const NimTeamMember &member);
     static void requireStaff(const NimTeamMember &member);
     static void requireOwner(const NimTeamMember &member);

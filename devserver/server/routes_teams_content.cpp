@@ -211,7 +211,9 @@ Json teamsPins(TeamDesk &desk, const QString &teamId, const QString &viewer)
 DevReply teamsPin(TeamDesk &desk, DevRequest &request)
 {
     const QString teamId = request.args.value(0);
-    TeamDesk::requireStaff(desk.memberOf(teamId, request.account));
+    // Only the owner pins: managers may not.
+    TeamDesk::requireOwner(desk.memberOf(teamId, request.account));
+    desk.requireUnlocked(teamId);
     QString serverId;
     if (const std::optional<qint64> id = teamBodyInt(request, "message_id"))
         serverId = QString::number(*id);
@@ -245,7 +247,8 @@ DevReply teamsPin(TeamDesk &desk, DevRequest &request)
 DevReply teamsUnpin(TeamDesk &desk, DevRequest &request)
 {
     const QString teamId = request.args.value(0);
-    TeamDesk::requireStaff(desk.memberOf(teamId, request.account));
+    TeamDesk::requireOwner(desk.memberOf(teamId, request.account));
+    desk.requireUnlocked(teamId);
     const qint64 id = teamPathNumber(request.args.value(1));
     TeamWrite write(desk);
     desk.context.db.run(QStringLiteral("DELETE FROM teams_pins WHERE team_id = ? AND message_id = ?"), {teamId, id});

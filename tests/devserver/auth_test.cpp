@@ -383,11 +383,12 @@ TEST_F(AuthRoutes, UnreadableFileStopsTheServer)
     EXPECT_ANY_THROW(DevServer(options, time, time));
 }
 
-TEST_F(AuthRoutes, FirstStartSeedsTwoDemoAccountsWithFreshPasswords)
+TEST_F(AuthRoutes, FirstStartSeedsThreeDemoAccountsWithFreshPasswords)
 {
     const auto seeded = server->seedDemoAccounts();
-    ASSERT_EQ(seeded.size(), 2);
+    ASSERT_EQ(seeded.size(), 3);
     EXPECT_NE(seeded[0].second, seeded[1].second);
+    EXPECT_NE(seeded[1].second, seeded[2].second);
     for (const auto &[email, password] : seeded)
         EXPECT_FALSE(signIn(email, password).token.isEmpty());
     EXPECT_TRUE(server->seedDemoAccounts().isEmpty());

@@ -111,6 +111,8 @@ TEST_F(TeamsTest, EveryOperationChecksTheActorsRole)
         {"member mutes", [&] { return client->setTeamMemberChatBanned(bob.token, id, alice.accid, true); }, 403},
         {"manager mutes the owner", [&] { return client->setTeamMemberChatBanned(alice.token, id, owner.accid, true); }, 403},
         {"member sets the mute mode", [&] { return client->setTeamChatBanned(bob.token, id, 1); }, 403},
+        {"manager mutes ordinary members", [&] { return client->setTeamChatBanned(alice.token, id, 1); }, 403},
+        {"manager mutes everyone and the owner", [&] { return client->setTeamChatBanned(alice.token, id, 3); }, 403},
         {"manager dismisses", [&] { return client->cloudReleaseTeam(alice.token, id); }, 403},
         {"manager transfers", [&] { return client->transferTeamOwner(alice.token, id, bob.accid); }, 403},
         {"outsider leaves", [&] { return client->leaveTeam(outsider.token, id); }, 403},
@@ -196,18 +198,54 @@ TEST_F(TeamsTest, MemoryWipeChecksThePassword)
     EXPECT_EQ(refusalOf(client->wipeTeamMemory(owner.token, team.teamId, QStringLiteral("Passw0rd!"))).first, 0);
 }
 
-TEST_F(TeamsTest, PinsAreForStaffAndListTheMessage)
+TEST_F(TeamsTest, PinsAreForTheOwnerAndListTheMessage)
 {
+    runTask(client->addTeamManager(owner.token, team.teamId, alice.accid));
     const qint64 id = sendText(alice, QStringLiteral("pin me")).toLongLong();
     EXPECT_EQ(refusalOf(client->pinTeamMessage(bob.token, team.teamId, id, std::nullopt)).first, 403);
+    EXPECT_EQ(refusalOf(client->pinTeamMessage(alice.token, team.teamId, id, std::nullopt)).first, 403)
+        << "managers may not pin";
     const QList<TeamPinnedItem> pins = runTask(client->pinTeamMessage(owner.token, team.teamId, id, std::nullopt));
     ASSERT_EQ(pins.size(), 1);
     EXPECT_EQ(pins.at(0).messageId, id);
     ASSERT_TRUE(pins.at(0).message.has_value());
     EXPECT_EQ(pins.at(0).message->text, QStringLiteral("pin me"));
     EXPECT_EQ(runTask(client->listTeamPins(bob.token, team.teamId)).size(), 1);
+    EXPECT_EQ(refusalOf(client->unpinTeamMessage(alice.token, team.teamId, id)).first, 403);
     EXPECT_TRUE(runTask(client->unpinTeamMessage(owner.token, team.teamId, id)).isEmpty());
     EXPECT_EQ(refusalOf(client->pinTeamMessage(owner.token, team.teamId, 123, std::nullopt)).first, 404);
+}
+
+// A banned team, and a frozen one until its end, keep their pins as they are.
+TEST_F(TeamsTest, ALockedTeamKeepsItsPins)
+{
+    const qint64 kept = sendText(alice, QStringLiteral("kept")).toLongLong();
+    const qint64 other = sendText(alice, QStringLiteral("other")).toLongLong();
+    runTask(client->pinTeamMessage(owner.token, team.teamId, kept, std::nullopt));
+    const qint64 now = server->im().nowMs();
+    struct Case
+    {
+        const char *name;
+        DevTeamLock lock;
+        TeamLockState shown;
+    };
+    const Case cases[] = {
+        {"banned", DevTeamLock{DevTeamLock::State::Banned, now, std::nullopt}, TeamLockState::Banned},
+        {"frozen", DevTeamLock{DevTeamLock::State::Frozen, now, now + 3'600'000}, TeamLockState::Frozen},
+    };
+    for (const Case &c : cases) {
+        server->setTeamLock(team.teamId, c.lock);
+        EXPECT_EQ(runTask(client->getTeam(bob.token, team.teamId)).teamLock(), c.shown) << c.name;
+        EXPECT_EQ(refusalOf(client->pinTeamMessage(owner.token, team.teamId, other, std::nullopt)).first, 403)
+            << c.name;
+        EXPECT_EQ(refusalOf(client->unpinTeamMessage(owner.token, team.teamId, kept)).first, 403) << c.name;
+        EXPECT_EQ(runTask(client->listTeamPins(bob.token, team.teamId)).size(), 1) << c.name;
+    }
+
+    // A freeze ends by itself.
+    time.advance(std::chrono::hours(2));
+    EXPECT_EQ(runTask(client->getTeam(bob.token, team.teamId)).teamLock(), TeamLockState::None);
+    EXPECT_EQ(runTask(client->pinTeamMessage(owner.token, team.teamId, other, std::nullopt)).size(), 2);
 }
 
 TEST_F(TeamsTest, SwitchesWindowsAndMutesShowInTheProfile)

@@ -70,6 +70,7 @@ void DskLiveHome::start()
     if (started_ || stopped_)
         return;
     started_ = true;
+    startedAt_ = clock_.nowMicros();
     BootTraceRing &ring = deps_.trace ? *deps_.trace : BootTraceRing::mainEngine();
     bootTrace(QStringLiteral("live-home"), QStringLiteral("ok"), {}, ring);
     QTimer::singleShot(0, this, [this, &ring] {
@@ -88,6 +89,7 @@ void DskLiveHome::start()
     }
     bindMomentsBadge();
     listenConversations();
+    listenImReadiness();
     load(true);
     reloadTimer_ = timers_.createTimer([this] {
         reloadTimer_->start(kReloadPeriod);
@@ -176,7 +178,7 @@ QCoro::Task<void> DskLiveHome::load(bool initial)
             co_return;
         if (mounted())
             installLoad(std::move(conversations), std::move(roster.items));
-        busy_ = false;
+        endLoad();
         co_return;
     }
 
@@ -195,11 +197,13 @@ QCoro::Task<void> DskLiveHome::load(bool initial)
     }
     if (mounted()) {
         // The rows of the last good load stay; the text only stands in for an empty list.
-        loading_ = false;
-        errorText_ = rows_.isEmpty() ? std::optional<QString>(kLoadFailedText) : std::nullopt;
+        // An IM SDK still signing in is no failure: the list loads once it is ready.
+        const bool waiting = waitsForIm(failure);
+        loading_ = waiting;
+        errorText_ = rows_.isEmpty() && !waiting ? std::optional<QString>(kLoadFailedText) : std::nullopt;
         rebuild();
     }
-    busy_ = false;
+    endLoad();
 }
 
 void DskLiveHome::installLoad(QList<ConversationSummary> conversations, QList<FriendInfo> friends)

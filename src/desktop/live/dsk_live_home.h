@@ -112,6 +112,9 @@ class DskLiveHome final : public QObject
 public:
     static constexpr std::chrono::milliseconds kReloadPeriod{8000};
     static inline const QString kLoadFailedText = QStringLiteral("会话列表没有加载出来");
+    // How long after start an IM SDK that is not signed in yet only means "still loading":
+    // as long as one sign-in call of the IM session may take.
+    static constexpr std::chrono::milliseconds kImStartWait{45'000};
 
     explicit DskLiveHome(LiveHomeArgs args, DskLiveHomeDeps deps = {}, QObject *parent = nullptr);
     ~DskLiveHome() override;
@@ -215,6 +218,12 @@ private:
 
     void rebuild();
     void listenConversations();
+    // The list is read again as soon as the IM SDK signs in or ends its sync while nothing
+    // is shown yet: the first load after sign-in usually runs before the SDK is ready.
+    void listenImReadiness();
+    void onImReady();
+    bool waitsForIm(const std::exception_ptr &failure) const;
+    void endLoad();
     // The opened row shows no unread count while the open chat keeps it read.
     DskRows holdOpenedRead(DskRows rows) const;
     void kickTeamFaces();
@@ -232,6 +241,8 @@ private:
     std::optional<quint64> childToken_;
     bool started_ = false;
     bool stopped_ = false;
+    Instant startedAt_ = 0;
+    bool reloadAgain_ = false; // the IM SDK became ready while a load ran
 
     DskRows rows_;
     QList<FriendInfo> friends_;
