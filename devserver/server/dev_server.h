@@ -50,6 +50,9 @@ public:
     // Seeds the two demo accounts when the database has no account yet; answers their
     // e-mail addresses and fresh random passwords (empty when nothing was seeded).
     QList<std::pair<QString, QString>> seedDemoAccounts();
+    // Runs one administrator command line (release, ban, lock, …) and answers its result.
+    // Only the console and the admin socket call this; no route leads here.
+    QString admin(const QString &line);
 
 Q_SIGNALS:
     void logged(const QString &line);
