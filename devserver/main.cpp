@@ -105,12 +105,12 @@ int main(int argc, char **argv)
 
     orvane::DevAdminChannel admin([&server](const QString &line) { return server->admin(line); });
     QString adminError;
-    if (!admin.listen(orvane::DevAdminChannel::folderFor(path), &adminError)) {
-        devPrint(QStringLiteral("orvane-devserver: no admin socket: %1").arg(adminError));
-        return 1;
-    }
     admin.watchConsole([](const QString &answer) { devPrint(answer); });
-    devPrint(QStringLiteral("  admin        type \"help\" here, or orvane-devserver --admin \"<command>\" (socket %1)")
-                 .arg(admin.socketPath()));
+    // Without the socket the console still takes commands.
+    if (admin.listen(orvane::DevAdminChannel::folderFor(path), &adminError))
+        devPrint(QStringLiteral("  admin        type \"help\" here, or orvane-devserver --admin \"<command>\" (socket %1)")
+                     .arg(admin.socketPath()));
+    else
+        devPrint(QStringLiteral("  admin        type \"help\" here (no admin socket: %1)").arg(adminError));
     return app.exec();
 }
