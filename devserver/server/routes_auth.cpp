@@ -136,7 +136,8 @@ DevReply authLoginSession(DevContext &c, DevRequest &r)
     else if (state == QLatin1String("pending") && left < 0)
         state = QStringLiteral("expired");
     const qint64 until = q.value(4).toLongLong();
-    const bool released = q.value(1).toInt() != 0 && until >= authNow(c) && state == QLatin1String("pending");
+    // A release outlasts the code it stands in for.
+    const bool released = q.value(1).toInt() != 0 && until >= authNow(c) && q.value(0).toString() == QLatin1String("pending");
     return DevReply::ok(Json{{"state", utf8(state)}, {"released", released},
                              {"released_until", released ? Json(utf8(authIsoTime(until))) : Json()},
                              {"action_id", actionId}, {"code_expires_in", std::max<qint64>(left, 0)},

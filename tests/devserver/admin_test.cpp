@@ -3,6 +3,7 @@
 #include "dev_fixture.h"
 
 #include "core/core_exception.h"
+#include "devserver/server/dev_accounts.h"
 #include "devserver/server/dev_admin_channel.h"
 #include "im_probe.h"
 #include "run_task.h"
@@ -91,6 +92,29 @@ TEST_F(AdminTest, SkipIsRefusedUntilAnAdministratorReleasesTheFlow)
     EXPECT_EQ(holdOf(client->resetSkip(late.actionId)).status, 403);
     // Unknown numbers and finished flows are reported, not released.
     EXPECT_TRUE(server->admin(QStringLiteral("release 123")).startsWith(QStringLiteral("no flow")));
+}
+
+// A sign-in held for its device code goes through once released, even after the code ran out.
+TEST_F(AdminTest, ReleasedSignInNeedsNoDeviceCode)
+{
+    const QString accid = makeAccount(QStringLiteral("far@example.com"));
+    DevAccount account = *server->accounts().byAccid(accid);
+    account.deviceVerification = true;
+    server->accounts().update(account);
+    std::optional<qint64> actionId;
+    try {
+        runTask(login(QStringLiteral("far@example.com")));
+    } catch (const DeviceVerifyRequiredException &e) {
+        actionId = e.actionId();
+    }
+    ASSERT_TRUE(actionId);
+    time.advance(std::chrono::minutes(9));
+    EXPECT_FALSE(runTask(client->loginDeviceSession(*actionId)).released);
+    server->admin(QStringLiteral("release %1").arg(*actionId));
+    time.advance(std::chrono::minutes(2));
+    EXPECT_TRUE(runTask(client->loginDeviceSession(*actionId)).released);
+    EXPECT_EQ(holdOf(login(QStringLiteral("far@example.com"))).status, 0);
+    EXPECT_TRUE(runTask(client->loginDeviceSession(*actionId)).ready());
 }
 
 TEST_F(AdminTest, BanAndLockAnswerWithTheCodesTheHoldPagesRead)
