@@ -1,9 +1,12 @@
 // orvane-devserver: the product API and the IM service on 127.0.0.1 for running the client
 // end to end. State lives in one SQLite file; the first start seeds three demo accounts who
 // are friends, with a conversation and a team.
+// Administrator commands (release, ban, lock, …) are typed on the console, or sent to the
+// running server with `orvane-devserver --admin "<command>"`.
 #include "core/errors.h"
 #include "core/redact.h"
 #include "core/time_source.h"
+#include "devserver/server/dev_admin_channel.h"
 #include "devserver/server/dev_server.h"
 
 #include <QCommandLineParser>
@@ -46,7 +49,10 @@ int main(int argc, char **argv)
                                        QStringLiteral("N"), QStringLiteral("47110"));
     const QCommandLineOption imOption(QStringLiteral("im-port"), QStringLiteral("Port of the IM service (47111)."),
                                       QStringLiteral("N"), QStringLiteral("47111"));
-    parser.addOptions({dbOption, apiOption, imOption});
+    const QCommandLineOption adminOption(QStringLiteral("admin"),
+                                         QStringLiteral("Send one administrator command to the running server and print its answer."),
+                                         QStringLiteral("COMMAND"));
+    parser.addOptions({dbOption, apiOption, imOption, adminOption});
     parser.process(app);
 
     const auto apiPort = devPort(parser.value(apiOption));
@@ -60,6 +66,16 @@ int main(int argc, char **argv)
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         QDir().mkpath(folder);
         path = QDir(folder).filePath(QStringLiteral("devserver.sqlite"));
+    }
+
+    if (parser.isSet(adminOption)) {
+        const auto answer = orvane::DevAdminChannel::send(orvane::DevAdminChannel::folderFor(path), parser.value(adminOption));
+        if (!answer) {
+            devPrint(QStringLiteral("orvane-devserver: no server answers for %1").arg(path));
+            return 1;
+        }
+        devPrint(*answer);
+        return 0;
     }
 
     orvane::DevServer::Options options;
@@ -93,5 +109,15 @@ int main(int argc, char **argv)
         devPrint(QStringLiteral("  demo account %1  password %2").arg(email, password));
     if (!seeded.isEmpty())
         devPrint(QStringLiteral("  (the passwords are shown only now; reset one with the client's 找回密码 and the code in this log)"));
+
+    orvane::DevAdminChannel admin([&server](const QString &line) { return server->admin(line); });
+    QString adminError;
+    admin.watchConsole([](const QString &answer) { devPrint(answer); });
+    // Without the socket the console still takes commands.
+    if (admin.listen(orvane::DevAdminChannel::folderFor(path), &adminError))
+        devPrint(QStringLiteral("  admin        type \"help\" here, or orvane-devserver --admin \"<command>\" (socket %1)")
+                     .arg(admin.socketPath()));
+    else
+        devPrint(QStringLiteral("  admin        type \"help\" here (no admin socket: %1)").arg(adminError));
     return app.exec();
 }

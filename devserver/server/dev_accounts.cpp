@@ -6,6 +6,7 @@
 #include "imsdk_service/im_service_side.h"
 #include "imsdk/nim_codes.h"
 #include "imsdk_service/service_accounts.h"
+#include "imsdk_service/service_sessions.h"
 
 #include <QRandomGenerator>
 
@@ -14,7 +15,7 @@ namespace orvane {
 namespace {
 
 const QString kDevAccountColumns =
-    QStringLiteral("accid, email, nickname, avatar, device_verification, banned");
+    QStringLiteral("accid, email, nickname, avatar, device_verification, banned, ban_reason, locked_until, lock_reason");
 
 std::optional<DevAccount> devAccountFrom(QSqlQuery &q)
 {
@@ -27,6 +28,9 @@ std::optional<DevAccount> devAccountFrom(QSqlQuery &q)
     account.avatar = q.value(3).toString();
     account.deviceVerification = q.value(4).toInt() != 0;
     account.banned = q.value(5).toInt() != 0;
+    account.banReason = q.value(6).toString();
+    account.lockedUntil = q.value(7).toLongLong();
+    account.lockReason = q.value(8).toString();
     return account;
 }
 
@@ -50,6 +54,9 @@ DevAccounts::DevAccounts(DevDatabase &db, ImServiceSide &im, QByteArray serverKe
     }
     if (!hasGeneration)
         db_.ensure(QStringLiteral("ALTER TABLE accounts ADD COLUMN im_generation INTEGER NOT NULL DEFAULT 0"));
+    db_.ensureColumn(QStringLiteral("accounts"), QStringLiteral("ban_reason"), QStringLiteral("TEXT NOT NULL DEFAULT ''"));
+    db_.ensureColumn(QStringLiteral("accounts"), QStringLiteral("locked_until"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
+    db_.ensureColumn(QStringLiteral("accounts"), QStringLiteral("lock_reason"), QStringLiteral("TEXT NOT NULL DEFAULT ''"));
     if (hasClearTokens) {
         db_.ensure(QStringLiteral("PRAGMA secure_delete = ON"));
         db_.ensure(QStringLiteral("UPDATE accounts SET im_token = '' WHERE im_token <> ''"));
@@ -99,9 +106,10 @@ void DevAccounts::setPassword(const QString &accid, const QString &password)
 
 void DevAccounts::update(const DevAccount &account)
 {
-    db_.run(QStringLiteral("UPDATE accounts SET nickname = ?, avatar = ?, device_verification = ?, banned = ? "
-                           "WHERE accid = ?"),
-            {account.nickname, account.avatar, int(account.deviceVerification), int(account.banned), account.accid});
+    db_.run(QStringLiteral("UPDATE accounts SET nickname = ?, avatar = ?, device_verification = ?, banned = ?, "
+                           "ban_reason = ?, locked_until = ?, lock_reason = ? WHERE accid = ?"),
+            {account.nickname, account.avatar, int(account.deviceVerification), int(account.banned), account.banReason,
+             account.lockedUntil, account.lockReason, account.accid});
     NimUser profile = im_.accounts().profile(account.accid).value_or(NimUser{account.accid});
     profile.name = account.nickname;
     profile.avatar = account.avatar.isEmpty() ? std::nullopt : std::optional<QString>(account.avatar);
@@ -126,6 +134,13 @@ QString DevAccounts::imToken(const QString &accid, bool renew)
         im_.accounts().add(accid, token);
     else if (im_.accounts().checkCredentials(accid, token) != nimcode::kOk)
         im_.accounts().setToken(accid, token);
+    return token;
+}
+
+QString DevAccounts::renewImCredential(const QString &accid)
+{
+    const QString token = imToken(accid, true);
+    im_.sessions().kickAccount(accid, NimKickedOfflineReason::Server, std::nullopt);
     return token;
 }
 

@@ -20,6 +20,9 @@ struct DevAccount
     QString avatar;     // server-relative or absolute address; empty for none
     bool deviceVerification = false; // sign-in from an unknown device needs an e-mailed code
     bool banned = false;
+    QString banReason;  // the administrator's words; empty for the standard text
+    qint64 lockedUntil = 0; // seconds since the epoch (UTC) an administrator's lock lasts; 0: none
+    QString lockReason;
 };
 
 // The accounts: e-mail addresses, passwords kept with libsodium's crypto_pwhash (argon2id),
@@ -40,6 +43,9 @@ public:
     // The account's IM token (the same until renewed); `renew` makes a new one and revokes
     // the old.
     QString imToken(const QString &accid, bool renew);
+    // A new IM token; every IM connection of the account is signed out, so the old token
+    // neither signs in again nor keeps a connection open.
+    QString renewImCredential(const QString &accid);
 
 private:
     DevDatabase &db_;

@@ -78,6 +78,19 @@ void DevDatabase::ensure(const QString &sql)
         devSqlFail(QStringLiteral("cannot create the schema"), q.lastError().text());
 }
 
+void DevDatabase::ensureColumn(const QString &table, const QString &column, const QString &definition)
+{
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral("PRAGMA table_info(") + table + QLatin1Char(')')))
+        devSqlFail(QStringLiteral("cannot read the schema of ") + table, q.lastError().text());
+    while (q.next()) {
+        if (q.value(1).toString() == column)
+            return;
+    }
+    q.finish();
+    ensure(QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD COLUMN ") + column + QLatin1Char(' ') + definition);
+}
+
 QSqlQuery DevDatabase::run(const QString &sql, std::initializer_list<QVariant> binds)
 {
     QSqlQuery q(db_);

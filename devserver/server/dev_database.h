@@ -37,6 +37,9 @@ public:
 
     // Runs a schema statement once at start ("CREATE TABLE IF NOT EXISTS ...").
     void ensure(const QString &sql);
+    // Adds a column to a table made by an older server ("name TYPE ..." as `definition`);
+    // table and definition are the program's own constants, never outside input.
+    void ensureColumn(const QString &table, const QString &column, const QString &definition);
     // Runs a statement with positional "?" bindings; fails with a Failure on an SQL error.
     // A null QString binds as an empty text; bind QVariant() for SQL NULL.
     QSqlQuery run(const QString &sql, std::initializer_list<QVariant> binds = {});

@@ -16,6 +16,23 @@ constexpr qint64 kDevRequestSlack = qint64(1) << 20;
 constexpr const char *kDevRequestBytes = "orvaneDevRequestBytes";
 
 const QString kDevTooLargeText = QStringLiteral("请求内容过大");
+const QString kDevForeignHostText = QStringLiteral("请求的主机名不正确");
+const QString kDevMediaTypeText = QStringLiteral("请求内容须为 JSON");
+
+// "127.0.0.1:<port>" or "localhost:<port>": the names this server is reached by.
+bool devHostAllowed(const QByteArray &host, quint16 port)
+{
+    const QByteArray suffix = ':' + QByteArray::number(port);
+    const QByteArray name = host.trimmed().toLower();
+    return name == "127.0.0.1" + suffix || name == "localhost" + suffix;
+}
+
+// The media type without its parameters: "application/json; charset=utf-8" is JSON.
+QByteArray devMediaType(const QByteArray &contentType)
+{
+    const qsizetype semicolon = contentType.indexOf(';');
+    return (semicolon < 0 ? contentType : contentType.left(semicolon)).trimmed().toLower();
+}
 
 QString devMethodName(QHttpServerRequest::Method method)
 {
@@ -76,7 +93,7 @@ DevHttpServer::DevHttpServer(qint64 maxBodyBytes, Handler handler, QObject *pare
 bool DevHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     DevTcpServer::requestHandled(socket);
-    write(request, socket, answer(request));
+    write(request, socket, answer(request, socket ? socket->localPort() : 0));
     return true;
 }
 
@@ -85,20 +102,27 @@ void DevHttpServer::missingHandler(const QHttpServerRequest &request, QTcpSocket
     write(request, socket, DevReply::fail(404, 404, QStringLiteral("接口不存在")));
 }
 
-DevReply DevHttpServer::answer(const QHttpServerRequest &request)
+DevReply DevHttpServer::answer(const QHttpServerRequest &request, quint16 port)
 {
+    DevRequest in;
+    int hosts = 0;
+    for (const auto &[name, value] : request.headers()) {
+        const QByteArray lower = name.toLower();
+        hosts += lower == "host" ? 1 : 0;
+        in.headers.insert(lower, value);
+    }
+    if (hosts != 1 || !devHostAllowed(in.headers.value("host"), port))
+        return DevReply::fail(421, 421, kDevForeignHostText);
     if (request.body().size() > maxBodyBytes_)
         return DevReply::fail(413, 413, kDevTooLargeText);
-    DevRequest in;
     in.method = devMethodName(request.method());
     in.path = request.url().path(QUrl::FullyEncoded);
     in.query = request.query();
-    for (const auto &[name, value] : request.headers())
-        in.headers.insert(name.toLower(), value);
     in.rawBody = request.body();
-    const QByteArray type = in.headers.value("content-type").trimmed().toLower();
-    // Every body but a multipart upload is JSON, whatever type a hand-made request claims.
-    const bool json = !type.startsWith("multipart/");
+    const QByteArray type = devMediaType(in.headers.value("content-type"));
+    const bool json = type != "multipart/form-data";
+    if (json && !in.rawBody.isEmpty() && type != "application/json")
+        return DevReply::fail(415, 415, kDevMediaTypeText);
     if (json && !in.rawBody.trimmed().isEmpty()) {
         std::optional<Json> body = parseJsonIn(in.rawBody);
         if (!body)

@@ -28,7 +28,10 @@ private:
 };
 
 // The HTTP face of the product API: turns each request into a DevRequest (JSON bodies read
-// through parseJsonIn), hands it on and writes the reply.
+// through parseJsonIn), hands it on and writes the reply. Every request passes here first: one
+// whose Host is not this server's loopback address is refused (a web page the user opens
+// could otherwise reach the server under a name it controls), and so is a body that is
+// neither declared JSON nor a multipart upload (a page may post text/plain without asking).
 class DevHttpServer final : public QAbstractHttpServer
 {
     Q_OBJECT
@@ -41,7 +44,7 @@ protected:
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
-    DevReply answer(const QHttpServerRequest &request);
+    DevReply answer(const QHttpServerRequest &request, quint16 port);
     static void write(const QHttpServerRequest &request, QTcpSocket *socket, const DevReply &reply);
 
     qint64 maxBodyBytes_;

@@ -2,6 +2,7 @@
 
 #include "core/redact.h"
 #include "devserver/server/dev_accounts.h"
+#include "devserver/server/dev_admin.h"
 #include "devserver/server/dev_context.h"
 #include "devserver/server/dev_database.h"
 #include "devserver/server/dev_demo_world.h"
@@ -59,6 +60,7 @@ struct DevServer::State
     std::unique_ptr<DevSessions> sessions;
     std::unique_ptr<DevRouter> router;
     std::unique_ptr<DevContext> context;
+    std::unique_ptr<DevAdmin> admin;
     std::unique_ptr<DevHttpServer> http;
     DevTcpServer *tcp = nullptr; // owned by http
     std::unique_ptr<ImServiceHost> host;
@@ -77,6 +79,7 @@ DevServer::DevServer(Options options, const Clock &clock, TimerSource &timers)
     s.context.reset(new DevContext{*s.db, s.im, *s.accounts, *s.sessions, clock,
                                    [this](const QString &line) { Q_EMIT logged(line); }, QString()});
     addAuthRoutes(*s.router, *s.context);
+    s.admin = std::make_unique<DevAdmin>(*s.context);
     addFileRoutes(*s.router, *s.context);
     addConversationRoutes(*s.router, *s.context);
     addFriendRoutes(*s.router, *s.context);
@@ -142,6 +145,14 @@ QString DevServer::imLbsUrl() const { return devLoopbackUrl("http", imPort(), "/
 ImServiceSide &DevServer::im() { return *state_->im; }
 DevAccounts &DevServer::accounts() { return *state_->accounts; }
 DevSessions &DevServer::sessions() { return *state_->sessions; }
+QString DevServer::admin(const QString &line)
+{
+    try {
+        return state_->admin->runLine(line);
+    } catch (const std::exception &e) {
+        return QStringLiteral("failed: ") + redact(QString::fromUtf8(e.what()));
+    }
+}
 
 void DevServer::setTeamLock(const QString &teamId, const DevTeamLock &lock)
 {

@@ -55,6 +55,9 @@ public:
     QList<std::pair<QString, QString>> seedDemoAccounts();
     // An administrator's lock on a team (State None lifts it).
     void setTeamLock(const QString &teamId, const DevTeamLock &lock);
+    // Runs one administrator command line (release, ban, lock, …) and answers its result.
+    // Only the console and the admin socket call this; no route leads here.
+    QString admin(const QString &line);
 
 Q_SIGNALS:
     void logged(const QString &line);

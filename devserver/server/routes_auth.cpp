@@ -1,3 +1,4 @@
+#include "devserver/server/auth_holds.h"
 #include "devserver/server/dev_accounts.h"
 #include "devserver/server/dev_context.h"
 #include "devserver/server/dev_database.h"
@@ -15,8 +16,8 @@ namespace orvane {
 
 namespace {
 
-constexpr qint64 kAuthLockWindowSeconds = 15 * 60;
-constexpr int kAuthLockAfterFailures = 5;
+// A new sign-in code may be mailed for one account once a minute.
+constexpr qint64 kAuthDeviceResendSeconds = 60;
 constexpr qsizetype kAuthAppealNoteLimit = 1000;
 constexpr qsizetype kAuthClientEventsLimit = 500;
 
@@ -34,13 +35,13 @@ std::optional<DevReply> authDeviceCheck(DevContext &c, const DevAccount &account
                        {account.accid, deviceId}))
         return std::nullopt;
     const qint64 now = authNow(c);
-    QSqlQuery q = c.db.run(QStringLiteral("SELECT action_id, code_hash, code_expires_at, attempts, released "
+    QSqlQuery q = c.db.run(QStringLiteral("SELECT action_id, code_hash, code_expires_at, attempts, released, released_until "
                                           "FROM auth_flows WHERE kind = 'login' AND accid = ? AND device_id = ? "
                                           "AND state = 'pending' ORDER BY created_at DESC LIMIT 1"),
                            {account.accid, deviceId});
     if (q.next()) {
         const qint64 actionId = q.value(0).toLongLong();
-        const bool released = q.value(4).toInt() != 0;
+        const bool released = q.value(4).toInt() != 0 && q.value(5).toLongLong() >= now;
         const bool fresh = q.value(2).toLongLong() >= now && q.value(3).toInt() < kAuthCodeTries;
         if (released || (!code.isEmpty() && fresh && devSecretHash(code.trimmed()) == q.value(1).toString())) {
             c.db.run(QStringLiteral("UPDATE auth_flows SET state = 'done' WHERE action_id = ?"), {actionId});
@@ -51,6 +52,8 @@ std::optional<DevReply> authDeviceCheck(DevContext &c, const DevAccount &account
         }
         if (!code.isEmpty()) {
             c.db.run(QStringLiteral("UPDATE auth_flows SET attempts = attempts + 1 WHERE action_id = ?"), {actionId});
+            // Guessing codes with a known password is guessing all the same.
+            authNoteFailure(c, account.accid);
             if (!fresh)
                 return DevReply::fail(400, 400, q.value(3).toInt() >= kAuthCodeTries ? AuthText::kTooManyCodes
                                                                                       : AuthText::kCodeExpired);
@@ -59,6 +62,10 @@ std::optional<DevReply> authDeviceCheck(DevContext &c, const DevAccount &account
     } else if (!code.isEmpty()) {
         return DevReply::fail(400, 400, AuthText::kNoCode);
     }
+    const auto recent = c.db.scalar(QStringLiteral("SELECT max(created_at) FROM auth_flows WHERE kind = 'login' AND accid = ?"),
+                                    {account.accid});
+    if (recent && !recent->isNull() && recent->toLongLong() + kAuthDeviceResendSeconds > now)
+        return DevReply::fail(429, 429, AuthText::kTooFrequent);
     // A new code for this device; the earlier ones stop counting.
     c.db.run(QStringLiteral("UPDATE auth_flows SET state = 'expired' WHERE kind = 'login' AND accid = ? AND device_id = ? "
                             "AND state = 'pending'"),
@@ -89,28 +96,24 @@ DevReply authLogin(DevContext &c, DevRequest &r)
         throw DevRefusal(400, kDevBadParameterText);
 
     DevDatabase::Transaction tx(c.db);
-    const qint64 now = authNow(c);
     const auto account = c.accounts.byEmail(email);
     if (!account)
         return DevReply::fail(400, 400, AuthText::kBadCredentials);
-    const qint64 failures =
-        c.db.scalar(QStringLiteral("SELECT count(*) FROM auth_failures WHERE accid = ? AND at > ?"),
-                    {account->accid, now - kAuthLockWindowSeconds})
-            ->toLongLong();
-    if (failures >= kAuthLockAfterFailures)
-        return DevReply::fail(403, 403, AuthText::kLocked);
+    if (auto locked = authFailureLock(c, account->accid))
+        return *locked;
     if (!c.accounts.checkPassword(account->accid, password)) {
-        c.db.run(QStringLiteral("INSERT INTO auth_failures(accid, at) VALUES(?, ?)"), {account->accid, now});
+        authNoteFailure(c, account->accid);
         tx.commit();
         return DevReply::fail(400, 400, AuthText::kBadCredentials);
     }
-    if (account->banned)
-        return DevReply::fail(403, "ACCOUNT_BANNED", AuthText::kBanned, Json{{"accid", utf8(account->accid)}});
+    // Only someone who knows the password learns of a ban or an administrator's lock.
+    if (auto hold = authAccountHold(c, *account))
+        return *hold;
     if (auto hold = authDeviceCheck(c, *account, deviceId, code)) {
         tx.commit(); // the code just issued, or the wrong try just counted
         return *hold;
     }
-    c.db.run(QStringLiteral("DELETE FROM auth_failures WHERE accid = ?"), {account->accid});
+    authClearFailures(c, account->accid);
     const QString token = c.sessions.open(account->accid, platform, deviceName);
     tx.commit();
     c.log(QStringLiteral("%1 signed in on %2").arg(account->accid, platform));
@@ -121,7 +124,7 @@ DevReply authLogin(DevContext &c, DevRequest &r)
 DevReply authLoginSession(DevContext &c, DevRequest &r)
 {
     const qint64 actionId = r.requireQueryInteger(QStringLiteral("action_id"));
-    QSqlQuery q = c.db.run(QStringLiteral("SELECT state, released, code_expires_at, email FROM auth_flows "
+    QSqlQuery q = c.db.run(QStringLiteral("SELECT state, released, code_expires_at, email, released_until FROM auth_flows "
                                           "WHERE action_id = ? AND kind = 'login'"),
                            {actionId});
     if (!q.next())
@@ -132,8 +135,11 @@ DevReply authLoginSession(DevContext &c, DevRequest &r)
         state = QStringLiteral("ready");
     else if (state == QLatin1String("pending") && left < 0)
         state = QStringLiteral("expired");
-    const bool released = q.value(1).toInt() != 0;
-    return DevReply::ok(Json{{"state", utf8(state)}, {"released", released}, {"released_until", nullptr},
+    const qint64 until = q.value(4).toLongLong();
+    // A release outlasts the code it stands in for.
+    const bool released = q.value(1).toInt() != 0 && until >= authNow(c) && q.value(0).toString() == QLatin1String("pending");
+    return DevReply::ok(Json{{"state", utf8(state)}, {"released", released},
+                             {"released_until", released ? Json(utf8(authIsoTime(until))) : Json()},
                              {"action_id", actionId}, {"code_expires_in", std::max<qint64>(left, 0)},
                              {"email", utf8(authMaskedEmail(q.value(3).toString()))}});
 }
@@ -142,7 +148,7 @@ DevReply authNimToken(DevContext &c, DevRequest &r)
 {
     const bool renew = r.queryText(QStringLiteral("refresh")) == QLatin1String("1");
     DevDatabase::Transaction tx(c.db);
-    const QString token = c.accounts.imToken(r.account, renew);
+    const QString token = renew ? c.accounts.renewImCredential(r.account) : c.accounts.imToken(r.account, false);
     tx.commit();
     return DevReply::ok(Json{{"accid", utf8(r.account)}, {"token", utf8(token)}});
 }
@@ -186,6 +192,8 @@ void addAuthRoutes(DevRouter &router, DevContext &context)
                              "device_id TEXT NOT NULL DEFAULT '', code_hash TEXT NOT NULL, "
                              "code_expires_at INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0, "
                              "state TEXT NOT NULL, released INTEGER NOT NULL DEFAULT 0, created_at INTEGER NOT NULL)"));
+    // Until when an administrator's release of the flow holds (seconds since the epoch).
+    db.ensureColumn(QStringLiteral("auth_flows"), QStringLiteral("released_until"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
     db.ensure(QStringLiteral("CREATE TABLE IF NOT EXISTS auth_devices(accid TEXT NOT NULL, device_id TEXT NOT NULL, "
                              "created_at INTEGER NOT NULL, PRIMARY KEY(accid, device_id))"));
     db.ensure(QStringLiteral("CREATE TABLE IF NOT EXISTS auth_failures(accid TEXT NOT NULL, at INTEGER NOT NULL)"));

@@ -1,3 +1,4 @@
+#include "devserver/server/auth_holds.h"
 #include "devserver/server/dev_accounts.h"
 #include "devserver/server/dev_context.h"
 #include "devserver/server/dev_database.h"
@@ -16,6 +17,8 @@ namespace {
 
 // A new code may be mailed to one address once a minute.
 constexpr qint64 kFlowResendSeconds = 60;
+// Nicknames are counted in UTF-16 code units, as the client's field counts them.
+constexpr qsizetype kFlowNicknameMax = 64;
 
 qint64 flowNow(const DevContext &c) { return c.clock.nowMicros() / 1'000'000; }
 
@@ -28,18 +31,24 @@ struct DevAuthFlow
     qint64 codeExpiresAt = 0;
     int attempts = 0;
     QString state; // pending, ready (verified), done, expired
+    bool released = false; // an administrator let it skip the e-mail code
+    qint64 releasedUntil = 0;
+
+    // The release holds only for a flow still waiting for its code, and only for a while.
+    bool releaseLive(qint64 now) const { return released && releasedUntil >= now && state == QLatin1String("pending"); }
 };
 
 // The flow of this kind under the id; a flow of another kind is as good as none.
 DevAuthFlow authFlowOf(DevContext &c, const char *kind, qint64 actionId)
 {
-    QSqlQuery q = c.db.run(QStringLiteral("SELECT email, nickname, code_hash, code_expires_at, attempts, state "
-                                          "FROM auth_flows WHERE action_id = ? AND kind = ?"),
+    QSqlQuery q = c.db.run(QStringLiteral("SELECT email, nickname, code_hash, code_expires_at, attempts, state, released, "
+                                          "released_until FROM auth_flows WHERE action_id = ? AND kind = ?"),
                            {actionId, QString::fromLatin1(kind)});
     if (!q.next())
         throw DevRefusal(404, AuthText::kFlowGone);
     return {actionId, q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-            q.value(3).toLongLong(), q.value(4).toInt(), q.value(5).toString()};
+            q.value(3).toLongLong(), q.value(4).toInt(), q.value(5).toString(), q.value(6).toInt() != 0,
+            q.value(7).toLongLong()};
 }
 
 DevReply authBeginFlow(DevContext &c, const char *kind, const QString &email, const QString &nickname,
@@ -90,17 +99,22 @@ DevReply authVerifyFlow(DevContext &c, const char *kind, DevRequest &r)
     return DevReply::ok();
 }
 
-// Skipping the e-mail check exists only on this development server, where there is no mail.
+// A flow skips its e-mail code only when an administrator released it (by its action number,
+// on the server's console or admin socket): anyone may start a reset for any address.
 DevReply authSkipFlow(DevContext &c, const char *kind, DevRequest &r)
 {
     const qint64 actionId = r.requireInteger("action_id");
     DevDatabase::Transaction tx(c.db);
     const DevAuthFlow flow = authFlowOf(c, kind, actionId);
-    if (flow.state != QLatin1String("pending") && flow.state != QLatin1String("ready"))
+    if (flow.state == QLatin1String("ready"))
+        return DevReply::ok();
+    if (flow.state != QLatin1String("pending"))
         return DevReply::fail(400, 400, AuthText::kFlowGone);
+    if (!flow.releaseLive(flowNow(c)))
+        return DevReply::fail(403, 403, AuthText::kNotReleased);
     c.db.run(QStringLiteral("UPDATE auth_flows SET state = 'ready' WHERE action_id = ?"), {actionId});
     tx.commit();
-    c.log(QStringLiteral("%1 flow %2: e-mail check skipped (development server only)").arg(QString::fromLatin1(kind)).arg(actionId));
+    c.log(QStringLiteral("%1 flow %2: e-mail check skipped on release").arg(QString::fromLatin1(kind)).arg(actionId));
     return DevReply::ok();
 }
 
@@ -111,7 +125,9 @@ DevReply authFlowState(DevContext &c, const char *kind, DevRequest &r)
     QString state = flow.state;
     if (state == QLatin1String("pending") && left < 0)
         state = QStringLiteral("expired");
-    return DevReply::ok(Json{{"state", utf8(state)}, {"released", false}, {"released_until", nullptr},
+    const bool released = flow.releaseLive(flowNow(c));
+    return DevReply::ok(Json{{"state", utf8(state)}, {"released", released},
+                             {"released_until", released ? Json(utf8(authIsoTime(flow.releasedUntil))) : Json()},
                              {"action_id", flow.actionId}, {"code_expires_in", std::max<qint64>(left, 0)},
                              {"email", utf8(flow.email)}});
 }
@@ -133,8 +149,8 @@ DevReply authRegisterBegin(DevContext &c, DevRequest &r)
     const QString deviceId = r.optionalText("device_id").value_or(QString()).trimmed().left(128);
     if (!email)
         return DevReply::fail(400, 400, AuthText::kBadEmail);
-    if (nickname.isEmpty() || nickname.size() > 32)
-        return DevReply::fail(400, 400, QStringLiteral("昵称须为 1 到 32 个字"));
+    if (nickname.isEmpty() || nickname.size() > kFlowNicknameMax)
+        return DevReply::fail(400, 400, QStringLiteral("昵称须为 1 到 64 个字"));
     DevDatabase::Transaction tx(c.db);
     if (c.accounts.byEmail(*email))
         return DevReply::fail(409, 409, AuthText::kEmailTaken);
@@ -189,7 +205,9 @@ DevReply authResetComplete(DevContext &c, DevRequest &r)
     c.accounts.setPassword(account->accid, password);
     // A new password signs every device out and lifts a lock from wrong tries.
     c.db.run(QStringLiteral("DELETE FROM auth_sessions WHERE accid = ?"), {account->accid});
-    c.db.run(QStringLiteral("DELETE FROM auth_failures WHERE accid = ?"), {account->accid});
+    authClearFailures(c, account->accid);
+    // The IM side too: the old IM token stops signing in and open IM connections end.
+    c.accounts.renewImCredential(account->accid);
     c.db.run(QStringLiteral("UPDATE auth_flows SET state = 'done', accid = ? WHERE action_id = ?"), {account->accid, actionId});
     tx.commit();
     c.log(QStringLiteral("password of %1 reset").arg(account->accid));

@@ -1,3 +1,4 @@
+#include "devserver/server/auth_holds.h"
 #include "devserver/server/dev_accounts.h"
 #include "devserver/server/dev_context.h"
 #include "devserver/server/dev_database.h"
@@ -98,8 +99,10 @@ DevReply qrApprove(DevContext &c, DevRequest &r)
     if (q.value(4).toLongLong() < qrNow(c))
         return DevReply::fail(410, 410, AuthText::kQrGone);
     const auto account = c.accounts.byAccid(r.account);
-    if (!account || account->banned)
-        return DevReply::fail(403, 403, AuthText::kBanned);
+    if (!account)
+        return DevReply::fail(404, 404, QStringLiteral("账号不存在"));
+    if (auto hold = authAccountHold(c, *account))
+        return *hold;
     const QString token = c.sessions.open(r.account, q.value(2).toString(), q.value(3).toString());
     c.db.run(QStringLiteral("UPDATE auth_qr SET status = 'approved', accid = ?, token = ? WHERE qr_id = ?"),
              {r.account, token, qrId});

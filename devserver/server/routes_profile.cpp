@@ -17,7 +17,8 @@ namespace orvane {
 
 namespace {
 
-constexpr int kProfileNicknameMax = 32;
+// In UTF-16 code units, as the client's editor counts (the same limit as at registration).
+constexpr int kProfileNicknameMax = 64;
 constexpr int kProfileSignatureMax = 100;
 constexpr int kProfilePlaceMax = 64;
 constexpr int kProfilePcDays = 30;

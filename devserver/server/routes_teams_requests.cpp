@@ -1,3 +1,4 @@
+#include "devserver/server/auth_holds.h"
 #include "devserver/server/dev_accounts.h"
 #include "devserver/server/dev_context.h"
 #include "devserver/server/routes_teams_common.h"
@@ -206,8 +207,17 @@ DevReply teamsMemoryWipe(TeamDesk &desk, DevRequest &request)
     const QString teamId = request.args.value(0);
     TeamDesk::requireOwner(desk.memberOf(teamId, request.account));
     const QString password = teamRequiredText(request, "password");
-    if (!desk.context.accounts.checkPassword(request.account, password))
-        teamRefuse(403, QStringLiteral("密码错误"));
+    {
+        // A password re-check is a guess like a sign-in: it counts toward the same lock.
+        DevDatabase::Transaction check(desk.context.db);
+        if (auto locked = authFailureLock(desk.context, request.account))
+            throw DevRefusal(*locked);
+        if (!desk.context.accounts.checkPassword(request.account, password)) {
+            authNoteFailure(desk.context, request.account);
+            check.commit();
+            teamRefuse(403, QStringLiteral("密码错误"));
+        }
+    }
     Json content = Json::object();
     content["kind"] = "memory_wipe";
     content["team_id"] = utf8(teamId);
@@ -247,8 +257,11 @@ DevReply teamsJoined(TeamDesk &desk, DevRequest &request)
     }
     QList<NimTeam> teams = desk.im().teams().joinedTeams(request.account);
     std::sort(teams.begin(), teams.end(), [](const NimTeam &a, const NimTeam &b) { return a.teamId < b.teamId; });
+    // Bounded by the list before adding, so no offset overflows.
+    const qint64 start = std::min<qint64>(offset, teams.size());
+    const qint64 end = start + std::min<qint64>(limit, teams.size() - start);
     Json items = Json::array();
-    for (qint64 i = offset; i < teams.size() && i < offset + limit; ++i) {
+    for (qint64 i = start; i < end; ++i) {
         const NimTeam &team = teams.at(i);
         Json item = Json::object();
         item["team_id"] = utf8(team.teamId);
@@ -259,13 +272,13 @@ DevReply teamsJoined(TeamDesk &desk, DevRequest &request)
         item["join_mode"] = static_cast<int>(team.joinMode);
         items.push_back(std::move(item));
     }
-    const bool more = offset + limit < teams.size();
+    const bool more = end < teams.size();
     Json out = Json::object();
     out["account_id"] = utf8(request.account);
     out["items"] = std::move(items);
     out["has_more"] = more;
     if (more)
-        out["next_token"] = std::to_string(offset + limit);
+        out["next_token"] = std::to_string(end);
     return DevReply::ok(out);
 }
 } // namespace

@@ -190,7 +190,10 @@ TEST_F(AuthRoutes, PasswordResetSignsEveryDeviceOut)
     const AuthFlowBegin begin = runTask(client->resetBegin(QString(), QStringLiteral("forgot@example.com")));
     EXPECT_EQ(refusalOf(client->resetComplete(begin.actionId, QStringLiteral("N3w-secret"))).message,
               QStringLiteral("请先验证邮箱"));
-    runTask(client->resetSkip(begin.actionId));
+    // Knowing the address is not enough: without an administrator's release there is no skip.
+    EXPECT_EQ(refusalOf(client->resetSkip(begin.actionId)).status, 403);
+    EXPECT_FALSE(runTask(client->resetSession(begin.actionId)).ready());
+    runTask(client->resetVerify(begin.actionId, lastCodeFor(QStringLiteral("forgot@example.com"))));
     EXPECT_TRUE(runTask(client->resetSession(begin.actionId)).ready());
     runTask(client->resetComplete(begin.actionId, QStringLiteral("N3w-secret")));
 
@@ -258,7 +261,7 @@ TEST_F(AuthRoutes, BannedAccountCannotSignIn)
                                                     QStringLiteral("Passw0rd!"), QStringLiteral("windows"), QString(),
                                                     QString()));
     EXPECT_EQ(refused.status, 403);
-    EXPECT_EQ(refused.code, QStringLiteral("ACCOUNT_BANNED"));
+    EXPECT_EQ(refused.code, QStringLiteral("USER_BANNED"));
 }
 
 // Input the client never sends: every case answers the envelope with the right status.
@@ -324,6 +327,7 @@ TEST_F(AuthRoutes, FileBackedServerKeepsAccountsAcrossRestart)
         IoCoreClient onFile(first->apiBase(), time);
         const AuthFlowBegin begin =
             runTask(onFile.registerBegin(QString(), QStringLiteral("keep@example.com"), QStringLiteral("留")));
+        first->admin(QStringLiteral("release %1").arg(begin.actionId));
         runTask(onFile.registerSkip(begin.actionId));
         const SessionInfo session = runTask(onFile.registerComplete(begin.actionId, QStringLiteral("Passw0rd!")));
         im = runTask(onFile.fetchNimToken(session.token, false));
@@ -354,6 +358,7 @@ TEST_F(AuthRoutes, DatabaseFileHoldsNoImToken)
         IoCoreClient onFile(onDisk.apiBase(), time);
         const AuthFlowBegin begin =
             runTask(onFile.registerBegin(QString(), QStringLiteral("rest@example.com"), QStringLiteral("静")));
+        onDisk.admin(QStringLiteral("release %1").arg(begin.actionId));
         runTask(onFile.registerSkip(begin.actionId));
         const SessionInfo session = runTask(onFile.registerComplete(begin.actionId, QStringLiteral("Passw0rd!")));
         im = runTask(onFile.fetchNimToken(session.token, true));

@@ -87,6 +87,19 @@ TEST_F(ProfileRoutesTest, StickersBelongToTheirOwner)
     EXPECT_TRUE(runTask(client->stickersList(alice.token)).isEmpty());
 }
 
+// The editor takes 64 characters, as registration does.
+TEST_F(ProfileRoutesTest, NicknameTakesSixtyFourCharacters)
+{
+    const QString longest(64, QChar(0x7231));
+    EXPECT_EQ(runTask(client->patchProfile(alice.token, longest, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                           std::nullopt))
+                  .nickname,
+              longest);
+    EXPECT_EQ(profileFailureStatus(client->patchProfile(alice.token, longest + QChar(0x7231), std::nullopt, std::nullopt,
+                                                        std::nullopt, std::nullopt, std::nullopt)),
+              400);
+}
+
 TEST_F(ProfileRoutesTest, MalformedInputIsRefused)
 {
     struct Case

@@ -198,6 +198,31 @@ TEST_F(TeamsTest, MemoryWipeChecksThePassword)
     EXPECT_EQ(refusalOf(client->wipeTeamMemory(owner.token, team.teamId, QStringLiteral("Passw0rd!"))).first, 0);
 }
 
+// Guessing the password through the wipe counts toward the sign-in lock.
+TEST_F(TeamsTest, MemoryWipeGuessesLockTheAccount)
+{
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(refusalOf(client->wipeTeamMemory(owner.token, team.teamId, QStringLiteral("nope"))).first, 403);
+    EXPECT_EQ(refusalOf(client->wipeTeamMemory(owner.token, team.teamId, QStringLiteral("Passw0rd!"))).first, 403);
+    try {
+        signIn(QStringLiteral("owner@example.com"));
+        ADD_FAILURE() << "signed in while locked";
+    } catch (const CoreException &failure) {
+        EXPECT_EQ(failure.code(), Json("USER_LOCKED"));
+    }
+}
+
+TEST_F(TeamsTest, JoinedTeamsPageTokenPastTheEndGivesTheLastPage)
+{
+    const auto page = raw("GET", QStringLiteral("/api/v1/accounts/%1/joined-teams?page_token=9223372036854775800&limit=100")
+                                     .arg(bob.accid), {}, {}, bob.token);
+    EXPECT_EQ(page.status, 200);
+    const Json data = page.body.value("data", Json::object());
+    EXPECT_EQ(data.value("items", Json()), Json::array());
+    EXPECT_EQ(data.value("has_more", Json()), Json(false));
+    EXPECT_FALSE(data.contains("next_token"));
+}
+
 TEST_F(TeamsTest, PinsAreForTheOwnerAndListTheMessage)
 {
     runTask(client->addTeamManager(owner.token, team.teamId, alice.accid));

@@ -1,0 +1,92 @@
+#include "devserver/server/dev_admin_command.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <limits>
+
+namespace orvane {
+
+namespace {
+
+using AdminResult = DevAdminParser::Result;
+
+AdminResult adminFailure(const QString &error) { return {std::nullopt, error}; }
+
+// Digits only, as the client shows the number (leading zeros pad short numbers).
+std::optional<qint64> adminNumber(const QString &text, qint64 max)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,19}$"));
+    if (!digits.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok || value > max)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+QString DevAdminParser::usage()
+{
+    return QStringLiteral("commands: release <action number> | ban <account> [reason] | unban <account> | "
+                          "lock <account> <minutes> [reason] | unlock <account> | help");
+}
+
+DevAdminParser::Result DevAdminParser::parse(const QString &line)
+{
+    // The verb, the account or number, the minutes: single words; a reason is the rest.
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QString text = line.trimmed();
+    const QStringList words = text.split(blanks, Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return adminFailure(QStringLiteral("empty command; ") + usage());
+    const QString verb = words.first().toLower();
+    const auto restAfter = [&](qsizetype count) {
+        QString rest = text;
+        for (qsizetype i = 0; i < count; ++i)
+            rest = rest.mid(words.at(i).size()).trimmed(); // each word leads what is left
+        return rest;
+    };
+
+    DevAdminCommand command;
+    if (verb == QLatin1String("help") && words.size() == 1)
+        return {command, QString()};
+    if (verb == QLatin1String("release")) {
+        if (words.size() != 2)
+            return adminFailure(QStringLiteral("usage: release <action number>"));
+        const auto id = adminNumber(words.at(1), std::numeric_limits<qint64>::max());
+        if (!id || *id <= 0)
+            return adminFailure(QStringLiteral("an action number is the digits the client shows"));
+        command.kind = DevAdminCommand::Kind::Release;
+        command.actionId = *id;
+        return {command, QString()};
+    }
+    if (verb == QLatin1String("ban") || verb == QLatin1String("unban") || verb == QLatin1String("unlock")) {
+        const bool ban = verb == QLatin1String("ban");
+        if (words.size() < 2 || (!ban && words.size() != 2))
+            return adminFailure(ban ? QStringLiteral("usage: ban <account> [reason]")
+                                    : QStringLiteral("usage: %1 <account>").arg(verb));
+        command.kind = ban ? DevAdminCommand::Kind::Ban
+                           : verb == QLatin1String("unban") ? DevAdminCommand::Kind::Unban : DevAdminCommand::Kind::Unlock;
+        command.account = words.at(1);
+        if (ban)
+            command.reason = restAfter(2);
+        return {command, QString()};
+    }
+    if (verb == QLatin1String("lock")) {
+        if (words.size() < 3)
+            return adminFailure(QStringLiteral("usage: lock <account> <minutes> [reason]"));
+        const auto minutes = adminNumber(words.at(2), kMaxLockMinutes);
+        if (!minutes || *minutes <= 0)
+            return adminFailure(QStringLiteral("minutes: a whole number from 1 to %1").arg(kMaxLockMinutes));
+        command.kind = DevAdminCommand::Kind::Lock;
+        command.account = words.at(1);
+        command.minutes = *minutes;
+        command.reason = restAfter(3);
+        return {command, QString()};
+    }
+    return adminFailure(QStringLiteral("unknown command \"%1\"; ").arg(words.first()) + usage());
+}
+
+} // namespace orvane

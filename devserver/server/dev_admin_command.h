@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace orvane {
+
+// One administrator command of the running server, typed on its console or sent over its
+// admin socket. The whole set:
+//   release <action number>          let a held e-mail or sign-in flow skip its code
+//   ban <account> [reason]           ban an account (e-mail or accid) and sign it out
+//   unban <account>
+//   lock <account> <minutes> [reason]
+//   unlock <account>                 end an administrator's lock and the wrong-password lock
+//   help
+struct DevAdminCommand
+{
+    enum class Kind { Help, Release, Ban, Unban, Lock, Unlock };
+    Kind kind = Kind::Help;
+    qint64 actionId = 0;  // release
+    QString account;      // ban, unban, lock, unlock: an e-mail address or an accid
+    qint64 minutes = 0;   // lock
+    QString reason;       // ban, lock: the rest of the line, trimmed; may be empty
+
+    bool operator==(const DevAdminCommand &) const = default;
+};
+
+// Reads one line into a command; a line that is not one answers the reason in `error`.
+class DevAdminParser
+{
+public:
+    struct Result
+    {
+        std::optional<DevAdminCommand> command;
+        QString error;
+    };
+    static Result parse(const QString &line);
+    static QString usage();
+
+    // A lock lasts at most a year.
+    static constexpr qint64 kMaxLockMinutes = 366 * 24 * 60;
+};
+
+} // namespace orvane
