@@ -31,9 +31,8 @@ if(ORVANE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # Clang 14 cannot emit its function-type check into coroutine frames ("cannot represent a
-    # difference across sections"); GCC has no such check at all. Forward declarations that
-    # say struct for a class only matter to another platform's linker.
-    add_compile_options(-fno-sanitize=function -Wno-mismatched-tags)
+    # difference across sections"); GCC has no such check at all.
+    add_compile_options(-fno-sanitize=function)
   else()
     # The instrumentation makes GCC report uninitialised reads that cannot happen; the plain
     # build is the one that keeps the code free of warnings.

@@ -5,7 +5,7 @@
 
 namespace orvane {
 
-struct OvixTheme;
+class OvixTheme;
 
 // The fonts and colours a row is laid out and painted with, taken once from the theme.
 struct ChatRowStyle
