@@ -56,7 +56,7 @@ QCoro::Task<QByteArray> readPublicBytes(QString url, PublicDownloadOptions optio
             QNetworkRequest request(target);
             useHttp1(request);
             exchange = std::make_unique<DownloadExchange>(client->get(request), timers, kPublicDownloadLimits,
-                                                          kPublicDownloadMaxBytes);
+                                                          options.maxBytes);
             co_await exchange->finished();
             switch (exchange->outcome()) {
             case DownloadExchange::Outcome::TooLarge: throw CoreException(413, QStringLiteral("文件过大"));

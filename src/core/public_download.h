@@ -22,10 +22,11 @@ struct PublicDownloadOptions
 {
     TimerSource *timers = nullptr; // the system timers when none
     RedirectCheck redirectAllowed; // publicRedirectAllowed when empty
+    qint64 maxBytes = kPublicDownloadMaxBytes;
 };
 
 // Reads a public address into memory on a client of its own, closed by force at the end.
-// Fails with CoreException: 413 "文件过大" as soon as the body passes 100 MiB; the reply's
+// Fails with CoreException: 413 "文件过大" as soon as the body passes the cap (100 MiB); the reply's
 // status and "读取文件失败" for a status outside 200 to 299 (a redirect that may not be
 // followed included); status 0 with the failure's own text for anything else (an address
 // that does not parse or is not http(s), a time-out, a transport failure).

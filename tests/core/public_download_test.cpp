@@ -58,19 +58,23 @@ protected:
 
 TEST_F(PublicDownload, TheCapIsOneHundredMebibytes)
 {
-    QByteArray body(kPublicDownloadMaxBytes, 'a');
+    EXPECT_EQ(PublicDownloadOptions{}.maxBytes, 100 * 1024 * 1024);
+    // The cap works the same at any size; a small one keeps the test quick.
+    PublicDownloadOptions options = loopback();
+    options.maxBytes = 3 * 1024 * 1024 + 17;
+    QByteArray body(options.maxBytes, 'a');
     body[0] = 'x';
     body[body.size() - 1] = 'z';
     server.on(QStringLiteral("GET /files/exact"), downloadBytesReply(200, body));
-    QByteArray read = runTask(readPublicBytes(url("/files/exact"), loopback()), std::chrono::seconds(30));
-    EXPECT_EQ(read.size(), kPublicDownloadMaxBytes);
+    QByteArray read = runTask(readPublicBytes(url("/files/exact"), options), std::chrono::seconds(30));
+    EXPECT_EQ(read.size(), options.maxBytes);
     EXPECT_TRUE(read == body);
     read.clear();
 
     body.append('!');
     server.on(QStringLiteral("GET /files/over"), downloadBytesReply(200, body));
     body.clear();
-    const CoreException tooLarge = downloadFailure(url("/files/over"), loopback());
+    const CoreException tooLarge = downloadFailure(url("/files/over"), options);
     EXPECT_EQ(tooLarge.status(), 413);
     EXPECT_EQ(tooLarge.message(), QStringLiteral("文件过大"));
 }
