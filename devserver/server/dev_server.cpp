@@ -1,6 +1,7 @@
 #include "devserver/server/dev_server.h"
 
 #include "core/redact.h"
+#include "devserver/server/block_send_guard.h"
 #include "devserver/server/dev_accounts.h"
 #include "devserver/server/dev_admin.h"
 #include "devserver/server/dev_context.h"
@@ -91,6 +92,8 @@ DevServer::DevServer(Options options, const Clock &clock, TimerSource &timers)
     addUpdateRoutes(*s.router, *s.context);
     // After the team routes, which make the side tables it reads.
     s.im->teamSendGuard = devTeamSendGuard(*s.db, *s.im);
+    // After the friend routes, which make the block table it reads.
+    s.im->p2pSendGuard = devBlockSendGuard(*s.db);
 
     s.http = std::make_unique<DevHttpServer>(s.options.maxBodyBytes, [this](DevRequest &request) {
         DevReply reply;
@@ -113,6 +116,7 @@ DevServer::~DevServer()
     state_->http.reset();
     // The guard reads the database, which goes before the IM service's last owner may.
     state_->im->teamSendGuard = nullptr;
+    state_->im->p2pSendGuard = nullptr;
 }
 
 bool DevServer::start()

@@ -63,6 +63,9 @@ public:
     // team-wide mute, speaking windows): consulted for every team message a client sends,
     // never for the service's own messages or a system account's. Unset: everyone may.
     std::function<NimStatus(const QString &sender, const QString &teamId)> teamSendGuard;
+    // The same for one-to-one messages (a receiver's block list): consulted for every one-to-one
+    // message a client sends. Unset: everyone may.
+    std::function<NimStatus(const QString &sender, const QString &receiver)> p2pSendGuard;
 
     // Null for a service in memory.
     ServiceStore *store() { return store_.get(); }

@@ -159,6 +159,10 @@ NimResult<NimConversation> ServiceConversations::create(const QString &account, 
                                                                      : side_.teams().team(parts->targetId).has_value();
     if (!targetKnown)
         return Answer::failure(nimcode::kNotFound, QStringLiteral("conversation target not found"));
+    // A team's conversation is its members': made for anyone else, it would hand them the
+    // team's history on their next sync.
+    if (parts->type != NimConversationType::P2p && !side_.teams().member(parts->targetId, account))
+        return Answer::failure(nimcode::kForbidden, QStringLiteral("not a team member"));
     auto &states = byAccount_[account];
     if (states.count(conversationId))
         return Answer::failure(nimcode::kAlreadyExists, QStringLiteral("conversation already exists"));

@@ -4,6 +4,8 @@
 #include "imsdk_wire/wire_codec.h"
 
 #include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QStringList>
 #include <QUrl>
 #include <algorithm>
 
@@ -21,6 +23,31 @@ QString serviceFilesBase(const QString &url)
     const qsizetype mark = url.indexOf(QLatin1Char('?'));
     return mark < 0 ? url : url.left(mark);
 }
+
+QString serviceFilesNewKey()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words), sizeof(words)).toHex());
+}
+
+bool serviceFilesIsKey(QStringView text)
+{
+    return text.size() == 32
+           && std::all_of(text.begin(), text.end(), [](QChar c) {
+                  return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+              });
+}
+
+QString serviceFilesSceneSegment(const QString &scene)
+{
+    return scene.isEmpty() ? QStringLiteral("default") : scene;
+}
+
+QString serviceFilesDecoded(const QString &segment)
+{
+    return QUrl::fromPercentEncoding(segment.toLatin1());
+}
 } // namespace
 
 ServiceFiles::ServiceFiles(ServiceStore *store) : store_(store)
@@ -31,8 +58,13 @@ ServiceFiles::ServiceFiles(ServiceStore *store) : store_(store)
         File file;
         if (!wireMember(record.body, "name", file.name) || !wireMember(record.body, "scene", file.scene))
             store_->refuse(StoreKind::File, record.id);
+        // Files stored under counted addresses stay unreachable: their addresses could be guessed.
+        const QString key = record.id.section(QLatin1Char('/'), -2, -2);
+        if (!serviceFilesIsKey(key))
+            continue;
         file.bytes = record.data;
-        files_[record.id] = std::move(file);
+        file.url = record.id;
+        files_[key] = std::move(file);
     }
     for (const ServiceStore::Record &record : store_->load(StoreKind::Transcript)) {
         QString text;
@@ -41,33 +73,46 @@ ServiceFiles::ServiceFiles(ServiceStore *store) : store_(store)
             store_->refuse(StoreKind::Transcript, record.id);
         transcripts_[md5] = text;
     }
-    nextId_ = std::max<quint64>(nextId_, store_->counter(StoreCounter::NextFileId).value_or(0));
 }
 
 QString ServiceFiles::store(const QByteArray &bytes, const QString &fileName, const QString &scene)
 {
     const QString name = fileName.isEmpty() ? QStringLiteral("file") : fileName;
-    const QString url = QStringLiteral("%1/%2/%3/%4")
-                            .arg(baseUrl_, QString::fromLatin1(QUrl::toPercentEncoding(scene)))
-                            .arg(nextId_++)
-                            .arg(QString::fromLatin1(QUrl::toPercentEncoding(name)));
-    files_[url] = File{bytes, name, scene};
-    if (store_) {
+    const QString safeScene = serviceFilesSceneSegment(scene);
+    QString key = serviceFilesNewKey();
+    while (files_.count(key))
+        key = serviceFilesNewKey();
+    // Joined, not formatted: an encoded scene or name holds "%2F" and the like, which a later
+    // QString::arg would take for its own placeholders.
+    const QString url = baseUrl_ + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(safeScene))
+                        + QLatin1Char('/') + key + QLatin1Char('/')
+                        + QString::fromLatin1(QUrl::toPercentEncoding(name));
+    files_[key] = File{bytes, name, scene, url};
+    if (store_)
         store_->put(StoreKind::File, url, Json{{"name", utf8(name)}, {"scene", utf8(scene)}}, bytes);
-        store_->setCounter(StoreCounter::NextFileId, qint64(nextId_));
-    }
     return url;
 }
 
 const ServiceFiles::File *ServiceFiles::find(const QString &url) const
 {
-    auto it = files_.find(serviceFilesBase(url));
-    return it == files_.end() ? nullptr : &it->second;
+    // The key finds the file; scene and name must be the ones it was stored under, however a
+    // client encoded them.
+    const QString prefix = baseUrl_ + QLatin1Char('/');
+    if (!url.startsWith(prefix) || url.contains(QLatin1Char('#')))
+        return nullptr;
+    const QStringList parts = serviceFilesBase(url).mid(prefix.size()).split(QLatin1Char('/'));
+    if (parts.size() != 3 || !serviceFilesIsKey(parts[1]))
+        return nullptr;
+    auto it = files_.find(parts[1]);
+    if (it == files_.end() || serviceFilesDecoded(parts[0]) != serviceFilesSceneSegment(it->second.scene)
+        || serviceFilesDecoded(parts[2]) != it->second.name)
+        return nullptr;
+    return &it->second;
 }
 
 std::optional<QString> ServiceFiles::thumbnailUrl(const QString &url, NimSize size) const
 {
-    if (!files_.count(url) || size.width < 1 || size.height < 1)
+    if (url.contains(QLatin1Char('?')) || !find(url) || size.width < 1 || size.height < 1)
         return std::nullopt;
     return url + QStringLiteral("?imageView&thumbnail=%1x%2").arg(size.width).arg(size.height);
 }

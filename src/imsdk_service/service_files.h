@@ -22,6 +22,7 @@ public:
         QByteArray bytes;
         QString name;
         QString scene;
+        QString url;
     };
 
     // Loads the store's files and transcripts; null keeps them in memory only.
@@ -32,7 +33,11 @@ public:
     const QString &baseUrl() const { return baseUrl_; }
     void setBaseUrl(QString baseUrl) { baseUrl_ = std::move(baseUrl); }
 
+    // The address is "<base>/<scene>/<key>/<file name>", scene and name percent-encoded, the
+    // key 128 random bits in hex: whoever holds the address was handed it by the uploader or
+    // in a message, and nobody finds a file by counting.
     QString store(const QByteArray &bytes, const QString &fileName, const QString &scene);
+    // The file of an address this storage gave out (its key decides); none for anything else.
     const File *find(const QString &url) const;
     // The thumbnail address of a stored image; none for a URL of another storage.
     std::optional<QString> thumbnailUrl(const QString &url, NimSize size) const;
@@ -43,9 +48,8 @@ public:
 private:
     ServiceStore *store_;
     QString baseUrl_ = QStringLiteral("https://nos.im-service.example");
-    std::map<QString, File> files_;
+    std::map<QString, File> files_; // by key
     std::map<QByteArray, QString> transcripts_;
-    quint64 nextId_ = 1;
 };
 
 } // namespace orvane

@@ -15,6 +15,7 @@
 
 #include <QUuid>
 #include <algorithm>
+#include <limits>
 
 namespace orvane {
 
@@ -39,7 +40,9 @@ void ServiceMessages::load()
         stored.hiddenFor = QSet<QString>(hiddenFor.begin(), hiddenFor.end());
         lastServerId = std::max(lastServerId, record.id.toLongLong());
         lastTime_ = std::max(lastTime_, stored.message.createTime);
-        byKey_[stored.key].push_back(std::move(stored));
+        auto &list = byKey_[stored.key];
+        byClientId_[{stored.key, stored.message.senderId, stored.message.messageClientId}] = list.size();
+        list.push_back(std::move(stored));
     }
     for (const ServiceStore::Record &record : store_->load(StoreKind::ClearMark)) {
         QString account;
@@ -125,19 +128,41 @@ qint64 ServiceMessages::nextTime()
     return lastTime_;
 }
 
-bool ServiceMessages::mayRead(const QString &viewer, const QString &key) const
+std::optional<qint64> ServiceMessages::readLimit(const QString &viewer, const QString &key) const
 {
-    // A team's history is for its members: anyone else could read it by guessing the team id.
+    // A team's history is for its members (anyone else could read it by guessing the team
+    // id); one who left keeps what was said while they were in.
+    const QLatin1String team("team|");
+    if (key.startsWith(team))
+        return side_.teams().readableUntil(key.mid(team.size()), viewer);
     const QStringList parts = key.split(QLatin1Char('|'));
-    return parts.value(0) != QStringLiteral("team") || side_.teams().member(parts.value(1), viewer).has_value();
+    if (parts.size() == 3 && parts[0] == QLatin1String("p2p") && (parts.value(1) == viewer || parts.value(2) == viewer))
+        return std::numeric_limits<qint64>::max();
+    return std::nullopt;
 }
 
-bool ServiceMessages::visible(const StoredMessage &stored, const QString &viewer) const
+bool ServiceMessages::visible(const StoredMessage &stored, const QString &viewer, qint64 until) const
 {
-    if (stored.revoked || stored.hiddenFor.contains(viewer))
+    if (stored.revoked || stored.hiddenFor.contains(viewer) || stored.message.createTime > until)
         return false;
     auto cleared = clearedAt_.find({viewer, stored.key});
     return cleared == clearedAt_.end() || stored.message.createTime > cleared->second;
+}
+
+StoredMessage *ServiceMessages::findVisible(const QString &viewer, const QString &key, const QString &serverId)
+{
+    const auto limit = readLimit(viewer, key);
+    StoredMessage *stored = serverId.isEmpty() || !limit ? nullptr : findStored(key, serverId, QString());
+    return stored && visible(*stored, viewer, *limit) ? stored : nullptr;
+}
+
+const StoredMessage *ServiceMessages::findResent(const QString &sender, const QString &key,
+                                                 const QString &clientId) const
+{
+    auto index = byClientId_.find({key, sender, clientId});
+    if (clientId.trimmed().isEmpty() || index == byClientId_.end())
+        return nullptr;
+    return &byKey_.at(key).at(index->second);
 }
 
 StoredMessage *ServiceMessages::findStored(const QString &key, const QString &serverId, const QString &clientId)
@@ -169,6 +194,7 @@ NimResult<NimMessage> ServiceMessages::send(const QString &sender, const QString
     // Clients show notification messages as the service's word (who joined, who was removed).
     if (message.messageType == NimMessageType::Notification)
         return Answer::failure(nimcode::kForbidden, QStringLiteral("notification messages come from the service"));
+    const bool fromClient = !senderClientId.isEmpty() && !side_.accounts().isSystem(sender);
     if (parts->type == NimConversationType::P2p) {
         if (!side_.accounts().exists(parts->targetId))
             return Answer::failure(nimcode::kNotFound, QStringLiteral("account not found"));
@@ -179,9 +205,22 @@ NimResult<NimMessage> ServiceMessages::send(const QString &sender, const QString
             return Answer::failure(nimcode::kNotFound, QStringLiteral("team not found"));
         if (!side_.teams().member(parts->targetId, sender))
             return Answer::failure(nimcode::kForbidden, QStringLiteral("not a team member"));
+    }
+    // A retry of a send whose answer was lost: the message is already stored, and storing it
+    // again would show it twice to everyone.
+    const QString key = keyOf(sender, parts->type, parts->targetId);
+    if (const StoredMessage *sent = findResent(sender, key, message.messageClientId))
+        return Answer::success(viewFor(*sent, sender));
+    if (parts->type == NimConversationType::P2p) {
+        if (side_.p2pSendGuard && fromClient) {
+            const NimStatus allowed = side_.p2pSendGuard(sender, parts->targetId);
+            if (!allowed.ok())
+                return Answer::failure(allowed.code, allowed.desc.value_or(QString()));
+        }
+    } else {
         if (isTeamClearNotice(message) && !speaksForTeam(side_, sender, parts->targetId))
             return Answer::failure(nimcode::kForbidden, QStringLiteral("only the team owner may clear its history"));
-        if (side_.teamSendGuard && !senderClientId.isEmpty() && !side_.accounts().isSystem(sender)) {
+        if (side_.teamSendGuard && fromClient) {
             const NimStatus allowed = side_.teamSendGuard(sender, parts->targetId);
             if (!allowed.ok())
                 return Answer::failure(allowed.code, allowed.desc.value_or(QString()));
@@ -236,7 +275,9 @@ NimMessage ServiceMessages::store(const QString &sender, const QString &senderCl
     message.createTime = nextTime();
     message.sendingState = NimMessageSendingState::Succeeded;
     stored.message = std::move(message);
-    byKey_[stored.key].push_back(stored);
+    auto &list = byKey_[stored.key];
+    byClientId_[{stored.key, sender, stored.message.messageClientId}] = list.size();
+    list.push_back(stored);
     if (store_) {
         save(stored);
         store_->setCounter(StoreCounter::NextServerId, nextServerId_);
@@ -268,7 +309,8 @@ NimResult<QList<NimMessage>> ServiceMessages::query(const QString &viewer, const
         return Answer::failure(nimcode::kParameterInvalid, QStringLiteral("invalid conversation id"));
     if (option.limit < 1 || option.limit > 100)
         return Answer::failure(nimcode::kParameterInvalid, QStringLiteral("limit must be 1 to 100"));
-    if (!mayRead(viewer, *key))
+    const auto limit = readLimit(viewer, *key);
+    if (!limit)
         return Answer::failure(nimcode::kForbidden, QStringLiteral("not a team member"));
     QList<NimMessage> out;
     auto list = byKey_.find(*key);
@@ -276,7 +318,7 @@ NimResult<QList<NimMessage>> ServiceMessages::query(const QString &viewer, const
         return Answer::success(out);
     auto inRange = [&](const StoredMessage &s) {
         const qint64 t = s.message.createTime;
-        return visible(s, viewer) && (option.beginTime <= 0 || t >= option.beginTime)
+        return visible(s, viewer, *limit) && (option.beginTime <= 0 || t >= option.beginTime)
                && (option.endTime <= 0 || t <= option.endTime);
     };
     const auto &messages = list->second;
@@ -297,10 +339,11 @@ NimResult<QList<NimMessage>> ServiceMessages::query(const QString &viewer, const
 std::optional<NimMessage> ServiceMessages::find(const QString &viewer, const NimMessageRefer &refer) const
 {
     const auto key = keyOfConversationId(viewer, refer.conversationId);
-    if (!key || !mayRead(viewer, *key))
+    const auto limit = key ? readLimit(viewer, *key) : std::nullopt;
+    if (!limit)
         return std::nullopt;
     const StoredMessage *stored = findStored(*key, refer.messageServerId, refer.messageClientId.value_or(QString()));
-    if (!stored || !visible(*stored, viewer))
+    if (!stored || !visible(*stored, viewer, *limit))
         return std::nullopt;
     return viewFor(*stored, viewer);
 }
@@ -309,10 +352,11 @@ QList<NimMessage> ServiceMessages::visibleFor(const QString &viewer, const QStri
 {
     QList<NimMessage> out;
     auto list = byKey_.find(key);
-    if (list == byKey_.end())
+    const auto limit = readLimit(viewer, key);
+    if (list == byKey_.end() || !limit)
         return out;
     for (const StoredMessage &stored : list->second) {
-        if (visible(stored, viewer))
+        if (visible(stored, viewer, *limit))
             out.append(viewFor(stored, viewer));
     }
     return out;
@@ -321,11 +365,12 @@ QList<NimMessage> ServiceMessages::visibleFor(const QString &viewer, const QStri
 const StoredMessage *ServiceMessages::lastFor(const QString &viewer, const QString &key) const
 {
     auto list = byKey_.find(key);
-    if (list == byKey_.end())
+    const auto limit = readLimit(viewer, key);
+    if (list == byKey_.end() || !limit)
         return nullptr;
     auto cleared = clearedAt_.find({viewer, key});
     for (auto it = list->second.rbegin(); it != list->second.rend(); ++it) {
-        if (it->hiddenFor.contains(viewer))
+        if (it->hiddenFor.contains(viewer) || it->message.createTime > *limit)
             continue;
         if (cleared != clearedAt_.end() && it->message.createTime <= cleared->second)
             return nullptr;
@@ -339,10 +384,8 @@ NimStatus ServiceMessages::revoke(const QString &viewer, const QString &clientId
     const auto key = keyOfConversationId(viewer, message.conversationId);
     if (!key)
         return NimStatus::failure(nimcode::kParameterInvalid, QStringLiteral("invalid conversation id"));
-    StoredMessage *stored = message.messageServerId.isEmpty()
-                                ? nullptr
-                                : findStored(*key, message.messageServerId, QString());
-    if (!stored || !visible(*stored, viewer))
+    StoredMessage *stored = findVisible(viewer, *key, message.messageServerId);
+    if (!stored)
         return NimStatus::failure(nimcode::kNotFound, QStringLiteral("message not found"));
     const NimMessage &m = stored->message;
     if (m.senderId != viewer) {
@@ -351,10 +394,10 @@ NimStatus ServiceMessages::revoke(const QString &viewer, const QString &clientId
         const auto member = side_.teams().member(m.receiverId, viewer);
         if (!member || member->memberRole == NimTeamMemberRole::Normal)
             return NimStatus::failure(nimcode::kRevokeNoPermission, QStringLiteral("no permission to revoke"));
-    }
-    // The window holds for the team's owner and managers as well.
-    if (side_.nowMs() - m.createTime > kRevokeWindowMs)
+        // The team's owner and managers keep order in it: another member's message goes at any age.
+    } else if (side_.nowMs() - m.createTime > kRevokeWindowMs) {
         return NimStatus::failure(nimcode::kRevokeWindowPassed, QStringLiteral("revoke time window passed"));
+    }
     stored->revoked = true;
     stored->revokedBy = viewer;
     save(*stored);
@@ -377,8 +420,11 @@ NimStatus ServiceMessages::removeFor(const QString &viewer, const QString &clien
     const auto key = keyOfConversationId(viewer, message.conversationId);
     if (!key)
         return NimStatus::failure(nimcode::kParameterInvalid, QStringLiteral("invalid conversation id"));
-    StoredMessage *stored = findStored(*key, message.messageServerId, QString());
-    if (!stored || !visible(*stored, viewer))
+    // An outsider must not learn which server ids a team holds, nor leave marks on them.
+    if (!readLimit(viewer, *key))
+        return NimStatus::failure(nimcode::kForbidden, QStringLiteral("not a team member"));
+    StoredMessage *stored = findVisible(viewer, *key, message.messageServerId);
+    if (!stored)
         return NimStatus::failure(nimcode::kNotFound, QStringLiteral("message not found"));
     stored->hiddenFor.insert(viewer);
     save(*stored);
@@ -398,10 +444,8 @@ NimResult<NimModifyMessageResult> ServiceMessages::modify(const QString &viewer,
     const auto key = keyOfConversationId(viewer, message.conversationId);
     if (!key)
         return Answer::failure(nimcode::kParameterInvalid, QStringLiteral("invalid conversation id"));
-    StoredMessage *stored = message.messageServerId.isEmpty()
-                                ? nullptr
-                                : findStored(*key, message.messageServerId, QString());
-    if (!stored || !visible(*stored, viewer))
+    StoredMessage *stored = findVisible(viewer, *key, message.messageServerId);
+    if (!stored)
         return Answer::failure(nimcode::kNotFound, QStringLiteral("message not found"));
     if (stored->message.messageType != NimMessageType::Text)
         return Answer::failure(nimcode::kParameterInvalid, QStringLiteral("only text messages can be modified"));

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace orvane {
@@ -53,8 +54,14 @@ public:
 
     NimResult<QList<NimMessage>> query(const QString &viewer, const NimMessageListOption &option) const;
     std::optional<NimMessage> find(const QString &viewer, const NimMessageRefer &refer) const;
+    // What every read path shows the viewer: nothing of a conversation the viewer may not
+    // read, nothing after a former member's departure.
     QList<NimMessage> visibleFor(const QString &viewer, const QString &key) const;
     const StoredMessage *lastFor(const QString &viewer, const QString &key) const;
+    // The newest message time the viewer may read under the key: unlimited for the two of a
+    // one-to-one conversation and a team's members, the departure for a former member, none
+    // for anyone else.
+    std::optional<qint64> readLimit(const QString &viewer, const QString &key) const;
 
     NimStatus revoke(const QString &viewer, const QString &clientId, const NimMessage &message);
     NimStatus removeFor(const QString &viewer, const QString &clientId, const NimMessage &message);
@@ -70,8 +77,11 @@ public:
 private:
     NimMessage store(const QString &sender, const QString &senderClientId, NimConversationType type,
                      const QString &target, NimMessage message, bool countUnread, const QStringList &extraRecipients);
-    bool visible(const StoredMessage &stored, const QString &viewer) const;
-    bool mayRead(const QString &viewer, const QString &key) const;
+    bool visible(const StoredMessage &stored, const QString &viewer, qint64 until) const;
+    // The stored message the viewer's request names, when the viewer may see it.
+    StoredMessage *findVisible(const QString &viewer, const QString &key, const QString &serverId);
+    // The sender's message of that client id under the key, stored before.
+    const StoredMessage *findResent(const QString &sender, const QString &key, const QString &clientId) const;
     StoredMessage *findStored(const QString &key, const QString &serverId, const QString &clientId);
     const StoredMessage *findStored(const QString &key, const QString &serverId, const QString &clientId) const;
     qint64 nextTime();
@@ -81,6 +91,8 @@ private:
     ImServiceSide &side_;
     ServiceStore *store_;
     std::map<QString, std::vector<StoredMessage>> byKey_;
+    // (key, sender, client id) -> index in byKey_[key]; messages are only ever appended there.
+    std::map<std::tuple<QString, QString, QString>, std::size_t> byClientId_;
     std::map<std::pair<QString, QString>, qint64> clearedAt_; // (account, key) -> cleared up to
     qint64 lastTime_ = 0;
     qint64 nextServerId_ = 10'000'000'001;

@@ -8,6 +8,8 @@
 #include "imsdk_service/service_store.h"
 #include "imsdk_wire/wire_codec.h"
 
+#include <limits>
+
 namespace orvane {
 
 namespace {
@@ -37,9 +39,11 @@ void ServiceTeams::load()
         QList<NimTeamMember> members;
         const Json &body = stored.body;
         const auto rejections = body.find("rejections");
+        const auto departures = body.find("departures");
         bool ok = wireMember(body, "team", record.team) && wireMember(body, "members", members)
                   && wireMember(body, "applications", record.applications) && record.team.teamId == stored.id
-                  && (rejections == body.end() || rejections->is_array());
+                  && (rejections == body.end() || rejections->is_array())
+                  && (departures == body.end() || departures->is_array());
         for (const NimTeamMember &member : std::as_const(members)) {
             ok = ok && member.teamId == stored.id;
             record.members[member.accountId] = member;
@@ -51,6 +55,15 @@ void ServiceTeams::load()
                 ok = ok && wireMember(rejection, "applicant", applicant)
                      && wireMember(rejection, "postscript", postscript);
                 record.rejectionPostscripts[applicant] = postscript;
+            }
+        }
+        // Files from before departures were kept have none: their former members read nothing.
+        if (ok && departures != body.end()) {
+            for (const Json &departure : *departures) {
+                QString account;
+                qint64 at = 0;
+                ok = ok && wireMember(departure, "account", account) && wireMember(departure, "at", at);
+                record.departures[account] = at;
             }
         }
         if (!ok)
@@ -73,11 +86,19 @@ void ServiceTeams::save(const Record &record)
         rejection["postscript"] = postscript ? Json(utf8(*postscript)) : Json();
         rejections.push_back(std::move(rejection));
     }
+    Json departures = Json::array();
+    for (const auto &[account, at] : record.departures) {
+        Json departure = Json::object();
+        departure["account"] = utf8(account);
+        departure["at"] = at;
+        departures.push_back(std::move(departure));
+    }
     Json body = Json::object();
     body["team"] = toWire(record.team);
     body["members"] = toWire(members);
     body["applications"] = toWire(record.applications);
     body["rejections"] = std::move(rejections);
+    body["departures"] = std::move(departures);
     store_->put(StoreKind::Team, record.team.teamId, body);
 }
 
@@ -117,6 +138,19 @@ std::optional<NimTeamMember> ServiceTeams::member(const QString &teamId, const Q
     if (it == record->members.end())
         return std::nullopt;
     return it->second;
+}
+
+std::optional<qint64> ServiceTeams::readableUntil(const QString &teamId, const QString &account) const
+{
+    const Record *record = find(teamId);
+    if (!record)
+        return std::nullopt;
+    if (record->members.count(account))
+        return std::numeric_limits<qint64>::max();
+    auto departed = record->departures.find(account);
+    if (departed == record->departures.end())
+        return std::nullopt;
+    return departed->second;
 }
 
 QList<NimTeamMember> ServiceTeams::members(const QString &teamId) const
@@ -164,6 +198,7 @@ void ServiceTeams::addMember(Record &record, const QString &account, NimTeamMemb
     member.memberRole = role;
     member.joinTime = side_.nowMs();
     record.members[account] = member;
+    record.departures.erase(account);
 }
 
 void ServiceTeams::publish(const QString &account, const ServiceTeamEvent &event)
@@ -180,12 +215,12 @@ void ServiceTeams::publishToMembers(const QString &teamId, const ServiceTeamEven
     }
 }
 
-void ServiceTeams::notify(const QString &teamId, const QString &operatorId, NimNotificationType type,
-                          const QStringList &targets, const QStringList &extraRecipients)
+NimMessage ServiceTeams::notify(const QString &teamId, const QString &operatorId, NimNotificationType type,
+                                const QStringList &targets, const QStringList &extraRecipients)
 {
     const Record *record = find(teamId);
     const bool super = record && record->team.teamType == NimTeamType::Super;
-    side_.messages().postTeamNotification(operatorId, teamId, serviceTeamsNotice(super, type), targets,
+    return side_.messages().postTeamNotification(operatorId, teamId, serviceTeamsNotice(super, type), targets,
                                           extraRecipients);
 }
 
@@ -275,8 +310,13 @@ void ServiceTeams::remove(Record &record, const QString &operatorId, const QStri
                             snapshot(record), removedMembers};
     others.operatorAccountId = operatorId;
     publishToMembers(record.team.teamId, others);
-    notify(record.team.teamId, operatorId, kicked ? NimNotificationType::TeamKick : NimNotificationType::TeamLeave,
-           removed, removed);
+    const NimMessage notice = notify(record.team.teamId, operatorId,
+                                     kicked ? NimNotificationType::TeamKick : NimNotificationType::TeamLeave, removed,
+                                     removed);
+    // Those who went still read up to the notice of their going, and nothing after it.
+    for (const QString &account : removed)
+        record.departures[account] = notice.createTime;
+    save(record);
 }
 
 void ServiceTeams::addMembers(const QString &teamId, const QString &operatorId, const QStringList &accounts)

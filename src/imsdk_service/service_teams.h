@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imsdk/nim_attachment.h"
+#include "imsdk/nim_message.h"
 #include "imsdk/nim_result.h"
 #include "imsdk/nim_team.h"
 
@@ -27,6 +28,9 @@ public:
 
     std::optional<NimTeam> team(const QString &teamId) const;
     std::optional<NimTeamMember> member(const QString &teamId, const QString &account) const;
+    // The newest message time the account may read in the team: unlimited for a member (also
+    // of a dismissed team), the departure for one who left or was kicked, none for anyone else.
+    std::optional<qint64> readableUntil(const QString &teamId, const QString &account) const;
     QList<NimTeamMember> members(const QString &teamId) const;
     QStringList memberIds(const QString &teamId) const;
     // Teams in effect that the account is in.
@@ -63,6 +67,7 @@ private:
         std::map<QString, NimTeamMember> members;
         QList<NimTeamJoinAction> applications;
         std::map<QString, std::optional<QString>> rejectionPostscripts; // by applicant
+        std::map<QString, qint64> departures; // former member -> time of the leave or kick notice
     };
     Record *find(const QString &teamId);
     const Record *find(const QString &teamId) const;
@@ -70,8 +75,8 @@ private:
     void addMember(Record &record, const QString &account, NimTeamMemberRole role);
     void publish(const QString &account, const ServiceTeamEvent &event);
     void publishToMembers(const QString &teamId, const ServiceTeamEvent &event, const QStringList &except = {});
-    void notify(const QString &teamId, const QString &operatorId, NimNotificationType type,
-                const QStringList &targets, const QStringList &extraRecipients = {});
+    NimMessage notify(const QString &teamId, const QString &operatorId, NimNotificationType type,
+                      const QStringList &targets, const QStringList &extraRecipients = {});
     void join(Record &record, const QString &operatorId, const QStringList &accounts, NimNotificationType notice);
     void remove(Record &record, const QString &operatorId, const QStringList &accounts, bool kicked);
     void load();

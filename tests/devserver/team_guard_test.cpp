@@ -1,4 +1,5 @@
 #include "dev_fixture.h"
+#include "dev_im_peer.h"
 
 #include "core/conversation_api.h"
 #include "core/conversation_summary.h"
@@ -21,49 +22,6 @@
 namespace orvane::test {
 namespace {
 
-// One IM connection to the server's IM service, signed in with the IM token the product API
-// handed out: what a member's client sends goes through the same frames and checks.
-class TeamGuardPeer
-{
-public:
-    TeamGuardPeer(DevServer &server, const NimLoginCredential &credential)
-    {
-        // The server owns its IM service; the session must not.
-        const std::shared_ptr<ImServiceSide> side(&server.im(), [](ImServiceSide *) {});
-        WireSession::Output output;
-        output.send = [this](QByteArray text) { frames_.push_back(parseJsonIn(text).value_or(Json())); };
-        output.close = [](QString) {};
-        session_ = std::make_unique<WireSession>(side, output);
-        call("hello", Json{{"version", kWireProtocolVersion}});
-        NimLoginClient client;
-        client.type = NimLoginClientType::Pc;
-        loggedIn = call("login", Json{{"appKey", utf8(server.im().appKey())}, {"account", utf8(credential.accid)},
-                                      {"token", utf8(credential.token)}, {"client", toWire(client)}})
-                       .value("code", 0)
-            == 200;
-    }
-
-    // The answer frame of one request (null when none came).
-    Json call(const QString &method, const Json &params)
-    {
-        const qint64 id = nextId_++;
-        const size_t before = frames_.size();
-        session_->receive(wireRequestText(id, method, params));
-        for (size_t i = before; i < frames_.size(); ++i) {
-            if (frames_[i].contains("code") && frames_[i].value("id", qint64(-1)) == id)
-                return frames_[i];
-        }
-        return Json();
-    }
-
-    bool loggedIn = false;
-
-private:
-    std::unique_ptr<WireSession> session_;
-    std::vector<Json> frames_;
-    qint64 nextId_ = 1;
-};
-
 class TeamGuardTest : public DevServerTest
 {
 protected:
@@ -79,7 +37,7 @@ protected:
     // Sends a text into the team over the wire as the account; answers code and description.
     std::pair<int, QString> sendAs(const SessionInfo &sender)
     {
-        TeamGuardPeer peer(*server, runTask(client->fetchNimToken(sender.token, false)));
+        DevImPeer peer(*server, runTask(client->fetchNimToken(sender.token, false)));
         EXPECT_TRUE(peer.loggedIn);
         NimMessage message;
         message.messageType = NimMessageType::Text;

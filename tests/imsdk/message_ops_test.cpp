@@ -42,7 +42,8 @@ TEST_P(MessageOps, RevokeFollowsTheServiceRules)
         {"another's one-to-one", false, false, false, 0, 107315},
         {"another's in a team, ordinary member", true, false, false, 0, 107303},
         {"another's in a team, manager within 2 minutes", true, false, true, 60, 200},
-        {"another's in a team, manager after 2 minutes", true, false, true, 121, 107314},
+        // Staff recall another member's message at any age.
+        {"another's in a team, manager a week later", true, false, true, 7 * 24 * 3600, 200},
     };
     NimTeam team;
     team.teamId = QStringLiteral("t1");

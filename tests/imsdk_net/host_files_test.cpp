@@ -12,6 +12,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTcpSocket>
+#include <QUrl>
 #include <QUrlQuery>
 
 namespace orvane::test {
@@ -86,6 +87,17 @@ TEST_F(NetFilesTest, UploadReportsProgressAndDownloadGivesTheBytesBack)
     EXPECT_EQ(*thumbBytes.data, bytes);
 
     EXPECT_EQ(runTask(link->download(host->baseUrl() + QStringLiteral("/nim_default_im/999/none"))).code, 404);
+    // Counting finds nothing.
+    const QString counted = host->baseUrl() + QStringLiteral("/nim_default_im/1/") + QUrl::toPercentEncoding(name);
+    EXPECT_EQ(runTask(link->download(counted)).code, 404);
+
+    // A scene with the address's own delimiters still gives an address of its own that resolves.
+    const NimResult<QString> odd = runTask(link->upload("odd", QStringLiteral("a.png"), QStringLiteral("x/y:z"), nullptr));
+    ASSERT_TRUE(odd.ok()) << odd.code;
+    EXPECT_NE(*odd.data, *uploaded.data);
+    const NimResult<QByteArray> oddBytes = runTask(link->download(*odd.data));
+    ASSERT_TRUE(oddBytes.ok()) << oddBytes.code << " " << odd.data->toStdString();
+    EXPECT_EQ(*oddBytes.data, QByteArray("odd"));
 }
 
 TEST_F(NetFilesTest, AbortedUploadAnswersCancelled)

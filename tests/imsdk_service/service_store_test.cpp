@@ -250,6 +250,37 @@ TEST_F(ServiceStoreTest, AnAnsweredRequestIsStoredWhileTheServiceRuns)
     EXPECT_EQ(reader->conversations().totalUnread("ov2"), 1);
 }
 
+TEST_F(ServiceStoreTest, ADepartureAndTheSentClientIdsOutliveARestart)
+{
+    {
+        auto service = open(time);
+        for (const QString &account : {QStringLiteral("ov1"), QStringLiteral("ov2")})
+            service->accounts().add(account, QStringLiteral("tok-") + account);
+        NimTeam team;
+        team.teamId = QStringLiteral("t1");
+        team.ownerAccountId = QStringLiteral("ov1");
+        service->teams().create(team, {"ov2"});
+        NimMessage retried = storeText("一次");
+        retried.messageClientId = QStringLiteral("c-1");
+        ASSERT_TRUE(service->messages().send("ov1", {}, teamOf("ov1", "t1"), retried).ok());
+        service->teams().leave("t1", "ov2");
+    }
+    auto service = open(time);
+    ASSERT_TRUE(service->messages().send("ov1", {}, teamOf("ov1", "t1"), storeText("走后")).ok());
+    NimMessage retried = storeText("一次");
+    retried.messageClientId = QStringLiteral("c-1");
+    ASSERT_TRUE(service->messages().send("ov1", {}, teamOf("ov1", "t1"), retried).ok());
+    QStringList seen;
+    for (const NimMessage &message : storeHistory(*service, "ov2", teamOf("ov2", "t1")))
+        seen.append(message.text.value_or(QString()));
+    EXPECT_TRUE(seen.contains(QStringLiteral("一次")));
+    EXPECT_FALSE(seen.contains(QStringLiteral("走后")));
+    QStringList owners;
+    for (const NimMessage &message : storeHistory(*service, "ov1", teamOf("ov1", "t1")))
+        owners.append(message.text.value_or(QString()));
+    EXPECT_EQ(owners.count(QStringLiteral("一次")), 1);
+}
+
 TEST_F(ServiceStoreTest, AServiceWithoutAStoreWritesNothing)
 {
     const QString previous = QDir::currentPath();

@@ -79,13 +79,23 @@ TEST_F(WireEnforcement, EveryConversationIdMustBeTheSessionsOwn)
 TEST_F(WireEnforcement, TeamHistoryIsForMembersOnly)
 {
     makeTeam();
+    NimTeam closed;
+    closed.teamId = QStringLiteral("t2");
+    closed.ownerAccountId = QStringLiteral("ov1");
+    service->teams().create(closed, {});
     WirePeer &owner = signedIn("ov1");
-    const NimMessage sent = seenBy(send(owner, teamOf("ov1", "t1"), textMessage("内部")), "ov1");
     service->teams().kickMembers("t1", "ov1", {"ov3"});
+    const NimMessage sent = seenBy(send(owner, teamOf("ov1", "t1"), textMessage("内部")), "ov1");
+    send(owner, teamOf("ov1", "t2"), textMessage("内部"));
     WirePeer &outsider = signedIn("ov3");
     NimMessageListOption option;
-    option.conversationId = teamOf("ov3", "t1");
+    option.conversationId = teamOf("ov3", "t2");
     EXPECT_EQ(outsider.call("messages.query", Json{{"option", toWire(option)}}).code, nimcode::kForbidden);
+    // Kicked before it was said: the former member's history ends at the kick.
+    option.conversationId = teamOf("ov3", "t1");
+    const auto former = outsider.call("messages.query", Json{{"option", toWire(option)}});
+    EXPECT_EQ(former.code, 200);
+    EXPECT_EQ(former.data.dump().find("内部"), std::string::npos);
     EXPECT_EQ(outsider.call("messages.find", Json{{"refer", toWire(seenBy(sent, "ov3").refer())}}).code,
               nimcode::kNotFound);
     option.conversationId = teamOf("ov1", "t1");
@@ -102,7 +112,7 @@ struct RevokeCase
     int expected;
 };
 
-TEST_F(WireEnforcement, RevokeOnlyBySenderOrTeamManagersWithinTheWindow)
+TEST_F(WireEnforcement, RevokeBySenderWithinTheWindowOrByTeamStaff)
 {
     makeTeam();
     const RevokeCase cases[] = {
@@ -111,7 +121,8 @@ TEST_F(WireEnforcement, RevokeOnlyBySenderOrTeamManagersWithinTheWindow)
         {"another's one-to-one", false, "ov1", false, 0, nimcode::kRevokeNotOwnMessage},
         {"another's in a team, ordinary member", true, "ov3", false, 0, nimcode::kRevokeNoPermission},
         {"another's in a team, manager", true, "ov3", true, 60, 200},
-        {"another's in a team, manager, after the window", true, "ov3", true, 121, nimcode::kRevokeWindowPassed},
+        // Staff keep order in a team: another member's message goes at any age.
+        {"another's in a team, manager, a week later", true, "ov3", true, 7 * 24 * 3600, 200},
         {"another's in a team, owner", true, "ov1", false, 0, 200},
     };
     WirePeer &sender = signedIn("ov2");
