@@ -14,6 +14,7 @@
 #include "imsdk_host/im_service_host.h"
 #include "imsdk_service/im_service_side.h"
 
+#include <QLockFile>
 #include <QSqlDatabase>
 #include <QUrl>
 
@@ -45,6 +46,24 @@ QString devLoopbackUrl(const char *scheme, quint16 port, const char *path)
     return url.toString();
 }
 
+// Two servers on one file would hand out the same ids and each overwrite what the other
+// acknowledged, so the file is held by one server at a time. The lock of a server that died
+// is taken over: it names a process that no longer runs.
+std::unique_ptr<QLockFile> devLockStateFile(const QString &path)
+{
+    if (path.isEmpty())
+        return nullptr;
+    auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+    // A live server's lock never goes stale by age, however long it has been running.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        if (lock->error() == QLockFile::LockFailedError)
+            throw Failure(QStringLiteral("state file in use"));
+        throw Failure(QStringLiteral("cannot lock the state file"));
+    }
+    return lock;
+}
+
 } // namespace
 
 struct DevServer::State
@@ -52,6 +71,7 @@ struct DevServer::State
     Options options;
     const Clock &clock;
     TimerSource &timers;
+    std::unique_ptr<QLockFile> lock; // first in, last out: held while anything uses the file
     std::shared_ptr<ImServiceSide> im;
     std::unique_ptr<DevDatabase> db; // after im: it may use the store's connection
     std::unique_ptr<DevAccounts> accounts;
@@ -67,6 +87,7 @@ DevServer::DevServer(Options options, const Clock &clock, TimerSource &timers)
     : state_(new State{std::move(options), clock, timers})
 {
     State &s = *state_;
+    s.lock = devLockStateFile(s.options.databasePath);
     // The IM store first: it refuses a file that already holds other tables.
     s.im = std::make_shared<ImServiceSide>(s.options.appKey, clock, s.options.databasePath);
     s.db = devOpenDatabase(s.options.databasePath, s.im->store());
