@@ -137,12 +137,13 @@ bool DevServer::start()
     State &s = *state_;
     if (s.tcp)
         return false;
-    auto *tcp = new DevTcpServer(s.options.maxBodyBytes, s.http.get());
+    auto *tcp = new DevTcpServer(s.options.maxBodyBytes, s.options.connections, s.timers, s.http.get());
     if (!tcp->listen(QHostAddress(QHostAddress::LocalHost), s.options.apiPort)) {
         Q_EMIT logged(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(s.options.apiPort).arg(tcp->errorString()));
         delete tcp;
         return false;
     }
+    s.host->setConnectionLimits(s.options.connections);
     if (!s.host->listen(QHostAddress(QHostAddress::LocalHost), s.options.imPort)) {
         Q_EMIT logged(QStringLiteral("cannot listen on 127.0.0.1:%1 for the IM service").arg(s.options.imPort));
         delete tcp;
@@ -155,6 +156,7 @@ bool DevServer::start()
 }
 
 quint16 DevServer::apiPort() const { return state_->tcp ? state_->tcp->serverPort() : 0; }
+int DevServer::apiConnections() const { return state_->tcp ? state_->tcp->openConnections() : 0; }
 quint16 DevServer::imPort() const { return state_->host->port(); }
 QString DevServer::apiBase() const { return devLoopbackUrl("http", apiPort(), ""); }
 QString DevServer::imLinkUrl() const { return devLoopbackUrl("ws", imPort(), "/im"); }

@@ -17,13 +17,18 @@ constexpr std::chrono::seconds kHostCloseGrace{5};
 } // namespace
 
 HostConnection::HostConnection(std::unique_ptr<QWebSocket> socket, QTcpSocket *carrier,
-                               std::shared_ptr<ImServiceSide> service, TimerSource &timers)
+                               std::shared_ptr<ImServiceSide> service, TimerSource &timers,
+                               std::chrono::milliseconds helloLimit)
     : socket_(std::move(socket)), carrier_(carrier)
 {
     // Qt refuses larger frames and messages itself, closing with "too much data".
     socket_->setMaxAllowedIncomingFrameSize(quint64(kWireMaxFrameBytes));
     socket_->setMaxAllowedIncomingMessageSize(quint64(kWireMaxFrameBytes));
     closeGrace_ = timers.createTimer([this] { cutOff(); });
+    helloLimit_ = timers.createTimer([this] {
+        closeWith(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("no hello in time"));
+    });
+    helloLimit_->start(helloLimit);
 
     WireSession::Output output;
     output.send = [this](QByteArray text) { send(text); };
@@ -53,6 +58,8 @@ void HostConnection::receiveText(const QString &text)
     if (closing_)
         return;
     session_->receive(text.toUtf8());
+    if (session_->greeted())
+        helloLimit_->stop();
 }
 
 void HostConnection::send(const QByteArray &text)
@@ -91,6 +98,7 @@ void HostConnection::finish()
     finished_ = true;
     closing_ = true;
     closeGrace_->stop();
+    helloLimit_->stop();
     Q_EMIT finished();
 }
 
