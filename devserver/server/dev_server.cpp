@@ -138,7 +138,7 @@ bool DevServer::start()
     if (s.tcp)
         return false;
     auto *tcp = new DevTcpServer(s.options.maxBodyBytes, s.options.connections, s.timers, s.http.get());
-    if (!tcp->listen(QHostAddress(QHostAddress::LocalHost), s.options.apiPort)) {
+    if (!tcp->listenGuarded(QHostAddress(QHostAddress::LocalHost), s.options.apiPort)) {
         Q_EMIT logged(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(s.options.apiPort).arg(tcp->errorString()));
         delete tcp;
         return false;

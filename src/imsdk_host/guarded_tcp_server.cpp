@@ -2,14 +2,32 @@
 
 #include "core/time_source.h"
 
+#include <QEvent>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QVariant>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace orvane {
 
 namespace {
+
 constexpr const char *kConnectionWatch = "orvaneConnectionWatch";
+
+// Whether one more descriptor can be had now, which accepting a connection needs.
+bool descriptorFree()
+{
+    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (probe >= 0) {
+        ::close(probe);
+        return true;
+    }
+    return errno != EMFILE && errno != ENFILE;
+}
+
 } // namespace
 
 // Lives as a child of its connection: the request limit, and the peer count the connection
@@ -74,6 +92,25 @@ GuardedTcpServer::GuardedTcpServer(ConnectionLimits limits, TimerSource &timers,
 
 GuardedTcpServer::~GuardedTcpServer() = default;
 
+bool GuardedTcpServer::listenGuarded(const QHostAddress &address, quint16 port)
+{
+    if (!listen(address, port))
+        return false;
+    for (QSocketNotifier *notifier : findChildren<QSocketNotifier *>()) {
+        if (notifier->type() == QSocketNotifier::Read)
+            notifier->installEventFilter(this);
+    }
+    return true;
+}
+
+bool GuardedTcpServer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::SockAct || descriptorFree())
+        return QTcpServer::eventFilter(watched, event);
+    pause();
+    return true;
+}
+
 QTcpSocket *GuardedTcpServer::nextPendingConnection()
 {
     while (QTcpSocket *socket = QTcpServer::nextPendingConnection()) {
@@ -114,10 +151,14 @@ void GuardedTcpServer::watchAgain(QTcpSocket *socket)
 
 void GuardedTcpServer::onAcceptError(QAbstractSocket::SocketError error)
 {
-    if (error != QAbstractSocket::SocketResourceError)
-        return;
-    // Out of descriptors the pending connection stays readable, so accepting again at once
-    // would only fail again: wait for a connection to close, or a moment.
+    if (error == QAbstractSocket::SocketResourceError)
+        pause();
+}
+
+void GuardedTcpServer::pause()
+{
+    // The waiting connection stays readable, so accepting again at once would only fail
+    // again: wait for a connection to close, or a moment.
     pauseAccepting();
     paused_ = true;
     resumeTimer_->start(limits_.acceptPause);

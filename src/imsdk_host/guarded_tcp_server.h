@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QHostAddress>
 #include <QString>
 #include <QTcpServer>
 #include <chrono>
@@ -38,6 +39,10 @@ public:
     GuardedTcpServer(ConnectionLimits limits, TimerSource &timers, QObject *parent = nullptr);
     ~GuardedTcpServer() override;
 
+    // listen(), then watches for running out of descriptors: Qt 6.4 takes a failed accept for
+    // a passing one and tries again at once, for as long as the connection waits.
+    bool listenGuarded(const QHostAddress &address, quint16 port);
+
     // The next connection within the peer cap; those over it are closed on the way.
     QTcpSocket *nextPendingConnection() override;
 
@@ -53,12 +58,14 @@ public:
     bool acceptingPaused() const { return paused_; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // Called once for each connection let in, before anyone else connects to its signals.
     virtual void prepare(QTcpSocket *socket) { Q_UNUSED(socket); }
 
 private:
     class Watch;
     void onAcceptError(QAbstractSocket::SocketError error);
+    void pause();
     void released(const QString &peer);
     void resume();
 

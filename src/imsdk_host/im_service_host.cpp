@@ -45,7 +45,7 @@ bool ImServiceHost::listen(const QHostAddress &address, quint16 port)
     if (tcp_)
         return false;
     auto *tcp = new HostTcpServer(limits_, timers_, http_.get());
-    if (!tcp->listen(address, port)) {
+    if (!tcp->listenGuarded(address, port)) {
         delete tcp;
         return false;
     }

@@ -4,11 +4,16 @@
 #include "raw_connection.h"
 #include "run_task.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QEvent>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace orvane::test {
 
@@ -109,6 +114,88 @@ TEST_F(ConnectionLimitsTest, ConnectionsOverThePeerCapAreClosedAtOnce)
     held.front()->disconnectFromHost();
     ASSERT_TRUE(spinUntil([&] { return server->apiConnections() == 2; }));
     EXPECT_EQ(raw("GET", QStringLiteral("/api/v1/no-such-route")).status, 404);
+}
+
+// Lowers this process's descriptor limit so that exactly `spare` more can be opened, and puts
+// it back when it goes.
+class DescriptorSqueeze
+{
+public:
+    explicit DescriptorSqueeze(int spare)
+    {
+        getrlimit(RLIMIT_NOFILE, &saved_);
+        // New descriptors take the lowest free number: fill the holes first.
+        const QStringList open = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System);
+        int highest = 0;
+        for (const QString &name : open)
+            highest = std::max(highest, name.toInt());
+        for (int fd = 0; fd <= highest; ++fd) { // the listing's own descriptor is free again
+            if (fcntl(fd, F_GETFD) == -1)
+                fillers_.push_back(::open("/dev/null", O_RDONLY));
+        }
+        rlimit squeezed = saved_;
+        squeezed.rlim_cur = rlim_t(highest + 1 + spare);
+        setrlimit(RLIMIT_NOFILE, &squeezed);
+    }
+    ~DescriptorSqueeze()
+    {
+        setrlimit(RLIMIT_NOFILE, &saved_);
+        for (int fd : fillers_)
+            ::close(fd);
+    }
+
+private:
+    rlimit saved_{};
+    std::vector<int> fillers_;
+};
+
+// Counts the socket activity the event loop delivers.
+class SocketActivityCount final : public QObject
+{
+public:
+    SocketActivityCount() { QCoreApplication::instance()->installEventFilter(this); }
+    ~SocketActivityCount() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::SockAct)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Out of descriptors the listening socket waits instead of trying to accept in a loop; it
+// accepts again when a connection closes, and a retry on the pause timer that fails again
+// waits again.
+TEST_F(ConnectionLimitsTest, AcceptingWaitsWhileDescriptorsRunOut)
+{
+    restart(8);
+    std::unique_ptr<QTcpSocket> first;
+    std::unique_ptr<QTcpSocket> waiting;
+    {
+        DescriptorSqueeze squeeze(3);
+        first = idleSocket();
+        ASSERT_TRUE(spinUntil([&] { return server->apiConnections() == 1; }));
+        waiting = idleSocket(); // connects in the kernel; the server has no descriptor for it
+        ASSERT_TRUE(spinUntil([&] { return waiting->state() == QAbstractSocket::ConnectedState; }));
+        for (int round = 0; round < 2; ++round) {
+            SocketActivityCount activity;
+            for (int turn = 0; turn < 50; ++turn)
+                QCoreApplication::processEvents();
+            EXPECT_LT(activity.count, 5) << "round " << round;
+            EXPECT_EQ(server->apiConnections(), 1);
+            time.advance(ConnectionLimits{}.acceptPause); // tries again, fails again, waits again
+        }
+        first.reset(); // its end on the server closes and frees a descriptor
+    }
+    // The waiting connection is accepted and served.
+    QByteArray answer;
+    QObject::connect(waiting.get(), &QTcpSocket::readyRead, waiting.get(), [&] { answer += waiting->readAll(); });
+    waiting->write("GET /api/v1/no-such-route HTTP/1.1\r\n" + host() + "\r\n");
+    EXPECT_TRUE(spinUntil([&] { return answer.startsWith("HTTP/1.1 404"); })) << answer.toStdString();
+    EXPECT_EQ(server->apiConnections(), 1);
 }
 
 struct FramingCase
