@@ -1,6 +1,7 @@
 #include "imsdk_host/host_connection.h"
 
 #include "core/time_source.h"
+#include "imsdk_host/carrier_frame_guard.h"
 #include "imsdk_service/wire_session.h"
 #include "imsdk_wire/wire_frame.h"
 
@@ -29,6 +30,13 @@ HostConnection::HostConnection(std::unique_ptr<QWebSocket> socket, QTcpSocket *c
         closeWith(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("no hello in time"));
     });
     helloLimit_->start(helloLimit);
+    if (carrier) {
+        QPointer<HostConnection> self(this);
+        new CarrierFrameGuard(carrier, [self] {
+            if (self)
+                self->closeWith(QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("unmasked frame"));
+        });
+    }
 
     WireSession::Output output;
     output.send = [this](QByteArray text) { send(text); };

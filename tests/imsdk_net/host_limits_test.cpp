@@ -1,5 +1,6 @@
 // The service host's limits on connections that never get going: a WebSocket that never
-// says hello, a request head that never ends, a body framed two ways.
+// says hello, a client frame without a mask, a request head that never ends, a body framed
+// two ways.
 #include "imsdk/nim_codes.h"
 #include "imsdk_host/guarded_tcp_server.h"
 #include "imsdk_wire/wire_frame.h"
@@ -57,6 +58,23 @@ TEST_F(NetLimitsTest, WebSocketThatNeverSaysHelloIsClosedAtTheLimit)
     // Its connection no longer counts against its peer.
     EXPECT_TRUE(spinUntil([&] { return host->openConnections() == 1; })) << host->openConnections();
     EXPECT_EQ(call(*greeted, QStringLiteral("conversations.totalUnread")).code, nimcode::kOk);
+}
+
+// Every client frame carries a mask; one without it is answered with a close (1002) and
+// never handled.
+TEST_F(NetLimitsTest, UnmaskedClientFrameIsClosedWithProtocolError)
+{
+    auto socket = upgradedSocket();
+    const QByteArray hello = textFrame(QStringLiteral("hello"), 1, Json{{"version", kWireProtocolVersion}});
+    ASSERT_LT(hello.size(), 126);
+    socket->write(QByteArray(1, char(0x81)) + char(hello.size()) + hello);
+    ASSERT_TRUE(spinUntil([&] { return socket->bytesAvailable() >= 4; }));
+    const QByteArray frame = socket->readAll();
+    EXPECT_EQ(quint8(frame[0]), 0x88) << frame.toHex().toStdString(); // a close frame, and nothing before it
+    EXPECT_EQ((quint8(frame[2]) << 8) | quint8(frame[3]), int(QWebSocketProtocol::CloseCodeProtocolError));
+    hostTime.advance(5s); // the closing handshake's grace: this client never answers it
+    EXPECT_TRUE(spinUntil([&] { return socket->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(spinUntil([&] { return host->connectionCount() == 0; }));
 }
 
 TEST_F(NetLimitsTest, MaskedFramesInPiecesAreServed)
