@@ -174,14 +174,21 @@ TEST_F(ConnectionLimitsTest, AcceptingWaitsWhileDescriptorsRunOut)
     restart(8);
     std::unique_ptr<QTcpSocket> first;
     std::unique_ptr<QTcpSocket> waiting;
+    // Counting starts before the squeeze, and one connection comes and goes: a sanitizer's
+    // first check of a type needs descriptors of its own.
+    SocketActivityCount activity;
+    first = idleSocket();
+    ASSERT_TRUE(spinUntil([&] { return server->apiConnections() == 1; }));
+    time.advance(kTestRequestLimit);
+    ASSERT_TRUE(spinUntil([&] { return first->state() == QAbstractSocket::UnconnectedState; }));
+    first = idleSocket();
+    ASSERT_TRUE(spinUntil([&] { return server->apiConnections() == 1; }));
     {
-        DescriptorSqueeze squeeze(3);
-        first = idleSocket();
-        ASSERT_TRUE(spinUntil([&] { return server->apiConnections() == 1; }));
+        DescriptorSqueeze squeeze(1);
         waiting = idleSocket(); // connects in the kernel; the server has no descriptor for it
         ASSERT_TRUE(spinUntil([&] { return waiting->state() == QAbstractSocket::ConnectedState; }));
         for (int round = 0; round < 2; ++round) {
-            SocketActivityCount activity;
+            activity.count = 0;
             for (int turn = 0; turn < 50; ++turn)
                 QCoreApplication::processEvents();
             EXPECT_LT(activity.count, 5) << "round " << round;
