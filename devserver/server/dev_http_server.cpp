@@ -1,6 +1,7 @@
 #include "devserver/server/dev_http_server.h"
 
 #include "core/json_in.h"
+#include "imsdk_host/http_framing.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -55,13 +56,13 @@ QByteArray devFailureBytes(int status, const QString &msg)
     return QByteArray::fromStdString(DevReply::fail(status, status, msg).body.dump());
 }
 
-DevTcpServer::DevTcpServer(qint64 maxBodyBytes, QObject *parent) : QTcpServer(parent), maxBodyBytes_(maxBodyBytes) {}
-
-QTcpSocket *DevTcpServer::nextPendingConnection()
+DevTcpServer::DevTcpServer(qint64 maxBodyBytes, ConnectionLimits limits, TimerSource &timers, QObject *parent)
+    : GuardedTcpServer(limits, timers, parent), maxBodyBytes_(maxBodyBytes)
 {
-    QTcpSocket *socket = QTcpServer::nextPendingConnection();
-    if (!socket)
-        return socket;
+}
+
+void DevTcpServer::prepare(QTcpSocket *socket)
+{
     const qint64 cap = maxBodyBytes_ + kDevRequestSlack;
     // Connected before the HTTP server's reader, so what is available now is exactly what
     // arrived since that reader last took everything.
@@ -76,13 +77,14 @@ QTcpSocket *DevTcpServer::nextPendingConnection()
                       + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
         socket->disconnectFromHost();
     });
-    return socket;
 }
 
 void DevTcpServer::requestHandled(QTcpSocket *socket)
 {
-    if (socket)
-        socket->setProperty(kDevRequestBytes, qint64(0));
+    if (!socket)
+        return;
+    socket->setProperty(kDevRequestBytes, qint64(0));
+    restartRequestLimit(socket);
 }
 
 DevHttpServer::DevHttpServer(qint64 maxBodyBytes, Handler handler, QObject *parent)
@@ -93,6 +95,13 @@ DevHttpServer::DevHttpServer(qint64 maxBodyBytes, Handler handler, QObject *pare
 bool DevHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     DevTcpServer::requestHandled(socket);
+    if (connectionRefused(socket))
+        return true;
+    if (hasAmbiguousFraming(request.headers())) {
+        refuseFraming(socket, "application/json; charset=utf-8",
+                      devFailureBytes(400, QStringLiteral("请求格式不正确")));
+        return true;
+    }
     write(request, socket, answer(request, socket ? socket->localPort() : 0));
     return true;
 }

@@ -2,9 +2,9 @@
 
 #include "devserver/server/dev_reply.h"
 #include "devserver/server/dev_request.h"
+#include "imsdk_host/guarded_tcp_server.h"
 
 #include <QAbstractHttpServer>
-#include <QTcpServer>
 #include <functional>
 
 class QHttpServerRequest;
@@ -15,13 +15,15 @@ namespace orvane {
 // The listening socket of the product API. Qt's HTTP server holds a whole request in memory
 // before handing it over, so this cuts off a connection whose request grows past the body cap
 // by more than its headers could explain, answering 413 in the envelope as it goes.
-class DevTcpServer final : public QTcpServer
+class DevTcpServer final : public GuardedTcpServer
 {
     Q_OBJECT
 public:
-    DevTcpServer(qint64 maxBodyBytes, QObject *parent);
-    QTcpSocket *nextPendingConnection() override;
+    DevTcpServer(qint64 maxBodyBytes, ConnectionLimits limits, TimerSource &timers, QObject *parent);
     static void requestHandled(QTcpSocket *socket);
+
+protected:
+    void prepare(QTcpSocket *socket) override;
 
 private:
     qint64 maxBodyBytes_;

@@ -17,6 +17,7 @@
 #include "imsdk_host/im_service_host.h"
 #include "imsdk_service/im_service_side.h"
 
+#include <QLockFile>
 #include <QSqlDatabase>
 #include <QUrl>
 
@@ -48,6 +49,24 @@ QString devLoopbackUrl(const char *scheme, quint16 port, const char *path)
     return url.toString();
 }
 
+// Two servers on one file would hand out the same ids and each overwrite what the other
+// acknowledged, so the file is held by one server at a time. The lock of a server that died
+// is taken over: it names a process that no longer runs.
+std::unique_ptr<QLockFile> devLockStateFile(const QString &path)
+{
+    if (path.isEmpty())
+        return nullptr;
+    auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+    // A live server's lock never goes stale by age, however long it has been running.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        if (lock->error() == QLockFile::LockFailedError)
+            throw Failure(QStringLiteral("state file in use"));
+        throw Failure(QStringLiteral("cannot lock the state file"));
+    }
+    return lock;
+}
+
 } // namespace
 
 struct DevServer::State
@@ -55,6 +74,7 @@ struct DevServer::State
     Options options;
     const Clock &clock;
     TimerSource &timers;
+    std::unique_ptr<QLockFile> lock; // first in, last out: held while anything uses the file
     std::shared_ptr<ImServiceSide> im;
     std::unique_ptr<DevDatabase> db; // after im: it may use the store's connection
     std::unique_ptr<DevAccounts> accounts;
@@ -71,6 +91,7 @@ DevServer::DevServer(Options options, const Clock &clock, TimerSource &timers)
     : state_(new State{std::move(options), clock, timers})
 {
     State &s = *state_;
+    s.lock = devLockStateFile(s.options.databasePath);
     // The IM store first: it refuses a file that already holds other tables.
     s.im = std::make_shared<ImServiceSide>(s.options.appKey, clock, s.options.databasePath);
     s.db = devOpenDatabase(s.options.databasePath, s.im->store());
@@ -124,12 +145,13 @@ bool DevServer::start()
     State &s = *state_;
     if (s.tcp)
         return false;
-    auto *tcp = new DevTcpServer(s.options.maxBodyBytes, s.http.get());
-    if (!tcp->listen(QHostAddress(QHostAddress::LocalHost), s.options.apiPort)) {
+    auto *tcp = new DevTcpServer(s.options.maxBodyBytes, s.options.connections, s.timers, s.http.get());
+    if (!tcp->listenGuarded(QHostAddress(QHostAddress::LocalHost), s.options.apiPort)) {
         Q_EMIT logged(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(s.options.apiPort).arg(tcp->errorString()));
         delete tcp;
         return false;
     }
+    s.host->setConnectionLimits(s.options.connections);
     if (!s.host->listen(QHostAddress(QHostAddress::LocalHost), s.options.imPort)) {
         Q_EMIT logged(QStringLiteral("cannot listen on 127.0.0.1:%1 for the IM service").arg(s.options.imPort));
         delete tcp;
@@ -142,6 +164,7 @@ bool DevServer::start()
 }
 
 quint16 DevServer::apiPort() const { return state_->tcp ? state_->tcp->serverPort() : 0; }
+int DevServer::apiConnections() const { return state_->tcp ? state_->tcp->openConnections() : 0; }
 quint16 DevServer::imPort() const { return state_->host->port(); }
 QString DevServer::apiBase() const { return devLoopbackUrl("http", apiPort(), ""); }
 QString DevServer::imLinkUrl() const { return devLoopbackUrl("ws", imPort(), "/im"); }

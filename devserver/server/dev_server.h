@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devserver/server/team_locks.h"
+#include "imsdk_host/guarded_tcp_server.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -32,6 +33,7 @@ public:
         quint16 imPort = 0;
         qint64 maxBodyBytes = 60 * 1024 * 1024;
         QString appKey = QString::fromLatin1(kDevAppKey); // the development brand's IM app key
+        ConnectionLimits connections; // both ports
     };
     static constexpr const char *kDevAppKey = "0d3f5a7c9e1b4d6f8a2c4e6b8d0f2a4c";
 
@@ -42,6 +44,8 @@ public:
     bool start();
     quint16 apiPort() const;
     quint16 imPort() const;
+    // The connections open now on the product API's port.
+    int apiConnections() const;
     QString apiBase() const;    // "http://127.0.0.1:<apiPort>"
     QString imLinkUrl() const;  // "ws://127.0.0.1:<imPort>/im"
     QString imLbsUrl() const;   // "http://127.0.0.1:<imPort>/lbs/webconf.jsp"

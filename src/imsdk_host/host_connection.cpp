@@ -1,6 +1,7 @@
 #include "imsdk_host/host_connection.h"
 
 #include "core/time_source.h"
+#include "imsdk_host/carrier_frame_guard.h"
 #include "imsdk_service/wire_session.h"
 #include "imsdk_wire/wire_frame.h"
 
@@ -17,13 +18,25 @@ constexpr std::chrono::seconds kHostCloseGrace{5};
 } // namespace
 
 HostConnection::HostConnection(std::unique_ptr<QWebSocket> socket, QTcpSocket *carrier,
-                               std::shared_ptr<ImServiceSide> service, TimerSource &timers)
+                               std::shared_ptr<ImServiceSide> service, TimerSource &timers,
+                               std::chrono::milliseconds helloLimit)
     : socket_(std::move(socket)), carrier_(carrier)
 {
     // Qt refuses larger frames and messages itself, closing with "too much data".
     socket_->setMaxAllowedIncomingFrameSize(quint64(kWireMaxFrameBytes));
     socket_->setMaxAllowedIncomingMessageSize(quint64(kWireMaxFrameBytes));
     closeGrace_ = timers.createTimer([this] { cutOff(); });
+    helloLimit_ = timers.createTimer([this] {
+        closeWith(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("no hello in time"));
+    });
+    helloLimit_->start(helloLimit);
+    if (carrier) {
+        QPointer<HostConnection> self(this);
+        new CarrierFrameGuard(carrier, [self] {
+            if (self)
+                self->closeWith(QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("unmasked frame"));
+        });
+    }
 
     WireSession::Output output;
     output.send = [this](QByteArray text) { send(text); };
@@ -53,6 +66,8 @@ void HostConnection::receiveText(const QString &text)
     if (closing_)
         return;
     session_->receive(text.toUtf8());
+    if (session_->greeted())
+        helloLimit_->stop();
 }
 
 void HostConnection::send(const QByteArray &text)
@@ -91,6 +106,7 @@ void HostConnection::finish()
     finished_ = true;
     closing_ = true;
     closeGrace_->stop();
+    helloLimit_->stop();
     Q_EMIT finished();
 }
 

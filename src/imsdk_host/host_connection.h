@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWebSocketProtocol>
+#include <chrono>
 #include <memory>
 
 class QTcpSocket;
@@ -28,9 +29,11 @@ class HostConnection final : public QObject
     Q_OBJECT
 public:
     // `carrier` is the TCP socket under the WebSocket, whose write buffer shows how much
-    // output the client has not taken yet; without it there is no output cap.
+    // output the client has not taken yet; without it there is no output cap. A client that
+    // has not said hello within `helloLimit` is closed.
     HostConnection(std::unique_ptr<QWebSocket> socket, QTcpSocket *carrier,
-                   std::shared_ptr<ImServiceSide> service, TimerSource &timers);
+                   std::shared_ptr<ImServiceSide> service, TimerSource &timers,
+                   std::chrono::milliseconds helloLimit);
     ~HostConnection() override;
 
     qint64 pendingOutput() const;
@@ -50,6 +53,7 @@ private:
     QPointer<QTcpSocket> carrier_;
     std::unique_ptr<WireSession> session_;
     std::unique_ptr<Timer> closeGrace_;
+    std::unique_ptr<Timer> helloLimit_;
     bool closing_ = false;
     bool finished_ = false;
 };

@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "imsdk/nim_storage_records.h"
 #include "imsdk_host/host_tcp_server.h"
+#include "imsdk_host/http_framing.h"
 #include "imsdk_service/im_service_side.h"
 #include "imsdk_service/service_files.h"
 #include "imsdk_service/service_sessions.h"
@@ -57,10 +58,21 @@ HostHttpServer::~HostHttpServer() = default;
 bool HostHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     HostTcpServer::requestHandled(socket);
+    if (connectionRefused(socket))
+        return true;
+    if (hasAmbiguousFraming(request.headers())) {
+        refuseFraming(socket, "application/json", QByteArray::fromStdString(Json{{"error", "bad framing"}}.dump()));
+        return true;
+    }
     const QString path = request.url().path();
     // Qt upgrades the connection when this answers true and writes nothing.
-    if (isWebSocketUpgrade(request))
-        return path == QLatin1String("/im");
+    if (isWebSocketUpgrade(request)) {
+        if (path != QLatin1String("/im"))
+            return false;
+        // The WebSocket's own hello limit takes over from the request limit.
+        GuardedTcpServer::stopRequestLimit(socket);
+        return true;
+    }
 
     QHttpServerResponder responder = makeResponder(request, socket);
     const auto method = request.method();

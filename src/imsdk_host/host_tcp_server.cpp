@@ -29,22 +29,20 @@ void meterIncoming(QTcpSocket *socket)
 
 } // namespace
 
-QTcpSocket *HostTcpServer::nextPendingConnection()
+void HostTcpServer::prepare(QTcpSocket *socket)
 {
-    QTcpSocket *socket = QTcpServer::nextPendingConnection();
-    if (socket) {
-        // Answers go out as several small writes; with Nagle's algorithm the later ones wait
-        // for the client's delayed acknowledgement (about 40 ms per answer).
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        connect(socket, &QTcpSocket::readyRead, socket, [socket] { meterIncoming(socket); });
-    }
-    return socket;
+    // Answers go out as several small writes; with Nagle's algorithm the later ones wait
+    // for the client's delayed acknowledgement (about 40 ms per answer).
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    connect(socket, &QTcpSocket::readyRead, socket, [socket] { meterIncoming(socket); });
 }
 
 void HostTcpServer::requestHandled(QTcpSocket *socket)
 {
-    if (socket)
-        socket->setProperty(kHostRequestBytes, qint64(0));
+    if (!socket)
+        return;
+    socket->setProperty(kHostRequestBytes, qint64(0));
+    restartRequestLimit(socket);
 }
 
 } // namespace orvane

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QTcpServer>
+#include "imsdk_host/guarded_tcp_server.h"
 
 class QTcpSocket;
 
@@ -9,16 +9,17 @@ namespace orvane {
 // The listening socket of the service host. Qt's HTTP server holds a whole request in memory
 // before it hands it over, so this cuts off a connection whose request grows past the body
 // cap by more than its headers could explain, answering 413 as it goes.
-class HostTcpServer final : public QTcpServer
+class HostTcpServer final : public GuardedTcpServer
 {
     Q_OBJECT
 public:
-    using QTcpServer::QTcpServer;
-
-    QTcpSocket *nextPendingConnection() override;
+    using GuardedTcpServer::GuardedTcpServer;
 
     // The request on the socket was handed over whole: the next one counts from zero.
     static void requestHandled(QTcpSocket *socket);
+
+protected:
+    void prepare(QTcpSocket *socket) override;
 };
 
 } // namespace orvane

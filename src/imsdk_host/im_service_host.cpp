@@ -44,8 +44,8 @@ bool ImServiceHost::listen(const QHostAddress &address, quint16 port)
 {
     if (tcp_)
         return false;
-    auto *tcp = new HostTcpServer(http_.get());
-    if (!tcp->listen(address, port)) {
+    auto *tcp = new HostTcpServer(limits_, timers_, http_.get());
+    if (!tcp->listenGuarded(address, port)) {
         delete tcp;
         return false;
     }
@@ -79,13 +79,18 @@ QString ImServiceHost::imUrl() const
     return url.toString();
 }
 
+int ImServiceHost::openConnections() const { return tcp_ ? tcp_->openConnections() : 0; }
+
 void ImServiceHost::acceptWebSockets()
 {
     while (std::unique_ptr<QWebSocket> socket = http_->nextPendingWebSocketConnection()) {
         if (socket->state() != QAbstractSocket::ConnectedState)
             continue;
         QTcpSocket *carrier = tcp_ ? hostCarrierOf(tcp_, *socket) : nullptr;
-        auto connection = std::make_unique<HostConnection>(std::move(socket), carrier, service_, timers_);
+        if (carrier)
+            GuardedTcpServer::watchAgain(carrier);
+        auto connection = std::make_unique<HostConnection>(std::move(socket), carrier, service_, timers_,
+                                                           limits_.helloLimit);
         HostConnection *key = connection.get();
         connect(key, &HostConnection::finished, this, [this, key] {
             // Not inside the connection's own call stack: it may be handling a frame.

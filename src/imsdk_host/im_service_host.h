@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/time_source.h"
+#include "imsdk_host/guarded_tcp_server.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -25,6 +26,8 @@ public:
     explicit ImServiceHost(std::shared_ptr<ImServiceSide> service, TimerSource &timers = systemTimers());
     ~ImServiceHost() override;
 
+    // Applies to connections accepted after the next listen.
+    void setConnectionLimits(ConnectionLimits limits) { limits_ = limits; }
     // Listens on the address and port (0: any free port). False when it cannot.
     bool listen(const QHostAddress &address = QHostAddress(QHostAddress::LocalHost), quint16 port = 0);
     quint16 port() const { return port_; }
@@ -35,6 +38,8 @@ public:
 
     // The WebSocket clients connected now.
     int connectionCount() const { return int(connections_.size()); }
+    // The TCP connections open now, WebSockets or not.
+    int openConnections() const;
 
 private:
     void acceptWebSockets();
@@ -46,6 +51,7 @@ private:
     HostTcpServer *tcp_ = nullptr; // owned by http_
     QString host_;
     quint16 port_ = 0;
+    ConnectionLimits limits_;
     std::map<HostConnection *, std::unique_ptr<HostConnection>> connections_;
 };
 

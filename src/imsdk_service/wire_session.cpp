@@ -329,6 +329,8 @@ QString WireSession::account() const { return state_->signedIn() ? state_->accou
 
 QString WireSession::clientId() const { return state_->signedIn() ? state_->clientId : QString(); }
 
+bool WireSession::greeted() const { return state_->greeted; }
+
 bool WireSession::closed() const { return state_->closing; }
 
 } // namespace orvane

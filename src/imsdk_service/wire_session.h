@@ -42,6 +42,8 @@ public:
     // The signed-in account and this connection's client id; empty while signed out.
     QString account() const;
     QString clientId() const;
+    // Whether the client has said hello on this connection.
+    bool greeted() const;
     bool closed() const;
 
 private:
