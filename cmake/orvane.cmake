@@ -22,8 +22,8 @@ endif()
 # AddressSanitizer + UndefinedBehaviorSanitizer for every target, libraries and programs alike
 # (a static library built without them would hide its faults). UBSan stays recoverable so that
 # its suppressions file works; the test run makes it halt on the first finding instead.
-# The scripts build this tree with Clang: it compiles the instrumented code in well under half
-# GCC's time, and a second compiler reads the code with other eyes. GCC still works.
+# The scripts build with Clang, which compiles the instrumented code in under half GCC's time;
+# GCC works too.
 if(ORVANE_SANITIZE)
   # Line tables are all the reports need; full debug information made the instrumented test
   # programs half a gigabyte each.

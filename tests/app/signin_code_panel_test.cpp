@@ -406,11 +406,11 @@ TEST(CodePanelServerTest, PollsTheFlowAndSkipsWhenReleased)
     ManualTime time;
     int advances = 0;
     VerifyCodeCalls calls;
-    const qint64 actionId = 9001;
-    calls.probeSession = [client, actionId] { return client->registerSession(actionId); };
-    calls.skip = [client, actionId] { return client->registerSkip(actionId); };
+    constexpr qint64 actionId = 9001;
+    calls.probeSession = [client] { return client->registerSession(actionId); };
+    calls.skip = [client] { return client->registerSkip(actionId); };
     calls.resend = [client] { return client->registerBegin(QStringLiteral("d"), QStringLiteral("a@b.cd"), QStringLiteral("n")); };
-    calls.verify = [client, actionId](QString code) { return client->registerVerify(actionId, std::move(code)); };
+    calls.verify = [client](QString code) { return client->registerVerify(actionId, std::move(code)); };
     calls.onAdvance = [&] { ++advances; };
     VerifyCodeController panel(VerifyCodeSetup{actionId, QStringLiteral("a@b.cd"), 300, true, false}, calls, time);
 

@@ -176,7 +176,7 @@ TEST_F(ChatSendRoadTest, TextTypedDuringTheSendSurvivesItAndTheSentCopyReplacesT
 
 TEST_F(ChatSendRoadTest, AMessageThePollAlreadyBroughtShowsOnce)
 {
-    server.on(kSendRoute, [this](const RecordedRequest &r) {
+    server.on(kSendRoute, [](const RecordedRequest &r) {
         FakeReply reply = sendStored(r, 21);
         reply.delay = std::chrono::milliseconds(150);
         return reply;

@@ -65,7 +65,7 @@ protected:
             spansAsked.append(from);
             co_return spanAnswer;
         };
-        ask.screen = [this](const QString &text) -> std::optional<QString> {
+        ask.screen = [](const QString &text) -> std::optional<QString> {
             if (text.contains(QStringLiteral("违禁")))
                 return QStringLiteral("包含敏感词");
             return std::nullopt;

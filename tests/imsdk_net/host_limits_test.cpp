@@ -38,7 +38,7 @@ protected:
         return socket;
     }
 
-    const ConnectionLimits limits;
+    const ConnectionLimits limits{};
 };
 
 TEST_F(NetLimitsTest, WebSocketThatNeverSaysHelloIsClosedAtTheLimit)
