@@ -9,6 +9,8 @@
 #include "desktop/live/dsk_conversation_model.h"
 #include "desktop/live/dsk_live_home.h"
 #include "imsdk/nim_login_service.h"
+#include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_sessions.h"
 #include "run_task.h"
 
 #include <QAbstractButton>
@@ -269,10 +271,13 @@ TEST_F(TwoUsersChat, APictureDroppedOnOneWindowShowsInTheOthersChatAndARecalledS
 // with one main window never shares.
 TEST_F(TwoUsersChat, SigningInOnAnotherComputerPutsTheWindowOnTheKickPage)
 {
-    registerAliceAndBob(QStringLiteral("在吗"));
+    const Pair pair = registerAliceAndBob(QStringLiteral("在吗"));
     alice = startMainWindow(QStringLiteral("alice"));
     ASSERT_NO_FATAL_FAILURE(signInThroughWindow(*alice, QStringLiteral("alice@example.test"), QStringLiteral("Passw0rd!")));
     shoot(*alice, QStringLiteral("20-alice-home"));
+    // The window's IM sign-in runs on after the home shows; on a loaded machine it may not have
+    // reached the service yet, and there would be no client for the other computer to sign out.
+    ASSERT_TRUE(waitFor([&] { return !server->im().sessions().clients(pair.alice.accid).isEmpty(); }));
 
     const std::unique_ptr<ImClient> elsewhere = signInOnAnotherComputer(QStringLiteral("alice@example.test"));
     QWidget *page = nullptr;
