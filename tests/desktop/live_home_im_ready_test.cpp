@@ -148,6 +148,19 @@ TEST_F(LiveHomeImReadyTest, TheFirstLoadWaitsForTheImSdkAndTheListFollowsItsSign
     EXPECT_TRUE(shownErrors.isEmpty()) << shownErrors.join(QLatin1Char('|')).toStdString();
 }
 
+// A click can end the home while the load that the IM sign-in started is still out: the
+// load ends on its own guard and touches nothing of the home.
+TEST_F(LiveHomeImReadyTest, AHomeGoneWhileTheLoadAfterSignInRunsLeavesNothingBehind)
+{
+    startHome();
+    ASSERT_NO_FATAL_FAILURE(signInIm());
+    const bool loading = home->busy();
+    home.reset();
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(loading) << "the home went while its load was out";
+}
+
 TEST_F(LiveHomeImReadyTest, AnImSdkThatNeverSignsInIsAFailureAfterTheSignInLimit)
 {
     DskLiveHome &live = startHome();
