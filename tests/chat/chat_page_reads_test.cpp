@@ -1,8 +1,11 @@
+#include "app/root/app_foreground.h"
+#include "chat/screens/chat_page.h"
 #include "chat_page_fixture.h"
 #include "core/json_in.h"
 #include "run_task.h"
 
 #include <QCoreApplication>
+#include <QWidget>
 
 namespace orvane::test {
 namespace {
@@ -108,6 +111,57 @@ TEST_F(ChatPageReadsTest, ABackgroundPageMarksNothingUntilItComesBack)
     state->didChangeAppLifecycleState(AppLifecycleState::Resumed);
     ASSERT_TRUE(spinUntil([&] { return activities.size() == 1 && !state->pulling(); }));
     EXPECT_EQ(readCursorsSent(server), QStringList{QStringLiteral("500")});
+}
+
+TEST_F(ChatPageReadsTest, AMainWindowOutOfSightMarksNothingUntilItIsBackInFront)
+{
+    server.on(kChatPageRoute, FakeReply::ok(chatPage({readsItem(5, QStringLiteral("500"))}, false)));
+    server.on(kReadRoute, FakeReply::ok(R"({"unread":0})"));
+    QWidget window;
+    window.resize(420, 560);
+    AppForeground foreground(&window);
+    foreground.setApplicationState(Qt::ApplicationActive);
+    ChatPageParams p = params(personRow());
+    p.onActivity = [this](const ConversationActivity &activity) { activities.append(activity); };
+    ChatPageServices s = services();
+    s.foreground = &foreground;
+    auto *page = new ChatPage(std::move(p), ovixSnowTheme(), s, &window);
+    page->resize(window.size());
+    window.show();
+    foreground.setApplicationState(Qt::ApplicationActive);
+    settle(page->state());
+    ASSERT_EQ(activities.size(), 1);
+
+    // A message arrives while the window sits in the tray, then while it is minimised.
+    server.on(kChatPageRoute, FakeReply::ok(chatPage({readsItem(5, QStringLiteral("500")),
+                                                      readsItem(6, QStringLiteral("600"))}, false)));
+    for (const bool minimise : {false, true}) {
+        if (minimise) {
+            window.show();
+            window.showMinimized();
+        } else {
+            window.hide();
+        }
+        foreground.setApplicationState(Qt::ApplicationActive);
+        EXPECT_FALSE(foreground.isForeground()) << "minimised " << minimise;
+        EXPECT_FALSE(page->state().mayMarkReadNow()) << "minimised " << minimise;
+        EXPECT_FALSE(page->state().polling());
+        // The read model reloads the page twice; a mark would go out between the two loads.
+        for (int load = 0; load < 2; ++load) {
+            const int pages = server.count(kChatPageRoute);
+            reads->noteSync();
+            ASSERT_TRUE(spinUntil([&] { return server.count(kChatPageRoute) > pages; }));
+        }
+        ASSERT_TRUE(spinUntil([&] { return page->state().messages().size() == 2; }));
+        EXPECT_EQ(activities.size(), 1) << "the row keeps its unread count; minimised " << minimise;
+        EXPECT_EQ(readCursorsSent(server), QStringList{QStringLiteral("500")});
+    }
+
+    window.showNormal();
+    foreground.setApplicationState(Qt::ApplicationActive);
+    ASSERT_TRUE(foreground.isForeground());
+    ASSERT_TRUE(spinUntil([&] { return activities.size() == 2 && !page->state().pulling(); }));
+    EXPECT_EQ(readCursorsSent(server), (QStringList{QStringLiteral("500"), QStringLiteral("600")}));
 }
 
 TEST_F(ChatPageReadsTest, OwnSentMessagesTakeTheirReceiptsAfterTheMark)

@@ -5,6 +5,7 @@
 #include "app/prefs/language_store.h"
 #include "app/prefs/skin_controller.h"
 #include "app/prefs/skin_store.h"
+#include "app/root/app_foreground.h"
 #include "app/root/ovix_app.h"
 #include "app/session/session_store.h"
 #include "chat/chat_notice.h"
@@ -171,6 +172,9 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
         return createDskPorts(DskLivePortDeps{dskWindowIn(mainWindow), storage.get(), children});
     };
     live.prefs = std::make_shared<DskSecurePrefStore>(*storage);
+    // One foreground for the main window, whichever signed-in page comes and goes.
+    auto foreground = std::make_shared<AppForeground>();
+    live.foreground = foreground;
     // Child chat windows reach the signed-in home through the engine's slot.
     live.home.childSlot = services.childSlot;
     live.home.momentsBadge = &MomentsCommentBadge::instance();
@@ -179,6 +183,7 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     setup.home.updateController = services.update.get();
     auto root = std::make_unique<OvixApp>(std::move(services), *ring, std::move(setup));
     *mainWindow = root.get();
+    foreground->watch(root.get());
     root->show();
     ring->trace(QStringLiteral("runApp"), QStringLiteral("ok"));
     co_return root;

@@ -3,6 +3,7 @@
 #include "app/kit/ovix_loading.h"
 #include "app/kit/ovix_toast.h"
 #include "app/nav/page_stack.h"
+#include "app/root/app_foreground.h"
 #include "chat/composer/file_dialog_port.h"
 #include "chat/media/chat_file_card.h"
 #include "chat/media/chat_image_loader.h"
@@ -115,6 +116,7 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
     pagePalette.setColor(QPalette::Window, colours.pageBg);
     pagePalette.setColor(QPalette::WindowText, colours.textPrimary);
     setPalette(pagePalette);
+    QPointer<AppForeground> foreground = services.foreground;
     state_ = new ChatPageState(std::move(params), std::move(services), this);
 
     auto *column = new QVBoxLayout(this);
@@ -278,10 +280,20 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
     if (state_->params().desktop && state_->params().desktopComposer)
         mediaRows_->setSaveDialogs(std::make_shared<QtFileDialogPort>());
     connect(mediaRows_, &ChatMediaRows::notice, this, [this](const QString &text) { showOvixToast(this, text, theme_); });
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (const auto mapped = chatLifecycleOf(state))
-            state_->didChangeAppLifecycleState(*mapped);
-    });
+    if (foreground) {
+        // A window hidden to the tray or minimised, or an inactive application, is the background:
+        // nothing is marked read there.
+        connect(foreground, &AppForeground::changed, this, [this](bool now) {
+            state_->didChangeAppLifecycleState(now ? AppLifecycleState::Resumed : AppLifecycleState::Hidden);
+        });
+        if (!foreground->isForeground())
+            state_->didChangeAppLifecycleState(AppLifecycleState::Hidden);
+    } else {
+        connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (const auto mapped = chatLifecycleOf(state))
+                state_->didChangeAppLifecycleState(*mapped);
+        });
+    }
     render();
 }
 

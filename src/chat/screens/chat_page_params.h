@@ -22,6 +22,7 @@
 namespace orvane {
 
 class AnnouncementSeenStore;
+class AppForeground;
 class ChatClearStore;
 class Clock;
 class PersonNameBook;
@@ -100,6 +101,8 @@ struct ChatPageServices
     std::function<std::shared_ptr<const SensitiveLexicon>()> sensitiveLexicon;
     // Stored names for mentions; none: the process's name book.
     const PersonNameBook *names = nullptr;
+    // Whether the main window is in front of the user; none: the application's state alone.
+    AppForeground *foreground = nullptr;
 };
 
 // The steps of the lifecycle and the poll that other concerns of the page (read marks,

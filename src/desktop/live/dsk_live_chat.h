@@ -16,6 +16,8 @@ class QWidget;
 
 namespace orvane {
 
+class AppForeground;
+
 class ChatPage;
 class Clock;
 class TimerSource;
@@ -36,6 +38,9 @@ struct DskLiveChatDeps
     // the system's when none.
     TimerSource *timers = nullptr;
     const Clock *clock = nullptr;
+    // The main window's foreground, which decides when the page marks messages read; the
+    // application's state alone when none.
+    AppForeground *foreground = nullptr;
 };
 
 // The person card of a chat member: the trimmed name, or the account id when it is blank.

@@ -1,6 +1,7 @@
 #include "desktop/live/dsk_live_home_page.h"
 
 #include "app/kit/ovix_toast.h"
+#include "app/root/app_foreground.h"
 #include "app/theme/ovix_theme.h"
 #include "chat/screens/chat_page.h"
 #include "chat/screens/chat_page_state.h"
@@ -18,9 +19,7 @@
 #include "notices/notice_center.h"
 #include "notices/sound_service.h"
 
-#include <QGuiApplication>
 #include <QResizeEvent>
-
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <utility>
@@ -83,6 +82,7 @@ DskLiveHomePage::DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps, QW
             return page && page->state().mayMarkReadNow();
         };
     }
+    foreground_ = deps_.foreground ? deps_.foreground : std::make_shared<AppForeground>();
     homeDeps_ = homeDeps;
     home_ = new DskLiveHome(std::move(args), std::move(homeDeps), this);
     people_ = new DskLivePeople(*home_, this);
@@ -115,6 +115,7 @@ DskLiveHomePage::DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps, QW
     chatDeps.mounted = [home = QPointer<DskLiveHome>(home_)] { return home && home->mounted(); };
     chatDeps.timers = deps_.home.timers;
     chatDeps.clock = deps_.home.clock;
+    chatDeps.foreground = foreground_.get();
     chat_ = new DskLiveChat(std::move(chatDeps), this);
 
     DskFriendRequestsDeps friendDeps = deps_.friends;
@@ -125,9 +126,7 @@ DskLiveHomePage::DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps, QW
     if (!friendDeps.loadRing)
         friendDeps.loadRing = [settings = settings_] { return settings->loadRing(); };
     if (!friendDeps.foreground) {
-        friendDeps.foreground = [this] {
-            return QGuiApplication::applicationState() == Qt::ApplicationActive && window()->isVisible();
-        };
+        friendDeps.foreground = [foreground = foreground_] { return foreground->isForeground(); };
     }
     if (!friendDeps.mounted)
         friendDeps.mounted = [home = QPointer<DskLiveHome>(home_)] { return home && home->mounted(); };
@@ -235,6 +234,8 @@ void DskLiveHomePage::showSnack(const QString &text)
 void DskLiveHomePage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!deps_.foreground)
+        foreground_->watch(window());
     home_->start();
     friends_->start();
 }

@@ -14,6 +14,7 @@
 
 namespace orvane {
 
+class AppForeground;
 class DskDesktopShellView;
 class DskFriendRequestBanner;
 class DskLiveChat;
@@ -41,6 +42,9 @@ struct DskLiveHomePageDeps
     // its sound is the one of `sounds`.
     DskFriendRequestsDeps friends;
     SoundService *sounds = nullptr; // the process-wide one when none
+    // The main window's foreground, shared with everything else the window runs; the page
+    // makes one over its own window when none.
+    std::shared_ptr<AppForeground> foreground;
     DskLiveSettingsDeps settings; // its ports are the ones above when none
 };
 
@@ -84,6 +88,7 @@ private:
     DskLiveChat *chat_ = nullptr;
     DskLiveHomeDeps homeDeps_;
     DskFriendRequests *friends_;
+    std::shared_ptr<AppForeground> foreground_;
     // Feeds the friend pushes of the IM session's custom notifications while the page lives.
     std::unique_ptr<NoticeCenter> notices_;
     QPointer<DskFriendRequestBanner> banner_;
