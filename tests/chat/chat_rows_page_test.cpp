@@ -120,6 +120,49 @@ TEST_F(ChatRowsPageTest, ClicksOnRowControlsReachThePageHandlers)
     drain(*page);
 }
 
+TEST_F(ChatRowsPageTest, ASecondaryClickOnAnImageThatCannotOpenStillOpensTheMenu)
+{
+    serve({rowsItem(1, "c1", "ov1", "[图片]", 1, "failed", R"("kind":"image")"),
+           rowsItem(2, "c2", "ov1", "[图片]", 2, "pending", R"("kind":"image")")},
+          {});
+    auto page = show(params(personRow()));
+    QStringList ran;
+    ChatPageHooks &hooks = page->state().hooks();
+    hooks.openMessageMenu = [&ran](SharedChatMessage m) { ran.append(QStringLiteral("menu ") + m->clientMsgId); };
+    for (const QString &id : {QStringLiteral("c1"), QStringLiteral("c2")}) {
+        const std::optional<QRect> image = page->rowDelegate()->rectOfKey(*page->list(), QStringLiteral("chatImage-") + id);
+        ASSERT_TRUE(image) << id.toStdString();
+        QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, image->center());
+        QTest::mouseClick(page->list()->viewport(), Qt::RightButton, {}, image->center());
+    }
+    EXPECT_EQ(ran, (QStringList{"menu c1", "menu c2"})) << "a primary click on them does nothing";
+    drain(*page);
+}
+
+TEST_F(ChatRowsPageTest, AFailedLocationOffersNoRetry)
+{
+    serve({rowsItem(1, "c1", "ov1", "[位置]", 1, "failed",
+                    R"("kind":"location","location":{"lat":31.2,"lng":121.5,"title":"外滩"})"),
+           rowsItem(2, "c2", "ov1", "[文件]", 2, "failed", R"("kind":"file")")},
+          {});
+    auto page = show(params(personRow()));
+    QStringList ran;
+    page->state().hooks().retryFailed = [&ran](SharedChatMessage m) { ran.append(m->clientMsgId); };
+    const ChatRowModel &rows = *page->rows();
+    const SharedChatRow location = rows.rowAt(rows.rowOfKey(QStringLiteral("chatBubble-c1")));
+    ASSERT_TRUE(location && location->message);
+    EXPECT_FALSE(location->canRetry);
+    const auto layout = page->rowDelegate()->layoutOf(location, page->list()->viewport()->width());
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->hitOfKey(QStringLiteral("chatMediaRetry-c1")), nullptr) << "no retry control is drawn";
+    EXPECT_TRUE(click(*page, QStringLiteral("chatStatusFailed-c1")));
+    page->state().activateRow(location, ChatRowControl::retry);
+    // A failed file still retries.
+    EXPECT_TRUE(click(*page, QStringLiteral("chatMediaRetry-c2")));
+    EXPECT_EQ(ran, QStringList{QStringLiteral("c2")});
+    drain(*page);
+}
+
 TEST_F(ChatRowsPageTest, AQuoteTwoPagesBackIsReportedMissingAfterOneOlderPage)
 {
     serve({rowsItem(5, "c5", "ov2", "五", 5), rowsQuoting(6, "c6", "c1", 6)},

@@ -31,9 +31,12 @@ ChatRowBlock chatRowTextBody(const ChatRowItem &row, double maxWidth, const Chat
         y = box.height() + 4;
         width = box.width();
     }
-    const ChatRowTextBlock body = chatRowText(message.body, style.body, maxWidth);
+    const QString shown = row.shownText.value_or(message.body);
+    const bool tinted = !row.mentionRanges.isEmpty();
+    const ChatRowTextBlock body = tinted ? chatRowTintedText(shown, style.body, maxWidth, row.mentionRanges, style.link)
+                                         : chatRowText(shown, style.body, maxWidth);
     block.addText(body, QPointF(0, y), row.mine ? style.ownText : style.peerText,
-                  QStringLiteral("chatMentionShown-") + row.keyId());
+                  (tinted ? QStringLiteral("chatMention-") : QStringLiteral("chatMentionShown-")) + row.keyId());
     y += body.size.height();
     width = std::max(width, body.size.width());
     if (message.status == QLatin1String("failed")) {
@@ -113,12 +116,15 @@ ChatRowBlock chatRowMediaBody(const ChatRowItem &row, double maxWidth, const Cha
         // The failure line: mark, text, and a "重试" that runs the retry.
         y += 6;
         const ChatRowTextBlock failed = chatRowText(QStringLiteral("发送失败"), style.small, width - 60, 2);
-        const ChatRowTextBlock retry = chatRowText(QStringLiteral("重试"), style.small, width, 1);
         block.pieces.boxes.append(ChatRowBox{QRectF(0, y + 1, 16, 16), 8, style.danger, true});
         block.addText(failed, QPointF(20, y), style.danger);
-        const QPointF at(20 + failed.size.width() + 8, y);
-        block.addText(retry, at, row.canRetry ? style.accent : style.textHint);
-        block.addHit(ChatRowControl::retry, row, QRectF(at, retry.size).adjusted(-4, -4, 4, 4), row.canRetry);
+        // A location is never sent again from here: it offers no retry at all.
+        if (chatRetryRouteOf(message) != ChatRetryRoute::location) {
+            const ChatRowTextBlock retry = chatRowText(QStringLiteral("重试"), style.small, width, 1);
+            const QPointF at(20 + failed.size.width() + 8, y);
+            block.addText(retry, at, row.canRetry ? style.accent : style.textHint);
+            block.addHit(ChatRowControl::retry, row, QRectF(at, retry.size).adjusted(-4, -4, 4, 4), row.canRetry);
+        }
         y += std::max(18.0, failed.size.height());
     }
     block.size = QSizeF(width, y);

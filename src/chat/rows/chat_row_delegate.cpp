@@ -179,15 +179,18 @@ bool ChatRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, cons
     const SharedChatRow row = rows->rowAt(index.row());
     const auto layout = layoutOf(row, rowWidth(option));
     const ChatRowHit *hit = layout ? layout->hitAt(mouse->position() - option.rect.topLeft()) : nullptr;
-    if (!hit || !hit->enabled)
+    if (!hit)
         return false;
-    // A secondary click anywhere on the bubble opens its menu; a primary one runs the control.
+    // A secondary click anywhere on the bubble opens its menu, over a control that is off too
+    // (a failed image still needs its delete); a primary one runs the control.
     if (mouse->button() == Qt::RightButton) {
         if (!row->canOpenMenu)
             return false;
         Q_EMIT activated(row, ChatRowControl::bubble);
         return true;
     }
+    if (!hit->enabled)
+        return false;
     if (hit->control == ChatRowControl::bubble)
         return false;
     if (hit->control == ChatRowControl::media || hit->control == ChatRowControl::saveAs) {

@@ -4,6 +4,7 @@
 #include "im/send/message_merge.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -39,6 +40,10 @@ struct ChatRowItem
     bool quoteRecalled = false;
     // A file body offers "另存为" (the desktop page only); never while its upload runs.
     bool canSaveAs = false;
+    // A text body as the reader sees it (each mention under its current label) and the runs of
+    // "@" and a known name in it, which are drawn in the link colour.
+    std::optional<QString> shownText;
+    QList<QPair<int, int>> mentionRanges;
     // The line under an audio bubble: its converted text, or the line saying a conversion runs.
     std::optional<QString> voiceText;
     bool voiceTextLoading = false;

@@ -78,4 +78,27 @@ ChatRowTextBlock chatRowText(const QString &text, const QFont &font, double widt
     return ChatRowTextBlock{std::move(layout), size};
 }
 
+ChatRowTextBlock chatRowTintedText(const QString &text, const QFont &font, double width,
+                                   const QList<QPair<int, int>> &ranges, const QColor &tint)
+{
+    width = std::max(1.0, width);
+    QString shown = text;
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    auto layout = std::make_shared<QTextLayout>(shown, font);
+    QList<QTextLayout::FormatRange> formats;
+    for (const auto &[start, end] : ranges) {
+        if (start < 0 || end <= start || end > shown.size())
+            continue;
+        QTextLayout::FormatRange range;
+        range.start = start;
+        range.length = end - start;
+        range.format.setForeground(tint);
+        formats.append(range);
+    }
+    layout->setFormats(formats);
+    QSizeF size;
+    chatRowLayOut(*layout, width, 0, size);
+    return ChatRowTextBlock{std::move(layout), size};
+}
+
 } // namespace orvane

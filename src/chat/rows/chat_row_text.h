@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
+#include <QList>
+#include <QPair>
 #include <Qt>
 #include <QSizeF>
 #include <QString>
@@ -24,5 +27,9 @@ struct ChatRowTextBlock
 ChatRowTextBlock chatRowText(const QString &text, const QFont &font, double width, int maxLines = 0);
 // The same; with Qt::AlignRight the shorter lines end flush with the widest.
 ChatRowTextBlock chatRowText(const QString &text, const QFont &font, double width, int maxLines, Qt::Alignment align);
+
+// The same, all lines, with the [start, end) ranges drawn in `tint`.
+ChatRowTextBlock chatRowTintedText(const QString &text, const QFont &font, double width,
+                                   const QList<QPair<int, int>> &ranges, const QColor &tint);
 
 } // namespace orvane

@@ -1,10 +1,13 @@
 #include "chat/screens/chat_page_state.h"
 
+#include "chat/chat_mention.h"
 #include "chat/chat_quote.h"
 #include "chat/rows/chat_row_metrics.h"
 #include "chat/screens/chat_message_list_model.h"
 #include "chat/screens/chat_recall_notices.h"
 #include "chat/select/chat_multi_select.h"
+#include "contacts/person_name_book.h"
+#include "core/person_names.h"
 #include "core/time_source.h"
 #include "im/read/read_receipts.h"
 
@@ -28,22 +31,25 @@ QString chatRowTrimmed(const std::optional<QString> &text) { return text.value_o
 
 QString ChatPageState::senderLabel(const ChatMessage &message) const
 {
+    // The reader's remark first, as the quotes name people: the team nickname, the nickname,
+    // the stored nickname after it.
+    const PersonNameBook &book = services_.names ? *services_.names : PersonNameBook::instance();
+    const QString &sender = message.senderAccid;
+    const TeamMemberInfo *member = nullptr;
     if (team_)
-        for (const TeamMemberInfo &member : team_->members)
-            if (member.accid == message.senderAccid) {
-                const QString nick = chatRowTrimmed(member.teamNick);
-                const QString name = nick.isEmpty() ? chatRowTrimmed(member.nickname) : nick;
-                if (!name.isEmpty())
-                    return name;
+        for (const TeamMemberInfo &candidate : team_->members)
+            if (candidate.accid == sender) {
+                member = &candidate;
                 break;
             }
-    const QString own = chatRowTrimmed(message.senderNickname);
-    if (!own.isEmpty())
-        return own;
+    std::optional<QString> nickname = message.senderNickname;
+    if (!usablePersonLabel(nickname, sender) && member)
+        nickname = member->nickname;
+    std::optional<QString> label = chatPersonChainLabel(sender, nickname, member ? member->teamNick : std::nullopt, book);
     const PeerInfo &peer = params_.conversation.peer;
-    if (!peer.accid.isEmpty() && peer.accid == message.senderAccid && !chatRowTrimmed(peer.nickname).isEmpty())
-        return chatRowTrimmed(peer.nickname);
-    return message.senderAccid;
+    if (!label && !peer.accid.isEmpty() && peer.accid == sender)
+        label = chatPersonChainLabel(sender, peer.nickname, std::nullopt, book);
+    return label.value_or(sender);
 }
 
 QString ChatPageState::senderFace(const ChatMessage &message) const
@@ -68,6 +74,31 @@ bool ChatPageState::senderTappable(const ChatMessage &message) const
     return isTeam() && !cardsOff;
 }
 
+void ChatPageState::shownTextOf(const ChatMessage &message, ChatRowItem &row) const
+{
+    // Without an "@" there is nothing to rename or to tint.
+    if (!message.body.contains(QLatin1Char('@')))
+        return;
+    const PersonNameBook &book = services_.names ? *services_.names : PersonNameBook::instance();
+    const QList<TeamMemberInfo> members = team_ ? team_->members : QList<TeamMemberInfo>();
+    const QString shown = renderChatMentions(message.body, message.mentions, [&](const ChatMention &mention) {
+        return mentionSeenFor(mention, members, book);
+    });
+    QStringList names;
+    if (isTeam())
+        for (const TeamMemberInfo &member : members)
+            if (auto label = chatPersonChainLabel(member.accid, member.nickname, member.teamNick, book))
+                names.append(*label);
+    for (const ChatMention &mention : message.mentions) {
+        const QString label = mentionSeenFor(mention, members, book);
+        if (!label.isEmpty())
+            names.append(label);
+    }
+    if (shown != message.body)
+        row.shownText = shown;
+    row.mentionRanges = chatMentionRanges(shown, names);
+}
+
 ChatRowItem ChatPageState::messageRow(const ChatDisplaySlot &slot) const
 {
     const ChatMessage &message = *slot.message;
@@ -83,6 +114,8 @@ ChatRowItem ChatPageState::messageRow(const ChatDisplaySlot &slot) const
     const bool line = row.kind == ChatBodyKind::recalled || row.kind == ChatBodyKind::notice;
     if (row.kind == ChatBodyKind::recalled)
         row.text = recallHintFor(message, own);
+    if (row.kind == ChatBodyKind::text)
+        shownTextOf(message, row);
     if (chatShowsSender(message, row.mine, isTeam()))
         row.senderName = senderLabel(message);
     row.avatarLetter = chatRowLetterOf(row.mine && me_ ? me_->nickname.value_or(QString()) : senderLabel(message));
@@ -91,7 +124,10 @@ ChatRowItem ChatPageState::messageRow(const ChatDisplaySlot &slot) const
         row.readLabel = readReceiptLabel(team_ && team_->groupReadAvailable, isTeam(), message, own, showReceipts_);
     // A message whose original is gone cannot be retried; an upload can be cancelled only
     // while it runs and before its message is handed over for delivery.
-    row.canRetry = chatRetryRouteOf(message) != ChatRetryRoute::none && !mediaCopies_.retryClosed(message.clientMsgId);
+    // A failed location stays failed: this page has no road to send a location again.
+    const ChatRetryRoute retryRoute = chatRetryRouteOf(message);
+    row.canRetry = retryRoute != ChatRetryRoute::none && retryRoute != ChatRetryRoute::location
+                   && !mediaCopies_.retryClosed(message.clientMsgId);
     row.canCancel = chatMayCancel(message)
                     && (message.videoProcessing
                         || (message.uploadProgress.has_value() && mediaCopies_.uploading(message.clientMsgId)))

@@ -224,6 +224,9 @@ public:
     void addDraftImages(const QList<WinComposerImage> &images);
     void removeDraftImage(const QString &id);
     void removeDraftFile(const QString &id);
+    // Drops what the composer holds for this conversation: its text, the pending quote, the
+    // draft images and files (a page that lost its team never sends them).
+    void discardComposerDraft();
     // Files dropped on the window join the draft under its limits; nothing is sent yet.
     QCoro::Task<void> acceptDrop(QStringList paths);
     // The composer's send: the text first, through the send road, then every draft attachment
@@ -454,6 +457,9 @@ private:
     QCoro::Task<MessagesPage> history(MessagePageQuery query);
     QCoro::Task<MessagesPage> loadHistory(std::optional<Instant> before, std::optional<qint64> beforeId, bool older);
     QCoro::Task<void> loadOlder();
+    // The oldest message of the loaded history, jumped-to pins before it left out.
+    SharedChatMessage oldestOfHistory() const;
+    void joinPinIslands(std::optional<Instant> historyFrom);
     QCoro::Task<void> reloadHistory();
     void applyHistory(const ChatHistory &list, bool hasMore);
     ChatHistory fillFiles(const ChatHistory &list) const;
@@ -477,6 +483,8 @@ private:
     // Rows (chat_page_rows.cpp).
     ChatRowItem messageRow(const ChatDisplaySlot &slot) const;
     QString senderLabel(const ChatMessage &message) const;
+    // The text body as the reader sees it, with its mentions renamed and their ranges.
+    void shownTextOf(const ChatMessage &message, ChatRowItem &row) const;
     QString senderFace(const ChatMessage &message) const;
     bool senderTappable(const ChatMessage &message) const;
     void flashQuoted(const ChatMessage &message);
@@ -564,6 +572,9 @@ private:
     std::optional<QString> promptedAnnouncement_;
     QList<TeamPinnedItem> pins_;
     std::optional<qint64> pinHighlight_;
+    // Row keys of pinned messages a jump put into the list ahead of the loaded history: older
+    // pages go on from the history, not from them, until the history reaches them.
+    QSet<QString> pinIslands_;
     std::optional<ChatQuote> quote_;
     bool selecting_ = false;
     QSet<QString> selected_;
