@@ -346,6 +346,45 @@ TEST_F(ChatDraftTest, ADropWhileMutedShowsTheTeamHintAndLeavesTheDraft)
     settle(*state);
 }
 
+TEST_F(ChatDraftTest, APageThatLostItsTeamDropsTextAndDraftAndKeepsTheComposerClosed)
+{
+    server.on(QStringLiteral("GET /api/v1/teams/t1/history"), FakeReply::ok(R"({"items":[],"has_more":false})"));
+    server.on(QStringLiteral("GET /api/v1/teams/t1/pinned"), FakeReply::ok(R"({"items":[]})"));
+    server.on(kDraftTeamRoute, FakeReply::ok(R"({"team_id":"t1","members":[{"accid":"ov1","role":"member"}]})"));
+    auto page = std::make_unique<ChatPage>(params(teamRow()), ovixSnowTheme(), draftServices());
+    ChatPageState &state = page->state();
+    state.setDraftPorts(loggingPorts());
+    snacks = std::make_unique<QSignalSpy>(&state, &ChatPageState::snack);
+    page->resize(560, 640);
+    page->show();
+    waitLoaded(state);
+    ASSERT_TRUE(spinUntil([&] { return state.polling() && state.team().has_value(); }));
+    DskChatComposer *composer = page->composerArea()->composer();
+    composer->setText(QStringLiteral("还没写完"));
+    state.addDraftImages({draftPasted(1)});
+    runTask(state.hooks().acceptDrop({writeFile(QStringLiteral("plan.xlsx"), QByteArray(300, 'x'))}));
+    ASSERT_EQ(state.input(), QStringLiteral("还没写完"));
+    ASSERT_EQ(state.draftImages().size(), 1);
+    ASSERT_EQ(state.draftFiles().size(), 1);
+    ASSERT_TRUE(composer->isVisible());
+
+    TeamRefresh kicked;
+    kicked.teamId = QStringLiteral("t1");
+    kicked.exit = TeamExitKind::Kicked;
+    kicked.memberIds = {QStringLiteral("ov1")};
+    Q_EMIT teamEvents.events(kicked);
+    ASSERT_TRUE(state.abandoning());
+    EXPECT_TRUE(state.input().isEmpty());
+    EXPECT_TRUE(composer->text().isEmpty());
+    EXPECT_TRUE(state.draftImages().isEmpty());
+    EXPECT_TRUE(state.draftFiles().isEmpty());
+    EXPECT_FALSE(composer->isVisible()) << "nothing can be written to the lost team";
+    runTask(state.sendFromDesktop());
+    EXPECT_TRUE(log->started.isEmpty());
+    EXPECT_EQ(server.count(kDraftPost), 0);
+    settle(state);
+}
+
 TEST_F(ChatDraftTest, AddedImagesStopAtNineAndUnreadableOnesAreRefused)
 {
     auto state = openDraft(personRow());

@@ -131,16 +131,20 @@ std::pair<QString, QString> ChatComposerArea::blockedBanner() const
 void ChatComposerArea::render()
 {
     const bool blocked = state_.outgoingBlocked();
-    banner_->parentWidget()->setVisible(blocked);
-    column_->setVisible(!blocked);
-    if (blocked) {
+    // A page that lost its team writes nothing more: no composer, no banner.
+    const bool abandoned = state_.abandoning();
+    banner_->parentWidget()->setVisible(blocked && !abandoned);
+    column_->setVisible(!blocked && !abandoned);
+    if (blocked || abandoned) {
+        // No composer, so no popover either.
+        if (popover_)
+            popover_->hide();
+        if (abandoned)
+            return;
         const auto [key, text] = blockedBanner();
         banner_->setObjectName(key);
         banner_->setToolTip(text);
         banner_->setText(banner_->fontMetrics().elidedText(text, Qt::ElideRight, std::max(80, width() - 32)));
-        // No composer, so no popover either.
-        if (popover_)
-            popover_->hide();
         return;
     }
     offline_->setVisible(state_.sendHeld());

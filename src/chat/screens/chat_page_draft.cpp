@@ -111,6 +111,14 @@ void ChatPageState::removeDraftFile(const QString &id)
     Q_EMIT changed();
 }
 
+void ChatPageState::discardComposerDraft()
+{
+    input_.clear();
+    quote_.reset();
+    draftImages_.clear();
+    draftFiles_.clear();
+}
+
 QCoro::Task<void> ChatPageState::acceptDrop(QStringList paths)
 {
     if (refusedByWriteGate())

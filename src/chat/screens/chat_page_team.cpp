@@ -118,6 +118,7 @@ void ChatPageState::abandonOpenTeam(TeamExitKind kind)
     team_.reset();
     messages_.clear();
     model_->apply(messages_);
+    discardComposerDraft();
     Q_EMIT composerCleared();
     Q_EMIT snack(teamExitSnackText(kind));
     Q_EMIT changed();
