@@ -91,6 +91,46 @@ TEST_F(ChatPagePinsTest, APinOlderThanTheHistoryIsFetchedAndInsertedInTimeOrder)
     EXPECT_FALSE(highlighted(*state, QStringLiteral("c5"))) << "one highlight at a time";
 }
 
+TEST_F(ChatPagePinsTest, OlderHistoryGoesOnFromTheHistoryNotFromAJumpedToPin)
+{
+    server.on(kHistory, FakeReply::ok(R"({"items":[{"id":20,"client_msg_id":"c20","body":"二十",)"
+                                      R"("sent_at":"2024-03-07T08:00:20Z"},{"id":30,"client_msg_id":"c30",)"
+                                      R"("body":"三十","sent_at":"2024-03-07T08:00:30Z"}],"has_more":true})"));
+    server.on(kTeam, FakeReply::ok(R"({"team_id":"t1","name":"产品群","owner_accid":"ov1"})"));
+    server.on(kPins, FakeReply::ok(R"({"items":[]})"));
+    // The ordinary history of the team's conversation, two messages before an id.
+    const QList<std::pair<qint64, QString>> all = {{5, "五"}, {8, "八"}, {10, "十"}, {15, "十五"}, {20, "二十"}};
+    QStringList befores;
+    server.on(QStringLiteral("GET /api/v1/conversations/9/messages"), [&](const RecordedRequest &request) {
+        const qint64 before = request.query.queryItemValue(QStringLiteral("before_id")).toLongLong();
+        befores.append(QString::number(before));
+        QList<QByteArray> items;
+        for (const auto &[id, body] : all)
+            if (id < before)
+                items.append(chatItem(id, QStringLiteral("c%1").arg(id), body, int(id)));
+        const bool more = items.size() > 2;
+        return FakeReply::ok(chatPage(items.mid(items.size() - std::min<qsizetype>(2, items.size())), more));
+    });
+    server.on(QStringLiteral("GET /api/v1/teams/t1/messages/5"),
+              FakeReply::ok(R"({"id":5,"client_msg_id":"c5","body":"五","sent_at":"2024-03-07T08:00:05Z"})"));
+    auto state = open(teamRow());
+    waitLoaded(*state);
+    ASSERT_TRUE(spinUntil([&] { return state->polling() && !state->pulling(); }));
+    runTask(state->jumpToPin(TeamPinnedItem{5, std::nullopt}));
+    ASSERT_EQ(bodiesOf(*state), (QStringList{"五", "二十", "三十"}));
+
+    state->onScrolledToOldest();
+    ASSERT_TRUE(spinUntil([&] { return !state->loadingOlder() && befores.size() == 1; }));
+    EXPECT_EQ(befores, QStringList{"20"}) << "the page before the history, not before the pin";
+    EXPECT_EQ(bodiesOf(*state), (QStringList{"五", "十", "十五", "二十", "三十"}));
+
+    state->onScrolledToOldest();
+    ASSERT_TRUE(spinUntil([&] { return !state->loadingOlder() && befores.size() == 2; }));
+    EXPECT_EQ(befores.last(), QStringLiteral("10"));
+    EXPECT_EQ(bodiesOf(*state), (QStringList{"五", "八", "十", "十五", "二十", "三十"})) << "the pin is not doubled";
+    EXPECT_TRUE(highlighted(*state, QStringLiteral("c5")));
+}
+
 TEST_F(ChatPagePinsTest, APinTheServerNoLongerHasIsReportedUnavailable)
 {
     auto state = openTeam(QStringLiteral("ov1"), R"({"items":[]})");

@@ -118,7 +118,7 @@ QCoro::Task<void> ChatPageState::loadOlder()
     QPointer<ChatPageState> self(this);
     loadingOlder_ = true;
     Q_EMIT changed();
-    const SharedChatMessage oldest = messages_.first();
+    const SharedChatMessage oldest = oldestOfHistory();
     std::optional<MessagesPage> page;
     try {
         auto load = loadHistory(oldest->sentAt, oldest->id, true);
@@ -130,12 +130,36 @@ QCoro::Task<void> ChatPageState::loadOlder()
         co_return;
     loadingOlder_ = false;
     if (page) {
-        // Prepended as they come: the older page ends where the shown list begins.
-        messages_ = chronologicalChatMessages(shareChatMessages(page->items)) + messages_;
+        const ChatHistory older = chronologicalChatMessages(shareChatMessages(page->items));
+        if (pinIslands_.isEmpty()) {
+            // Prepended as they come: the older page ends where the shown list begins.
+            messages_ = older + messages_;
+        } else {
+            // A jumped-to pin may sit inside the page, or older than it.
+            messages_ = chronologicalChatMessages(foldIncomingMessages(messages_, older));
+            if (!older.isEmpty() || !page->hasMore)
+                joinPinIslands(page->hasMore ? std::optional<Instant>(older.first()->sentAt) : std::nullopt);
+        }
         hasMore_ = page->hasMore;
         model_->apply(messages_);
     }
     Q_EMIT changed();
+}
+
+SharedChatMessage ChatPageState::oldestOfHistory() const
+{
+    for (const SharedChatMessage &message : messages_)
+        if (!pinIslands_.contains(chatRowKey(*message)))
+            return message;
+    return messages_.first();
+}
+
+void ChatPageState::joinPinIslands(std::optional<Instant> historyFrom)
+{
+    // Reached by the history (or the history ends): an island is history again.
+    for (const SharedChatMessage &message : std::as_const(messages_))
+        if (!historyFrom || message->sentAt >= *historyFrom)
+            pinIslands_.remove(chatRowKey(*message));
 }
 
 QCoro::Task<void> ChatPageState::reloadHistory()

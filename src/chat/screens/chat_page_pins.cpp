@@ -136,8 +136,10 @@ void ChatPageState::highlightPin(qsizetype index, std::optional<ChatHistory> ite
         return;
     const SharedChatMessage message = list[index];
     pinHighlight_ = message->id;
-    if (items)
+    if (items) {
+        pinIslands_.insert(chatRowKey(*message));
         showMessages(*items, false);
+    }
     else
         Q_EMIT changed();
     // The row exists once the model has laid the change out.
