@@ -5,8 +5,10 @@
 #include "chat_page_fixture.h"
 #include "contacts/person_name_book.h"
 #include "run_task.h"
+#include "shot_font.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QListView>
 #include <QTextLayout>
 
@@ -85,6 +87,7 @@ TEST_F(ChatRowsNamesTest, SendersAreNamedByTheReadersRemarkFirst)
 
 TEST_F(ChatRowsNamesTest, AReceivedMentionShowsTheReadersNameInTheLinkColour)
 {
+    const ShotFont font;
     // ov2 wrote "@三哥" for ov3 (the team's name for them); the reader calls ov3 "老三".
     const QByteArray mention =
         R"(,"server_extension":"{\"mentions\":[{\"accid\":\"ov3\",\"scope\":\"team\",\"anchor\":\"三哥\"}]}")";
@@ -107,6 +110,21 @@ TEST_F(ChatRowsNamesTest, AReceivedMentionShowsTheReadersNameInTheLinkColour)
                 tinted.append({range.start, range.start + range.length});
             }
     EXPECT_EQ(tinted, ranges);
+
+    // The names are painted in the link colour.
+    const QImage picture = page->list()->viewport()->grab().toImage();
+    picture.save(QCoreApplication::applicationDirPath() + QStringLiteral("/chat_row_mentions.png"));
+    const QColor link = page->rowDelegate()->style().link;
+    int tintedPixels = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            tintedPixels += std::abs(pixel.red() - link.red()) + std::abs(pixel.green() - link.green()) +
+                                        std::abs(pixel.blue() - link.blue()) < 40
+                                ? 1
+                                : 0;
+        }
+    EXPECT_GT(tintedPixels, 20);
 
     // A text without mentions stays plain.
     EXPECT_EQ(page->rowDelegate()->textOfKey(*page->list(), QStringLiteral("chatMentionShown-c2")),
