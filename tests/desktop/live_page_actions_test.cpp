@@ -144,6 +144,21 @@ TEST_F(LivePageActionsTest, TheOpenedRowGetsItsOwnChatPageAndTheDrops)
     EXPECT_EQ(dropped.size(), 1);
 }
 
+// The open chat keeps nothing read while the window is out of sight, and the list hears so.
+TEST_F(LivePageActionsTest, TheOpenChatFollowsTheWindowOutOfSight)
+{
+    server.on(QStringLiteral("GET /api/v1/conversations/7/messages"), FakeReply::ok(R"({"items":[],"has_more":false})"));
+    DskLiveHomePage &live = showPage();
+    test::runTask(live.home().open(QStringLiteral("p:ov2")));
+    QPointer<ChatPage> chat = live.chat().page();
+    ASSERT_TRUE(chat);
+    ASSERT_TRUE(spinUntil([&] { return !chat->state().loading() && !chat->state().pulling(); }));
+
+    live.hide();
+    EXPECT_FALSE(chat->state().mayMarkReadNow());
+    EXPECT_FALSE(chat->state().polling());
+}
+
 // A poll that finds a request shows the banner over the page and the contact badge; the
 // banner's view action opens the new-friends pane and takes the banner away.
 TEST_F(LivePageActionsTest, AFoundFriendRequestShowsTheBannerAndOpensTheNewFriendsPane)
