@@ -179,6 +179,10 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     live.home.childSlot = services.childSlot;
     live.home.momentsBadge = &MomentsCommentBadge::instance();
     setup.pages.live = dskLiveHomePageFactory(std::move(live));
+    setup.home.foreground = [weak = std::weak_ptr<AppForeground>(foreground)] {
+        const std::shared_ptr<AppForeground> held = weak.lock();
+        return held && held->isForeground();
+    };
     setup.home.updates = services.update.get();
     setup.home.updateController = services.update.get();
     auto root = std::make_unique<OvixApp>(std::move(services), *ring, std::move(setup));
