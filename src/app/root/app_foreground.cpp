@@ -28,11 +28,6 @@ void AppForeground::watch(QWidget *window)
     update();
 }
 
-bool AppForeground::windowAway() const
-{
-    return !window_ || !window_->isVisible() || window_->isMinimized();
-}
-
 void AppForeground::setApplicationState(Qt::ApplicationState state)
 {
     appState_ = state;

@@ -22,8 +22,6 @@ public:
 
     void watch(QWidget *window);
     bool isForeground() const { return foreground_; }
-    // Whether the watched window is hidden or minimised (as opposed to only unfocused).
-    bool windowAway() const;
     // The application's state as the platform reported it last; tests report theirs.
     void setApplicationState(Qt::ApplicationState state);
 

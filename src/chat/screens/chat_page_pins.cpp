@@ -139,9 +139,9 @@ void ChatPageState::highlightPin(qsizetype index, std::optional<ChatHistory> ite
     if (items) {
         pinIslands_.insert(chatRowKey(*message));
         showMessages(*items, false);
-    }
-    else
+    } else {
         Q_EMIT changed();
+    }
     // The row exists once the model has laid the change out.
     const QString key = chatRowKey(*message);
     QPointer<ChatPageState> self(this);
