@@ -4,6 +4,7 @@
 #include "imsdk/nim_storage_records.h"
 #include "imsdk_host/host_tcp_server.h"
 #include "imsdk_host/http_framing.h"
+#include "imsdk_host/loopback_host.h"
 #include "imsdk_service/im_service_side.h"
 #include "imsdk_service/service_files.h"
 #include "imsdk_service/service_sessions.h"
@@ -46,6 +47,11 @@ void replyError(QHttpServerResponder &responder, Status status, const char *mess
     replyJson(responder, Json{{"error", message}}, status);
 }
 
+bool hostNamedRightly(const QHttpServerRequest &request, const QTcpSocket *socket)
+{
+    return socket && loopbackHostAllowed(request.headers(), socket->localPort());
+}
+
 } // namespace
 
 HostHttpServer::HostHttpServer(std::shared_ptr<ImServiceSide> service, QObject *parent)
@@ -64,6 +70,9 @@ bool HostHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
         refuseFraming(socket, "application/json", QByteArray::fromStdString(Json{{"error", "bad framing"}}.dump()));
         return true;
     }
+    // Qt hands an unhandled request, upgrade or not, to missingHandler, which refuses it.
+    if (!hostNamedRightly(request, socket))
+        return false;
     const QString path = request.url().path();
     // Qt upgrades the connection when this answers true and writes nothing.
     if (isWebSocketUpgrade(request)) {
@@ -91,6 +100,8 @@ bool HostHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
 void HostHttpServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     QHttpServerResponder responder = makeResponder(request, socket);
+    if (!hostNamedRightly(request, socket))
+        return replyError(responder, Status::MisdirectedRequest, "foreign host");
     replyError(responder, Status::NotFound, "not found");
 }
 
