@@ -1,4 +1,5 @@
 #include "core/download_exchange.h"
+#include "core/http1_client.h"
 #include "core/http_exchange.h"
 #include "core/json_in.h"
 #include "core/json_read.h"
@@ -109,7 +110,7 @@ QCoro::Task<NimResult<QString>> WebSocketServiceLink::upload(QByteArray bytes, Q
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
     // This transfer's own client: it lives as long as the transfer, whatever happens to the link.
-    auto client = std::make_unique<QNetworkAccessManager>();
+    auto client = makeHttpClient();
     QNetworkReply *reply = client->post(request, bytes);
     HttpExchange exchange(reply, timers_, kAnswerLimit);
     auto aborted = std::make_shared<bool>(false);
@@ -188,7 +189,7 @@ QCoro::Task<NimResult<QByteArray>> WebSocketServiceLink::fetch(QUrl target, QStr
     useHttp1(request);
     if (!token.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    auto client = std::make_unique<QNetworkAccessManager>();
+    auto client = makeHttpClient();
     client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = client->get(request);
     DownloadExchange exchange(reply, timers_, kLinkDownloadLimits, kWireMaxFileBytes);
