@@ -1,6 +1,7 @@
 // Who gets a stored file: its uploader and whoever may read a message that carries it.
 #include "wire_fixture.h"
 
+#include "imsdk/nim_codes.h"
 #include "imsdk_service/service_accounts.h"
 #include "imsdk_service/service_file_access.h"
 #include "imsdk_service/service_messages.h"
@@ -75,6 +76,17 @@ TEST_F(FileAccess, GoesToTheUploaderAndTheReadersOfAMessageThatCarriesIt)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(gets(c.account, c.url), c.gets);
     }
+}
+
+// Speech to text over the wire reads the file as a download would.
+TEST_F(FileAccess, AVoiceMessagesWordsGoOnlyToWhoMayHearIt)
+{
+    const QByteArray audio("voice bytes");
+    service->files().setTranscript(audio, QStringLiteral("明天见"));
+    const QString url = service->files().store(audio, "v.aac", "im", "ov1");
+    sendFile("ov1", p2pOf("ov1", "ov2"), url);
+    EXPECT_EQ(signedIn("ov2").call("messages.voiceToText", Json{{"url", utf8(url)}}).data, Json("明天见"));
+    EXPECT_EQ(signedIn("ov3").call("messages.voiceToText", Json{{"url", utf8(url)}}).code, nimcode::kNotFound);
 }
 
 // The store keeps who uploaded a file and which messages carry it across a restart.
