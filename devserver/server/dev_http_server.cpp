@@ -2,6 +2,7 @@
 
 #include "core/json_in.h"
 #include "imsdk_host/http_framing.h"
+#include "imsdk_host/loopback_host.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -19,14 +20,6 @@ constexpr const char *kDevRequestBytes = "orvaneDevRequestBytes";
 const QString kDevTooLargeText = QStringLiteral("请求内容过大");
 const QString kDevForeignHostText = QStringLiteral("请求的主机名不正确");
 const QString kDevMediaTypeText = QStringLiteral("请求内容须为 JSON");
-
-// "127.0.0.1:<port>" or "localhost:<port>": the names this server is reached by.
-bool devHostAllowed(const QByteArray &host, quint16 port)
-{
-    const QByteArray suffix = ':' + QByteArray::number(port);
-    const QByteArray name = host.trimmed().toLower();
-    return name == "127.0.0.1" + suffix || name == "localhost" + suffix;
-}
 
 // The media type without its parameters: "application/json; charset=utf-8" is JSON.
 QByteArray devMediaType(const QByteArray &contentType)
@@ -113,15 +106,11 @@ void DevHttpServer::missingHandler(const QHttpServerRequest &request, QTcpSocket
 
 DevReply DevHttpServer::answer(const QHttpServerRequest &request, quint16 port)
 {
-    DevRequest in;
-    int hosts = 0;
-    for (const auto &[name, value] : request.headers()) {
-        const QByteArray lower = name.toLower();
-        hosts += lower == "host" ? 1 : 0;
-        in.headers.insert(lower, value);
-    }
-    if (hosts != 1 || !devHostAllowed(in.headers.value("host"), port))
+    if (!loopbackHostAllowed(request.headers(), port))
         return DevReply::fail(421, 421, kDevForeignHostText);
+    DevRequest in;
+    for (const auto &[name, value] : request.headers())
+        in.headers.insert(name.toLower(), value);
     if (request.body().size() > maxBodyBytes_)
         return DevReply::fail(413, 413, kDevTooLargeText);
     in.method = devMethodName(request.method());

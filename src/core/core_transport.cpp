@@ -1,6 +1,7 @@
 #include "core/core_transport.h"
 
 #include "core/core_exception.h"
+#include "core/http1_client.h"
 #include "core/http_exchange.h"
 #include "core/json_in.h"
 #include "core/kick_hub.h"
@@ -19,7 +20,7 @@ CoreTransport::~CoreTransport() { reset(); }
 QNetworkAccessManager *CoreTransport::client()
 {
     if (!client_) {
-        client_ = new QNetworkAccessManager(this);
+        client_ = new Http1Client(this);
         // Redirects stay on the origin the bearer token was meant for.
         client_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
     }

@@ -3,6 +3,7 @@
 #include "core/core_exception.h"
 #include "core/core_transport.h"
 #include "core/core_url.h"
+#include "core/http1_client.h"
 #include "core/http_exchange.h"
 #include "core/json_read.h"
 
@@ -29,7 +30,7 @@ QCoro::Task<FileUploadResult> uploadFileTo(FileUploadCall call, TimerSource &tim
     // Outside the guarded part: a base that gives no URL is a format failure.
     const QUrl url = buildCoreUrl(call.apiBase, QStringLiteral("/api/v1/files"), {});
     // This upload's own client; deleting it at the end closes it by force whatever the outcome.
-    auto client = std::make_unique<QNetworkAccessManager>();
+    auto client = makeHttpClient();
     // Redirects stay on the origin the bearer token was meant for.
     client->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
     std::unique_ptr<HttpExchange> exchange;

@@ -4,6 +4,7 @@
 #include "core/core_exception.h"
 #include "core/debug_log.h"
 #include "core/download_exchange.h"
+#include "core/http1_client.h"
 #include "core/http_exchange.h"
 
 #include <QNetworkAccessManager>
@@ -46,7 +47,7 @@ QCoro::Task<QByteArray> readPublicBytes(QString url, PublicDownloadOptions optio
     const RedirectCheck redirectAllowed =
         options.redirectAllowed ? std::move(options.redirectAllowed) : RedirectCheck(&publicRedirectAllowed);
     // This download's own client; deleting it at the end closes it by force whatever the outcome.
-    auto client = std::make_unique<QNetworkAccessManager>();
+    auto client = makeHttpClient();
     // Each hop is checked here, so the client itself follows none.
     client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<DownloadExchange> exchange;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/one_shot.h"
+#include "core/http1_client.h"
 #include "imsdk_client/service_link.h"
 
 #include <QNetworkAccessManager>
@@ -35,7 +36,7 @@ private:
     QString nimLinkUrl_;
     QString nimLbsUrl_;
     TimerSource &timers_;
-    QNetworkAccessManager network_;
+    Http1Client network_;
     std::unique_ptr<ServiceLink> inner_;
     // Open while a discovery runs: later callers wait for it rather than start their own.
     std::optional<OneShot> discovering_;

@@ -4,7 +4,9 @@
 #include "imsdk/nim_storage_records.h"
 #include "imsdk_host/host_tcp_server.h"
 #include "imsdk_host/http_framing.h"
+#include "imsdk_host/loopback_host.h"
 #include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_file_access.h"
 #include "imsdk_service/service_files.h"
 #include "imsdk_service/service_sessions.h"
 #include "imsdk_service/wire_session.h"
@@ -15,6 +17,7 @@
 #include <QTcpSocket>
 #include <QUrl>
 #include <QUrlQuery>
+#include <optional>
 
 namespace orvane {
 
@@ -46,6 +49,25 @@ void replyError(QHttpServerResponder &responder, Status status, const char *mess
     replyJson(responder, Json{{"error", message}}, status);
 }
 
+// The account of the transfer token the request carries as "Authorization: Bearer <token>"
+// (one that files.uploadToken gave a signed-in client); none without one.
+std::optional<QString> hostBearerAccount(const QHttpServerRequest &request, ImServiceSide &service)
+{
+    const QByteArray authorization = hostHeader(request, "authorization").trimmed();
+    const QByteArray prefix = "Bearer ";
+    const QString token = authorization.startsWith(prefix)
+                              ? QString::fromUtf8(authorization.mid(prefix.size()).trimmed())
+                              : QString();
+    if (token.isEmpty())
+        return std::nullopt;
+    return service.sessions().accountOfUploadToken(token);
+}
+
+bool hostNamedRightly(const QHttpServerRequest &request, const QTcpSocket *socket)
+{
+    return socket && loopbackHostAllowed(request.headers(), socket->localPort());
+}
+
 } // namespace
 
 HostHttpServer::HostHttpServer(std::shared_ptr<ImServiceSide> service, QObject *parent)
@@ -64,6 +86,9 @@ bool HostHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
         refuseFraming(socket, "application/json", QByteArray::fromStdString(Json{{"error", "bad framing"}}.dump()));
         return true;
     }
+    // Qt hands an unhandled request, upgrade or not, to missingHandler, which refuses it.
+    if (!hostNamedRightly(request, socket))
+        return false;
     const QString path = request.url().path();
     // Qt upgrades the connection when this answers true and writes nothing.
     if (isWebSocketUpgrade(request)) {
@@ -91,17 +116,15 @@ bool HostHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
 void HostHttpServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     QHttpServerResponder responder = makeResponder(request, socket);
+    if (!hostNamedRightly(request, socket))
+        return replyError(responder, Status::MisdirectedRequest, "foreign host");
     replyError(responder, Status::NotFound, "not found");
 }
 
 void HostHttpServer::upload(const QHttpServerRequest &request, QHttpServerResponder &responder)
 {
-    const QByteArray authorization = hostHeader(request, "authorization").trimmed();
-    const QByteArray prefix = "Bearer ";
-    const QString token = authorization.startsWith(prefix)
-                              ? QString::fromUtf8(authorization.mid(prefix.size()).trimmed())
-                              : QString();
-    if (token.isEmpty() || !service_->sessions().accountOfUploadToken(token))
+    const std::optional<QString> account = hostBearerAccount(request, *service_);
+    if (!account)
         return replyError(responder, Status::Unauthorized, "unknown upload token");
     if (request.body().size() > kWireMaxFileBytes)
         return replyError(responder, Status::PayloadTooLarge, "file too large");
@@ -111,16 +134,21 @@ void HostHttpServer::upload(const QHttpServerRequest &request, QHttpServerRespon
     QString scene = query.queryItemValue(QStringLiteral("scene"), QUrl::FullyDecoded);
     if (scene.isEmpty())
         scene = nimDefaultScene();
-    const QString url = service_->files().store(request.body(), name, scene);
+    const QString url = service_->files().store(request.body(), name, scene, *account);
     replyJson(responder, Json{{"url", utf8(url)}});
 }
 
 void HostHttpServer::download(const QHttpServerRequest &request, QHttpServerResponder &responder)
 {
+    // Files go only to a signed-in client's account that may have them; one it may not have
+    // is answered as if it did not exist.
+    const std::optional<QString> account = hostBearerAccount(request, *service_);
+    if (!account)
+        return replyError(responder, Status::Unauthorized, "unknown transfer token");
     // Stored URLs are this host's base and the path as the service encoded it; the query
     // (a thumbnail size) names the same bytes.
     const QString url = service_->files().baseUrl() + request.url().path(QUrl::FullyEncoded);
-    const ServiceFiles::File *file = service_->files().find(url);
+    const ServiceFiles::File *file = fileForAccount(*service_, *account, url);
     if (!file)
         return replyError(responder, Status::NotFound, "no such file");
     responder.write(file->bytes, "application/octet-stream");

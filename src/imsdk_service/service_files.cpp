@@ -1,5 +1,6 @@
 #include "imsdk_service/service_files.h"
 
+#include "core/json_read.h"
 #include "imsdk_service/service_store.h"
 #include "imsdk_wire/wire_codec.h"
 
@@ -62,6 +63,10 @@ ServiceFiles::ServiceFiles(ServiceStore *store) : store_(store)
         const QString key = record.id.section(QLatin1Char('/'), -2, -2);
         if (!serviceFilesIsKey(key))
             continue;
+        // Files stored before uploaders were kept have none: only readers of a message that
+        // carries them get them.
+        if (const Json *uploader = jsonMember(record.body, "uploader"); uploader && uploader->is_string())
+            file.uploader = jsonText(*uploader);
         file.bytes = record.data;
         file.url = record.id;
         files_[key] = std::move(file);
@@ -75,7 +80,8 @@ ServiceFiles::ServiceFiles(ServiceStore *store) : store_(store)
     }
 }
 
-QString ServiceFiles::store(const QByteArray &bytes, const QString &fileName, const QString &scene)
+QString ServiceFiles::store(const QByteArray &bytes, const QString &fileName, const QString &scene,
+                           const QString &uploader)
 {
     const QString name = fileName.isEmpty() ? QStringLiteral("file") : fileName;
     const QString safeScene = serviceFilesSceneSegment(scene);
@@ -87,9 +93,11 @@ QString ServiceFiles::store(const QByteArray &bytes, const QString &fileName, co
     const QString url = baseUrl_ + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(safeScene))
                         + QLatin1Char('/') + key + QLatin1Char('/')
                         + QString::fromLatin1(QUrl::toPercentEncoding(name));
-    files_[key] = File{bytes, name, scene, url};
-    if (store_)
-        store_->put(StoreKind::File, url, Json{{"name", utf8(name)}, {"scene", utf8(scene)}}, bytes);
+    files_[key] = File{bytes, name, scene, url, uploader};
+    if (store_) {
+        const Json body{{"name", utf8(name)}, {"scene", utf8(scene)}, {"uploader", utf8(uploader)}};
+        store_->put(StoreKind::File, url, body, bytes);
+    }
     return url;
 }
 
@@ -108,6 +116,13 @@ const ServiceFiles::File *ServiceFiles::find(const QString &url) const
         || serviceFilesDecoded(parts[2]) != it->second.name)
         return nullptr;
     return &it->second;
+}
+
+QString ServiceFiles::keyOf(const QString &url)
+{
+    const QStringList parts = serviceFilesBase(url).split(QLatin1Char('/'));
+    const QString key = parts.size() >= 3 ? parts[parts.size() - 2] : QString();
+    return serviceFilesIsKey(key) ? key : QString();
 }
 
 std::optional<QString> ServiceFiles::thumbnailUrl(const QString &url, NimSize size) const

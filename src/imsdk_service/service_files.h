@@ -23,6 +23,7 @@ public:
         QString name;
         QString scene;
         QString url;
+        QString uploader; // the account that uploaded it; empty for the service's own
     };
 
     // Loads the store's files and transcripts; null keeps them in memory only.
@@ -36,9 +37,13 @@ public:
     // The address is "<base>/<scene>/<key>/<file name>", scene and name percent-encoded, the
     // key 128 random bits in hex: whoever holds the address was handed it by the uploader or
     // in a message, and nobody finds a file by counting.
-    QString store(const QByteArray &bytes, const QString &fileName, const QString &scene);
+    QString store(const QByteArray &bytes, const QString &fileName, const QString &scene,
+                  const QString &uploader = QString());
     // The file of an address this storage gave out (its key decides); none for anything else.
     const File *find(const QString &url) const;
+    // The random key of an address of this storage's form, whoever gave it out; empty when the
+    // text has no key where an address keeps it. Messages that carry a file are found by it.
+    static QString keyOf(const QString &url);
     // The thumbnail address of a stored image; none for a URL of another storage.
     std::optional<QString> thumbnailUrl(const QString &url, NimSize size) const;
 

@@ -7,6 +7,7 @@
 #include "imsdk_service/service_accounts.h"
 #include "imsdk_wire/service_connection.h"
 #include "imsdk_service/service_conversations.h"
+#include "imsdk_service/service_files.h"
 #include "imsdk_service/service_guards.h"
 #include "imsdk_service/service_sessions.h"
 #include "imsdk_service/service_store.h"
@@ -42,6 +43,7 @@ void ServiceMessages::load()
         lastTime_ = std::max(lastTime_, stored.message.createTime);
         auto &list = byKey_[stored.key];
         byClientId_[{stored.key, stored.message.senderId, stored.message.messageClientId}] = list.size();
+        indexFile(stored.key, list.size(), stored.message);
         list.push_back(std::move(stored));
     }
     for (const ServiceStore::Record &record : store_->load(StoreKind::ClearMark)) {
@@ -139,6 +141,30 @@ std::optional<qint64> ServiceMessages::readLimit(const QString &viewer, const QS
     if (parts.size() == 3 && parts[0] == QLatin1String("p2p") && (parts.value(1) == viewer || parts.value(2) == viewer))
         return std::numeric_limits<qint64>::max();
     return std::nullopt;
+}
+
+void ServiceMessages::indexFile(const QString &key, std::size_t index, const NimMessage &message)
+{
+    if (!message.attachment || !message.attachment->url)
+        return;
+    const QString fileKey = ServiceFiles::keyOf(*message.attachment->url);
+    if (!fileKey.isEmpty())
+        byFileKey_.emplace(fileKey, std::make_pair(key, index));
+}
+
+bool ServiceMessages::fileReadableBy(const QString &viewer, const QString &fileKey) const
+{
+    if (fileKey.isEmpty())
+        return false;
+    const auto [first, last] = byFileKey_.equal_range(fileKey);
+    for (auto it = first; it != last; ++it) {
+        const auto &[key, index] = it->second;
+        const StoredMessage &stored = byKey_.at(key).at(index);
+        const std::optional<qint64> limit = readLimit(viewer, key);
+        if (limit && !stored.revoked && stored.message.createTime <= *limit)
+            return true;
+    }
+    return false;
 }
 
 bool ServiceMessages::visible(const StoredMessage &stored, const QString &viewer, qint64 until) const
@@ -277,6 +303,7 @@ NimMessage ServiceMessages::store(const QString &sender, const QString &senderCl
     stored.message = std::move(message);
     auto &list = byKey_[stored.key];
     byClientId_[{stored.key, sender, stored.message.messageClientId}] = list.size();
+    indexFile(stored.key, list.size(), stored.message);
     list.push_back(stored);
     if (store_) {
         save(stored);

@@ -62,6 +62,11 @@ public:
     // one-to-one conversation and a team's members, the departure for a former member, none
     // for anyone else.
     std::optional<qint64> readLimit(const QString &viewer, const QString &key) const;
+    // Whether the viewer may read a message (under the read limit, not recalled) whose
+    // attachment is the stored file with this key (ServiceFiles::keyOf).
+    bool fileReadableBy(const QString &viewer, const QString &fileKey) const;
+    // Whether any message's attachment is the stored file with this key.
+    bool carriesFile(const QString &fileKey) const { return byFileKey_.count(fileKey) > 0; }
 
     NimStatus revoke(const QString &viewer, const QString &clientId, const NimMessage &message);
     NimStatus removeFor(const QString &viewer, const QString &clientId, const NimMessage &message);
@@ -85,6 +90,8 @@ private:
     StoredMessage *findStored(const QString &key, const QString &serverId, const QString &clientId);
     const StoredMessage *findStored(const QString &key, const QString &serverId, const QString &clientId) const;
     qint64 nextTime();
+    // Notes the attachment's file of the message at byKey_[key][index], if it has one.
+    void indexFile(const QString &key, std::size_t index, const NimMessage &message);
     void load();
     void save(const StoredMessage &stored);
 
@@ -93,6 +100,7 @@ private:
     std::map<QString, std::vector<StoredMessage>> byKey_;
     // (key, sender, client id) -> index in byKey_[key]; messages are only ever appended there.
     std::map<std::tuple<QString, QString, QString>, std::size_t> byClientId_;
+    std::multimap<QString, std::pair<QString, std::size_t>> byFileKey_; // file key -> (key, index)
     std::map<std::pair<QString, QString>, qint64> clearedAt_; // (account, key) -> cleared up to
     qint64 lastTime_ = 0;
     qint64 nextServerId_ = 10'000'000'001;

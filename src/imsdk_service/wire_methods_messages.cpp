@@ -3,6 +3,7 @@
 #include "imsdk/nim_codes.h"
 #include "imsdk_service/im_service_side.h"
 #include "imsdk_service/service_collections.h"
+#include "imsdk_service/service_file_access.h"
 #include "imsdk_service/service_files.h"
 #include "imsdk_service/service_messages.h"
 
@@ -103,7 +104,8 @@ WireAnswer wireMessagesVoiceToText(const WireCall &call)
         return wireBadParams();
     QByteArray audio;
     if (!url.isEmpty()) {
-        const ServiceFiles::File *file = call.service.files().find(url);
+        // The same rule as a download: a voice message's words are for who may hear it.
+        const ServiceFiles::File *file = fileForAccount(call.service, call.account, url);
         if (!file)
             return WireAnswer::failure(nimcode::kNotFound, QStringLiteral("voice file not found"));
         audio = file->bytes;

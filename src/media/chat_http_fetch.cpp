@@ -2,6 +2,7 @@
 
 #include "core/async/one_shot.h"
 #include "core/debug_log.h"
+#include "core/http1_client.h"
 #include "core/http_exchange.h"
 #include "media/chat_file_errors.h"
 #include "media/media_limits.h"
@@ -157,7 +158,7 @@ QCoro::Task<QByteArray> httpGetChatBytes(QString url, ChatChunkCallback onChunk,
         throw ChatFileDownloadException(kDownloadFailedText);
     }
     // A client of its own: destroying it at the end closes its connections by force.
-    auto client = std::make_unique<QNetworkAccessManager>();
+    auto client = makeHttpClient();
     QNetworkRequest request(target);
     useHttp1(request);
     auto fetch = std::make_unique<chat_http_detail::ChatHttpFetch>(client->get(request), timers ? *timers : systemTimers(),

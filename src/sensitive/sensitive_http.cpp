@@ -3,6 +3,7 @@
 #include "core/core_url.h"
 #include "core/debug_log.h"
 #include "core/errors.h"
+#include "core/http1_client.h"
 #include "core/http_exchange.h"
 
 #include <QNetworkAccessManager>
@@ -34,7 +35,7 @@ QCoro::Task<SensitiveHttpResult> sensitiveGet(QUrl uri, QString bearer, QString 
 {
     if (!headerValueSafe(bearer) || !headerValueSafe(ifNoneMatch))
         co_return SensitiveHttpResult{};
-    QNetworkAccessManager client; // one per request: closed with the request
+    Http1Client client; // one per request: closed with the request
     QNetworkRequest request(uri);
     useHttp1(request);
     // A redirect is an answer other than 200 or 304; the token is not carried elsewhere.

@@ -1,6 +1,7 @@
 #include "update/update_fetch.h"
 
 #include "core/debug_log.h"
+#include "core/http1_client.h"
 #include "core/http_exchange.h"
 #include "update/update_manifest.h"
 
@@ -20,7 +21,7 @@ QCoro::Task<UpdateFetchResult> fetchUpdateJson(QUrl uri, std::chrono::millisecon
             co_return result;
         }
         // Its own client, deleted at the end: the connection never outlives the request.
-        auto client = std::make_unique<QNetworkAccessManager>();
+        auto client = makeHttpClient();
         QNetworkRequest request(uri);
         useHttp1(request);
         request.setRawHeader("accept", "application/json");

@@ -354,6 +354,42 @@ INSTANTIATE_TEST_SUITE_P(
                                       "this is not gzip at all!")}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Whether Qt notices such a close as an error depends on timing; the call must fail every time.
+TEST(CoreTransport, BodyCutOffBeforeItsEndFailsEveryTime)
+{
+    const QByteArray json = R"({"code":0,"data":{"n":1}})";
+    const QByteArray size = QByteArray::number(json.size(), 16);
+    const QList<QByteArray> chunked = {"Content-Type: application/json", "Transfer-Encoding: chunked"};
+    const struct
+    {
+        const char *name;
+        QByteArray reply;
+    } cases[] = {
+        {"chunked, no last chunk", RawServer::reply("HTTP/1.1 200 OK", chunked, size + "\r\n" + json + "\r\n")},
+        {"chunked, cut inside a chunk", RawServer::reply("HTTP/1.1 200 OK", chunked, size + "\r\n" + json.left(9))},
+        {"chunked, cut inside the last chunk",
+         RawServer::reply("HTTP/1.1 200 OK", chunked, size + "\r\n" + json + "\r\n0\r\n")},
+        {"length, short body",
+         RawServer::reply("HTTP/1.1 200 OK", {"Content-Type: application/json", "Content-Length: 300"}, json)},
+    };
+    RawServer server;
+    CoreTransport transport(server.baseUrl());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.answer(c.reply);
+        int taken = 0;
+        for (int run = 0; run < 50; ++run) {
+            try {
+                runTask(transport.jsonAny(get(QStringLiteral("/x"))));
+                ++taken;
+            } catch (const CoreException &e) {
+                EXPECT_EQ(e.cause(), Cause::Transport) << e.message().toStdString();
+            }
+        }
+        EXPECT_EQ(taken, 0) << "runs that took a cut-off body for a reply";
+    }
+}
+
 TEST(CoreTransport, WholeRepliesOnAClosingConnectionStayReplies)
 {
     RawServer server;
@@ -369,6 +405,11 @@ TEST(CoreTransport, WholeRepliesOnAClosingConnectionStayReplies)
                                    {"Content-Encoding: gzip", "Content-Length: " + QByteArray::number(gzipped.size())},
                                    gzipped));
     EXPECT_EQ(runTask(transport.json(get(QStringLiteral("/x")))).dump(), R"({"n":2})");
+
+    // A chunked body in two chunks with its last chunk and an empty trailer.
+    server.answer(RawServer::reply("HTTP/1.1 200 OK", {"Transfer-Encoding: chunked"},
+                                   "a\r\n{\"code\":0,\r\na\r\n\"data\":{}}\r\n0\r\n\r\n"));
+    EXPECT_EQ(runTask(transport.json(get(QStringLiteral("/x")))).dump(), "{}");
 
     const QByteArray refused = R"({"code":7,"msg":"不行"})";
     server.answer(RawServer::reply("HTTP/1.1 422 Unprocessable Entity",

@@ -128,12 +128,24 @@ TEST_F(FileUpload, ATokenThatWouldSplitTheRequestIsNeverSent)
 
 TEST(FileUploadReply, AReplyCutShortIsATransportFailure)
 {
-    test::RawServer server;
-    server.answer(test::RawServer::reply("HTTP/1.1 200 OK", {"Content-Length: 300"}, R"({"code":0,"data":{"url)"));
-    IoCoreClient client(server.baseUrl());
-    const CoreException e = uploadFailure(client.uploadFile(QStringLiteral("t"), "x", QStringLiteral("a"), {}, {}));
-    EXPECT_EQ(e.status(), 0);
-    EXPECT_EQ(e.cause(), CoreException::Cause::Transport) << e.message().toStdString();
+    const QByteArray whole = R"({"code":0,"data":{"url":"https://files.example/a","size":1}})";
+    const QByteArray replies[] = {
+        test::RawServer::reply("HTTP/1.1 200 OK", {"Content-Length: 300"}, R"({"code":0,"data":{"url)"),
+        // A whole envelope whose last chunk never came.
+        test::RawServer::reply("HTTP/1.1 200 OK", {"Transfer-Encoding: chunked"},
+                               QByteArray::number(whole.size(), 16) + "\r\n" + whole + "\r\n"),
+    };
+    for (const QByteArray &raw : replies) {
+        test::RawServer server;
+        server.answer(raw);
+        IoCoreClient client(server.baseUrl());
+        for (int run = 0; run < 50; ++run) {
+            const CoreException e =
+                uploadFailure(client.uploadFile(QStringLiteral("t"), "x", QStringLiteral("a"), {}, {}));
+            EXPECT_EQ(e.status(), 0);
+            EXPECT_EQ(e.cause(), CoreException::Cause::Transport) << e.message().toStdString();
+        }
+    }
 }
 
 TEST(FileUploadLimit, AnUnansweredUploadEndsOnTheInjectedTimers)

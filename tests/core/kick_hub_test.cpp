@@ -53,7 +53,13 @@ TEST(KickHub, SessionReplacedOnlyForThatExactText)
 TEST(NoticeWatch, InstallsOnceAndRetriesAfterAFailure)
 {
     QStringList lines;
+    // Lines that earlier tests had throttled would be counted onto the first line here: a
+    // clock of the test's own starts a fresh window, and one line carries the count away.
+    test::ManualTime time;
+    DebugLog::instance().setClock(&time);
     DebugLog::instance().setSink([&lines](const QString &line) { lines << line; });
+    debugLog(QStringLiteral("notice watch test"));
+    lines.clear();
     NoticeWatch watch(QStringLiteral("监听未挂上: "));
     watch.install(); // no subscriber yet: nothing to install
     EXPECT_FALSE(watch.installed());
@@ -77,6 +83,7 @@ TEST(NoticeWatch, InstallsOnceAndRetriesAfterAFailure)
     EXPECT_TRUE(watch.installed());
     EXPECT_EQ(subscriptions, 2);
     DebugLog::instance().setSink({});
+    DebugLog::instance().setClock(nullptr);
 }
 
 TEST(DebugLog, RedactsAndThrottles)

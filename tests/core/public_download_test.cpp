@@ -169,20 +169,24 @@ TEST_F(PublicDownload, AnUnansweredDownloadEndsOnTheInjectedTimers)
     }
 }
 
-// Only a body that arrived whole is handed back.
+// Only a body that arrived whole is handed back, every time: whether the close is noticed
+// before or after the last bytes were read must not matter.
 TEST(PublicDownloadReply, ABodyCutShortIsATransportFailure)
 {
     const QByteArray replies[] = {
         test::RawServer::reply("HTTP/1.1 200 OK", {"Content-Length: 1000"}, "7 bytes"),
         test::RawServer::reply("HTTP/1.1 200 OK", {"Content-Encoding: gzip", "Content-Length: 7"}, "not gz!"),
+        test::RawServer::reply("HTTP/1.1 200 OK", {"Transfer-Encoding: chunked"}, "7\r\n7 bytes\r\n"),
     };
     for (const QByteArray &raw : replies) {
         test::RawServer server;
         server.answer(raw);
-        const CoreException e = downloadFailure(server.baseUrl() + QStringLiteral("/files/a"),
-                                                PublicDownloadOptions{nullptr, &downloadLoopbackOnly});
-        EXPECT_EQ(e.status(), 0) << raw.constData();
-        EXPECT_EQ(e.cause(), CoreException::Cause::Transport) << e.message().toStdString();
+        for (int run = 0; run < 50; ++run) {
+            const CoreException e = downloadFailure(server.baseUrl() + QStringLiteral("/files/a"),
+                                                    PublicDownloadOptions{nullptr, &downloadLoopbackOnly});
+            EXPECT_EQ(e.status(), 0) << raw.constData();
+            EXPECT_EQ(e.cause(), CoreException::Cause::Transport) << e.message().toStdString();
+        }
     }
 }
 

@@ -18,10 +18,11 @@ class AuthHardening : public DevServerTest
 {
 protected:
     // Sends the bytes as they are and answers the status of the reply (0 when none came).
-    int rawStatus(const QByteArray &request)
+    int rawStatus(const QByteArray &request) { return rawStatusOn(server->apiPort(), request); }
+    int rawStatusOn(quint16 port, const QByteArray &request)
     {
         QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, server->apiPort());
+        socket.connectToHost(QHostAddress::LocalHost, port);
         if (!spinUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }))
             return 0;
         socket.write(request);
@@ -48,6 +49,37 @@ protected:
         return QString();
     }
 };
+
+// The IM service's port (discovery, files, the WebSocket) holds the same line as the API.
+TEST_F(AuthHardening, TheImPortAnswersOnlyItsLoopbackNames)
+{
+    const QByteArray port = QByteArray::number(server->imPort());
+    const QByteArray upgrade = "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
+    struct Case
+    {
+        const char *name;
+        QByteArray request;
+        int status;
+    };
+    const Case cases[] = {
+        {"discovery, rebound name", "GET /lbs/webconf.jsp HTTP/1.1\r\nHost: evil.example\r\n", 421},
+        {"discovery, rebound name on the port", "GET /lbs/webconf.jsp HTTP/1.1\r\nHost: evil.example:" + port + "\r\n", 421},
+        {"discovery, no host", "GET /lbs/webconf.jsp HTTP/1.1\r\n", 421},
+        {"discovery, two hosts",
+         "GET /lbs/webconf.jsp HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nHost: evil.example\r\n", 421},
+        {"file, rebound name", "GET /nim_default_im/00000000000000000000000000000000/a.png HTTP/1.1\r\nHost: evil.example\r\n", 421},
+        {"upload, rebound name", "POST /files HTTP/1.1\r\nHost: evil.example\r\nContent-Length: 0\r\n", 421},
+        {"upgrade, rebound name", "GET /im HTTP/1.1\r\nHost: evil.example\r\n" + upgrade, 421},
+        {"discovery, loopback", "GET /lbs/webconf.jsp HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n", 200},
+        {"discovery, localhost", "GET /lbs/webconf.jsp HTTP/1.1\r\nHost: LOCALHOST:" + port + "\r\n", 200},
+        {"upgrade, loopback", "GET /im HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n" + upgrade, 101},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rawStatusOn(server->imPort(), c.request + "\r\n"), c.status);
+    }
+}
 
 TEST_F(AuthHardening, OnlyTheLoopbackNamesOfThisPortAndJsonBodiesGetThrough)
 {

@@ -2,6 +2,9 @@
 // and the host's refusals.
 #include "core/json_in.h"
 #include "imsdk/nim_codes.h"
+#include "imsdk/nim_conversation.h"
+#include "imsdk_service/service_accounts.h"
+#include "imsdk_service/service_messages.h"
 #include "imsdk_service/service_files.h"
 #include "imsdk_wire/wire_frame.h"
 #include "net_fixture.h"
@@ -32,6 +35,20 @@ protected:
         if (!authorization.isEmpty())
             request.setRawHeader("Authorization", authorization);
         QNetworkReply *reply = client.post(request, body);
+        spinUntil([&] { return reply->isFinished(); }, std::chrono::seconds(60));
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        reply->deleteLater();
+        return status;
+    }
+
+    // GETs the address with the authorization given and answers the HTTP status.
+    int get(const QString &url, const QByteArray &authorization)
+    {
+        QNetworkRequest request{QUrl(url)};
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        if (!authorization.isEmpty())
+            request.setRawHeader("Authorization", authorization);
+        QNetworkReply *reply = client.get(request);
         spinUntil([&] { return reply->isFinished(); }, std::chrono::seconds(60));
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         reply->deleteLater();
@@ -98,6 +115,43 @@ TEST_F(NetFilesTest, UploadReportsProgressAndDownloadGivesTheBytesBack)
     const NimResult<QByteArray> oddBytes = runTask(link->download(*odd.data));
     ASSERT_TRUE(oddBytes.ok()) << oddBytes.code << " " << odd.data->toStdString();
     EXPECT_EQ(*oddBytes.data, QByteArray("odd"));
+}
+
+// A picture sent in a one-to-one chat goes to the two of them, and to nobody else: not to a
+// request without a session's token, not to a third account's session.
+TEST_F(NetFilesTest, ASentFileGoesOnlyToTheConversationsSignedInParticipants)
+{
+    service->accounts().add(QStringLiteral("carol"), QStringLiteral("tok-carol"));
+    auto alice = signedIn(QStringLiteral("alice"));
+    auto bob = signedIn(QStringLiteral("bob"));
+    auto carol = signedIn(QStringLiteral("carol"));
+    const NimResult<QString> uploaded =
+        runTask(alice->upload("picture", QStringLiteral("p.png"), QStringLiteral("nim_default_im"), nullptr));
+    ASSERT_TRUE(uploaded.ok()) << uploaded.code;
+    NimMessage image;
+    image.messageType = NimMessageType::Image;
+    image.attachment = NimAttachment{};
+    image.attachment->kind = NimAttachmentKind::Image;
+    image.attachment->url = *uploaded.data;
+    const QString chat =
+        joinNimConversationId(QStringLiteral("alice"), NimConversationType::P2p, QStringLiteral("bob"));
+    ASSERT_TRUE(service->messages().send(QStringLiteral("alice"), {}, chat, image).ok());
+    const QString thumb = *uploaded.data + QStringLiteral("?imageView&thumbnail=120x90");
+
+    for (const QString &url : {*uploaded.data, thumb}) {
+        SCOPED_TRACE(url.toStdString());
+        EXPECT_EQ(get(url, {}), 401);
+        EXPECT_EQ(get(url, "Bearer not-a-token"), 401);
+        EXPECT_EQ(get(url, "Basic YWxpY2U6dG9rLWFsaWNl"), 401);
+        EXPECT_EQ(get(url, "Bearer " + uploadToken(*carol)), 404);
+        EXPECT_EQ(get(url, "Bearer " + uploadToken(*bob)), 200);
+        EXPECT_EQ(runTask(carol->download(url)).code, 404);
+        for (WebSocketServiceLink *participant : {alice.get(), bob.get()}) {
+            const NimResult<QByteArray> fetched = runTask(participant->download(url));
+            ASSERT_TRUE(fetched.ok()) << fetched.code;
+            EXPECT_EQ(*fetched.data, QByteArray("picture"));
+        }
+    }
 }
 
 TEST_F(NetFilesTest, AbortedUploadAnswersCancelled)

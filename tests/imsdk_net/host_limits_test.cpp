@@ -26,8 +26,9 @@ protected:
     {
         auto socket = std::make_unique<QTcpSocket>();
         socket->connectToHost(QHostAddress::LocalHost, host->port());
-        socket->write("GET /im HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+        socket->write("GET /im HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(host->port())
+                      + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
         const bool upgraded = spinUntil([&] {
             const QByteArray head = socket->peek(4096);
             return head.startsWith("HTTP/1.1 101") && head.contains("\r\n\r\n");

@@ -57,9 +57,9 @@ StalledWebSocketClient::StalledWebSocketClient(quint16 port)
     // Qt reads no further than this, and the kernel's buffers fill up behind it.
     socket_.setReadBufferSize(4096);
     socket_.connectToHost(QHostAddress::LocalHost, port);
-    socket_.write(QByteArrayLiteral("GET /im HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
-                                    "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                                    "Sec-WebSocket-Version: 13\r\n\r\n"));
+    socket_.write("GET /im HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port)
+                  + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
 }
 
 bool StalledWebSocketClient::upgraded()

@@ -160,6 +160,7 @@ void WebSocketServiceLink::endConnection()
     if (state_ == State::Idle)
         return;
     state_ = State::Idle;
+    transferToken_.clear();
     connectLimit_->stop();
     discardSocket();
     connecting_.settle(std::make_exception_ptr(StateError(QStringLiteral("IM service not reachable"))));

@@ -61,6 +61,8 @@ private:
     void endConnection();
     void discardSocket();
     void watchTransfer(QNetworkReply *reply);
+    // One GET of a file address; the token goes along when given.
+    QCoro::Task<NimResult<QByteArray>> fetch(QUrl target, QString token);
 
     QUrl url_;
     TimerSource &timers_;
@@ -72,6 +74,9 @@ private:
     qint64 helloId_ = 0;
     std::map<qint64, std::shared_ptr<PendingCall>> pending_;
     QList<QPointer<QNetworkReply>> transfers_;
+    // What downloads from the service's own host carry: granted to this connection's session,
+    // so it is let go with the connection. Empty until the first such download.
+    QString transferToken_;
     WaitScope scope_;
 };
 

@@ -1,4 +1,5 @@
 #include "core/download_exchange.h"
+#include "core/http1_client.h"
 #include "core/http_exchange.h"
 #include "core/json_in.h"
 #include "core/json_read.h"
@@ -40,6 +41,18 @@ std::optional<QUrl> linkUploadUrl(const QUrl &link, const QString &granted)
     url.setScheme(link.scheme().toLower() == QLatin1String("wss") ? QStringLiteral("https") : QStringLiteral("http"));
     url.setPath(granted);
     return linkFileUrl(url.toString());
+}
+
+// Whether a file address is on the service's own host: ws goes with http, wss with https.
+bool linkSameOrigin(const QUrl &link, const QUrl &file)
+{
+    const bool secure = link.scheme().compare(QLatin1String("wss"), Qt::CaseInsensitive) == 0;
+    const QString scheme = file.scheme().toLower();
+    if (scheme != (secure ? QLatin1String("https") : QLatin1String("http")))
+        return false;
+    const int defaultPort = secure ? 443 : 80;
+    return link.host().compare(file.host(), Qt::CaseInsensitive) == 0
+           && link.port(defaultPort) == file.port(defaultPort);
 }
 
 bool linkHeaderSafe(const QString &value)
@@ -97,7 +110,7 @@ QCoro::Task<NimResult<QString>> WebSocketServiceLink::upload(QByteArray bytes, Q
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
     // This transfer's own client: it lives as long as the transfer, whatever happens to the link.
-    auto client = std::make_unique<QNetworkAccessManager>();
+    auto client = makeHttpClient();
     QNetworkReply *reply = client->post(request, bytes);
     HttpExchange exchange(reply, timers_, kAnswerLimit);
     auto aborted = std::make_shared<bool>(false);
@@ -142,9 +155,41 @@ QCoro::Task<NimResult<QByteArray>> WebSocketServiceLink::download(QString url)
     const std::optional<QUrl> target = linkFileUrl(url);
     if (!target)
         co_return NimResult<QByteArray>::failure(nimcode::kParameterInvalid, QStringLiteral("not a file address"));
-    QNetworkRequest request(*target);
+    // The service serves its files only to a signed-in participant; another host never sees
+    // the token.
+    if (!linkSameOrigin(url_, *target))
+        co_return co_await fetch(*target, QString());
+    QPointer<WebSocketServiceLink> self(this);
+    NimResult<QByteArray> fetched = NimResult<QByteArray>::failure(401, QStringLiteral("download failed: HTTP 401"));
+    // The service keeps only a session's newest tokens: one it has let go is replaced once.
+    for (int attempt = 0; attempt < 2 && fetched.code == 401; ++attempt) {
+        if (transferToken_.isEmpty()) {
+            const WireAnswer grant = co_await call(QStringLiteral("files.uploadToken"), Json::object());
+            if (!self)
+                throw AbandonedError(QStringLiteral("the IM link was destroyed during a download"));
+            if (!grant.ok())
+                co_return NimResult<QByteArray>::failure(grant.code, grant.desc);
+            const Json *tokenField = jsonMember(grant.data, "token");
+            const QString granted = tokenField ? jsonText(*tokenField) : QString();
+            if (!linkHeaderSafe(granted))
+                co_return NimResult<QByteArray>::failure(nimcode::kServerError, QStringLiteral("bad transfer grant"));
+            transferToken_ = granted;
+        }
+        const QString token = transferToken_;
+        fetched = co_await fetch(*target, token);
+        if (fetched.code == 401 && transferToken_ == token)
+            transferToken_.clear();
+    }
+    co_return fetched;
+}
+
+QCoro::Task<NimResult<QByteArray>> WebSocketServiceLink::fetch(QUrl target, QString token)
+{
+    QNetworkRequest request(target);
     useHttp1(request);
-    auto client = std::make_unique<QNetworkAccessManager>();
+    if (!token.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    auto client = makeHttpClient();
     client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = client->get(request);
     DownloadExchange exchange(reply, timers_, kLinkDownloadLimits, kWireMaxFileBytes);

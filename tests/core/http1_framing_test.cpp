@@ -1,0 +1,88 @@
+#include "core/http1_framing.h"
+#include "core/http_inflate.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+using Mode = Http1Framing::Mode;
+
+struct FramingCase
+{
+    const char *name;
+    Mode mode;
+    qint64 length;
+    QByteArray wire;
+    bool sound;       // the framing read without a fault
+    bool whole;       // the body ended before the connection closed
+    QByteArray body;  // what was read as the body
+    QByteArray after; // left over after the body
+};
+
+// Fed one byte at a time as well as all at once: where the reads split must not matter.
+TEST(Http1Framing, TellsAWholeBodyFromOneCutOff)
+{
+    const FramingCase cases[] = {
+        {"length", Mode::Length, 5, "hello", true, true, "hello", ""},
+        {"length, more behind", Mode::Length, 5, "helloHTTP", true, true, "hello", "HTTP"},
+        {"length, short", Mode::Length, 5, "hel", true, false, "hel", ""},
+        {"chunks and last chunk", Mode::Chunked, 0, "5\r\nhello\r\n6;x=1\r\n world\r\n0\r\n\r\n", true, true,
+         "hello world", ""},
+        {"upper-case size, trailer", Mode::Chunked, 0, "A\r\n0123456789\r\n0\r\nX-T: 1\r\n\r\n", true, true,
+         "0123456789", ""},
+        {"no last chunk", Mode::Chunked, 0, "5\r\nhello\r\n", true, false, "hello", ""},
+        {"last chunk without the empty line", Mode::Chunked, 0, "5\r\nhello\r\n0\r\n", true, false, "hello", ""},
+        {"cut inside a chunk", Mode::Chunked, 0, "5\r\nhel", true, false, "hel", ""},
+        {"cut inside a size line", Mode::Chunked, 0, "5\r\nhello\r\n1", true, false, "hello", "1"},
+        {"size that is not hex", Mode::Chunked, 0, "5\r\nhello\r\nzz\r\n", false, false, "hello", ""},
+        {"empty size", Mode::Chunked, 0, "\r\n", false, false, "", ""},
+        {"chunk longer than its size", Mode::Chunked, 0, "2\r\nhello\r\n0\r\n\r\n", false, false, "he", ""},
+        {"size past 2^60", Mode::Chunked, 0, "1000000000000000\r\n", false, false, "", ""},
+        {"until close", Mode::UntilClose, 0, "all of it", true, false, "all of it", ""},
+        {"empty", Mode::Empty, 0, "", true, true, "", ""},
+    };
+    for (const FramingCase &c : cases) {
+        for (const bool byteByByte : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (byteByByte ? ", byte by byte" : ""));
+            Http1Framing framing(c.mode, c.length);
+            QByteArray body;
+            QByteArray in;
+            bool sound = true;
+            for (qsizetype i = 0; i < c.wire.size() && sound; i += byteByByte ? 1 : c.wire.size()) {
+                in += c.wire.mid(i, byteByByte ? 1 : c.wire.size());
+                sound = framing.feed(in, body);
+            }
+            EXPECT_EQ(sound, c.sound);
+            EXPECT_EQ(framing.complete(), c.whole);
+            EXPECT_EQ(body, c.body);
+            if (c.sound)
+                EXPECT_EQ(in, c.after);
+            framing.closed();
+            EXPECT_EQ(framing.complete(), c.whole || (c.mode == Mode::UntilClose && c.sound));
+        }
+    }
+}
+
+TEST(HttpInflate, AStreamCountsOnlyWhenItEnded)
+{
+    // {"code":0,"data":{"n":2}} packed with gzip.
+    const QByteArray gzipped = QByteArray::fromHex(
+        "1f8b0800000000000203ab564ace4f4955b232d0514a492c4954b2aa56ca53b232aaad05006c02fda819000000");
+    QByteArray out;
+    HttpInflate whole;
+    EXPECT_TRUE(whole.feed(gzipped, out));
+    EXPECT_TRUE(whole.ended());
+    EXPECT_EQ(out, R"({"code":0,"data":{"n":2}})");
+
+    HttpInflate cut;
+    out.clear();
+    EXPECT_TRUE(cut.feed(gzipped.left(gzipped.size() - 6), out));
+    EXPECT_FALSE(cut.ended());
+
+    HttpInflate garbage;
+    EXPECT_FALSE(garbage.feed("this is not gzip at all!", out));
+}
+
+} // namespace
+} // namespace orvane
