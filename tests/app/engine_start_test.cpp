@@ -15,7 +15,10 @@
 #include "run_task.h"
 #include "update/update_taps.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QVariantMap>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -135,9 +138,34 @@ TEST_F(EngineStartTest, AnyOtherArgumentsStartTheMainWindowInTheStagesOrder)
     // Taps on friend notices reach the process's router.
     EXPECT_TRUE(deliverFriendNoticeTap(QVariantMap{{QStringLiteral("kind"), QStringLiteral("request")}}));
     EXPECT_EQ(FriendNoticeRouter::instance().take(), (FriendNoticeOpen{QStringLiteral("request"), std::nullopt}));
-    EXPECT_EQ(stages(QStringLiteral("take")).mid(0, 9),
+    EXPECT_EQ(stages(QStringLiteral("take")).mid(0, 10),
               (QStringList{"cjk-font", "portrait", "sessions", "skin", "language", "font", "dialog-motion",
-                           "update-store", "runApp"}));
+                           "update-store", "frame", "runApp"}));
+}
+
+// The main window shows frameless from its first frame: the frame is armed before show().
+TEST_F(EngineStartTest, TheMainWindowIsFramelessWhenItFirstShows)
+{
+    std::unique_ptr<OvixApp> root;
+    std::optional<bool> framelessWhenShown;
+    struct ShowWatch : QObject
+    {
+        std::optional<bool> *first;
+        explicit ShowWatch(std::optional<bool> *f) : first(f) {}
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            auto *window = dynamic_cast<OvixApp *>(watched);
+            if (window && event->type() == QEvent::Show && !*first)
+                *first = window->windowFlags().testFlag(Qt::FramelessWindowHint);
+            return false;
+        }
+    } watch(&framelessWhenShown);
+    qApp->installEventFilter(&watch);
+    root = test::runTask(startEngine({}, environment));
+    qApp->removeEventFilter(&watch);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(framelessWhenShown, true);
+    EXPECT_TRUE(root->windowFlags().testFlag(Qt::FramelessWindowHint));
 }
 
 // Stores that cannot be read start with their defaults: no saved session, and the window opens.
@@ -147,7 +175,7 @@ TEST_F(EngineStartTest, UnreadableStoresStartWithTheirDefaults)
     const std::unique_ptr<OvixApp> root = test::runTask(startEngine({}, environment));
     ASSERT_NE(root, nullptr);
     const QStringList engineStages{"binding", "cjk-font", "portrait", "sessions", "skin", "language", "font",
-                                   "dialog-motion", "update-store", "runApp"};
+                                   "dialog-motion", "update-store", "frame", "runApp"};
     QStringList ok = stages(QStringLiteral("ok"));
     EXPECT_TRUE(ok.contains(QStringLiteral("home-init"))); // the home started inside the root
     ok.removeIf([&](const QString &stage) { return !engineStages.contains(stage); });

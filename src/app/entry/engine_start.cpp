@@ -18,11 +18,13 @@
 #include "desktop/child/dsk_child_run.h"
 #include "desktop/child/dsk_child_slot.h"
 #include "desktop/child/dsk_child_windows.h"
+#include "desktop/host/desktop_host.h"
 #include "desktop/host/dsk_pref_store.h"
 #include "desktop/live/dsk_live_home_page.h"
 #include "desktop/ports/dsk_ports.h"
 #include "desktop/shell/dsk_pictures.h"
 #include "desktop/signin/dsk_signin_page.h"
+#include "desktop/window/dsk_window_bridge.h"
 #include "im/read/nim_read_port.h"
 #include "im/read/roaming_sync.h"
 #include "im/stores/data_source_store.h"
@@ -58,6 +60,14 @@ QCoro::Task<void> engineCjkFonts() { co_return; }
 QCoro::Task<void> lockClientPortrait(BootTraceRing *ring)
 {
     co_await bootStep(QStringLiteral("portrait"), []() -> QCoro::Task<void> { co_return; }(), kBootStepLimit, ring);
+}
+
+// The main window is frameless from its first show: the step decides it before the window
+// exists, and the window takes it before show(), never as a system frame that turns later.
+QCoro::Task<void> armEngineFrame(std::shared_ptr<bool> frameless)
+{
+    *frameless = dskDesktopHost();
+    co_return;
 }
 
 } // namespace
@@ -154,6 +164,9 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
             update->markUpdateDialogPending();
     });
 
+    auto frameless = std::make_shared<bool>(false);
+    co_await bootStep(QStringLiteral("frame"), armEngineFrame(frameless), kBootStepLimit, ring);
+
     ring->trace(QStringLiteral("runApp"), QStringLiteral("take"));
     services.nimSdk = environment.makeSdk();
     // The core client factory installs the watch once the application root makes its client.
@@ -179,6 +192,8 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     setup.home.updateController = services.update.get();
     auto root = std::make_unique<OvixApp>(std::move(services), *ring, std::move(setup));
     *mainWindow = root.get();
+    if (*frameless)
+        dskArmMainFrame(*root);
     root->show();
     ring->trace(QStringLiteral("runApp"), QStringLiteral("ok"));
     co_return root;
