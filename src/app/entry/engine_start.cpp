@@ -1,5 +1,6 @@
 #include "app/entry/engine_start.h"
 
+#include "app/kit/ovix_toast.h"
 #include "app/prefs/dialog_motion_store.h"
 #include "app/prefs/font_weight_store.h"
 #include "app/prefs/language_store.h"
@@ -37,6 +38,7 @@
 #include "imsdk_client/nim_sdk_factory.h"
 #include "notices/message_notify.h"
 #include "platform/secure_storage_factory.h"
+#include "platform/vault_secure_storage.h"
 #include "social/moments_comment_badge.h"
 #include "update/update_client.h"
 #include "update/update_controller.h"
@@ -195,6 +197,11 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     if (*frameless)
         dskArmMainFrame(*root);
     root->show();
+    // Said once, when the first window shows: the keychain gave no key, so this run keeps its
+    // values in memory and the next start asks to sign in again.
+    if (const auto *vault = dynamic_cast<const VaultSecureStorage *>(storage.get());
+        vault && vault->isOpen() && !vault->keepsValuesOnDisk())
+        showOvixToast(root.get(), kKeychainInMemoryText, root->theme());
     ring->trace(QStringLiteral("runApp"), QStringLiteral("ok"));
     co_return root;
 }
