@@ -11,11 +11,15 @@
 #include "imsdk_client/nim_sdk_factory.h"
 #include "network_threads.h"
 #include "manual_time.h"
+#include "platform/data_key_vault.h"
 #include "platform/memory_secure_storage.h"
+#include "platform/vault_secure_storage.h"
 #include "run_task.h"
+#include "app/kit/ovix_toast.h"
 #include "update/update_taps.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QEvent>
 #include <QVariantMap>
 #include <QWidget>
@@ -208,6 +212,50 @@ TEST_F(EngineStartTest, AHungSessionReadEndsAtItsLimitAndTheNextStageFollows)
     time.advance(std::chrono::milliseconds(15'000 * 5));
     ASSERT_TRUE(test::spinUntil([&] { return started; }));
     ASSERT_NE(root, nullptr);
+}
+
+// A keychain that takes the call and never answers until the test ends.
+class SilentVault final : public DataKeyVault
+{
+public:
+    ~SilentVault() override { answer.settle(); }
+    QCoro::Task<DataKey> obtainKey() override
+    {
+        const OneShot gate = answer;
+        co_await gate.wait();
+        throw SecureStorageFailure(QStringLiteral("keychain gone"));
+    }
+    OneShot answer{OneShot::Resume::Inline};
+};
+
+// A keychain that never answers holds start-up for 3 s, not a step's full limit per store:
+// the run goes on in memory and the window says so once.
+TEST_F(EngineStartTest, ASilentKeychainGivesUpAfterThreeSecondsAndSaysSoOnce)
+{
+    QTemporaryDir folder;
+    auto vault = std::make_shared<SilentVault>();
+    environment.storage = std::make_shared<VaultSecureStorage>(folder.filePath(QStringLiteral("secure-storage")), vault,
+                                                               VaultSecureStorage::kKeyLimit, time);
+    std::unique_ptr<OvixApp> root;
+    bool started = false;
+    auto run = [&]() -> QCoro::Task<void> {
+        root = co_await startEngine({}, environment);
+        started = true;
+    };
+    auto task = run();
+    ASSERT_TRUE(test::spinUntil([&] { return ring.lines().contains(QStringLiteral("[boot] sessions take")); }));
+    time.advance(std::chrono::milliseconds(2'999));
+    EXPECT_FALSE(started);
+    time.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(test::spinUntil([&] { return started; }));
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(stages(QStringLiteral("err")).isEmpty()) << printed.join(u'\n').toStdString();
+    QStringList notices;
+    for (QWidget *child : root->findChildren<QWidget *>()) {
+        if (const auto *toast = dynamic_cast<OvixToast *>(child))
+            notices.append(toast->text());
+    }
+    EXPECT_EQ(notices, QStringList{kKeychainInMemoryText});
 }
 
 } // namespace
