@@ -255,14 +255,22 @@ TEST_F(HomeExitTest, ALateAnswerOfAnOldSessionLeavesTheNewOneSignedIn)
 {
     saveSession(sessionOf(QStringLiteral("ov1")));
     HomeController &home = bootOnline();
+    const auto answer = [this](FakeReply reply) { return [this, reply] { server.answerHeld(reply); }; };
     const struct
     {
         const char *name;
         QString next;
-        FakeReply late;
+        std::function<void()> land;
     } cases[] = {
-        {"unauthorised", QStringLiteral("ov2"), FakeReply::json(401, R"({"code":401,"message":"expired"})")},
-        {"replaced", QStringLiteral("ov3"), FakeReply::json(401, R"({"code":"SESSION_REPLACED","message":"replaced"})")},
+        {"unauthorised", QStringLiteral("ov2"), answer(FakeReply::json(401, R"({"code":401,"message":"expired"})"))},
+        {"replaced", QStringLiteral("ov3"),
+         answer(FakeReply::json(401, R"({"code":"SESSION_REPLACED","message":"replaced"})"))},
+        {"socket failure", QStringLiteral("ov1"),
+         [this] {
+             // Qt's own resend of the dropped request meets the same end.
+             server.on(QStringLiteral("POST /api/v1/auth/refresh"), FakeReply::close());
+             server.closeConnections();
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,7 +279,7 @@ TEST_F(HomeExitTest, ALateAnswerOfAnOldSessionLeavesTheNewOneSignedIn)
         Started<bool> refreshing(home.refreshQuietly());
         ASSERT_TRUE(spinUntil([&] { return refreshes() == before + 1; }));
         runTask(home.loggedIn(sessionOf(c.next)));
-        server.answerHeld(c.late);
+        c.land();
         ASSERT_TRUE(refreshing.waitDone());
         settle();
 
