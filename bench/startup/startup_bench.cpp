@@ -1,6 +1,13 @@
-// Start-up of the program against a bare Qt window, both started as processes in the same run:
-// wall time from the process start to the line its first painted frame prints, and the peak
-// resident memory (VmHWM) at that moment.
+// Start-up of the program against a bare Qt window, both started as processes in the same run
+// and the same desktop session: wall time from the process start to the line its first painted
+// window prints (for the program, the sign-in window's first frame on a fresh profile), and the
+// peak resident memory (VmHWM) at that moment.
+//
+// The session is a real one where the machine has it: an X server (Xvfb), a private session
+// bus and an unlocked keyring on it (gnome-keyring-daemon), so the program pays for its
+// keychain round trips as on a desktop. Without Xvfb both run offscreen.
+#include "startup_session.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -29,16 +36,23 @@ double startupPeakKiB(qint64 pid)
     return 0;
 }
 
-StartupRun startupRun(const QString &program, const QByteArray &marker, const QString &home)
+orvane::bench::StartupSession &startupSession()
 {
+    static orvane::bench::StartupSession session;
+    return session;
+}
+
+StartupRun startupRun(const QString &program, const QByteArray &marker)
+{
+    // A fresh user folder per run: no saved session, no saved files, the first start every time.
+    QTemporaryDir home;
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcessEnvironment environment = startupSession().environment();
     environment.insert(QStringLiteral("ORVANE_BOOT_TRACE"), QStringLiteral("1"));
-    // A fresh user folder per run: no saved session, the same first start every time.
-    environment.insert(QStringLiteral("HOME"), home);
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
     process.setProcessEnvironment(environment);
     StartupRun run;
     QElapsedTimer clock;
@@ -62,10 +76,9 @@ StartupRun startupRun(const QString &program, const QByteArray &marker, const QS
 
 void startupMeasure(benchmark::State &state, const QString &program, const QByteArray &marker)
 {
-    QTemporaryDir home;
     double peak = 0;
     for (auto _ : state) {
-        const StartupRun run = startupRun(program, marker, home.path());
+        const StartupRun run = startupRun(program, marker);
         if (!run.ok) {
             state.SkipWithError("the program did not report its first frame");
             return;
@@ -74,6 +87,7 @@ void startupMeasure(benchmark::State &state, const QString &program, const QByte
         peak = std::max(peak, run.peakKiB);
     }
     state.counters["peak_rss_MiB"] = peak / 1024.0;
+    state.SetLabel(startupSession().describe().toStdString());
 }
 
 void BM_StartupBareWindow(benchmark::State &state)
@@ -82,10 +96,11 @@ void BM_StartupBareWindow(benchmark::State &state)
 }
 BENCHMARK(BM_StartupBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
-void BM_StartupOrvane(benchmark::State &state)
+// The first frame of the page the boot chose: the sign-in window on a fresh profile.
+void BM_StartupOrvaneSignInWindow(benchmark::State &state)
 {
-    startupMeasure(state, QStringLiteral(ORVANE_PROGRAM), "[boot] home-frame ok");
+    startupMeasure(state, QStringLiteral(ORVANE_PROGRAM), "[boot] frame-after-boot ok");
 }
-BENCHMARK(BM_StartupOrvane)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_StartupOrvaneSignInWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 } // namespace

@@ -52,7 +52,7 @@ QString CoreTransport::messageFrom(const QByteArray &body)
     return QStringLiteral("core 调用失败");
 }
 
-Json CoreTransport::payload(int status, const QByteArray &body)
+Json CoreTransport::payload(int status, const QByteArray &body, const std::optional<QString> &bearer)
 {
     Json envelope = Json::object();
     if (!body.isEmpty()) {
@@ -68,7 +68,7 @@ Json CoreTransport::payload(int status, const QByteArray &body)
         const auto data = envelope.find("data");
         return data != envelope.end() ? *data : Json();
     }
-    emitIfSessionReplaced(code);
+    emitIfSessionReplaced(code, bearer);
     std::optional<Json> data;
     if (const auto it = envelope.find("data"); it != envelope.end() && it->is_object())
         data = *it;
@@ -118,7 +118,7 @@ QCoro::Task<Json> CoreTransport::jsonAny(JsonRequest request)
         const QByteArray body = exchange->body();
         if (!QUtf8StringView(body).isValidUtf8())
             throw FormatException(QStringLiteral("Unexpected extension byte: the reply body is not valid UTF-8"));
-        co_return payload(exchange->status(), body);
+        co_return payload(exchange->status(), body, request.bearer);
     } catch (const CoreException &) {
         throw;
     } catch (const std::exception &e) {

@@ -49,8 +49,9 @@ public:
     // the next call opens a new one.
     void reset();
 
-    // The envelope rule: the data of a successful reply, or a CoreException.
-    static Json payload(int status, const QByteArray &body);
+    // The envelope rule: the data of a successful reply, or a CoreException. `bearer` is the
+    // token the request was sent with, for the kick a replaced session raises.
+    static Json payload(int status, const QByteArray &body, const std::optional<QString> &bearer = std::nullopt);
     static QString messageFrom(const QByteArray &body);
 
 private:

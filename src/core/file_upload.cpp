@@ -60,7 +60,7 @@ QCoro::Task<FileUploadResult> uploadFileTo(FileUploadCall call, TimerSource &tim
         const QByteArray text = exchange->body();
         if (!QUtf8StringView(text).isValidUtf8())
             throw FormatException(QStringLiteral("Unexpected extension byte: the reply body is not valid UTF-8"));
-        const Json data = CoreTransport::payload(exchange->status(), text);
+        const Json data = CoreTransport::payload(exchange->status(), text, call.token);
         co_return FileUploadResult::fromJson(data.is_object() ? data : Json::object(), sentBytes);
     } catch (const CoreException &) {
         throw;

@@ -62,10 +62,10 @@ bool isSessionReplaced(const std::optional<Json> &code)
     return code && code->is_string() && jsonText(*code) == QStringLiteral("SESSION_REPLACED");
 }
 
-void emitIfSessionReplaced(const std::optional<Json> &code)
+void emitIfSessionReplaced(const std::optional<Json> &code, const std::optional<QString> &token)
 {
     if (isSessionReplaced(code))
-        KickHub::instance().emit({AccessHoldKind::Kicked, kKickedElsewhereText});
+        KickHub::instance().emit({AccessHoldKind::Kicked, kKickedElsewhereText, token});
 }
 
 } // namespace orvane

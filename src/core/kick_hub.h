@@ -14,6 +14,10 @@ struct KickNotice
 {
     AccessHoldKind kind = AccessHoldKind::Kicked;
     QString message;
+    // The session token of the request whose reply carried the kick; none for the IM
+    // service's kicks (the IM client is only ever signed in for the current session). A
+    // late reply of an ended session must not end the session that followed it.
+    std::optional<QString> token;
 
     // The notice for an IM kick: reason 1, 2, 3 or none, and the SDK's description text.
     static KickNotice parse(std::optional<int> reason, const std::optional<QString> &description);
@@ -48,8 +52,9 @@ std::optional<QString> banMessageOfKickPayload(const std::optional<QString> &tex
 // True when the error code's text form is exactly "SESSION_REPLACED".
 bool isSessionReplaced(const std::optional<Json> &code);
 
-// Emits the other-device kick when the failed reply's code says the session was replaced.
-void emitIfSessionReplaced(const std::optional<Json> &code);
+// Emits the other-device kick when the failed reply's code says the session was replaced;
+// the kick carries the token the request was sent with.
+void emitIfSessionReplaced(const std::optional<Json> &code, const std::optional<QString> &token = std::nullopt);
 
 // The text form of a JSON value as the server's codes are compared: a text as it is,
 // anything else as its JSON text; none for an absent value or one nested too deeply to write.

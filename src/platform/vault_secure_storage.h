@@ -19,8 +19,9 @@ class VaultSecureStorage final : public QObject, public SecureStorage
 {
     Q_OBJECT
 public:
-    // The keychain may need the user to unlock it; past this limit the run goes on in memory.
-    static constexpr std::chrono::milliseconds kKeyLimit{60'000};
+    // A keychain that prompts (a locked keyring) or never answers must not hold up the first
+    // window: past this limit the run goes on in memory and nothing asks the keychain again.
+    static constexpr std::chrono::milliseconds kKeyLimit{3'000};
 
     VaultSecureStorage(QString folder, std::shared_ptr<DataKeyVault> vault,
                        std::chrono::milliseconds keyLimit = kKeyLimit, TimerSource &timers = systemTimers());

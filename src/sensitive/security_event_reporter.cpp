@@ -189,18 +189,28 @@ QCoro::Task<void> SecurityEventReporter::loadOnce(std::shared_ptr<Core> core)
     }
     core->load = Core::Load::Running;
     std::vector<QueuedSecurityEvent> stored;
+    bool read = true;
     try {
         stored = co_await core->store->load();
     } catch (...) {
-        stored.clear();
+        read = false;
     }
-    core->queue.insert(core->queue.begin(), stored.begin(), stored.end());
-    core->load = Core::Load::Done;
-    core->loaded.settle();
+    OneShot waiting = std::exchange(core->loaded, OneShot{});
+    if (read) {
+        core->queue.insert(core->queue.begin(), stored.begin(), stored.end());
+        core->load = Core::Load::Done;
+    } else {
+        // The stored queue stays as it is and the next capture or flush reads it again.
+        core->load = Core::Load::NotYet;
+    }
+    waiting.settle();
 }
 
 QCoro::Task<void> SecurityEventReporter::saveQueue(std::shared_ptr<Core> core)
 {
+    // Until the stored queue was read, writing ours would replace the events kept there.
+    if (core->load != Core::Load::Done)
+        co_return;
     try {
         co_await core->store->save(core->queue);
     } catch (...) {

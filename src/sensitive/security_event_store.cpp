@@ -31,12 +31,7 @@ SecureSecurityEventStore::~SecureSecurityEventStore() = default;
 QCoro::Task<std::vector<QueuedSecurityEvent>> SecureSecurityEventStore::load()
 {
     auto storage = storage_;
-    std::optional<QString> text;
-    try {
-        text = co_await storage->read(securityEventQueueKey());
-    } catch (...) {
-        co_return std::vector<QueuedSecurityEvent>();
-    }
+    const std::optional<QString> text = co_await storage->read(securityEventQueueKey());
     std::vector<QueuedSecurityEvent> events;
     if (!text)
         co_return events;

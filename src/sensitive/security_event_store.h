@@ -13,14 +13,16 @@ namespace orvane {
 class SecureStorage;
 class StoreWriteChain;
 
-// Where the security-event queue and the anonymous device id survive restarts. None of the
-// calls fails: a failed read is an empty queue, a failed write is dropped.
+// Where the security-event queue and the anonymous device id survive restarts. A failed read
+// of the queue fails `load` (the stored queue must not be taken for empty and written over);
+// a failed write is dropped.
 class SecurityEventStore
 {
 public:
     virtual ~SecurityEventStore() = default;
 
-    // The stored queue, oldest first, without the events that no longer pass the rules.
+    // The stored queue, oldest first, without the events that no longer pass the rules. Fails
+    // when the storage cannot be read.
     virtual QCoro::Task<std::vector<QueuedSecurityEvent>> load() = 0;
     // Replaces the stored queue; an empty queue removes it.
     virtual QCoro::Task<void> save(std::vector<QueuedSecurityEvent> events) = 0;

@@ -11,11 +11,18 @@
 #include "imsdk_client/nim_sdk_factory.h"
 #include "network_threads.h"
 #include "manual_time.h"
+#include "platform/data_key_vault.h"
 #include "platform/memory_secure_storage.h"
+#include "platform/vault_secure_storage.h"
 #include "run_task.h"
+#include "app/kit/ovix_toast.h"
 #include "update/update_taps.h"
 
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QEvent>
 #include <QVariantMap>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -135,9 +142,34 @@ TEST_F(EngineStartTest, AnyOtherArgumentsStartTheMainWindowInTheStagesOrder)
     // Taps on friend notices reach the process's router.
     EXPECT_TRUE(deliverFriendNoticeTap(QVariantMap{{QStringLiteral("kind"), QStringLiteral("request")}}));
     EXPECT_EQ(FriendNoticeRouter::instance().take(), (FriendNoticeOpen{QStringLiteral("request"), std::nullopt}));
-    EXPECT_EQ(stages(QStringLiteral("take")).mid(0, 9),
+    EXPECT_EQ(stages(QStringLiteral("take")).mid(0, 10),
               (QStringList{"cjk-font", "portrait", "sessions", "skin", "language", "font", "dialog-motion",
-                           "update-store", "runApp"}));
+                           "update-store", "frame", "runApp"}));
+}
+
+// The main window shows frameless from its first frame: the frame is armed before show().
+TEST_F(EngineStartTest, TheMainWindowIsFramelessWhenItFirstShows)
+{
+    std::unique_ptr<OvixApp> root;
+    std::optional<bool> framelessWhenShown;
+    struct ShowWatch : QObject
+    {
+        std::optional<bool> *first;
+        explicit ShowWatch(std::optional<bool> *f) : first(f) {}
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            auto *window = dynamic_cast<OvixApp *>(watched);
+            if (window && event->type() == QEvent::Show && !*first)
+                *first = window->windowFlags().testFlag(Qt::FramelessWindowHint);
+            return false;
+        }
+    } watch(&framelessWhenShown);
+    qApp->installEventFilter(&watch);
+    root = test::runTask(startEngine({}, environment));
+    qApp->removeEventFilter(&watch);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(framelessWhenShown, true);
+    EXPECT_TRUE(root->windowFlags().testFlag(Qt::FramelessWindowHint));
 }
 
 // Stores that cannot be read start with their defaults: no saved session, and the window opens.
@@ -147,7 +179,7 @@ TEST_F(EngineStartTest, UnreadableStoresStartWithTheirDefaults)
     const std::unique_ptr<OvixApp> root = test::runTask(startEngine({}, environment));
     ASSERT_NE(root, nullptr);
     const QStringList engineStages{"binding", "cjk-font", "portrait", "sessions", "skin", "language", "font",
-                                   "dialog-motion", "update-store", "runApp"};
+                                   "dialog-motion", "update-store", "frame", "runApp"};
     QStringList ok = stages(QStringLiteral("ok"));
     EXPECT_TRUE(ok.contains(QStringLiteral("home-init"))); // the home started inside the root
     ok.removeIf([&](const QString &stage) { return !engineStages.contains(stage); });
@@ -180,6 +212,50 @@ TEST_F(EngineStartTest, AHungSessionReadEndsAtItsLimitAndTheNextStageFollows)
     time.advance(std::chrono::milliseconds(15'000 * 5));
     ASSERT_TRUE(test::spinUntil([&] { return started; }));
     ASSERT_NE(root, nullptr);
+}
+
+// A keychain that takes the call and never answers until the test ends.
+class SilentVault final : public DataKeyVault
+{
+public:
+    ~SilentVault() override { answer.settle(); }
+    QCoro::Task<DataKey> obtainKey() override
+    {
+        const OneShot gate = answer;
+        co_await gate.wait();
+        throw SecureStorageFailure(QStringLiteral("keychain gone"));
+    }
+    OneShot answer{OneShot::Resume::Inline};
+};
+
+// A keychain that never answers holds start-up for 3 s, not a step's full limit per store:
+// the run goes on in memory and the window says so once.
+TEST_F(EngineStartTest, ASilentKeychainGivesUpAfterThreeSecondsAndSaysSoOnce)
+{
+    QTemporaryDir folder;
+    auto vault = std::make_shared<SilentVault>();
+    environment.storage = std::make_shared<VaultSecureStorage>(folder.filePath(QStringLiteral("secure-storage")), vault,
+                                                               VaultSecureStorage::kKeyLimit, time);
+    std::unique_ptr<OvixApp> root;
+    bool started = false;
+    auto run = [&]() -> QCoro::Task<void> {
+        root = co_await startEngine({}, environment);
+        started = true;
+    };
+    auto task = run();
+    ASSERT_TRUE(test::spinUntil([&] { return ring.lines().contains(QStringLiteral("[boot] sessions take")); }));
+    time.advance(std::chrono::milliseconds(2'999));
+    EXPECT_FALSE(started);
+    time.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(test::spinUntil([&] { return started; }));
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(stages(QStringLiteral("err")).isEmpty()) << printed.join(u'\n').toStdString();
+    QStringList notices;
+    for (QWidget *child : root->findChildren<QWidget *>()) {
+        if (const auto *toast = dynamic_cast<OvixToast *>(child))
+            notices.append(toast->text());
+    }
+    EXPECT_EQ(notices, QStringList{kKeychainInMemoryText});
 }
 
 } // namespace

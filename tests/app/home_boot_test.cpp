@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QSignalSpy>
 
 namespace orvane::test {
 namespace {
@@ -214,6 +215,24 @@ TEST_F(HomeBootTest, ASignInAfterARegistrationIsWelcomedAfterItsFirstFrame)
     settle();
     EXPECT_EQ(view.findChildren<QLabel *>(QStringLiteral("registerWelcomeText")).size(), 1);
     EXPECT_EQ(home.sessionEpoch(), 2);
+}
+
+// A registration whose hand-over failed (its session could not be saved) leaves no welcome
+// for the next, unrelated sign-in.
+TEST_F(HomeBootTest, AFailedRegistrationHandOverLeavesNoWelcomeBehind)
+{
+    HomeController &home = startHome();
+    ASSERT_TRUE(waitTrace(QStringLiteral("booting ok")));
+    QSignalSpy welcomes(&home, &HomeController::welcomeDue);
+    home.noteRegistration();
+    storage->inner().setFailWrites(true);
+    EXPECT_THROW(runTask(home.loggedIn(sessionOf(QStringLiteral("ov1")))), SecureStorageFailure);
+    storage->inner().setFailWrites(false);
+
+    runTask(home.loggedIn(sessionOf(QStringLiteral("ov2"))));
+    settle();
+    EXPECT_EQ(home.pageKind(), HomePageKind::SignedIn);
+    EXPECT_EQ(welcomes.count(), 0);
 }
 
 } // namespace

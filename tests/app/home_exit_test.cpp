@@ -8,6 +8,8 @@
 #include "im/session/nim_session.h"
 #include "run_task.h"
 
+#include <QSignalSpy>
+
 namespace orvane::test {
 namespace {
 
@@ -245,6 +247,95 @@ TEST_F(HomeExitTest, AKickDuringASignOutKeepsTheStoreConsistent)
     EXPECT_FALSE(hasActiveMark());
     EXPECT_FALSE(loadSession().has_value());
     EXPECT_FALSE(nim->signedInAccount().has_value());
+}
+
+// An answer that lands after another account signed in belongs to the session it was asked
+// for: neither a 401 nor a "SESSION_REPLACED" of the old session ends the new one.
+TEST_F(HomeExitTest, ALateAnswerOfAnOldSessionLeavesTheNewOneSignedIn)
+{
+    saveSession(sessionOf(QStringLiteral("ov1")));
+    HomeController &home = bootOnline();
+    const auto answer = [this](FakeReply reply) { return [this, reply] { server.answerHeld(reply); }; };
+    const struct
+    {
+        const char *name;
+        QString next;
+        std::function<void()> land;
+    } cases[] = {
+        {"unauthorised", QStringLiteral("ov2"), answer(FakeReply::json(401, R"({"code":401,"message":"expired"})"))},
+        {"replaced", QStringLiteral("ov3"),
+         answer(FakeReply::json(401, R"({"code":"SESSION_REPLACED","message":"replaced"})"))},
+        {"socket failure", QStringLiteral("ov1"),
+         [this] {
+             // Qt's own resend of the dropped request meets the same end.
+             server.on(QStringLiteral("POST /api/v1/auth/refresh"), FakeReply::close());
+             server.closeConnections();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.on(QStringLiteral("POST /api/v1/auth/refresh"), FakeReply::never());
+        const int before = refreshes();
+        Started<bool> refreshing(home.refreshQuietly());
+        ASSERT_TRUE(spinUntil([&] { return refreshes() == before + 1; }));
+        runTask(home.loggedIn(sessionOf(c.next)));
+        c.land();
+        ASSERT_TRUE(refreshing.waitDone());
+        settle();
+
+        ASSERT_TRUE(home.session().has_value());
+        EXPECT_EQ(home.session()->accid, c.next);
+        EXPECT_EQ(home.pageKind(), HomePageKind::SignedIn);
+        EXPECT_FALSE(home.hold().has_value());
+        EXPECT_FALSE(home.offline());
+        const std::optional<SessionInfo> saved = loadSession();
+        ASSERT_TRUE(saved.has_value());
+        EXPECT_EQ(saved->accid, c.next);
+    }
+}
+
+// A reply of another call, sent with an ended session's token, raises no kick of the new one.
+TEST_F(HomeExitTest, AReplacedReplyOfAnEndedSessionIsNoKick)
+{
+    saveSession(sessionOf(QStringLiteral("ov1")));
+    HomeController &home = bootOnline();
+    runTask(home.loggedIn(sessionOf(QStringLiteral("ov2"))));
+    server.on(QStringLiteral("GET /api/v1/me/profile"),
+              FakeReply::json(401, R"({"code":"SESSION_REPLACED","message":"replaced"})"));
+    Started<ProfileInfo> stale(core->getProfile(sessionOf(QStringLiteral("ov1")).token));
+    ASSERT_TRUE(stale.waitDone());
+    settle();
+    EXPECT_FALSE(home.hold().has_value());
+    ASSERT_TRUE(home.session().has_value());
+    EXPECT_EQ(home.session()->accid, QStringLiteral("ov2"));
+
+    // The same reply to the current session's call is the kick.
+    Started<ProfileInfo> current(core->getProfile(sessionOf(QStringLiteral("ov2")).token));
+    ASSERT_TRUE(current.waitDone());
+    ASSERT_TRUE(spinUntil([&] { return home.hold().has_value(); }));
+    EXPECT_FALSE(home.session().has_value());
+}
+
+TEST_F(HomeExitTest, ASignOutTheStoreCannotSaveStillEndsOnTheSignInWindow)
+{
+    saveTwoAccounts();
+    HomeController &home = bootOnline();
+    QSignalSpy notSaved(&home, &HomeController::signOutNotSaved);
+    storage->failRemoves = true;
+    runTask(home.logout());
+    settle();
+
+    EXPECT_EQ(home.pageKind(), HomePageKind::SignIn);
+    EXPECT_FALSE(home.session().has_value());
+    EXPECT_FALSE(nim->signedInAccount().has_value());
+    EXPECT_EQ(notSaved.count(), 1);
+
+    // The store forgets the account at its next edit: the next start does not sign it in.
+    storage->failRemoves = false;
+    EXPECT_FALSE(loadSession().has_value());
+    EXPECT_EQ(homeAccountIds(savedAccounts()), QStringList{QStringLiteral("ov2")});
+    EXPECT_FALSE(hasSessionKeyOf(QStringLiteral("ov1")));
+    EXPECT_TRUE(hasSessionKeyOf(QStringLiteral("ov2")));
 }
 
 } // namespace

@@ -66,7 +66,12 @@ QCoro::Task<std::optional<QString>> GatedStorage::read(QString key)
 
 QCoro::Task<void> GatedStorage::write(QString key, QString value) { return inner_.write(std::move(key), std::move(value)); }
 
-QCoro::Task<void> GatedStorage::remove(QString key) { return inner_.remove(std::move(key)); }
+QCoro::Task<void> GatedStorage::remove(QString key)
+{
+    if (failRemoves)
+        throw SecureStorageFailure(QStringLiteral("remove refused"));
+    return inner_.remove(std::move(key));
+}
 
 QCoro::Task<QMap<QString, QString>> GatedStorage::readAll() { return inner_.readAll(); }
 

@@ -41,6 +41,8 @@ public:
     void release(const QString &suffix);
     void releaseAll();
     MemorySecureStorage &inner() { return inner_; }
+    // Removes fail while set (writes still land): a sign-out that cannot forget the account.
+    bool failRemoves = false;
 
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<void> write(QString key, QString value) override;

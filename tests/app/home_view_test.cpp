@@ -4,6 +4,8 @@
 
 #include "app/holds/ban_hold_page.h"
 #include "app/kit/ovix_button.h"
+#include "app/kit/ovix_toast.h"
+#include "app/nav/page_stack.h"
 #include "core/kick_hub.h"
 #include "run_task.h"
 
@@ -101,6 +103,59 @@ TEST_F(HomeViewTest, AThemeChangeRebuildsAHoldPageButKeepsAnAcceptedAppeal)
     EXPECT_TRUE(server.last().body.contains("\"ov9\"")); // the hold names the banned account
     view.applyTheme(ovixSnowTheme());
     EXPECT_EQ(view.currentPage(), ban);
+}
+
+// Whatever lies above the home (a registration or reset flow, the update page, a preview, a
+// sheet) goes when a hold is set or a session ends, so the page chosen then is what shows.
+TEST_F(HomeViewTest, AHoldOrASessionEndDropsTheRoutesAboveTheHome)
+{
+    OvixHome &view = bootView();
+    HomeController &home = view.controller();
+    auto *stack = new PageStack(&view);
+    stack->setRoot(new QWidget);
+    const auto signIn = [&] { runTask(home.loggedIn(sessionOf(QStringLiteral("ov1")))); };
+    const struct
+    {
+        const char *name;
+        std::function<void()> before;
+        std::function<void()> end;
+        HomePageKind page;
+    } cases[] = {
+        {"a ban met inside a flow", [] {},
+         [&] { home.onAccessHold(AccessHold{AccessHoldKind::Banned, QStringLiteral("违规"), std::nullopt, std::nullopt}); },
+         HomePageKind::Held},
+        {"sign-out", signIn, [&] { runTask(home.logout()); }, HomePageKind::SignIn},
+        {"unauthorised reply", signIn, [&] { runTask(home.onUnauthorized()); }, HomePageKind::SignIn},
+        {"kick", signIn, [&] { runTask(home.onKick(KickNotice::parse(1, std::nullopt))); }, HomePageKind::Held},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        stack->open(new QWidget);
+        stack->open(new QWidget);
+        ASSERT_EQ(stack->depth(), 3);
+        c.end();
+        settle();
+        EXPECT_EQ(home.pageKind(), c.page);
+        EXPECT_EQ(stack->depth(), 1);
+    }
+}
+
+TEST_F(HomeViewTest, ASignOutTheStoreKeptSaysSoOnTheSignInWindow)
+{
+    saveSession(sessionOf(QStringLiteral("ov1")));
+    OvixHome &view = bootView();
+    ASSERT_TRUE(waitTrace(QStringLiteral("nim ok")));
+    storage->failRemoves = true;
+    runTask(view.controller().logout());
+    settle();
+    EXPECT_EQ(pageName(view), QStringLiteral("test-sign-in"));
+    QStringList toasts;
+    for (QWidget *child : view.findChildren<QWidget *>()) {
+        if (const auto *toast = dynamic_cast<OvixToast *>(child))
+            toasts.append(toast->text());
+    }
+    EXPECT_EQ(toasts, QStringList{kSignOutNotSavedText});
 }
 
 // Set ORVANE_SNAPSHOT_DIR to look at the home in its states.

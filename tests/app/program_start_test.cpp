@@ -1,6 +1,12 @@
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace orvane {
@@ -53,6 +59,77 @@ TEST(ProgramStart, ChildArgumentsReadNoStoreAndShowTheChildWindow)
     EXPECT_FALSE(seen.contains("sessions")) << seen.toStdString();
     program.terminate();
     EXPECT_TRUE(program.waitForFinished(10'000));
+}
+
+// A Secret Service that takes every call and never answers, as a locked keyring whose prompt
+// nobody answers looks to its callers.
+class SilentSecretService final : public QDBusVirtualObject
+{
+public:
+    bool handleMessage(const QDBusMessage &, const QDBusConnection &) override
+    {
+        ++calls;
+        return true; // taken, and never answered
+    }
+    QString introspect(const QString &) const override { return {}; }
+
+    std::atomic<int> calls{0};
+};
+
+// With a keychain that never answers, the sign-in window still shows within 5 s: the first
+// secure-storage read gives up after its short limit, the run goes on in memory and no later
+// start-up step waits on the keychain again.
+TEST(ProgramStart, AKeychainThatNeverAnswersDoesNotHoldUpTheSignInWindow)
+{
+    QProcess bus;
+    bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                              QStringLiteral("--print-address=1")});
+    if (!bus.waitForStarted())
+        GTEST_SKIP() << "no dbus-daemon";
+    QByteArray address;
+    while (!address.contains('\n') && bus.waitForReadyRead(10'000))
+        address += bus.readAllStandardOutput();
+    address = address.trimmed();
+    ASSERT_FALSE(address.isEmpty());
+    SilentSecretService secrets;
+    {
+        QDBusConnection connection = QDBusConnection::connectToBus(QString::fromUtf8(address),
+                                                                   QStringLiteral("orvane-silent-secrets"));
+        ASSERT_TRUE(connection.isConnected());
+        ASSERT_TRUE(connection.registerService(QStringLiteral("org.freedesktop.secrets")));
+        ASSERT_TRUE(connection.registerVirtualObject(QStringLiteral("/"), &secrets, QDBusConnection::SubPath));
+    }
+
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("ORVANE_BOOT_TRACE"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(address));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+    environment.remove(QStringLiteral("KDE_FULL_SESSION"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    QElapsedTimer clock;
+    clock.start();
+    program.start(QStringLiteral(ORVANE_PROGRAM), {});
+    ASSERT_TRUE(program.waitForStarted());
+    QByteArray seen;
+    // The bound of the wait is the behaviour under test; the loop serves the silent service.
+    while (!seen.contains("[boot] page ok login") && clock.elapsed() < 5'000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        seen += program.readAllStandardOutput();
+    }
+    EXPECT_TRUE(seen.contains("[boot] page ok login")) << seen.toStdString();
+    EXPECT_GT(secrets.calls.load(), 0) << "the program asked the silent keychain";
+    EXPECT_FALSE(seen.contains("sessions err")) << seen.toStdString();
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(10'000));
+    QDBusConnection::disconnectFromBus(QStringLiteral("orvane-silent-secrets"));
+    bus.terminate();
+    bus.waitForFinished(10'000);
 }
 
 } // namespace

@@ -79,17 +79,38 @@ TEST_F(AuthSessionControllerTest, LogoutWithoutSessionClearsTheActiveAccountWith
 TEST_F(AuthSessionControllerTest, DroppedTokenKeepsTheAccountListed)
 {
     test::runTask(controller.applyLogin(sessionOf(QStringLiteral("A"))));
-    test::runTask(controller.dropToken());
+    test::runTask(controller.dropToken(sessionOf(QStringLiteral("A"))));
     EXPECT_EQ(controller.session(), std::nullopt);
     EXPECT_EQ(listed(), QStringList{QStringLiteral("A")});
     EXPECT_FALSE(storage->values().contains(sessionKeyOf(QStringLiteral("A"))));
     EXPECT_FALSE(storage->values().contains(sessionActiveKey()));
 
     test::runTask(controller.applyLogin(sessionOf(QStringLiteral("A"))));
-    test::runTask(controller.forceLocalLogout());
+    test::runTask(controller.forceLocalLogout(sessionOf(QStringLiteral("A"))));
     EXPECT_EQ(controller.session(), std::nullopt);
     EXPECT_TRUE(listed().isEmpty());
     EXPECT_TRUE(signedOut.isEmpty());
+}
+
+// A kick or 401 that lands after another account signed in forgets only its own account and
+// leaves the newer session current.
+TEST_F(AuthSessionControllerTest, ALateDropOfAnOldSessionKeepsTheNewerOne)
+{
+    test::runTask(controller.applyLogin(sessionOf(QStringLiteral("A"))));
+    test::runTask(controller.applyLogin(sessionOf(QStringLiteral("B"))));
+    test::runTask(controller.forceLocalLogout(sessionOf(QStringLiteral("A"))));
+    test::runTask(controller.dropToken(sessionOf(QStringLiteral("A"))));
+    EXPECT_EQ(controller.session(), sessionOf(QStringLiteral("B")));
+    EXPECT_EQ(test::runTask(store->load()), sessionOf(QStringLiteral("B")));
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("B")});
+}
+
+TEST_F(AuthSessionControllerTest, ASignOutTheStoreRefusesStillEndsTheSession)
+{
+    test::runTask(controller.applyLogin(sessionOf(QStringLiteral("A"))));
+    storage->setFailWrites(true);
+    EXPECT_FALSE(test::runTask(controller.logout()));
+    EXPECT_EQ(controller.session(), std::nullopt);
 }
 
 } // namespace

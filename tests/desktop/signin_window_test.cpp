@@ -158,6 +158,7 @@ TEST_F(DskSignInTest, SuccessShowsThePickAndConfirmHandsTheSessionOver)
     ASSERT_TRUE(page.pending());
     EXPECT_EQ(page.pending()->accid, QStringLiteral("u1"));
     EXPECT_FALSE(page.busy());
+    EXPECT_TRUE(page.password().isEmpty()) << "the accepted password is not kept";
     EXPECT_EQ(page.chosen(), OvixDataSource::Local);
     ASSERT_TRUE(spinUntil([&] { return page.cloudDays().has_value(); }));
     EXPECT_EQ(page.cloudDays(), 30);

@@ -265,6 +265,25 @@ TEST_F(SecurityEventReporterTest, DisposeStopsTheRetryTimer)
     EXPECT_EQ(sender.batches.size(), 1u);
 }
 
+// A read of the stored queue that fails once loses nothing: the file stays as it was while
+// the capture goes out, and the next flush reads and sends what it kept.
+TEST_F(SecurityEventReporterTest, AFailedReadKeepsTheStoredQueueAndReadsItAgain)
+{
+    storeEvents(2);
+    storage->setFailReads(true);
+    runTask(reporter().noteFailure(CoreException(401, QStringLiteral("邮箱或密码不正确")), QStringLiteral("login"),
+                                   QStringLiteral("windows")));
+    ASSERT_EQ(sender.batches.size(), 1u);
+    EXPECT_EQ(sender.batches[0].size(), 1u);
+    EXPECT_EQ(storedField("event_id"), ids(0, 2));
+
+    storage->setFailReads(false);
+    runTask(reporter().flush(true));
+    ASSERT_EQ(sender.batches.size(), 2u);
+    EXPECT_EQ(sentIds(1), ids(0, 2));
+    EXPECT_FALSE(queueStored());
+}
+
 // A store whose first read waits until the test lets it answer.
 class GatedEventStore final : public SecurityEventStore
 {

@@ -62,7 +62,7 @@ TEST(SecureSecurityEventStore, SkipsStoredEventsThatBreakTheRules)
     auto broken = std::make_shared<MemorySecureStorage>(QMap<QString, QString>{{securityEventQueueKey(), QStringLiteral("[{")}});
     EXPECT_TRUE(runTask(SecureSecurityEventStore(broken).load()).empty());
     broken->setFailReads(true);
-    EXPECT_TRUE(runTask(SecureSecurityEventStore(broken).load()).empty());
+    EXPECT_THROW(runTask(SecureSecurityEventStore(broken).load()), SecureStorageFailure);
 }
 
 TEST(SecureSecurityEventStore, KeepsAUsableStoredDeviceId)

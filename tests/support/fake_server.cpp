@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <stdexcept>
+#include <utility>
 
 namespace orvane::test {
 namespace {
@@ -120,6 +121,24 @@ void FakeServer::closeConnections()
         socket->abort();
 }
 
+namespace {
+void fakeServerWrite(QHttpServerResponder &responder, const FakeReply &reply)
+{
+    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    for (const auto &[name, value] : reply.headers)
+        responder.writeHeader(name, value);
+    responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+    responder.writeBody(reply.body);
+}
+} // namespace
+
+void FakeServer::answerHeld(const FakeReply &reply)
+{
+    for (const std::shared_ptr<void> &holder : std::exchange(waiting_, {})) {
+        fakeServerWrite(*std::static_pointer_cast<QHttpServerResponder>(holder), reply);
+    }
+}
+
 void FakeServer::handle(const QHttpServerRequest &request, std::shared_ptr<void> holder)
 {
     RecordedRequest recorded;
@@ -145,6 +164,7 @@ void FakeServer::handle(const QHttpServerRequest &request, std::shared_ptr<void>
     switch (reply.mode) {
     case FakeReply::Mode::NeverAnswer:
         heldResponders_.append(holder);
+        waiting_.append(holder);
         return;
     case FakeReply::Mode::CloseConnection:
         heldResponders_.append(holder);
@@ -153,13 +173,7 @@ void FakeServer::handle(const QHttpServerRequest &request, std::shared_ptr<void>
     case FakeReply::Mode::Answer:
         break;
     }
-    const auto answer = [responder, reply] {
-        responder->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
-        for (const auto &[name, value] : reply.headers)
-            responder->writeHeader(name, value);
-        responder->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
-        responder->writeBody(reply.body);
-    };
+    const auto answer = [responder, reply] { fakeServerWrite(*responder, reply); };
     if (reply.delay.count() > 0)
         QTimer::singleShot(reply.delay, tcp_, answer);
     else

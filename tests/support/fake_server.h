@@ -72,6 +72,9 @@ public:
 
     // Drops every open connection from the server side.
     void closeConnections();
+    // Answers every request held by a never-answering reply so far with this reply, so that a
+    // test decides when a late answer lands.
+    void answerHeld(const FakeReply &reply);
 
 private:
     void handle(const QHttpServerRequest &request, std::shared_ptr<void> responder);
@@ -82,6 +85,7 @@ private:
     QHash<QString, std::function<FakeReply(const RecordedRequest &)>> routes_;
     QList<RecordedRequest> requests_;
     QList<std::shared_ptr<void>> heldResponders_;
+    QList<std::shared_ptr<void>> waiting_; // the never-answered ones, for answerHeld
 };
 
 } // namespace orvane::test

@@ -1,5 +1,6 @@
 #include "app/entry/engine_start.h"
 
+#include "app/kit/ovix_toast.h"
 #include "app/prefs/dialog_motion_store.h"
 #include "app/prefs/font_weight_store.h"
 #include "app/prefs/language_store.h"
@@ -19,11 +20,13 @@
 #include "desktop/child/dsk_child_run.h"
 #include "desktop/child/dsk_child_slot.h"
 #include "desktop/child/dsk_child_windows.h"
+#include "desktop/host/desktop_host.h"
 #include "desktop/host/dsk_pref_store.h"
 #include "desktop/live/dsk_live_home_page.h"
 #include "desktop/ports/dsk_ports.h"
 #include "desktop/shell/dsk_pictures.h"
 #include "desktop/signin/dsk_signin_page.h"
+#include "desktop/window/dsk_window_bridge.h"
 #include "im/read/nim_read_port.h"
 #include "im/read/roaming_sync.h"
 #include "im/stores/data_source_store.h"
@@ -36,6 +39,7 @@
 #include "imsdk_client/nim_sdk_factory.h"
 #include "notices/message_notify.h"
 #include "platform/secure_storage_factory.h"
+#include "platform/vault_secure_storage.h"
 #include "social/moments_comment_badge.h"
 #include "update/update_client.h"
 #include "update/update_controller.h"
@@ -59,6 +63,14 @@ QCoro::Task<void> engineCjkFonts() { co_return; }
 QCoro::Task<void> lockClientPortrait(BootTraceRing *ring)
 {
     co_await bootStep(QStringLiteral("portrait"), []() -> QCoro::Task<void> { co_return; }(), kBootStepLimit, ring);
+}
+
+// The main window is frameless from its first show: the step decides it before the window
+// exists, and the window takes it before show(), never as a system frame that turns later.
+QCoro::Task<void> armEngineFrame(std::shared_ptr<bool> frameless)
+{
+    *frameless = dskDesktopHost();
+    co_return;
 }
 
 } // namespace
@@ -155,6 +167,9 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
             update->markUpdateDialogPending();
     });
 
+    auto frameless = std::make_shared<bool>(false);
+    co_await bootStep(QStringLiteral("frame"), armEngineFrame(frameless), kBootStepLimit, ring);
+
     ring->trace(QStringLiteral("runApp"), QStringLiteral("take"));
     services.nimSdk = environment.makeSdk();
     // The core client factory installs the watch once the application root makes its client.
@@ -188,7 +203,14 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     auto root = std::make_unique<OvixApp>(std::move(services), *ring, std::move(setup));
     *mainWindow = root.get();
     foreground->watch(root.get());
+    if (*frameless)
+        dskArmMainFrame(*root);
     root->show();
+    // Said once, when the first window shows: the keychain gave no key, so this run keeps its
+    // values in memory and the next start asks to sign in again.
+    if (const auto *vault = dynamic_cast<const VaultSecureStorage *>(storage.get());
+        vault && vault->isOpen() && !vault->keepsValuesOnDisk())
+        showOvixToast(root.get(), kKeychainInMemoryText, root->theme());
     ring->trace(QStringLiteral("runApp"), QStringLiteral("ok"));
     co_return root;
 }

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
+#include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -40,6 +41,10 @@ struct EngineEnvironment
 
     static EngineEnvironment program();
 };
+
+// The notice of a run whose keychain gave no key (none, locked, or silent past its limit).
+inline const QString kKeychainInMemoryText =
+    QStringLiteral("系统钥匙串没有响应，本次运行的数据只保存在内存中，下次启动需要重新登录");
 
 // Starts one engine from its command-line arguments (without the program name): a child chat
 // window, or the main window with every process-wide object made in its fixed order, each long

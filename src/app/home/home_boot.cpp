@@ -202,6 +202,9 @@ QCoro::Task<void> HomeController::enterNim(SessionInfo session, bool offlineMode
 QCoro::Task<void> HomeController::loggedIn(SessionInfo session)
 {
     QPointer<HomeController> self(this);
+    // The registration's welcome belongs to this hand-over alone: one that fails must not
+    // leave it for a later, unrelated sign-in.
+    const bool welcome = std::exchange(welcomePending_, false);
     stopOfflineRetry();
     endingTokens_.remove(session.token);
     co_await auth_->applyLogin(session);
@@ -218,7 +221,6 @@ QCoro::Task<void> HomeController::loggedIn(SessionInfo session)
     if (!self)
         co_return;
 
-    const bool welcome = std::exchange(welcomePending_, false);
     hold_.reset();
     const bool wasOffline = std::exchange(offline_, false);
     offlineBannerDismissed_ = false;

@@ -145,6 +145,12 @@ std::optional<QString> HomeController::currentAccid() const
     return current ? std::optional<QString>(current->accid) : std::nullopt;
 }
 
+bool HomeController::sameSession(const SessionInfo &session) const
+{
+    const auto &current = auth_->session();
+    return current && current->token == session.token;
+}
+
 bool HomeController::isCurrent(const SessionInfo &session) const
 {
     const auto &current = auth_->session();
@@ -262,9 +268,10 @@ LiveHomeArgs HomeController::liveArgs()
     LiveHomeArgs args;
     args.core = core_;
     args.session = auth_->session().value_or(SessionInfo{});
-    args.onUnauthorized = [self]() -> QCoro::Task<void> {
+    // The page's calls carry this session's token: their 401 ends this session only.
+    args.onUnauthorized = [self, token = args.session.token]() -> QCoro::Task<void> {
         if (self)
-            co_await self->onUnauthorized();
+            co_await self->onUnauthorized(token);
     };
     args.logout = [self]() -> QCoro::Task<void> {
         if (self)
@@ -286,6 +293,7 @@ void HomeController::onAccessHold(AccessHold hold)
 {
     hold_ = std::move(hold);
     rebuild();
+    Q_EMIT authRoutesDropped(); // a flow page must not hide the hold
 }
 
 void HomeController::clearHold()

@@ -150,9 +150,12 @@ public:
     // Posts the ban appeal; answers its id.
     QCoro::Task<QString> appeal(QString note);
 
-    // The three ways out of a session.
+    // The three ways out of a session. A sign-out always ends the session here, even when the
+    // store could not forget the account (`signOutNotSaved` then follows). An unauthorised
+    // reply and a kick end only the session they came with (`token`; none: the current one):
+    // one of a session that is no longer current is dropped.
     QCoro::Task<void> logout();
-    QCoro::Task<void> onUnauthorized();
+    QCoro::Task<void> onUnauthorized(std::optional<QString> token = std::nullopt);
     QCoro::Task<void> onKick(KickNotice notice);
 
     // Refreshes the session token; true when the client is in offline mode afterwards.
@@ -196,8 +199,12 @@ Q_SIGNALS:
     void coreClientChanged();
     // After the first frame of a sign-in that came from a registration.
     void welcomeDue();
-    // A new sign-in: the routes above the home go (the sign-in window's own pages).
+    // A new sign-in, a hold or a session's end: the routes above the home go (the sign-in
+    // window's flows, the update page, previews, sheets), so the page chosen now shows.
     void authRoutesDropped();
+    // A sign-out ended the session but the saved account could not be forgotten; the store
+    // forgets it at its next edit (the next start at the latest).
+    void signOutNotSaved();
 
 private:
     struct RefreshFlight;
@@ -226,8 +233,10 @@ private:
     void startNimLogout();
     // The steps an unauthorised reply and a kick share: leave the session, sign the IM side out
     // without waiting, run `forget` on the session store, unbind the skin. False when the home
-    // went away meanwhile; a failed `forget` leaves the session current and fails the call.
-    QCoro::Task<bool> dropSession(std::function<QCoro::Task<void>()> forget);
+    // went away meanwhile or another session became current; a failed `forget` leaves the
+    // session current and fails the call.
+    QCoro::Task<bool> dropSession(SessionInfo ending, std::function<QCoro::Task<void>()> forget);
+    bool sameSession(const SessionInfo &session) const;
 
     QCoro::Task<void> enterOffline(SessionInfo session);
     void leaveOffline();

@@ -45,21 +45,24 @@ QCoro::Task<bool> HomeController::refreshQuietly()
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!self)
+        co_return false;
+    // The answer of a session that ended meanwhile says nothing about the one current now.
+    if (!sameSession(*session)) {
+        debugLog(QStringLiteral("refresh answer of a session that is no longer current dropped"));
+        co_return offline_;
+    }
     if (!failure) {
-        if (!self)
-            co_return false;
         leaveOffline();
         stopOfflineRetry();
         co_return false;
     }
     switch (decideBootRefresh(failure, homeSessionReplaced(failure))) {
     case BootDecision::unauthorized:
-        if (self)
-            co_await onUnauthorized();
+        co_await onUnauthorized(session->token);
         co_return false;
     case BootDecision::offline:
-        if (self)
-            co_await enterOffline(*session);
+        co_await enterOffline(*session);
         co_return true;
     case BootDecision::ignore: // the kick that replaced the session arrives on its own
     case BootDecision::stay:

@@ -103,7 +103,7 @@ QCoro::Task<void> HomeController::consumeMessageNotify()
         const MessageChatOpener open = options_.openMessageChat;
         const MessageChatOutcome outcome = co_await open(std::move(args));
         if (self && outcome == MessageChatOutcome::Unauthorized)
-            co_await onUnauthorized();
+            co_await onUnauthorized(session->token);
     } catch (...) {
         failure = std::current_exception();
     }

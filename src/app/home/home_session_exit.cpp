@@ -5,6 +5,8 @@
 #include "app/home/home_detached.h"
 #include "app/prefs/skin_controller.h"
 #include "app/session/auth_session_controller.h"
+#include "core/debug_log.h"
+#include "core/errors.h"
 #include "desktop/ports/dsk_ports.h"
 #include "im/session/nim_session.h"
 #include "sensitive/sensitive_runtime.h"
@@ -48,33 +50,42 @@ QCoro::Task<void> HomeController::logout()
         co_return;
     const std::shared_ptr<NimSession> nim = nim_;
     // A deliberate sign-out also forgets the cached IM token: no offline sign-in follows it.
-    if (const auto &current = auth_->session())
-        co_await nim->logoutAndForgetToken(current->accid);
-    else
-        co_await nim->logout();
-    if (!self)
-        co_return;
+    // Nothing on the way may keep the user signed in.
     try {
-        co_await auth_->logout();
-    } catch (...) {
-        // The store kept the session: it stays current, and so may sign in to IM again.
-        if (self)
-            unmarkSessionEnding(ending);
-        throw;
+        if (const auto &current = auth_->session())
+            co_await nim->logoutAndForgetToken(current->accid);
+        else
+            co_await nim->logout();
+    } catch (const std::exception &failure) {
+        debugLog(QStringLiteral("sign-out: IM sign-out failed: ") + failureText(failure));
     }
     if (!self)
         co_return;
-    co_await services_->skin->bindAccount(std::nullopt);
-    if (self)
-        rebuild();
+    const bool removed = co_await auth_->logout();
+    if (!self)
+        co_return;
+    unmarkSessionEnding(ending); // the session is over: its token is no longer current anyway
+    if (!auth_->session()) {
+        try {
+            co_await services_->skin->bindAccount(std::nullopt);
+        } catch (const std::exception &failure) {
+            debugLog(QStringLiteral("sign-out: skin unbind failed: ") + failureText(failure));
+        }
+        if (!self)
+            co_return;
+    }
+    rebuild();
+    Q_EMIT authRoutesDropped();
+    if (!removed)
+        Q_EMIT signOutNotSaved();
 }
 
-QCoro::Task<bool> HomeController::dropSession(std::function<QCoro::Task<void>()> forget)
+QCoro::Task<bool> HomeController::dropSession(SessionInfo ending, std::function<QCoro::Task<void>()> forget)
 {
     QPointer<HomeController> self(this);
     // At once: a kick met inside a reply reaches here before that reply's caller goes on,
     // and that caller must not sign the ending session in to IM again.
-    const std::optional<QString> ending = markSessionEnding();
+    endingTokens_.insert(ending.token);
     co_await leaveSessionSteps();
     if (!self)
         co_return false;
@@ -84,33 +95,54 @@ QCoro::Task<bool> HomeController::dropSession(std::function<QCoro::Task<void>()>
         co_await std::move(forgetting);
     } catch (...) {
         if (self)
-            unmarkSessionEnding(ending);
+            unmarkSessionEnding(ending.token);
         throw;
     }
     if (!self)
         co_return false;
+    // A sign-in that came meanwhile keeps its skin and its page.
+    if (auth_->session())
+        co_return false;
     co_await services_->skin->bindAccount(std::nullopt);
-    co_return bool(self);
+    co_return bool(self) && !auth_->session();
 }
 
-QCoro::Task<void> HomeController::onUnauthorized()
+QCoro::Task<void> HomeController::onUnauthorized(std::optional<QString> token)
 {
+    const std::optional<SessionInfo> current = auth_->session();
+    if (!current || (token && *token != current->token)) {
+        debugLog(QStringLiteral("unauthorised reply of a session that is no longer current dropped"));
+        co_return;
+    }
+    const SessionInfo ending = *current;
     // Into a local first: GCC 12 mishandles temporaries inside a co_await expression.
-    QCoro::Task<bool> dropping = dropSession([this] { return auth_->forceLocalLogout(); });
+    QCoro::Task<bool> dropping =
+        dropSession(ending, [this, ending] { return auth_->forceLocalLogout(ending); });
     const bool alive = co_await std::move(dropping);
-    if (alive)
-        rebuild();
+    if (!alive)
+        co_return;
+    rebuild();
+    Q_EMIT authRoutesDropped();
 }
 
 QCoro::Task<void> HomeController::onKick(KickNotice notice)
 {
-    QCoro::Task<bool> dropping = dropSession([this] { return auth_->dropToken(); });
-    const bool alive = co_await std::move(dropping);
-    if (!alive)
+    const std::optional<SessionInfo> current = auth_->session();
+    if (notice.token && (!current || *notice.token != current->token)) {
+        debugLog(QStringLiteral("kick of a session that is no longer current dropped"));
         co_return;
+    }
+    if (current) {
+        const SessionInfo ending = *current;
+        QCoro::Task<bool> dropping = dropSession(ending, [this, ending] { return auth_->dropToken(ending); });
+        const bool alive = co_await std::move(dropping);
+        if (!alive)
+            co_return;
+    }
     // The hold stays through a sign-out that ends after the kick: that one leaves holds alone.
     hold_ = AccessHold::fromKickNotice(notice);
     rebuild();
+    Q_EMIT authRoutesDropped();
 }
 
 } // namespace orvane

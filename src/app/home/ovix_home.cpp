@@ -4,6 +4,7 @@
 #include "app/holds/kick_hold_page.h"
 #include "app/holds/lock_hold_page.h"
 #include "app/home/home_welcome.h"
+#include "app/kit/ovix_toast.h"
 #include "app/nav/page_stack.h"
 #include "app/session/auth_session_controller.h"
 #include "core/errors.h"
@@ -78,6 +79,9 @@ OvixHome::OvixHome(std::shared_ptr<CoreClient> core, AppServices &services, Boot
     });
     connect(controller_, &HomeController::rebuilt, this, &OvixHome::showChosenPage);
     connect(controller_, &HomeController::authRoutesDropped, this, &OvixHome::dropAuthRoutes);
+    connect(controller_, &HomeController::signOutNotSaved, this, [this] {
+        showOvixToast(page_ ? page_ : this, kSignOutNotSavedText, theme_, controller_->timers());
+    });
     controller_->start();
 }
 

@@ -4,6 +4,7 @@
 #include "app/home/home_pages.h"
 #include "app/theme/ovix_theme.h"
 
+#include <QString>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -14,6 +15,9 @@ class QVBoxLayout;
 namespace orvane {
 
 class HoldScaffold;
+
+// Shown on the sign-in window after a sign-out whose saved account the store kept.
+inline const QString kSignOutNotSavedText = QStringLiteral("已退出登录，但本机保存的账号未能删除，下次启动时会再次删除");
 
 // The first page of the main window: it shows what the home's state chooses, the boot
 // canvas, the sign-in window, the signed-in home or a hold page. The root makes one for the

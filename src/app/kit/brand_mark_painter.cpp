@@ -37,6 +37,9 @@ void fillAndStroke(QPainter &painter, const QPolygonF &shape, const QBrush &brus
     painter.drawPolygon(shape);
 }
 
+// From this blur radius (device pixels) on, layers are blurred at half resolution.
+constexpr double kHalfResolutionSigma = 6.0;
+
 struct BlurredLayer
 {
     QImage image;
@@ -52,17 +55,23 @@ BlurredLayer blurredLayer(QPainter &target, const QRectF &bounds, const QRectF &
     const qreal ratio = target.device() ? target.device()->devicePixelRatioF() : 1.0;
     const double reach = std::ceil(sigma * 3) + 2;
     const QRectF area = content.adjusted(-reach, -reach, reach, reach).intersected(bounds).toAlignedRect();
-    QImage layer(QSize(int(std::ceil(area.width() * ratio)), int(std::ceil(area.height() * ratio))),
+    const QSize full(int(std::ceil(area.width() * ratio)), int(std::ceil(area.height() * ratio)));
+    // A wide blur keeps no detail that half the resolution would lose, and there it costs about
+    // an eighth (a quarter of the pixels, half the taps): the boot canvas's first frame waits on it.
+    const qreal scale = sigma * ratio >= kHalfResolutionSigma ? ratio / 2 : ratio;
+    QImage layer(QSize(int(std::ceil(area.width() * scale)), int(std::ceil(area.height() * scale))),
                  QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     {
         QPainter painter(&layer);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(ratio, ratio);
+        painter.scale(scale, scale);
         painter.translate(-area.topLeft());
         draw(painter);
     }
-    QImage blurred = oneColour ? gaussianBlurOneColour(layer, sigma * ratio, *oneColour) : gaussianBlur(layer, sigma * ratio);
+    QImage blurred = oneColour ? gaussianBlurOneColour(layer, sigma * scale, *oneColour) : gaussianBlur(layer, sigma * scale);
+    if (blurred.size() != full)
+        blurred = blurred.scaled(full, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     blurred.setDevicePixelRatio(ratio);
     return {blurred, area.topLeft()};
 }

@@ -36,7 +36,13 @@ QCoro::Task<void> AuthSessionController::applyLogin(SessionInfo session)
         self->setSession(std::move(session));
 }
 
-QCoro::Task<void> AuthSessionController::logout()
+void AuthSessionController::endIfCurrent(const SessionInfo &session)
+{
+    if (session_ && session_->token == session.token)
+        setSession(std::nullopt);
+}
+
+QCoro::Task<bool> AuthSessionController::logout()
 {
     QPointer<AuthSessionController> self(this);
     auto store = store_; // the store outlives this controller's part of the call
@@ -50,30 +56,45 @@ QCoro::Task<void> AuthSessionController::logout()
             debugLog(QStringLiteral("server sign-out failed"));
         }
     }
-    if (current)
-        co_await store->removeAccount(current->accid);
-    else
-        co_await store->clear();
-    if (self)
-        self->setSession(std::nullopt);
+    bool removed = true;
+    try {
+        if (current)
+            co_await store->removeAccount(current->accid);
+        else
+            co_await store->clear();
+    } catch (const std::exception &failure) {
+        debugLog(QStringLiteral("sign-out could not forget the account: ") + failureText(failure));
+        removed = false;
+    }
+    if (!removed && current) {
+        // The user asked to leave: the session ends here whatever the store does.
+        try {
+            co_await store->removeLater(current->accid);
+        } catch (const std::exception &failure) {
+            debugLog(QStringLiteral("sign-out could not note the account for removal: ") + failureText(failure));
+        }
+    }
+    if (self && current)
+        self->endIfCurrent(*current);
+    co_return removed;
 }
 
-QCoro::Task<void> AuthSessionController::dropToken()
+QCoro::Task<void> AuthSessionController::dropToken(SessionInfo session)
 {
     QPointer<AuthSessionController> self(this);
     auto store = store_;
-    co_await store->clearToken();
+    co_await store->clearToken(session.accid);
     if (self)
-        self->setSession(std::nullopt);
+        self->endIfCurrent(session);
 }
 
-QCoro::Task<void> AuthSessionController::forceLocalLogout()
+QCoro::Task<void> AuthSessionController::forceLocalLogout(SessionInfo session)
 {
     QPointer<AuthSessionController> self(this);
     auto store = store_;
-    co_await store->clear();
+    co_await store->removeAccount(session.accid);
     if (self)
-        self->setSession(std::nullopt);
+        self->endIfCurrent(session);
 }
 
 } // namespace orvane

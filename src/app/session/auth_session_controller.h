@@ -35,18 +35,21 @@ public:
     // current session as it was.
     QCoro::Task<void> applyLogin(SessionInfo session);
     // Tells the server (its failure ignored), then forgets the current account, or the active
-    // one when nobody is current.
-    QCoro::Task<void> logout();
-    // After a kick: forgets the active account's session, keeps it listed.
-    QCoro::Task<void> dropToken();
-    // Forgets the active account without telling the server.
-    QCoro::Task<void> forceLocalLogout();
+    // one when nobody is current. The session ends even when the store cannot forget the
+    // account: the answer is then false and the store forgets it at its next edit.
+    QCoro::Task<bool> logout();
+    // After a kick: forgets the session's token and keeps its account listed. The session
+    // stops being current only when it still is: a later sign-in stays.
+    QCoro::Task<void> dropToken(SessionInfo session);
+    // Forgets the session's account without telling the server; a later sign-in stays.
+    QCoro::Task<void> forceLocalLogout(SessionInfo session);
 
 Q_SIGNALS:
     void sessionChanged();
 
 private:
     void setSession(std::optional<SessionInfo> session);
+    void endIfCurrent(const SessionInfo &session);
 
     std::shared_ptr<AccountSessionStore> store_;
     ServerSignOut serverSignOut_;

@@ -1,7 +1,11 @@
 #include "app/session/session_edits.h"
 
 #include "app/session/session_ledger.h"
+#include "core/json.h"
+#include "core/json_in.h"
 #include "platform/store_key.h"
+
+#include <QStringList>
 
 #include <algorithm>
 
@@ -11,6 +15,7 @@ QString sessionAccountsKey() { return storeKey(QStringLiteral("accounts")); }
 QString sessionActiveKey() { return storeKey(QStringLiteral("active_accid")); }
 QString sessionLegacyKey() { return storeKey(QStringLiteral("session")); }
 QString sessionKeyOf(const QString &accid) { return sessionLegacyKey() + QLatin1Char('.') + accid; }
+QString sessionRemovalsKey() { return storeKey(QStringLiteral("signed_out")); }
 
 namespace session_edits {
 namespace {
@@ -54,8 +59,42 @@ QCoro::Task<QString> activeAccid(std::shared_ptr<SessionLedger> ledger)
     co_return active.value_or(QString());
 }
 
+QStringList readRemovals(const std::optional<QString> &stored)
+{
+    QStringList ids;
+    const std::optional<Json> decoded = stored ? parseJsonIn(*stored) : std::nullopt;
+    if (!decoded || !decoded->is_array())
+        return ids;
+    for (const Json &id : *decoded) {
+        if (id.is_string() && !jsonText(id).isEmpty())
+            ids.append(jsonText(id));
+    }
+    return ids;
+}
+
+QCoro::Task<void> forget(std::shared_ptr<SessionLedger> ledger, QString accid)
+{
+    ledger->remove(sessionKeyOf(accid));
+    co_await unlist(ledger, accid);
+    const QString active = co_await activeAccid(ledger);
+    if (active == accid)
+        ledger->remove(sessionActiveKey());
+}
+
+// The removals a failed sign-out left behind; they land with the edit that runs them.
+QCoro::Task<void> runRemovals(std::shared_ptr<SessionLedger> ledger)
+{
+    const std::optional<QString> stored = co_await ledger->lookup(sessionRemovalsKey());
+    if (!stored)
+        co_return;
+    for (const QString &accid : readRemovals(stored))
+        co_await forget(ledger, accid);
+    ledger->remove(sessionRemovalsKey());
+}
+
 QCoro::Task<void> migrateLegacy(std::shared_ptr<SessionLedger> ledger)
 {
+    co_await runRemovals(ledger);
     const std::optional<QString> legacy = co_await ledger->lookup(sessionLegacyKey());
     if (blankSessionText(legacy))
         co_return;
@@ -109,11 +148,20 @@ QCoro::Task<void> clear(std::shared_ptr<SessionLedger> ledger)
 QCoro::Task<void> removeAccount(std::shared_ptr<SessionLedger> ledger, QString accid)
 {
     co_await migrateLegacy(ledger);
-    ledger->remove(sessionKeyOf(accid));
-    co_await unlist(ledger, accid);
-    const QString active = co_await activeAccid(ledger);
-    if (active == accid)
-        ledger->remove(sessionActiveKey());
+    co_await forget(ledger, accid);
+}
+
+QCoro::Task<void> removeLater(std::shared_ptr<SessionLedger> ledger, QString accid)
+{
+    const std::optional<QString> stored = co_await ledger->lookup(sessionRemovalsKey());
+    QStringList ids = readRemovals(stored);
+    if (ids.contains(accid))
+        co_return;
+    ids.append(accid);
+    Json list = Json::array();
+    for (const QString &id : ids)
+        list.push_back(utf8(id));
+    ledger->write(sessionRemovalsKey(), qs(list.dump()));
 }
 
 QCoro::Task<void> clearToken(std::shared_ptr<SessionLedger> ledger, std::optional<QString> accid)

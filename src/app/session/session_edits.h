@@ -15,6 +15,8 @@ QString sessionAccountsKey();
 QString sessionActiveKey();
 QString sessionLegacyKey();
 QString sessionKeyOf(const QString &accid);
+// The accounts a sign-out could not remove, a JSON list of ids.
+QString sessionRemovalsKey();
 
 // The operations of the session store, each on the ledger of one edit. Every one first
 // moves a session of earlier versions into the per-account layout.
@@ -25,6 +27,7 @@ QCoro::Task<void> save(std::shared_ptr<SessionLedger> ledger, SessionInfo sessio
 QCoro::Task<void> clear(std::shared_ptr<SessionLedger> ledger);
 QCoro::Task<void> removeAccount(std::shared_ptr<SessionLedger> ledger, QString accid);
 QCoro::Task<void> clearToken(std::shared_ptr<SessionLedger> ledger, std::optional<QString> accid);
+QCoro::Task<void> removeLater(std::shared_ptr<SessionLedger> ledger, QString accid);
 QCoro::Task<void> rememberFace(std::shared_ptr<SessionLedger> ledger, QString accid, QString avatarUrl,
                                QString nickname);
 QCoro::Task<QList<AccountInfo>> accounts(std::shared_ptr<SessionLedger> ledger);

@@ -105,6 +105,11 @@ QCoro::Task<void> SecureSessionStore::clearToken(std::optional<QString> accid)
     return edit([accid](SessionLedgerPtr ledger) { return session_edits::clearToken(std::move(ledger), accid); });
 }
 
+QCoro::Task<void> SecureSessionStore::removeLater(QString accid)
+{
+    return edit([accid](SessionLedgerPtr ledger) { return session_edits::removeLater(std::move(ledger), accid); });
+}
+
 QCoro::Task<void> SecureSessionStore::rememberFace(QString accid, QString avatarUrl, QString nickname)
 {
     return edit([accid, avatarUrl, nickname](SessionLedgerPtr ledger) {

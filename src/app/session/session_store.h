@@ -34,6 +34,9 @@ public:
     // Forgets the session of the account (the active one when none is given) but keeps it
     // listed; the active mark goes when that account is the active one.
     virtual QCoro::Task<void> clearToken(std::optional<QString> accid = std::nullopt) = 0;
+    // Notes that the account must go: every later edit (the next start's load first) forgets
+    // it as removeAccount does before doing its own work. For a sign-out whose removal failed.
+    virtual QCoro::Task<void> removeLater(QString accid) = 0;
     // Updates the listed account's face; blank texts keep the stored ones.
     virtual QCoro::Task<void> rememberFace(QString accid, QString avatarUrl, QString nickname) = 0;
     // The saved accounts, most recent first; none when anything fails.
@@ -56,6 +59,7 @@ public:
     QCoro::Task<void> clear() override;
     QCoro::Task<void> removeAccount(QString accid) override;
     QCoro::Task<void> clearToken(std::optional<QString> accid = std::nullopt) override;
+    QCoro::Task<void> removeLater(QString accid) override;
     QCoro::Task<void> rememberFace(QString accid, QString avatarUrl, QString nickname) override;
     QCoro::Task<QList<AccountInfo>> accounts() override;
 

@@ -139,13 +139,15 @@ QCoro::Task<void> RegisterFlowController::finish()
         co_return;
     bool handed = false;
     if (session) {
-        if (calls.registered)
-            calls.registered();
         try {
             SessionInfo accepted;
             enterSignedInSession([&accepted](const SessionInfo &s) { accepted = s; }, *session);
-            if (calls.signedIn)
+            // Right before the hand-over, which takes the note whether it succeeds or not.
+            if (calls.signedIn) {
+                if (calls.registered)
+                    calls.registered();
                 co_await calls.signedIn(accepted);
+            }
             handed = true;
         } catch (...) {
             failure = std::current_exception();

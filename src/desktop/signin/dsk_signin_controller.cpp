@@ -85,14 +85,19 @@ QCoro::Task<void> DskSignInController::login()
     Q_EMIT changed();
 
     auto core = calls_.core;
-    const QString password = password_;
+    QString password = password_;
     std::exception_ptr failure;
     try {
         if (!core)
             throw StateError(QStringLiteral("no core client"));
         SessionInfo session = co_await core->login(kDesktopDeviceName, email, password, kDskPlatformTag, {}, {});
-        if (self)
+        // The session is made: the password has served and is kept nowhere any more.
+        password.clear();
+        if (self) {
+            self->password_.clear();
+            self->canSubmit_ = false;
             co_await self->armPick(std::move(session));
+        }
     } catch (...) {
         failure = std::current_exception();
         reportAuthFailure(failure);
