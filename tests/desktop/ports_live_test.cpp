@@ -5,10 +5,13 @@
 #include "run_task.h"
 #include "scoped_env.h"
 
+#include <QApplication>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -119,6 +122,30 @@ TEST(DskLockedSingleInstanceTest, TheLockLivesInTheUsersRuntimeFolder)
 {
     test::ScopedEnv runtime("XDG_RUNTIME_DIR", QByteArray("/run/user/4242"));
     EXPECT_EQ(DskLockedSingleInstance().lockPath(), QStringLiteral("/run/user/4242/orvane.instance.lock"));
+}
+
+// The platform's dialog is opened, not run in a loop of its own: the asking page may be deleted
+// while it is up, and the call must not return into it.
+TEST(DskFilePickerTest, TheDialogIsAwaitedNotRunInANestedLoop)
+{
+    test::ScopedEnv host("ORVANE_TEST_HARNESS", std::nullopt);
+    DskDesktopFilePicker picker;
+    bool returned = false;
+    bool returnedWhileOpen = false;
+    bool dialogSeen = false;
+    QTimer::singleShot(0, [&] {
+        returnedWhileOpen = returned;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QFileDialog *>(window); dialog && dialog->isVisible()) {
+                dialogSeen = true;
+                dialog->reject();
+            }
+    });
+    QCoro::Task<QList<DskPickedFile>> picking = picker.pick(false);
+    returned = true;
+    EXPECT_TRUE(test::runTask(std::move(picking)).isEmpty()) << "a cancel picks nothing";
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_TRUE(returnedWhileOpen);
 }
 
 } // namespace
