@@ -65,9 +65,9 @@ void DskDesktopShellState::stop()
     }
     for (const QMetaObject::Connection &link : std::as_const(subscriptions_))
         disconnect(link);
+    // Only the listener goes: the drop port is the process's, and the next session's shell
+    // listens to it again.
     subscriptions_.clear();
-    if (bundle.drops)
-        bundle.drops->dispose();
 }
 
 std::function<bool()> DskDesktopShellState::stillShown()
