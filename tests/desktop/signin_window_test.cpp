@@ -435,6 +435,22 @@ TEST_F(DskSignInWindowTest, CaptionButtonsDriveTheWindowPort)
     EXPECT_EQ(w.ports().window->recall()->width, 1024);
 }
 
+// Closed to the tray from the sign-in window, the window comes back and the program ends from the
+// tray: no shell is up to hear it.
+TEST_F(DskSignInWindowTest, AfterTheCloseTheTrayOpensTheWindowAndQuits)
+{
+    DskSignInWindow &w = open();
+    QTest::mouseClick(find<QAbstractButton>(QStringLiteral("dsk-login-caption-close")), Qt::LeftButton);
+    const DskPorts &ports = w.ports();
+    ASSERT_EQ(ports.window->callLog().last(), QStringLiteral("close:main"));
+
+    ports.tray->emitTray(DskTrayAction::openMain);
+    EXPECT_EQ(ports.window->callLog().last(), QStringLiteral("open:main"));
+    EXPECT_EQ(ports.tray->callLog().last(), QStringLiteral("show"));
+    ports.tray->emitTray(DskTrayAction::quit);
+    EXPECT_EQ(ports.window->callLog().last(), QStringLiteral("quit"));
+}
+
 // Set ORVANE_SNAPSHOT_DIR to look at the window in QR mode and in password mode with an error.
 TEST_F(DskSignInWindowTest, Shots)
 {
