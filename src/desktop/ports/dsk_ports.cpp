@@ -57,7 +57,7 @@ DskPorts createDskLivePorts(const DskLivePortDeps &deps)
                    std::make_shared<DskPluginTrayService>(std::move(trayHooks)),
                    std::make_shared<DskDesktopNotificationService>(),
                    std::make_shared<DskDesktopFilePicker>(),
-                   std::make_shared<DskLockedSingleInstance>(),
+                   dskProcessInstance(),
                    nullptr};
     ports.chrome = std::make_shared<DskWindowChrome>(ports.window, ports.tray);
     return ports;
@@ -92,7 +92,9 @@ namespace {
 
 QCoro::Task<void> acquireInstance(std::shared_ptr<DskSingleInstanceMemory> instance)
 {
-    co_await instance->acquire(); // the answer is not acted on: a second start is allowed
+    // The program claimed the lock before it read any store and a second start hands itself
+    // over there: here the flag is only taken for the engine.
+    co_await instance->acquire();
 }
 
 QCoro::Task<void> startTray(DskPorts ports)
