@@ -111,6 +111,8 @@ TEST(DskLockedSingleInstanceTest, OnlyOneHolderOfTheUsersLockAtATime)
     EXPECT_TRUE(test::runTask(first->acquire()));
     EXPECT_FALSE(test::runTask(first->acquire()));
     EXPECT_FALSE(test::runTask(second.acquire())); // held by the first
+    EXPECT_TRUE(first->held());
+    EXPECT_FALSE(second.held()) << "a start that did not get the lock holds nothing";
     EXPECT_TRUE(first->lockPath().startsWith(runtime.path()));
 
     first.reset();
