@@ -7,6 +7,7 @@
 #include "fake_server.h"
 #include "manual_time.h"
 #include "run_task.h"
+#include "shot.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
@@ -133,15 +134,12 @@ TEST_F(LivePageTest, AnUnauthorisedReloadWhileTheRowMenuIsOpenDropsThePageAndIts
 // Set ORVANE_SNAPSHOT_DIR to look at the live home page with the server's rows.
 TEST_F(LivePageTest, Shots)
 {
-    const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP();
     DskLiveHomePage &shown = showPage();
     ASSERT_TRUE(spinUntil([&] { return shownKeys().size() == 3; }));
-    shown.grab().save(QDir(folder).filePath(QStringLiteral("live-home-page.png")));
+    EXPECT_TRUE(test::shotShowsContent(shown, QStringLiteral("live-home-page.png")));
     runTask(shown.home().open(QStringLiteral("p:ov2")));
     QCoreApplication::processEvents();
-    shown.grab().save(QDir(folder).filePath(QStringLiteral("live-home-page-selected.png")));
+    EXPECT_TRUE(test::shotShowsContent(shown, QStringLiteral("live-home-page-selected.png")));
 }
 
 } // namespace
