@@ -164,6 +164,9 @@ TEST(CardsShots, DialogsAndStagePanes)
                                                             : QStringLiteral("card-team-member.png")));
         QTest::keyClick(window.findChild<QWidget *>(QStringLiteral("dsk-team-card-veil")), Qt::Key_Escape);
         teamCardsPump();
+        // The closed card goes now, so that the next Esc finds the next card.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(window.findChild<QWidget *>(QStringLiteral("dsk-team-card-veil")), nullptr);
     }
 
     DskListEntry row;
