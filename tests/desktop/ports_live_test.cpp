@@ -113,11 +113,32 @@ TEST(DskLockedSingleInstanceTest, OnlyOneHolderOfTheUsersLockAtATime)
     EXPECT_FALSE(test::runTask(second.acquire())); // held by the first
     EXPECT_TRUE(first->held());
     EXPECT_FALSE(second.held()) << "a start that did not get the lock holds nothing";
+    EXPECT_TRUE(second.heldElsewhere());
+    EXPECT_FALSE(first->heldElsewhere());
     EXPECT_TRUE(first->lockPath().startsWith(runtime.path()));
 
     first.reset();
     DskLockedSingleInstance third(runtime.path());
     EXPECT_TRUE(test::runTask(third.acquire()));
+}
+
+TEST(DskLockedSingleInstanceTest, ALaterStartHandsOverToTheHolderAndOneWithoutALockRuns)
+{
+    test::ScopedEnv host("ORVANE_TEST_HARNESS", std::nullopt);
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    auto first = std::make_shared<DskLockedSingleInstance>(runtime.path());
+    int raised = 0;
+    first->onRaise([&raised] { ++raised; });
+    EXPECT_TRUE(test::runTask(dskClaimProgramInstance(first)));
+    EXPECT_FALSE(test::runTask(dskClaimProgramInstance(std::make_shared<DskLockedSingleInstance>(runtime.path()))));
+    EXPECT_EQ(raised, 1);
+
+    // A lock that cannot be made (its folder lies under a file) guards nothing, and stops nothing.
+    QFile plain(runtime.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    EXPECT_TRUE(test::runTask(dskClaimProgramInstance(std::make_shared<DskLockedSingleInstance>(plain.fileName() + "/run"))));
 }
 
 TEST(DskLockedSingleInstanceTest, TheLockLivesInTheUsersRuntimeFolder)

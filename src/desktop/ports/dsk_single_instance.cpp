@@ -61,7 +61,8 @@ QCoro::Task<bool> DskLockedSingleInstance::acquire()
     auto lock = std::make_unique<QLockFile>(path);
     // A lock left by a process that has died is taken over (QLockFile checks the holder's id).
     if (!lock->tryLock(0)) {
-        dropFlag(); // held by another process: this engine holds nothing
+        dropFlag(); // this engine holds nothing
+        heldElsewhere_ = lock->error() == QLockFile::LockFailedError;
         co_return false;
     }
     lock_ = std::move(lock);
@@ -142,8 +143,10 @@ QCoro::Task<bool> dskClaimProgramInstance(std::shared_ptr<DskLockedSingleInstanc
         co_return true;
     if (co_await instance->acquire())
         co_return true;
-    if (instance->held())
-        co_return true; // this process claimed it already
+    // Claimed by this process already, or a lock that cannot be made at all (an unwritable
+    // folder): the program runs, as it would without the lock.
+    if (instance->held() || !instance->heldElsewhere())
+        co_return true;
     co_await instance->handOver();
     co_return false;
 }

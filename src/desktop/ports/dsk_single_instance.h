@@ -33,6 +33,8 @@ public:
     QCoro::Task<bool> acquire() override;
     QString lockPath() const;
     QString socketPath() const;
+    // The last acquire() failed because another running process holds the lock.
+    bool heldElsewhere() const { return heldElsewhere_; }
 
     // What the holder does when a later start hands itself over.
     void onRaise(std::function<void()> raise) { raise_ = std::move(raise); }
@@ -51,6 +53,7 @@ private:
     std::unique_ptr<QLockFile> lock_;
     std::unique_ptr<QLocalServer> server_;
     std::function<void()> raise_;
+    bool heldElsewhere_ = false;
 };
 
 // The program's lock, one per user profile (named after the profile's data folder, so that
