@@ -93,6 +93,25 @@ TEST_F(HoldCaptionTest, AKickedFramelessWindowCanBeMovedResizedAndClosedFromTheP
     EXPECT_FALSE(ports.window->callLog().contains(QStringLiteral("quit")));
 }
 
+// Closed from a hold page, the window comes back and the program ends from the tray: no shell
+// is up to hear it.
+TEST_F(HoldCaptionTest, AfterTheCloseTheTrayOpensTheWindowAndQuits)
+{
+    const DskPorts ports = usePorts();
+    OvixHome &view = bootView(true);
+    hold(view, AccessHoldKind::Banned);
+    view.show();
+    settle();
+    QTest::mouseClick(captionButton(view, "dsk-caption-close"), Qt::LeftButton);
+    ASSERT_EQ(ports.window->callLog().last(), QStringLiteral("close:main"));
+
+    ports.tray->emitTray(DskTrayAction::openMain);
+    EXPECT_EQ(ports.window->callLog().last(), QStringLiteral("open:main"));
+    EXPECT_EQ(ports.tray->callLog().last(), QStringLiteral("show"));
+    ports.tray->emitTray(DskTrayAction::quit);
+    EXPECT_EQ(ports.window->callLog().last(), QStringLiteral("quit"));
+}
+
 TEST_F(HoldCaptionTest, EveryHoldPageKeepsItsKindAndCarriesTheCaption)
 {
     usePorts();

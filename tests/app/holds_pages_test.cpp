@@ -9,6 +9,7 @@
 #include "fake_server.h"
 #include "manual_time.h"
 #include "run_task.h"
+#include "shot.h"
 
 #include <QDir>
 #include <QCoreApplication>
@@ -198,9 +199,6 @@ TEST_F(BanHoldPageTest, AnswerAfterThePageIsGoneIsDropped)
 // Set ORVANE_SNAPSHOT_DIR to look at the three pages.
 TEST(HoldPageShots, Render)
 {
-    const QString dir = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP();
     test::ManualTime time;
     for (const OvixTheme &theme : {ovixSnowTheme(), ovixDarkTheme()}) {
         const QString tag = theme.isDark() ? QStringLiteral("dark") : QStringLiteral("snow");
@@ -218,7 +216,7 @@ TEST(HoldPageShots, Render)
             widget->resize(1024, 680);
             widget->show();
             QCoreApplication::processEvents(); // lets the scroll area settle its bars
-            widget->grab().save(QDir(dir).filePath(QStringLiteral("hold-%1-%2.png").arg(name, tag)));
+            EXPECT_TRUE(test::shotShowsContent(*widget, QStringLiteral("hold-%1-%2.png").arg(name, tag)));
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "app/kit/badge.h"
 #include "app/theme/ovix_theme.h"
 #include "im/teams/team_directory_faces.h"
+#include "shot.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -15,18 +16,15 @@
 namespace orvane {
 namespace {
 
-// Set ORVANE_SNAPSHOT_DIR to look at what is drawn.
-void saveAvatarSnapshot(QWidget &widget, const char *name)
+// What is drawn, at three times the size (the avatars are small); kept under
+// ORVANE_SNAPSHOT_DIR when set.
+QImage avatarSnapshot(QWidget &widget, const char *name)
 {
-    if (const QString dir = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR"); !dir.isEmpty())
-    {
-        // Three times the size: the avatars are small.
-        QPixmap picture(widget.size() * 3);
-        picture.setDevicePixelRatio(3);
-        picture.fill(Qt::transparent);
-        widget.render(&picture);
-        picture.save(QDir(dir).filePath(QString::fromLatin1(name)));
-    }
+    QPixmap picture(widget.size() * 3);
+    picture.setDevicePixelRatio(3);
+    picture.fill(Qt::transparent);
+    widget.render(&picture);
+    return test::keepShot(picture.toImage(), QString::fromLatin1(name));
 }
 
 TEST(AvatarMark, PicksHanOrUpperLatinElseFallback)
@@ -263,8 +261,6 @@ TEST(TeamLockBadgeWidget, OnlyBannedAndFrozenTakeSpace)
 
 TEST(AvatarSnapshots, PersonsTeamsAndBadges)
 {
-    if (qEnvironmentVariableIsEmpty("ORVANE_SNAPSHOT_DIR"))
-        GTEST_SKIP() << "ORVANE_SNAPSHOT_DIR not set";
     for (const OvixTheme &theme : {ovixSnowTheme(), ovixDarkTheme()}) {
         QWidget sheet;
         sheet.setAutoFillBackground(true);
@@ -301,7 +297,8 @@ TEST(AvatarSnapshots, PersonsTeamsAndBadges)
         badges->addStretch();
         rows->addLayout(badges);
         sheet.resize(720, 220);
-        saveAvatarSnapshot(sheet, theme.isDark() ? "kit_avatars_dark.png" : "kit_avatars_snow.png");
+        EXPECT_TRUE(test::showsContent(avatarSnapshot(sheet, theme.isDark() ? "kit_avatars_dark.png" : "kit_avatars_snow.png"),
+                                       sheet.size()));
     }
 }
 

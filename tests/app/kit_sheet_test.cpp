@@ -2,6 +2,7 @@
 #include "app/kit/twin_shower_geometry.h"
 #include "app/theme/ovix_theme.h"
 #include "run_task.h"
+#include "shot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -385,9 +386,6 @@ TEST(TwinShowerActions, RightAlignedRowThatWrapsIntoAColumn)
 
 TEST_F(TwinShowerTest, Snapshots)
 {
-    const QString dir = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "ORVANE_SNAPSHOT_DIR not set";
     struct Shot
     {
         QSize window;
@@ -405,7 +403,7 @@ TEST_F(TwinShowerTest, Snapshots)
         options.motion = false;
         TwinShowerRoute *sheet = TwinShower::open(page_, shot.theme, &TwinShowerTest::confirmSpec, options);
         QCoreApplication::processEvents();
-        window_->grab().save(QDir(dir).filePath(QString::fromLatin1(shot.file)));
+        EXPECT_TRUE(test::shotShowsContent(*window_, QString::fromLatin1(shot.file)));
         sheet->pop();
         QCoreApplication::processEvents();
     }
@@ -416,7 +414,7 @@ TEST_F(TwinShowerTest, Snapshots)
     TwinShowerRoute *opening = TwinShower::open(page_, ovixSnowTheme(), &TwinShowerTest::confirmSpec, moving);
     QCoreApplication::processEvents();
     opening->enterAnimation()->setCurrentTime(TwinShowerMetrics::kOpenMillis / 4);
-    window_->grab().save(QDir(dir).filePath(QStringLiteral("kit_sheet_opening.png")));
+    EXPECT_TRUE(test::shotShowsContent(*window_, QStringLiteral("kit_sheet_opening.png")));
     opening->pop();
 }
 

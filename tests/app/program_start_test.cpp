@@ -3,6 +3,8 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -35,6 +37,49 @@ TEST(ProgramStart, ReachesItsFirstWindowOffscreen)
     EXPECT_FALSE(seen.contains("err")) << seen.toStdString();
     program.terminate();
     EXPECT_TRUE(program.waitForFinished(10'000));
+}
+
+// A second start on the same profile reads no store: it hands itself to the running program,
+// which brings its window back, and ends with status 0.
+TEST(ProgramStart, ASecondStartRaisesTheFirstWindowAndExits)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("run")));
+    QFile::setPermissions(home.filePath(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("ORVANE_BOOT_TRACE"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.start(QStringLiteral(ORVANE_PROGRAM), {});
+    ASSERT_TRUE(first.waitForStarted());
+    QByteArray seen;
+    while (!seen.contains("[boot] home-frame ok") && first.waitForReadyRead(30'000))
+        seen += first.readAllStandardOutput();
+    ASSERT_TRUE(seen.contains("[boot] home-frame ok")) << seen.toStdString();
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(ORVANE_PROGRAM), {});
+    ASSERT_TRUE(second.waitForStarted());
+    const bool ended = second.waitForFinished(30'000);
+    const QByteArray secondSaid = second.readAllStandardOutput();
+    EXPECT_TRUE(ended) << secondSaid.toStdString();
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_FALSE(secondSaid.contains("sessions")) << secondSaid.toStdString();
+    if (!ended)
+        second.kill();
+
+    while (!seen.contains("[boot] raise ok") && first.waitForReadyRead(10'000))
+        seen += first.readAllStandardOutput();
+    EXPECT_TRUE(seen.contains("[boot] raise ok")) << seen.toStdString();
+    first.terminate();
+    EXPECT_TRUE(first.waitForFinished(10'000));
 }
 
 // A child engine started on its own reads no store (no stage after "child") and keeps its

@@ -5,6 +5,7 @@
 #include "app/theme/ovix_scaffold.h"
 #include "app/theme/ovix_theme.h"
 #include "manual_time.h"
+#include "shot.h"
 
 #include <QDir>
 #include <QGridLayout>
@@ -17,10 +18,6 @@ namespace orvane {
 namespace {
 
 // Set ORVANE_SNAPSHOT_DIR to look at the buttons, the indicator and a page in both skins.
-QString shotDir()
-{
-    return qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
-}
 
 QWidget *buttonSheet(const OvixTheme &theme)
 {
@@ -56,15 +53,12 @@ QWidget *buttonSheet(const OvixTheme &theme)
 
 TEST(ThemeShots, Render)
 {
-    if (shotDir().isEmpty())
-        GTEST_SKIP();
-    const QDir dir(shotDir());
     for (const OvixTheme &theme : {ovixSnowTheme(), ovixDarkTheme()}) {
         const QString tag = theme.isDark() ? QStringLiteral("dark") : QStringLiteral("snow");
         std::unique_ptr<QWidget> buttons(buttonSheet(theme));
         buttons->resize(520, 560);
         buttons->show();
-        buttons->grab().save(dir.filePath(QStringLiteral("buttons-%1.png").arg(tag)));
+        EXPECT_TRUE(test::shotShowsContent(*buttons, QStringLiteral("buttons-%1.png").arg(tag)));
 
         QImage loading(3 * 48 * 4 + 80, 48 * 4 + 20, QImage::Format_ARGB32_Premultiplied);
         loading.fill(theme.pageBg);
@@ -80,7 +74,7 @@ TEST(ThemeShots, Render)
             x += side * 4 + 20;
         }
         painter.end();
-        loading.save(dir.filePath(QStringLiteral("loading-%1.png").arg(tag)));
+        EXPECT_TRUE(test::showsContent(test::keepShot(loading, QStringLiteral("loading-%1.png").arg(tag)), loading.size()));
 
         QImage frames(6 * 48 * 3 + 70, 48 * 3 + 10, QImage::Format_ARGB32_Premultiplied);
         frames.fill(theme.pageBg);
@@ -93,7 +87,7 @@ TEST(ThemeShots, Render)
             fp.restore();
         }
         fp.end();
-        frames.save(dir.filePath(QStringLiteral("loading-frames-%1.png").arg(tag)));
+        EXPECT_TRUE(test::showsContent(test::keepShot(frames, QStringLiteral("loading-frames-%1.png").arg(tag)), frames.size()));
 
         OvixScaffold page(theme);
         page.setAppBar(new OvixTopBar(theme, QStringLiteral("设置")));
@@ -131,7 +125,7 @@ TEST(ThemeShots, Render)
         page.show();
         test::ManualTime time;
         showOvixToast(body, QStringLiteral("已保存"), theme, time, [] { return false; });
-        page.grab().save(dir.filePath(QStringLiteral("scaffold-%1.png").arg(tag)));
+        EXPECT_TRUE(test::shotShowsContent(page, QStringLiteral("scaffold-%1.png").arg(tag)));
         QList<QWidget *> more;
         for (int i = 0; i < 7; ++i) {
             auto *b = new OvixButton(theme, QStringLiteral("操作%1").arg(i), {OvixButtonVariant::outlined, OvixButtonSize::small}, [] { return false; });
@@ -141,7 +135,7 @@ TEST(ThemeShots, Render)
         OvixBatchBar bar(theme, QStringLiteral("batchCount"), QStringLiteral("已选 7/10"), more);
         bar.resize(390, bar.heightForWidth(390));
         bar.show();
-        bar.grab().save(dir.filePath(QStringLiteral("batchbar-%1.png").arg(tag)));
+        EXPECT_TRUE(test::shotShowsContent(bar, QStringLiteral("batchbar-%1.png").arg(tag)));
     }
 }
 

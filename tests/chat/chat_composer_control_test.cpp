@@ -4,6 +4,7 @@
 #include "chat/composer/dsk_composer_parts.h"
 #include "chat/composer/dsk_composer_rules.h"
 #include "manual_time.h"
+#include "shot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -457,9 +458,6 @@ TEST_F(ChatComposerControl, EmojiToolCarriesThePopoverAnchorAndFollowsThePage)
 // Set ORVANE_SNAPSHOT_DIR to look at the composer with a draft strip and a mention list.
 TEST_F(ChatComposerControl, Shots)
 {
-    const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP();
     const ShotFont shotFont;
     for (int i = 0; i < 3; ++i)
         images.append(pastedPng(i * 3));
@@ -468,7 +466,7 @@ TEST_F(ChatComposerControl, Shots)
     feed();
     composer->setText(QStringLiteral("这是一条带附件的消息，\n第二行"));
     QCoreApplication::processEvents();
-    window.grab().save(QDir(folder).filePath(QStringLiteral("composer-draft.png")));
+    EXPECT_TRUE(test::shotShowsContent(window, QStringLiteral("composer-draft.png")));
 
     candidates = members(12);
     feed();
@@ -476,7 +474,7 @@ TEST_F(ChatComposerControl, Shots)
     QCoreApplication::processEvents();
     window.resize(640, 520);
     QCoreApplication::processEvents();
-    window.grab().save(QDir(folder).filePath(QStringLiteral("composer-mentions.png")));
+    EXPECT_TRUE(test::shotShowsContent(window, QStringLiteral("composer-mentions.png")));
 }
 
 } // namespace

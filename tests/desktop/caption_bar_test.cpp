@@ -112,9 +112,12 @@ TEST(CaptionBar, FrameNoticeAfterTheBarIsGoneIsHarmless)
 {
     auto port = std::make_shared<DskWindowMemory>();
     delete new DskCaptionBar(port, QStringLiteral("Orvane"), {});
+    DskCaptionBar shown(port, QStringLiteral("Orvane"), {});
     port->toggleMaximize();
-    port->emitFrame();
-    SUCCEED();
+    port->emitFrame(); // reaches the gone bar's listener too (the sanitizer build checks it)
+    auto *maximise = shown.findChild<DskCaptionButton *>(QStringLiteral("dsk-caption-max"));
+    ASSERT_NE(maximise, nullptr);
+    EXPECT_EQ(maximise->glyph(), CaptionGlyph::restore) << "the bar that is still there follows the notice";
 }
 
 } // namespace

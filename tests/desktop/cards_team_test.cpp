@@ -2,6 +2,7 @@
 #include "desktop/panes/dsk_team_card.h"
 #include "desktop/panes/dsk_team_card_state.h"
 #include "desktop/shell/dsk_shell_view.h"
+#include "shot.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -126,9 +127,6 @@ TEST(CardsTeamStage, ManageClosesOnlyTheCardThenOpensTheTeamPanel)
 // Set ORVANE_SNAPSHOT_DIR to look at both cards as dialogs and on the stage.
 TEST(CardsShots, DialogsAndStagePanes)
 {
-    const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP();
     QWidget window;
     window.resize(1024, 720);
     window.show();
@@ -145,7 +143,7 @@ TEST(CardsShots, DialogsAndStagePanes)
     personActions.message = [] { return teamCardsNothing(); };
     showDskPersonCard(&window, person, personActions);
     teamCardsPump();
-    window.grab().save(QDir(folder).filePath(QStringLiteral("card-person.png")));
+    EXPECT_TRUE(test::shotShowsContent(window, QStringLiteral("card-person.png")));
     QTest::keyClick(window.findChild<QWidget *>(QStringLiteral("dsk-person-card-veil")), Qt::Key_Escape);
     teamCardsPump();
     for (const bool manager : {true, false}) {
@@ -162,10 +160,13 @@ TEST(CardsShots, DialogsAndStagePanes)
         actions.saveProfile = [](QString name, QString) { return teamCardsSaved(name); };
         showDskTeamCard(&window, actions);
         teamCardsPump();
-        window.grab().save(QDir(folder).filePath(manager ? QStringLiteral("card-team-manager.png")
-                                                         : QStringLiteral("card-team-member.png")));
+        EXPECT_TRUE(test::shotShowsContent(window, manager ? QStringLiteral("card-team-manager.png")
+                                                            : QStringLiteral("card-team-member.png")));
         QTest::keyClick(window.findChild<QWidget *>(QStringLiteral("dsk-team-card-veil")), Qt::Key_Escape);
         teamCardsPump();
+        // The closed card goes now, so that the next Esc finds the next card.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(window.findChild<QWidget *>(QStringLiteral("dsk-team-card-veil")), nullptr);
     }
 
     DskListEntry row;
@@ -192,10 +193,10 @@ TEST(CardsShots, DialogsAndStagePanes)
     view.show();
     view.state().presentStagePerson(person);
     teamCardsPump();
-    view.grab().save(QDir(folder).filePath(QStringLiteral("card-stage-person.png")));
+    EXPECT_TRUE(test::shotShowsContent(view, QStringLiteral("card-stage-person.png")));
     view.state().presentStageTeam(row);
     teamCardsPump();
-    view.grab().save(QDir(folder).filePath(QStringLiteral("card-stage-team.png")));
+    EXPECT_TRUE(test::shotShowsContent(view, QStringLiteral("card-stage-team.png")));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "desktop/child/dsk_child_link.h"
 #include "desktop/child/dsk_child_window.h"
 #include "run_task.h"
+#include "shot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,9 +27,6 @@ private:
 // Set ORVANE_SNAPSHOT_DIR to look at the child chat window, linked with a snapshot and unlinked.
 TEST(ChildWindowShots, Render)
 {
-    const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP();
     const test::ShotFont shotFont;
     const QList<DskChildLine> lines = {
         {QStringLiteral("c1"), QStringLiteral("晚上的会改到八点，你那边方便吗？"), false},
@@ -61,7 +59,7 @@ TEST(ChildWindowShots, Render)
         test::runTask(window.controller().start());
         window.show();
         QCoreApplication::processEvents();
-        window.grab().save(QDir(folder).filePath(shot.name));
+        EXPECT_TRUE(test::shotShowsContent(window, shot.name));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "desktop/shell/dsk_drop_paths.h"
 #include "manual_time.h"
 #include "run_task.h"
+#include "shot.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -226,9 +227,6 @@ TEST(DskDropPort, DropsWithoutAPathNeverReachTheStream)
 // Set ORVANE_SNAPSHOT_DIR to look at the drop overlay over the stage.
 TEST_F(DskDropHostTest, Shots)
 {
-    const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP();
     const ShotFont shotFont;
     const QFont &font = shotFont.font();
     host->overlay()->setFont(font);
@@ -236,14 +234,14 @@ TEST_F(DskDropHostTest, Shots)
     enter(data.get());
     move(data.get());
     QCoreApplication::processEvents();
-    host->grab().save(QDir(folder).filePath(QStringLiteral("drop-overlay.png")));
+    EXPECT_TRUE(test::shotShowsContent(*host, QStringLiteral("drop-overlay.png")));
     host->setTitle(QStringLiteral("  "));
     leave();
     std::unique_ptr<QMimeData> one(dragOf({QUrl::fromLocalFile(QStringLiteral("/tmp/季度报告.xlsx"))}));
     enter(one.get());
     move(one.get());
     QCoreApplication::processEvents();
-    host->grab().save(QDir(folder).filePath(QStringLiteral("drop-overlay-one.png")));
+    EXPECT_TRUE(test::shotShowsContent(*host, QStringLiteral("drop-overlay-one.png")));
 }
 
 } // namespace

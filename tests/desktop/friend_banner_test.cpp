@@ -1,5 +1,6 @@
 #include "desktop/panes/dsk_friend_request_banner.h"
 #include "shot_font.h"
+#include "shot.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -94,9 +95,6 @@ TEST(FriendBannerTest, LiesAtTheBottomRightAndRunsItsActions)
 // name long enough to be cut.
 TEST(FriendBannerShots, Render)
 {
-    const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP();
     const test::ShotFont shotFont;
     const QList<std::pair<QString, DskFriendRequestBannerModel>> shots = {
         {QStringLiteral("friend-banner-one.png"), {1, QStringLiteral("老李")}},
@@ -115,7 +113,7 @@ TEST(FriendBannerShots, Render)
         banner->placeInParent();
         window.show();
         QCoreApplication::processEvents();
-        window.grab().save(QDir(folder).filePath(name));
+        EXPECT_TRUE(test::shotShowsContent(window, name));
     }
 }
 

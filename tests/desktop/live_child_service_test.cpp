@@ -1,6 +1,10 @@
 #include "core/network_link.h"
 #include "desktop/child/dsk_child_serve.h"
 #include "desktop/child/dsk_child_slot.h"
+#include "im/session/nim_conversation_ids.h"
+#include "im/session/nim_session.h"
+#include "imsdk_service/im_service_side.h"
+#include "imsdk_standin/standin_nim_sdk.h"
 #include "live_home_fixture.h"
 #include "sensitive/aho_corasick.h"
 #include "sensitive/sensitive_lexicon.h"
@@ -14,6 +18,37 @@ const QByteArray kChildOv2 = R"({"id":7,"conv_type":"p2p","peer":{"accid":"ov2"}
 const QByteArray kChildOv3 = R"({"id":8,"conv_type":"p2p","peer":{"accid":"ov3"},"last":{"body":"b","at":"2026-03-07T11:00:00Z"}})";
 const QByteArray kLockedTeam = R"({"id":6,"conv_type":"team","peer":{"team_id":"41","name":"封","status":"banned"}})";
 const QString kSendOv2 = QStringLiteral("POST /api/v1/conversations/7/messages");
+
+// An IM session whose sign-in waits until the test lets it through; counts the uses of its SDK.
+class HeldNimSession final : public NimSession
+{
+public:
+    explicit HeldNimSession(ManualTime &time) : sdk_(std::make_shared<ImServiceSide>(QStringLiteral("k"), time), time), ids_(sdk_) {}
+
+    QCoro::Task<void> ensureLoggedIn(QString, QString, std::shared_ptr<CoreClient>, std::optional<int>, bool) override
+    {
+        OneShot gate = signedIn;
+        co_await gate;
+    }
+    QCoro::Task<void> logout() override { co_return; }
+    QCoro::Task<void> logoutAndForgetToken(QString) override { co_return; }
+    std::optional<QString> signedInAccount() const override { return std::nullopt; }
+    bool offlineMode() const override { return false; }
+    bool initialised() const override { return true; }
+    NimSdk &sdk() override
+    {
+        ++sdkUses;
+        return sdk_;
+    }
+    SdkNimConversationIdSource &conversationIds() override { return ids_; }
+
+    OneShot signedIn;
+    int sdkUses = 0;
+
+private:
+    StandInNimSdk sdk_;
+    SdkNimConversationIdSource ids_;
+};
 
 // The live home behind the engine's child handler slot, asked as a child window asks.
 class ChildServiceTest : public LiveActionsFixture
@@ -142,6 +177,26 @@ TEST_F(ChildServiceTest, ASentTextMovesItsRowUpWithTheTextAsPreview)
     EXPECT_EQ(keys(), (QStringList{"p:ov2", "p:ov3"}));
     EXPECT_EQ(live.rows().front()->lastBody, QStringLiteral("新消息"));
     EXPECT_EQ(live.rows().front()->lastAt, time.nowMicros());
+}
+
+TEST_F(ChildServiceTest, ALiveHomeGoneDuringTheImSignInOfADirectSendSendsNothing)
+{
+    auto nim = std::make_shared<HeldNimSession>(time);
+    args.nim = nim;
+    deps.directText = [](bool) { return true; };
+    startHome(kChildOv2);
+    Json arguments = Json::object();
+    arguments["windowId"] = "chat:p:ov2";
+    arguments["text"] = "早";
+    QCoro::Task<Json> asking = slot->dispatch(kDskChildSend, arguments);
+
+    home.reset(); // signed out while the IM sign-in runs
+    const int sdkUsesBefore = nim->sdkUses;
+    nim->signedIn.settle();
+    const Json answer = runTask(std::move(asking));
+    EXPECT_FALSE(answer.value("ok", true));
+    EXPECT_EQ(nim->sdkUses, sdkUsesBefore) << "nothing goes to the IM service once the sign-in is back";
+    EXPECT_EQ(server.count(kSendOv2), 0);
 }
 
 } // namespace

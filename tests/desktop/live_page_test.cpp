@@ -7,11 +7,16 @@
 #include "fake_server.h"
 #include "manual_time.h"
 #include "run_task.h"
+#include "shot.h"
 
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace orvane::test {
@@ -99,18 +104,42 @@ TEST_F(LivePageTest, TheShellListsTheServersRowsAndAClickSelectsOne)
     EXPECT_EQ(server.count(QStringLiteral("GET /api/v1/conversations")), lists);
 }
 
+// A reload's 401 ends the session while the row menu is open: the home drops the page, and the
+// menu goes with it instead of returning into the dead list.
+TEST_F(LivePageTest, AnUnauthorisedReloadWhileTheRowMenuIsOpenDropsThePageAndItsMenu)
+{
+    args.onUnauthorized = [this]() -> QCoro::Task<void> {
+        page.release()->deleteLater();
+        co_return;
+    };
+    DskLiveHomePage &shown = showPage();
+    ASSERT_TRUE(spinUntil([&] { return shownKeys().size() == 3 && !shown.home().busy(); }));
+    server.on(QStringLiteral("GET /api/v1/conversations"), FakeReply::json(401, R"({"code":401,"message":"expired"})"));
+    QPointer<QWidget> gone = &shown;
+    // The reload is due while the menu is up, whether or not the menu runs a loop of its own.
+    QTimer::singleShot(0, &shown, [this] { time.advance(DskLiveHome::kReloadPeriod); });
+
+    DskRowList *list = shown.shell().listColumn()->rowList();
+    const QPoint at = list->visualRect(list->model()->index(0, 0)).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(list->viewport(), &click);
+    QPointer<QMenu> menu = gone ? gone->findChild<QMenu *>(QStringLiteral("dsk-row-menu")) : nullptr;
+    EXPECT_TRUE(menu && menu->isVisible()) << "the menu is open once the right click returns";
+
+    ASSERT_TRUE(spinUntil([&] { return gone.isNull(); }));
+    EXPECT_TRUE(menu.isNull());
+    EXPECT_EQ(page, nullptr);
+}
+
 // Set ORVANE_SNAPSHOT_DIR to look at the live home page with the server's rows.
 TEST_F(LivePageTest, Shots)
 {
-    const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP();
     DskLiveHomePage &shown = showPage();
     ASSERT_TRUE(spinUntil([&] { return shownKeys().size() == 3; }));
-    shown.grab().save(QDir(folder).filePath(QStringLiteral("live-home-page.png")));
+    EXPECT_TRUE(test::shotShowsContent(shown, QStringLiteral("live-home-page.png")));
     runTask(shown.home().open(QStringLiteral("p:ov2")));
     QCoreApplication::processEvents();
-    shown.grab().save(QDir(folder).filePath(QStringLiteral("live-home-page-selected.png")));
+    EXPECT_TRUE(test::shotShowsContent(shown, QStringLiteral("live-home-page-selected.png")));
 }
 
 } // namespace

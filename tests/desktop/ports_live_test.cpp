@@ -5,10 +5,13 @@
 #include "run_task.h"
 #include "scoped_env.h"
 
+#include <QApplication>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -108,6 +111,10 @@ TEST(DskLockedSingleInstanceTest, OnlyOneHolderOfTheUsersLockAtATime)
     EXPECT_TRUE(test::runTask(first->acquire()));
     EXPECT_FALSE(test::runTask(first->acquire()));
     EXPECT_FALSE(test::runTask(second.acquire())); // held by the first
+    EXPECT_TRUE(first->held());
+    EXPECT_FALSE(second.held()) << "a start that did not get the lock holds nothing";
+    EXPECT_TRUE(second.heldElsewhere());
+    EXPECT_FALSE(first->heldElsewhere());
     EXPECT_TRUE(first->lockPath().startsWith(runtime.path()));
 
     first.reset();
@@ -115,10 +122,53 @@ TEST(DskLockedSingleInstanceTest, OnlyOneHolderOfTheUsersLockAtATime)
     EXPECT_TRUE(test::runTask(third.acquire()));
 }
 
+TEST(DskLockedSingleInstanceTest, ALaterStartHandsOverToTheHolderAndOneWithoutALockRuns)
+{
+    test::ScopedEnv host("ORVANE_TEST_HARNESS", std::nullopt);
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    auto first = std::make_shared<DskLockedSingleInstance>(runtime.path());
+    int raised = 0;
+    first->onRaise([&raised] { ++raised; });
+    EXPECT_TRUE(test::runTask(dskClaimProgramInstance(first)));
+    EXPECT_FALSE(test::runTask(dskClaimProgramInstance(std::make_shared<DskLockedSingleInstance>(runtime.path()))));
+    EXPECT_EQ(raised, 1);
+
+    // A lock that cannot be made (its folder lies under a file) guards nothing, and stops nothing.
+    QFile plain(runtime.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    EXPECT_TRUE(test::runTask(dskClaimProgramInstance(std::make_shared<DskLockedSingleInstance>(plain.fileName() + "/run"))));
+}
+
 TEST(DskLockedSingleInstanceTest, TheLockLivesInTheUsersRuntimeFolder)
 {
     test::ScopedEnv runtime("XDG_RUNTIME_DIR", QByteArray("/run/user/4242"));
     EXPECT_EQ(DskLockedSingleInstance().lockPath(), QStringLiteral("/run/user/4242/orvane.instance.lock"));
+}
+
+// The platform's dialog is opened, not run in a loop of its own: the asking page may be deleted
+// while it is up, and the call must not return into it.
+TEST(DskFilePickerTest, TheDialogIsAwaitedNotRunInANestedLoop)
+{
+    test::ScopedEnv host("ORVANE_TEST_HARNESS", std::nullopt);
+    DskDesktopFilePicker picker;
+    bool returned = false;
+    bool returnedWhileOpen = false;
+    bool dialogSeen = false;
+    QTimer::singleShot(0, [&] {
+        returnedWhileOpen = returned;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QFileDialog *>(window); dialog && dialog->isVisible()) {
+                dialogSeen = true;
+                dialog->reject();
+            }
+    });
+    QCoro::Task<QList<DskPickedFile>> picking = picker.pick(false);
+    returned = true;
+    EXPECT_TRUE(test::runTask(std::move(picking)).isEmpty()) << "a cancel picks nothing";
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_TRUE(returnedWhileOpen);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "desktop/shell/win_desktop_page_frame.h"
 #include "desktop/shell/win_skin_spec.h"
 #include "scoped_env.h"
+#include "shot.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -138,9 +139,6 @@ TEST(WinDesktopPageFrameTest, NarrowBoxGivesTheChildItsWholeWidthAndBackgroundIs
 // Set ORVANE_SNAPSHOT_DIR to look at the avatars on both palettes and a framed page.
 TEST(ShellSkinShots, Render)
 {
-    const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP();
     const QList<std::pair<const SkinPalette *, QString>> palettes = {
         {&SkinPalette::snow(), QStringLiteral("snow")}, {&SkinPalette::dark(), QStringLiteral("dark")}};
     for (const auto &[palette, name] : palettes) {
@@ -176,8 +174,8 @@ TEST(ShellSkinShots, Render)
             strip.resize(strip.sizeHint());
             strip.show();
             QCoreApplication::processEvents();
-            strip.grab().save(QDir(folder).filePath(
-                QStringLiteral("shell-avatars-%1-%2.png").arg(name, winSkinIdName(skin->id).right(1))));
+            EXPECT_TRUE(test::shotShowsContent(
+                strip, QStringLiteral("shell-avatars-%1-%2.png").arg(name, winSkinIdName(skin->id).right(1))));
         }
     }
     auto *card = shellSamplePage();
@@ -186,7 +184,7 @@ TEST(ShellSkinShots, Render)
     frame.resize(1200, 500);
     frame.show();
     QCoreApplication::processEvents();
-    frame.grab().save(QDir(folder).filePath(QStringLiteral("shell-page-frame.png")));
+    EXPECT_TRUE(test::shotShowsContent(frame, QStringLiteral("shell-page-frame.png")));
 }
 
 } // namespace

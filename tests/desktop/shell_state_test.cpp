@@ -1,6 +1,7 @@
 #include "core/async/sleep.h"
 #include "desktop/boot/boot_trace.h"
 #include "desktop/controls/dsk_widths.h"
+#include "desktop/ports/dsk_drop_service.h"
 #include "desktop/shell/dsk_shell_state.h"
 #include "manual_time.h"
 #include "run_task.h"
@@ -233,6 +234,21 @@ TEST_F(ShellStateTest, DropsWithoutPathsAreIgnored)
     shell.stop(); // the listener goes with the shell
     Q_EMIT ports.drops->dropped(DskDrop{{QStringLiteral("/tmp/b.txt")}});
     EXPECT_EQ(handed.size(), 1);
+}
+
+TEST_F(ShellStateTest, TheNextSessionsShellGetsTheDropsAfterASignOut)
+{
+    auto drops = std::make_shared<DskPluginDropService>();
+    ports.drops = drops;
+    make().start();
+    state->stop(); // signed out
+    QList<DskDrop> handed;
+    DskDesktopShell inputs;
+    inputs.onDrop = [&](const DskDrop &drop) { handed.append(drop); };
+    make(inputs).start(); // signed in again
+    drops->report(DskDrop{{QStringLiteral("/tmp/a.txt")}});
+    ASSERT_EQ(handed.size(), 1);
+    EXPECT_EQ(handed.first().paths, QStringList{QStringLiteral("/tmp/a.txt")});
 }
 
 TEST_F(ShellStateTest, ShortcutBindingsLiveWhileTheShellIsShown)

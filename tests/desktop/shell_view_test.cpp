@@ -4,6 +4,7 @@
 #include "desktop/shell/dsk_search_box.h"
 #include "desktop/shell/dsk_shell_view.h"
 #include "desktop/shell/dsk_stage.h"
+#include "shot.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -249,9 +250,6 @@ TEST(ShellRowLook, TeamFacesFallBackToTheTitle)
 // Set ORVANE_SNAPSHOT_DIR to look at the shell with conversations and with the empty stage.
 TEST_F(ShellViewTest, Shots)
 {
-    const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP();
     auto *chat = new QLabel(QStringLiteral("（聊天页）"));
     chat->setAlignment(Qt::AlignCenter);
     DskThreadBoard threads;
@@ -266,20 +264,20 @@ TEST_F(ShellViewTest, Shots)
     inputs.contacts = contacts;
     inputs.teams = DskTeamBoard{};
     show(inputs);
-    view->grab().save(QDir(folder).filePath(QStringLiteral("shell-rows.png")));
+    EXPECT_TRUE(test::shotShowsContent(*view, QStringLiteral("shell-rows.png")));
     inputs.threads->selectedKey.reset();
     view->setInputs(inputs);
     QCoreApplication::processEvents();
-    view->grab().save(QDir(folder).filePath(QStringLiteral("shell-empty.png")));
+    EXPECT_TRUE(test::shotShowsContent(*view, QStringLiteral("shell-empty.png")));
     view->state().onSearchFocus(true);
     view->listColumn()->searchBox()->field()->setText(QStringLiteral("组"));
     view->state().stepSearch(1, false);
     QCoreApplication::processEvents();
-    view->grab().save(QDir(folder).filePath(QStringLiteral("shell-search.png")));
+    EXPECT_TRUE(test::shotShowsContent(*view, QStringLiteral("shell-search.png")));
     view->state().clearSearch();
     view->state().openVersion();
     QCoreApplication::processEvents();
-    view->grab().save(QDir(folder).filePath(QStringLiteral("shell-about.png")));
+    EXPECT_TRUE(test::shotShowsContent(*view, QStringLiteral("shell-about.png")));
     view.reset();
     delete chat;
 }

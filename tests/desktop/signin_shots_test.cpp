@@ -1,5 +1,6 @@
 #include "app/theme/ovix_theme.h"
 #include "desktop/signin/dsk_source_pick.h"
+#include "shot.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,9 +28,6 @@ protected:
 
 TEST(SigninSourcePickShots, Render)
 {
-    const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP();
     const OvixTheme theme = ovixSnowTheme();
     struct Shot
     {
@@ -50,7 +48,7 @@ TEST(SigninSourcePickShots, Render)
         panel.resize(420, panel.sizeHint().height());
         panel.show();
         QCoreApplication::processEvents();
-        panel.grab().save(QDir(folder).filePath(shot.name));
+        EXPECT_TRUE(test::shotShowsContent(panel, shot.name));
     }
 }
 

@@ -17,6 +17,7 @@
 #include "run_task.h"
 #include "sensitive/security_event_reporter.h"
 #include "sensitive/security_event_store.h"
+#include "shot.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -436,25 +437,38 @@ TEST_F(DskSignInWindowTest, CaptionButtonsDriveTheWindowPort)
     EXPECT_EQ(w.ports().window->recall()->width, 1024);
 }
 
+// Closed to the tray from the sign-in window, the window comes back and the program ends from the
+// tray: no shell is up to hear it.
+TEST_F(DskSignInWindowTest, AfterTheCloseTheTrayOpensTheWindowAndQuits)
+{
+    DskSignInWindow &w = open();
+    QTest::mouseClick(find<QAbstractButton>(QStringLiteral("dsk-login-caption-close")), Qt::LeftButton);
+    const DskPorts &ports = w.ports();
+    ASSERT_EQ(ports.window->callLog().last(), QStringLiteral("close:main"));
+
+    ports.tray->emitTray(DskTrayAction::openMain);
+    EXPECT_EQ(ports.window->callLog().last(), QStringLiteral("open:main"));
+    EXPECT_EQ(ports.tray->callLog().last(), QStringLiteral("show"));
+    ports.tray->emitTray(DskTrayAction::quit);
+    EXPECT_EQ(ports.window->callLog().last(), QStringLiteral("quit"));
+}
+
 // Set ORVANE_SNAPSHOT_DIR to look at the window in QR mode and in password mode with an error.
 TEST_F(DskSignInWindowTest, Shots)
 {
-    const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP();
     DskSignInWindow &w = open();
     spinUntil([&] { return server.count(QStringLiteral("POST /api/v1/auth/qr/sessions")) > 0; }, std::chrono::milliseconds(500));
     QCoreApplication::processEvents();
-    w.grab().save(QDir(folder).filePath(QStringLiteral("signin-window-qr.png")));
+    EXPECT_TRUE(test::shotShowsContent(w, QStringLiteral("signin-window-qr.png")));
     w.controller().setMode(DskAuthMode::password);
     w.controller().setEmail(kGoodEmail);
     w.controller().setPassword(QStringLiteral("short12"));
     runTask(w.controller().login());
     QCoreApplication::processEvents();
-    w.grab().save(QDir(folder).filePath(QStringLiteral("signin-window-password.png")));
+    EXPECT_TRUE(test::shotShowsContent(w, QStringLiteral("signin-window-password.png")));
     runTask(w.controller().armPick(SessionInfo{QStringLiteral("u1"), QStringLiteral("t1"), kGoodEmail}));
     QCoreApplication::processEvents();
-    w.grab().save(QDir(folder).filePath(QStringLiteral("signin-window-pick.png")));
+    EXPECT_TRUE(test::shotShowsContent(w, QStringLiteral("signin-window-pick.png")));
 }
 
 } // namespace

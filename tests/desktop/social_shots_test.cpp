@@ -1,4 +1,5 @@
 #include "desktop/shell/dsk_shell_view.h"
+#include "shot.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,9 +39,6 @@ DskListEntry socialShotsTeam(const QString &id, const QString &title, QList<Team
 // Set ORVANE_SNAPSHOT_DIR to look at the contacts pane and the social pane in the shell.
 TEST(SocialShots, ContactListRailAndBodies)
 {
-    const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP();
     DskContactBoard contacts;
     contacts.pendingRequests = 3;
     contacts.people = {
@@ -71,7 +69,7 @@ TEST(SocialShots, ContactListRailAndBodies)
     view.show();
     const auto shot = [&](const QString &name) {
         socialShotsPump();
-        view.grab().save(QDir(folder).filePath(name));
+        EXPECT_TRUE(test::shotShowsContent(view, name));
     };
     view.state().selectPane(DskPane::contacts);
     shot(QStringLiteral("contacts-list.png"));

@@ -8,6 +8,7 @@
 #include "desktop/shell/dsk_shell_view.h"
 #include "desktop/shell/dsk_stage.h"
 #include "manual_time.h"
+#include "shot.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -319,13 +320,10 @@ TEST_F(TeamPanelStageTest, LeavingClosesThePanel)
 
 TEST_F(TeamPanelStageTest, Shot)
 {
-    const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP();
     show(QStringLiteral("t:design"));
     view->state().openTeam();
     pass(100ms);
-    view->grab().save(QDir(folder).filePath(QStringLiteral("team-panel-stage.png")));
+    EXPECT_TRUE(test::shotShowsContent(*view, QStringLiteral("team-panel-stage.png")));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "update/hosts/ovix_update_lock.h"
 #include "update/hosts/update_scope.h"
 #include "update_host_fixture.h"
+#include "shot.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,8 +21,6 @@ namespace orvane {
 namespace {
 
 // Set ORVANE_SNAPSHOT_DIR to look at the lock, the banner, the badges and the about page.
-QString updateShotDir() { return qEnvironmentVariable("ORVANE_SNAPSHOT_DIR"); }
-
 // A stand-in for the signed-in home: something to see under the scrim and beside the banner.
 QWidget *fakeHome(const OvixTheme &theme)
 {
@@ -41,12 +40,6 @@ QWidget *fakeHome(const OvixTheme &theme)
 class UpdateShots : public test::UpdateHostTest
 {
 protected:
-    void SetUp() override
-    {
-        if (updateShotDir().isEmpty())
-            GTEST_SKIP();
-        UpdateHostTest::SetUp();
-    }
     // A main window as the root builds it, in the given theme.
     std::unique_ptr<QWidget> window(const OvixTheme &theme, PageStack *&stack)
     {
@@ -65,7 +58,7 @@ protected:
     void save(QWidget &widget, const QString &name)
     {
         QCoreApplication::processEvents();
-        widget.grab().save(QDir(updateShotDir()).filePath(name));
+        EXPECT_TRUE(test::shotShowsContent(widget, name)) << name.toStdString();
     }
 
     LumetBackGuard guard;
@@ -109,7 +102,7 @@ TEST_F(UpdateShots, AboutPageWithoutUpdateAndBadges)
     save(*root, QStringLiteral("update-about-idle.png"));
     server.on(test::kWindowsLatest, test::FakeReply::json(500, "{}"));
     about->model().check();
-    test::spinUntil([&] { return about->model().manualStatus() == ManualUpdateStatus::Failed; });
+    ASSERT_TRUE(test::spinUntil([&] { return about->model().manualStatus() == ManualUpdateStatus::Failed; }));
     save(*root, QStringLiteral("update-about-failed.png"));
 
     QImage badges(360, 112, QImage::Format_ARGB32_Premultiplied);
@@ -129,7 +122,7 @@ TEST_F(UpdateShots, AboutPageWithoutUpdateAndBadges)
         badge.render(&painter, QPoint(8, y / 2));
         y += 50;
     }
-    badges.save(QDir(updateShotDir()).filePath(QStringLiteral("update-badges.png")));
+    EXPECT_TRUE(test::showsContent(test::keepShot(badges, QStringLiteral("update-badges.png")), badges.size()));
 }
 
 } // namespace

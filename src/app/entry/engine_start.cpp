@@ -24,9 +24,11 @@
 #include "desktop/host/dsk_pref_store.h"
 #include "desktop/live/dsk_live_home_page.h"
 #include "desktop/ports/dsk_ports.h"
+#include "desktop/ports/dsk_single_instance.h"
 #include "desktop/shell/dsk_pictures.h"
 #include "desktop/signin/dsk_signin_page.h"
 #include "desktop/window/dsk_window_bridge.h"
+#include "desktop/window/dsk_window_chrome.h"
 #include "im/read/nim_read_port.h"
 #include "im/read/roaming_sync.h"
 #include "im/stores/data_source_store.h"
@@ -83,6 +85,7 @@ EngineEnvironment EngineEnvironment::program()
     environment.language = &appLanguageStore();
     environment.dialogMotion = &DialogMotionStore::instance();
     environment.makeSdk = [] { return createNimSdk(); };
+    environment.instance = dskProcessInstance();
     // A child started on its own has no main window to talk to: it shows so and ends when closed.
     environment.runChild = [](const DskChildLaunch &launch) { runDskChildWindow(launch, nullptr)->show(); };
     return environment;
@@ -125,6 +128,13 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
         ring->trace(QStringLiteral("child"), QStringLiteral("ok"));
         if (environment.runChild)
             environment.runChild(DskChildLaunch::fromArgs(arguments));
+        co_return std::unique_ptr<OvixApp>();
+    }
+
+    // A second start on the same profile hands itself to the running program before it reads
+    // a store, and ends.
+    if (!co_await dskClaimProgramInstance(environment.instance)) {
+        ring->trace(QStringLiteral("instance"), QStringLiteral("handed-over"));
         co_return std::unique_ptr<OvixApp>();
     }
 
@@ -186,6 +196,14 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     live.ports = [mainWindow, storage, children = services.childWindows] {
         return createDskPorts(DskLivePortDeps{dskWindowIn(mainWindow), storage.get(), children});
     };
+    if (environment.instance) {
+        // A later start of the program brings this window back, whichever page it shows.
+        environment.instance->onRaise([ports = live.ports, ring] {
+            if (const std::shared_ptr<DskWindowChrome> chrome = ports().chrome)
+                chrome->restore();
+            ring->trace(QStringLiteral("raise"), QStringLiteral("ok"));
+        });
+    }
     live.prefs = std::make_shared<DskSecurePrefStore>(*storage);
     // One foreground for the main window, whichever signed-in page comes and goes.
     auto foreground = std::make_shared<AppForeground>();

@@ -24,6 +24,7 @@ class NimSdk;
 class OvixApp;
 class SecureStorage;
 struct DskChildLaunch;
+class DskLockedSingleInstance;
 
 // What an engine starts from. The program uses the process defaults; tests give their own
 // storage, ring (with its clock and timers) and SDK.
@@ -38,6 +39,8 @@ struct EngineEnvironment
     std::function<void(const DskChildLaunch &)> runChild;
     // The service configuration; the built-in brand's when none (tests point it at the loopback).
     std::optional<PocConfig> config;
+    // The program's single-instance lock; none in tests that start engines side by side.
+    std::shared_ptr<DskLockedSingleInstance> instance;
 
     static EngineEnvironment program();
 };

@@ -6,6 +6,7 @@
 #include "desktop/host/desktop_host.h"
 #include "desktop/window/dsk_desktop_window_service.h"
 #include "desktop/window/dsk_window_bridge.h"
+#include "desktop/window/dsk_window_chrome.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -28,7 +29,7 @@ bool holdPortActsOn(const DskWindowMemory &port, const QWidget &window)
 void dskFitHoldCaption(HoldScaffold &page, const DskPorts &ports)
 {
     std::shared_ptr<DskWindowMemory> window = ports.window;
-    std::shared_ptr<DskTrayMemory> tray = ports.tray;
+    std::shared_ptr<DskWindowChrome> chrome = ports.chrome;
     QPointer<QWidget> self(&page);
     page.frameContent([&](QWidget *content) {
         auto *layer = new DskResizeLayer;
@@ -37,16 +38,10 @@ void dskFitHoldCaption(HoldScaffold &page, const DskPorts &ports)
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        column->addWidget(new DskCaptionBar(window, QString(), [window, tray, self] {
-            // As the sign-in window and the shell close: the program keeps running in the tray.
-            DskWindowFrame frame;
-            if (self) {
-                const QWidget *top = self->window();
-                frame = DskWindowFrame{0, 0, double(top->width()), double(top->height())};
-            }
-            window->remember(frame.clampedToMinimum());
-            tray->hideMain();
-            window->close();
+        column->addWidget(new DskCaptionBar(window, QString(), [chrome, self] {
+            // As every page closes: the program keeps running in the tray.
+            if (chrome)
+                chrome->closeToTray(DskWindowChrome::frameOf(self.data()));
         }));
         column->addWidget(content, 1);
         layer->setChild(body);

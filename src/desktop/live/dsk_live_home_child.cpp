@@ -156,14 +156,22 @@ QCoro::Task<ChatMessage> DskLiveHome::sendChildTextDirect(ConversationSummary ro
     // Signing in here must never take an offline session online.
     if (!nim || sendHeld())
         throw StateError(kTextSendOfflineText);
+    // The live home may go with its session while the IM sign-in runs: all of it is taken
+    // now, and nothing is sent for a session that has ended.
+    const QPointer<DskLiveHome> self(this);
+    const DskNimIdSource ids = nimIds();
+    const Clock &clock = clock_;
     QCoro::Task<void> signingIn = nim->ensureLoggedIn(args.session.accid, args.session.token, args.core);
     co_await std::move(signingIn);
-    const DskNimIdSource ids = nimIds();
+    if (!self)
+        co_return co_await dskChildGone<ChatMessage>();
     QCoro::Task<std::optional<QString>> finding = ids(row);
     const QString nimId = (co_await std::move(finding)).value_or(QString()).trimmed();
+    if (!self)
+        co_return co_await dskChildGone<ChatMessage>();
     if (nimId.isEmpty())
         throw StateError(QStringLiteral("云信会话还没准备好"));
-    NimDirectSender sender(nim->sdk(), clock_);
+    NimDirectSender sender(nim->sdk(), clock);
     QCoro::Task<NimDirectReceipt> sending = sender.sendP2pText(nimId, text, clientMsgId);
     const NimDirectReceipt receipt = co_await std::move(sending);
 

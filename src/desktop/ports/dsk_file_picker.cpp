@@ -1,24 +1,33 @@
 #include "desktop/ports/dsk_file_picker.h"
 
+#include "core/async/signal_once.h"
 #include "core/errors.h"
 #include "desktop/host/desktop_host.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
 #include <algorithm>
 
 namespace orvane {
 
 namespace {
 
+// Opened and awaited, not the static getters: their nested loop would return into a page
+// that was deleted while the dialog was up.
 QCoro::Task<QStringList> openFileDialog(bool allowMultiple)
 {
-    const QString title = QStringLiteral("选择文件");
-    const QString filter = QStringLiteral("所有文件 (*)");
-    if (allowMultiple)
-        co_return QFileDialog::getOpenFileNames(nullptr, title, {}, filter);
-    const QString path = QFileDialog::getOpenFileName(nullptr, title, {}, filter);
-    co_return path.isEmpty() ? QStringList{} : QStringList{path};
+    QPointer<QFileDialog> dialog =
+        new QFileDialog(nullptr, QStringLiteral("选择文件"), {}, QStringLiteral("所有文件 (*)"));
+    dialog->setFileMode(allowMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    QCoro::Task<void> finished = signalOnce(dialog.data(), &QDialog::finished, dialog.data());
+    dialog->open();
+    co_await std::move(finished);
+    if (!dialog)
+        co_return QStringList{};
+    const QStringList paths = dialog->result() == QDialog::Accepted ? dialog->selectedFiles() : QStringList{};
+    dialog->deleteLater();
+    co_return paths;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "desktop/window/dsk_desktop_window_service.h"
 #include "desktop/window/dsk_frame_store.h"
 #include "desktop/window/dsk_window_bridge.h"
+#include "desktop/window/dsk_window_chrome.h"
 
 #include <QCoreApplication>
 
@@ -23,10 +24,13 @@ std::function<QWidget *()> dskWindowIn(std::shared_ptr<QPointer<QWidget>> slot)
 
 DskPorts createDskPortsFor()
 {
-    return DskPorts{std::make_shared<DskNoopWindowService>(),   std::make_shared<DskNoopShortcutService>(),
-                    std::make_shared<DskNoopDropService>(),     std::make_shared<DskNoopTrayService>(),
-                    std::make_shared<DskDesktopNotificationService>(),
-                    std::make_shared<DskNoopFilePickerService>(), std::make_shared<DskNoopSingleInstance>()};
+    DskPorts ports{std::make_shared<DskNoopWindowService>(),   std::make_shared<DskNoopShortcutService>(),
+                   std::make_shared<DskNoopDropService>(),     std::make_shared<DskNoopTrayService>(),
+                   std::make_shared<DskDesktopNotificationService>(),
+                   std::make_shared<DskNoopFilePickerService>(), std::make_shared<DskNoopSingleInstance>(),
+                   nullptr};
+    ports.chrome = std::make_shared<DskWindowChrome>(ports.window, ports.tray);
+    return ports;
 }
 
 DskPorts createDskLivePorts(const DskLivePortDeps &deps)
@@ -47,13 +51,16 @@ DskPorts createDskLivePorts(const DskLivePortDeps &deps)
         bridge->show();
         bridge->focusWindow();
     };
-    return DskPorts{window,
-                    std::make_shared<DskShortcutMemory>(),
-                    std::make_shared<DskPluginDropService>(),
-                    std::make_shared<DskPluginTrayService>(std::move(trayHooks)),
-                    std::make_shared<DskDesktopNotificationService>(),
-                    std::make_shared<DskDesktopFilePicker>(),
-                    std::make_shared<DskLockedSingleInstance>()};
+    DskPorts ports{window,
+                   std::make_shared<DskShortcutMemory>(),
+                   std::make_shared<DskPluginDropService>(),
+                   std::make_shared<DskPluginTrayService>(std::move(trayHooks)),
+                   std::make_shared<DskDesktopNotificationService>(),
+                   std::make_shared<DskDesktopFilePicker>(),
+                   dskProcessInstance(),
+                   nullptr};
+    ports.chrome = std::make_shared<DskWindowChrome>(ports.window, ports.tray);
+    return ports;
 }
 
 DskPorts DskPortHold::obtain(const std::function<DskPorts()> &builder)
@@ -85,12 +92,17 @@ namespace {
 
 QCoro::Task<void> acquireInstance(std::shared_ptr<DskSingleInstanceMemory> instance)
 {
-    co_await instance->acquire(); // the answer is not acted on: a second start is allowed
+    // The program claimed the lock before it read any store and a second start hands itself
+    // over there: here the flag is only taken for the engine.
+    co_await instance->acquire();
 }
 
-QCoro::Task<void> startTray(std::shared_ptr<DskTrayMemory> tray)
+QCoro::Task<void> startTray(DskPorts ports)
 {
-    co_await tray->start();
+    if (ports.chrome)
+        co_await ports.chrome->start();
+    else
+        co_await ports.tray->start();
 }
 
 QCoro::Task<void> attachWindow(std::shared_ptr<DskWindowMemory> window)
@@ -111,7 +123,7 @@ QCoro::Task<void> bootDesktopChrome(DskPorts ports, std::function<bool()> stillS
     co_await bootStep(QStringLiteral("instance"), acquireInstance(ports.singleInstance), kBootStepLimit, ring);
     if (!stillShown())
         co_return;
-    co_await bootStep(QStringLiteral("tray"), startTray(ports.tray), kBootStepLimit, ring);
+    co_await bootStep(QStringLiteral("tray"), startTray(ports), kBootStepLimit, ring);
 }
 
 QCoro::Task<void> bootDesktopChrome(DskPorts ports, std::function<bool()> stillShown)

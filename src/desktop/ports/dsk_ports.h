@@ -15,6 +15,7 @@ class QWidget;
 namespace orvane {
 
 class DskChildWindows;
+class DskWindowChrome;
 
 class BootTraceRing;
 class SecureStorage;
@@ -30,6 +31,8 @@ struct DskPorts
     std::shared_ptr<DskNotificationMemory> notifications;
     std::shared_ptr<DskFilePickerMemory> filePicker;
     std::shared_ptr<DskSingleInstanceMemory> singleInstance;
+    // Close-to-tray, restore and quit for every page of the main window, over the ports above.
+    std::shared_ptr<DskWindowChrome> chrome;
 };
 
 // What the live bundle acts on: the main window (it may still be hidden) and the storage

@@ -111,6 +111,8 @@ public:
 protected:
     // Logs the call and takes the engine's flag; true when it was free.
     bool takeFlag();
+    // Gives the flag back: what it stood for could not be had.
+    void dropFlag() { held_ = false; }
 
 private:
     QStringList log_;

@@ -107,9 +107,12 @@ void DskRowList::contextMenuEvent(QContextMenuEvent *event)
 
 void DskRowList::openRowMenu(const DskListEntry &entry, const QPoint &at)
 {
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("dsk-row-menu"));
-    menu.setStyleSheet(QStringLiteral("QMenu{background:#2A2A2A;color:#E6E6E6;border:0;padding:4px}"
+    // Not exec(): a reload's 401 or a kick may delete this page while the menu is open, and a
+    // nested loop would return into the dead list. The menu dies with the list or on close.
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(QStringLiteral("dsk-row-menu"));
+    menu->setStyleSheet(QStringLiteral("QMenu{background:#2A2A2A;color:#E6E6E6;border:0;padding:4px}"
                                       "QMenu::item{padding:6px 18px}QMenu::item:selected{background:#3A3A3A}"));
     struct Item
     {
@@ -125,14 +128,17 @@ void DskRowList::openRowMenu(const DskListEntry &entry, const QPoint &at)
         {QStringLiteral("独立窗口"), QStringLiteral("dsk-menu-popout"), DskThreadMenu::popout},
         {QStringLiteral("删除会话"), QStringLiteral("dsk-menu-delete"), DskThreadMenu::remove},
     };
+    const QPointer<DskDesktopShellState> state = state_;
     for (const Item &item : items) {
-        QAction *action = menu.addAction(item.text);
+        QAction *action = menu->addAction(item.text);
         action->setObjectName(item.key);
-        action->setData(int(item.choice));
+        const DskThreadMenu choice = item.choice;
+        connect(action, &QAction::triggered, this, [state, entry, choice] {
+            if (state)
+                state->chooseRowMenu(entry, choice);
+        });
     }
-    QAction *chosen = menu.exec(at);
-    if (chosen && state_)
-        state_->chooseRowMenu(entry, DskThreadMenu(chosen->data().toInt()));
+    menu->popup(at);
 }
 
 DskListColumn::DskListColumn(DskDesktopShellState *state, QWidget *parent) : QWidget(parent), state_(state)

@@ -1,6 +1,7 @@
 #include "desktop/boot/boot_trace.h"
 #include "desktop/shell/dsk_shell_state.h"
 #include "desktop/shortcuts/dsk_shortcuts.h"
+#include "desktop/window/dsk_window_chrome.h"
 
 #include <QPointer>
 
@@ -65,9 +66,9 @@ void DskDesktopShellState::stop()
     }
     for (const QMetaObject::Connection &link : std::as_const(subscriptions_))
         disconnect(link);
+    // Only the listener goes: the drop port is the process's, and the next session's shell
+    // listens to it again.
     subscriptions_.clear();
-    if (bundle.drops)
-        bundle.drops->dispose();
 }
 
 std::function<bool()> DskDesktopShellState::stillShown()
@@ -88,24 +89,20 @@ DskWindowFrame DskDesktopShellState::frame() const
 
 void DskDesktopShellState::closeMain()
 {
-    const DskPorts &bundle = ports();
-    bundle.window->remember(frame());
-    bundle.tray->hideMain();
-    bundle.window->close();
+    if (const auto &chrome = ports().chrome)
+        chrome->closeToTray(frame());
 }
 
 void DskDesktopShellState::quit()
 {
-    const DskPorts &bundle = ports();
-    bundle.window->remember(frame());
-    bundle.window->quit();
+    if (const auto &chrome = ports().chrome)
+        chrome->quit(frame());
 }
 
 void DskDesktopShellState::restoreMain()
 {
-    const DskPorts &bundle = ports();
-    bundle.tray->showMain();
-    bundle.window->open();
+    if (const auto &chrome = ports().chrome)
+        chrome->restore();
 }
 
 void DskDesktopShellState::toggleMaximize()
@@ -125,18 +122,16 @@ void DskDesktopShellState::syncMaximized()
 
 void DskDesktopShellState::onTray(DskTrayAction action)
 {
+    // "打开主窗" and "退出" are the window chrome's, for every page: the shell adds its own.
     switch (action) {
-    case DskTrayAction::openMain:
-        restoreMain();
-        return;
     case DskTrayAction::newChat:
         newChat();
         return;
     case DskTrayAction::mute:
         toggleMute();
         return;
+    case DskTrayAction::openMain:
     case DskTrayAction::quit:
-        quit();
         return;
     }
 }

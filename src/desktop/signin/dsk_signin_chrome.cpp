@@ -4,6 +4,7 @@
 #include "desktop/caption/caption_glyph.h"
 #include "desktop/controls/dsk_widths.h"
 #include "desktop/signin/dsk_signin_brand.h"
+#include "desktop/window/dsk_window_chrome.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -108,11 +109,8 @@ DskAuthCloseButton::DskAuthCloseButton(DskPorts ports, QWidget *parent) : QAbstr
 
 void DskAuthCloseButton::closeToTray()
 {
-    QWidget *top = window();
-    // The live window service keeps the real bounds when it can read them.
-    ports_.window->remember(DskWindowFrame{0, 0, double(top->width()), double(top->height())}.clampedToMinimum());
-    ports_.tray->hideMain();
-    ports_.window->close();
+    if (ports_.chrome)
+        ports_.chrome->closeToTray(DskWindowChrome::frameOf(this));
 }
 
 void DskAuthCloseButton::paintEvent(QPaintEvent *)

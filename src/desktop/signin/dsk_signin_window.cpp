@@ -13,6 +13,7 @@
 #include "desktop/controls/dsk_widths.h"
 #include "desktop/signin/dsk_signin_brand.h"
 #include "desktop/signin/dsk_source_pick.h"
+#include "desktop/window/dsk_window_chrome.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -354,9 +355,8 @@ DskWindowFrame DskSignInWindow::frame() const
 
 void DskSignInWindow::closeToTray()
 {
-    ports_.window->remember(frame());
-    ports_.tray->hideMain();
-    ports_.window->close();
+    if (ports_.chrome)
+        ports_.chrome->closeToTray(frame());
 }
 
 } // namespace orvane
