@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <cmath>
 
 namespace orvane {
 namespace {
@@ -137,8 +138,14 @@ void ChatRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     if (!layout)
         return;
     std::optional<QPixmap> image;
-    if (pictures_ && layout->picture && !layout->pictureKey.isEmpty())
+    if (images_ && layout->picture && !layout->pictureKey.isEmpty()) {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QSizeF frame = layout->picture->size() * ratio;
+        image = images_(layout->pictureKey, QSize(int(std::ceil(frame.width())), int(std::ceil(frame.height()))),
+                        layout->pictureCropped);
+    } else if (pictures_ && layout->picture && !layout->pictureKey.isEmpty()) {
         image = pictures_(layout->pictureKey);
+    }
     paintChatRow(*painter, *layout, option.rect.topLeft(), image ? &*image : nullptr);
     if (!pictures_ || !layout->avatar || layout->avatarUrl.trimmed().isEmpty())
         return;
