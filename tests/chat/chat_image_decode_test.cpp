@@ -206,6 +206,39 @@ TEST(ChatImageDecode, ALoaderGoneWhileItsDecodeRunsIsNotTouchedByIt)
     decodeDrain(pool); // under the sanitizers, a touch of the freed loader fails here
 }
 
+TEST(ChatImageDecode, AFastScrollDecodesOnlyThePicturesAskedForLast)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.png"));
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(path));
+    DecodeFetcher fetcher;
+    fetcher.files.insert(QStringLiteral("s1"), path);
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    ChatImageLoader loader(fetcher, nullptr, &pool);
+    const ChatMessage message = decodeImageMessage(QStringLiteral("s1"));
+    loader.ensure(message);
+    ASSERT_TRUE(spinUntil([&] { return loader.stateOf(QStringLiteral("s1"))->resolvedPath.has_value(); }));
+    QSemaphore hold;
+    pool.start([&] { hold.acquire(); });
+    // Each frame size is a picture of its own, as many rows passing by would be.
+    const int asked = ChatImageLoader::kDecodesWanted + 10;
+    for (int i = 0; i < asked; ++i)
+        loader.pictureOf(message, QSize(10 + i, 10 + i), false);
+    hold.release();
+    decodeDrain(pool);
+    EXPECT_EQ(loader.memory().count(), ChatImageLoader::kDecodesWanted);
+    EXPECT_EQ(loader.decodesRunning(), 0);
+    EXPECT_TRUE(loader.pictureOf(message, QSize(10 + asked - 1, 10 + asked - 1), false));
+    // One dropped is decoded when it is asked for again (a picture of another size stands in).
+    loader.pictureOf(message, QSize(10, 10), false);
+    EXPECT_EQ(loader.decodesRunning(), 1);
+    decodeDrain(pool);
+    EXPECT_EQ(loader.pictureOf(message, QSize(10, 10), false)->size(), QSize(10, 10));
+}
+
 TEST(ChatImageMemory, TheByteBudgetHoldsAndTheLeastRecentlyDrawnGoesFirst)
 {
     QPixmap tile(100, 100); // 40,000 bytes

@@ -1,7 +1,11 @@
 #include "chat/media/chat_image_decode.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImageReader>
+#include <QPointer>
+#include <QThread>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 
@@ -27,6 +31,8 @@ ChatImageDecodePlan chatImageDecodePlan(QSize source, QSize frame, bool cropped)
 
 ChatImageDecoded decodeChatImage(ChatImageDecodeRequest request)
 {
+    if (request.wanted && !request.wanted->load())
+        return {QImage(), false, true};
     QBuffer buffer(&request.bytes);
     QImageReader reader;
     if (request.path.isEmpty()) {
@@ -53,6 +59,20 @@ ChatImageDecoded decodeChatImage(ChatImageDecodeRequest request)
     if (image.size() == plan.scaled && plan.visible != image.rect())
         image = image.copy(plan.visible);
     return {image, false};
+}
+
+QThreadPool &chatImageDecodePool()
+{
+    // One for the process rather than the global pool: a fast scroll queues many decodes,
+    // and they must neither hold up other background work nor take the cores the UI thread
+    // paints on. The application owns it, so its threads are joined before the program ends.
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
+        pool->setThreadPriority(QThread::LowPriority);
+    }
+    return *pool;
 }
 
 } // namespace orvane

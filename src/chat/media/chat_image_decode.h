@@ -5,6 +5,10 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <atomic>
+#include <memory>
+
+class QThreadPool;
 
 namespace orvane {
 
@@ -20,6 +24,8 @@ struct ChatImageDecodeRequest
     QByteArray bytes;
     QSize frame;
     bool cropped = false;
+    // Cleared while the decode still waits for a thread: it is then skipped.
+    std::shared_ptr<std::atomic_bool> wanted;
 };
 
 struct ChatImageDecoded
@@ -27,6 +33,8 @@ struct ChatImageDecoded
     QImage image;
     // The header declared too many pixels, or no size at all: nothing was decoded.
     bool refused = false;
+    // No longer wanted when its turn came: nothing was read.
+    bool skipped = false;
 };
 
 // How a picture of `source` pixels is read for a frame: the size the reader scales it to
@@ -42,5 +50,8 @@ ChatImageDecodePlan chatImageDecodePlan(QSize source, QSize frame, bool cropped)
 // Reads the picture scaled to its frame; safe on any thread. A null image when it cannot be
 // read; `refused` when its header alone rules it out.
 ChatImageDecoded decodeChatImage(ChatImageDecodeRequest request);
+
+// The few low-priority threads every bubble's decode runs on.
+QThreadPool &chatImageDecodePool();
 
 } // namespace orvane

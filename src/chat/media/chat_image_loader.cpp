@@ -44,7 +44,7 @@ QString chatImageSourceKey(const ChatMessage &message)
 }
 
 ChatImageLoader::ChatImageLoader(ChatImageFetcher &fetcher, QObject *parent, QThreadPool *pool, qint64 memoryBudget)
-    : QObject(parent), fetcher_(fetcher), pool_(pool ? pool : QThreadPool::globalInstance()), memory_(memoryBudget)
+    : QObject(parent), fetcher_(fetcher), pool_(pool ? pool : &chatImageDecodePool()), memory_(memoryBudget)
 {
 }
 
@@ -109,7 +109,15 @@ std::optional<QPixmap> ChatImageLoader::pictureOf(const ChatMessage &message, QS
     if (std::optional<QPixmap> hit = memory_.find(key))
         return hit;
     if (!decoding_.contains(key)) {
-        decoding_.insert(key);
+        auto ticket = std::make_shared<Ticket>();
+        request.wanted = ticket->wanted;
+        decoding_.insert(key, ticket);
+        std::erase_if(asked_, [](const std::shared_ptr<Ticket> &t) { return t->done; });
+        asked_.push_back(ticket);
+        while (asked_.size() > size_t(kDecodesWanted)) {
+            asked_.front()->wanted->store(false);
+            asked_.pop_front();
+        }
         decode(id, source, key, std::move(request));
     }
     const auto earlier = latest_.constFind(source);
@@ -124,7 +132,10 @@ QCoro::Task<void> ChatImageLoader::decode(QString id, QString source, QString ke
     const ChatImageDecoded decoded = co_await future;
     if (!self)
         co_return;
-    decoding_.remove(key);
+    if (const std::shared_ptr<Ticket> ticket = decoding_.take(key))
+        ticket->done = true;
+    if (decoded.skipped)
+        co_return; // asked for again when its row is painted again
     if (decoded.image.isNull()) {
         broken_.insert(source);
         ChatImageState *state = states_.contains(id) ? &states_[id] : nullptr;

@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QSet>
 #include <QString>
+#include <deque>
 #include <optional>
 
 class QThreadPool;
@@ -91,6 +92,8 @@ public:
     // never comes; a file's marks its bubble failed.
     std::optional<QPixmap> pictureOf(const ChatMessage &message, QSize frame, bool cropped);
     const ChatImageMemory &memory() const { return memory_; }
+    // Decodes kept waiting at most; older ones are dropped.
+    static constexpr int kDecodesWanted = 24;
     int decodesRunning() const { return int(decoding_.size()); }
     // The address the last download asked for (tests and logs).
     QString lastDownloadUrl() const { return lastUrl_; }
@@ -109,9 +112,16 @@ private:
     QThreadPool *pool_;
     QHash<QString, ChatImageState> states_;
     ChatImageMemory memory_;
-    // Keys of the decodes under way; sources that did not decode; per source, the key of
-    // its latest picture.
-    QSet<QString> decoding_;
+    // Keys of the decodes under way, and the latest asked for, newest last: older ones beyond
+    // a screenful are skipped when their turn comes (a fast scroll asks for many). Sources that
+    // did not decode; per source, the key of its latest picture.
+    struct Ticket
+    {
+        std::shared_ptr<std::atomic_bool> wanted = std::make_shared<std::atomic_bool>(true);
+        bool done = false;
+    };
+    QHash<QString, std::shared_ptr<Ticket>> decoding_;
+    std::deque<std::shared_ptr<Ticket>> asked_;
     QSet<QString> broken_;
     QHash<QString, QString> latest_;
     int generations_ = 0;
