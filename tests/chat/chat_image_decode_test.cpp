@@ -170,16 +170,18 @@ TEST(ChatImageDecode, ABubbleDecodesOffTheUiThreadAtItsFramesSize)
     // The worker is held: painting gets the placeholder at once instead of waiting.
     QSemaphore hold;
     pool.start([&] { hold.acquire(); });
-    EXPECT_FALSE(loader.pictureOf(message, QSize(320, 240), false));
+    EXPECT_FALSE(loader.pictureOf(message, QSize(320, 240), false, 2.0));
     EXPECT_EQ(loader.decodesRunning(), 1);
     QStringList ready;
     QObject::connect(&loader, &ChatImageLoader::pictureReady, [&](const QString &id) { ready.append(id); });
     hold.release();
     decodeDrain(pool);
     EXPECT_EQ(ready, QStringList{QStringLiteral("b1")});
-    const std::optional<QPixmap> picture = loader.pictureOf(message, QSize(320, 240), false);
+    const std::optional<QPixmap> picture = loader.pictureOf(message, QSize(320, 240), false, 2.0);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->size(), QSize(320, 240));
+    // At two device pixels a point it fills a 160x120 frame 1:1, without scaling.
+    EXPECT_EQ(picture->deviceIndependentSize(), QSizeF(160, 120));
     EXPECT_EQ(loader.memory().bytes(), 320 * 240 * 4);
 }
 

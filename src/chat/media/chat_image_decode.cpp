@@ -58,6 +58,7 @@ ChatImageDecoded decodeChatImage(ChatImageDecodeRequest request)
         return {};
     if (image.size() == plan.scaled && plan.visible != image.rect())
         image = image.copy(plan.visible);
+    image.setDevicePixelRatio(request.ratio > 0 ? request.ratio : 1.0);
     return {image, false};
 }
 

@@ -24,6 +24,8 @@ struct ChatImageDecodeRequest
     QByteArray bytes;
     QSize frame;
     bool cropped = false;
+    // Device pixels per logical pixel of the frame: the picture's own, so it draws 1:1.
+    qreal ratio = 1.0;
     // Cleared while the decode still waits for a thread: it is then skipped.
     std::shared_ptr<std::atomic_bool> wanted;
 };

@@ -86,13 +86,14 @@ ChatImageState *ChatImageLoader::current(const QString &id, int generation)
     return found == states_.end() || found->generation != generation ? nullptr : &*found;
 }
 
-std::optional<QPixmap> ChatImageLoader::pictureOf(const ChatMessage &message, QSize frame, bool cropped)
+std::optional<QPixmap> ChatImageLoader::pictureOf(const ChatMessage &message, QSize frame, bool cropped, qreal ratio)
 {
     const QString &id = message.clientMsgId;
     const ChatImageState *state = stateOf(id);
     ChatImageDecodeRequest request;
     request.frame = frame;
     request.cropped = cropped;
+    request.ratio = ratio;
     QString source;
     if (message.localPreview && !message.localPreview->isEmpty()) {
         source = QStringLiteral("mem:") + id;

@@ -90,7 +90,8 @@ public:
     // frame yet, its decode starts, an earlier decode of the same source stands in meanwhile
     // (none at first), and `pictureReady` follows. A picture that cannot or may not be decoded
     // never comes; a file's marks its bubble failed.
-    std::optional<QPixmap> pictureOf(const ChatMessage &message, QSize frame, bool cropped);
+    // `ratio` is the device pixels per logical pixel the picture is drawn at.
+    std::optional<QPixmap> pictureOf(const ChatMessage &message, QSize frame, bool cropped, qreal ratio = 1.0);
     const ChatImageMemory &memory() const { return memory_; }
     // Decodes kept waiting at most; older ones are dropped.
     static constexpr int kDecodesWanted = 24;

@@ -49,7 +49,9 @@ void ChatMediaRows::attach(ChatRowDelegate &delegate, QAbstractItemView &view, C
     delegate.setMediaStateSource([this](const ChatRowItem &row) { return stateOf(row); });
     delegate.setPictureSource([this](const QString &key) { return pictureOf(key); });
     delegate.setImageSource(
-        [this](const QString &key, QSize frame, bool cropped) { return imagePictureOf(key, frame, cropped); });
+        [this](const QString &key, QSize frame, bool cropped, qreal ratio) {
+            return imagePictureOf(key, frame, cropped, ratio);
+        });
     connect(&delegate, &ChatRowDelegate::mediaActivated, this, &ChatMediaRows::activate);
 }
 
@@ -86,12 +88,12 @@ std::optional<QPixmap> ChatMediaRows::pictureOf(const QString &key) const
     return std::nullopt; // image bodies are asked with their frame
 }
 
-std::optional<QPixmap> ChatMediaRows::imagePictureOf(const QString &key, QSize frame, bool cropped)
+std::optional<QPixmap> ChatMediaRows::imagePictureOf(const QString &key, QSize frame, bool cropped, qreal ratio)
 {
     if (!key.startsWith(kChatImagePictureScheme))
         return std::nullopt;
     const SharedChatMessage message = messages_.value(key.mid(kChatImagePictureScheme.size()));
-    return message ? loader_.pictureOf(*message, frame, cropped) : std::nullopt;
+    return message ? loader_.pictureOf(*message, frame, cropped, ratio) : std::nullopt;
 }
 
 void ChatMediaRows::activate(const SharedChatRow &row, const QString &key)

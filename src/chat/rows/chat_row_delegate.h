@@ -49,8 +49,10 @@ public:
     using MediaStateSource = std::function<ChatRowMediaState(const ChatRowItem &row)>;
     void setMediaStateSource(MediaStateSource source) { mediaStates_ = std::move(source); }
     // When set, image pictures come from here instead, asked with the frame they fill in
-    // device pixels and whether it shows only their top, so that they are decoded to fit.
-    using ImageSource = std::function<std::optional<QPixmap>(const QString &key, QSize frame, bool cropped)>;
+    // device pixels, whether it shows only their top and the device pixel ratio, so that they
+    // are decoded to fit and drawn 1:1.
+    using ImageSource =
+        std::function<std::optional<QPixmap>(const QString &key, QSize frame, bool cropped, qreal ratio)>;
     void setImageSource(ImageSource source) { images_ = std::move(source); }
     // The room images may take in height follows the window's.
     void setWindowHeight(double height);
