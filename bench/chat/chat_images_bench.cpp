@@ -169,7 +169,8 @@ void BM_ChatImagesScroll(benchmark::State &state)
     std::sort(sorted.begin(), sorted.end());
     state.counters["max_paint_ms"] = sorted.empty() ? 0 : sorted.back();
     state.counters["p99_paint_ms"] = sorted.empty() ? 0 : sorted[sorted.size() * 99 / 100];
-    state.counters["paints_over_8ms"] = double(std::count_if(paints.begin(), paints.end(), [](double t) { return t > 8; }));
+    state.counters["paints_over_8ms"] =
+        double(std::count_if(paints.begin(), paints.end(), [](double t) { return t > 8; }));
     // The rest of the UI thread's work between frames: decoded pictures arriving, layouts.
     state.counters["max_between_frames_ms"] = slowestEvents;
     state.counters["peak_decoded_MiB"] = peak / 1048576.0;

@@ -106,7 +106,8 @@ std::optional<QPixmap> ChatImageLoader::pictureOf(const ChatMessage &message, QS
     }
     if (broken_.contains(source))
         return std::nullopt;
-    const QString key = source + QStringLiteral("@%1x%2%3").arg(frame.width()).arg(frame.height()).arg(cropped ? "c" : "");
+    const QString key =
+        source + QStringLiteral("@%1x%2%3").arg(frame.width()).arg(frame.height()).arg(cropped ? "c" : "");
     if (std::optional<QPixmap> hit = memory_.find(key))
         return hit;
     if (!decoding_.contains(key)) {
