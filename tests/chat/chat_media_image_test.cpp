@@ -190,8 +190,9 @@ TEST(ChatMediaLoader, AStatusChangeKeepsThePictureAndSentBytesNeedNoLookup)
     MediaGateFetcher::settleDown();
     EXPECT_EQ(fetcher.lookups, 1);
     EXPECT_FALSE(loader.stateOf(QStringLiteral("c3"))->loading);
-    ASSERT_TRUE(loader.pictureOf(sent));
-    EXPECT_EQ(loader.pictureOf(sent)->size(), QSize(4, 4));
+    // Decoded in the background; smaller than its frame, it keeps its size.
+    EXPECT_TRUE(spinUntil([&] { return loader.pictureOf(sent, QSize(40, 40), false).has_value(); }));
+    EXPECT_EQ(loader.pictureOf(sent, QSize(40, 40), false)->size(), QSize(4, 4));
 }
 
 QList<media::ChatImageSlide> mediaSlides(int n)

@@ -163,7 +163,7 @@ TEST(ChatMediaShots, ImageBubblesAndFileCardsInTheList)
     view.show();
     spinUntil([&] {
         const ChatImageState *failed = media.images().stateOf(QStringLiteral("i4"));
-        return failed && failed->failed;
+        return failed && failed->failed && media.images().memory().count() >= 3;
     });
     QCoreApplication::processEvents();
     const QImage picture = view.viewport()->grab().toImage();

@@ -3,7 +3,10 @@
 #include "media/chat_image_cache.h"
 #include "media/chat_image_display.h"
 
+#include <QCoro/QCoroFuture>
 #include <QPointer>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace orvane {
 
@@ -40,7 +43,10 @@ QString chatImageSourceKey(const ChatMessage &message)
            message.media->localPath.value_or(QString());
 }
 
-ChatImageLoader::ChatImageLoader(ChatImageFetcher &fetcher, QObject *parent) : QObject(parent), fetcher_(fetcher) {}
+ChatImageLoader::ChatImageLoader(ChatImageFetcher &fetcher, QObject *parent, QThreadPool *pool, qint64 memoryBudget)
+    : QObject(parent), fetcher_(fetcher), pool_(pool ? pool : &chatImageDecodePool()), memory_(memoryBudget)
+{
+}
 
 void ChatImageLoader::ensure(const ChatMessage &message)
 {
@@ -80,29 +86,72 @@ ChatImageState *ChatImageLoader::current(const QString &id, int generation)
     return found == states_.end() || found->generation != generation ? nullptr : &*found;
 }
 
-std::optional<QPixmap> ChatImageLoader::pictureOf(const ChatMessage &message) const
+std::optional<QPixmap> ChatImageLoader::pictureOf(const ChatMessage &message, QSize frame, bool cropped, qreal ratio)
 {
-    const ChatImageState *state = stateOf(message.clientMsgId);
-    QString key;
-    if (message.localPreview && !message.localPreview->isEmpty())
-        key = QStringLiteral("mem:") + message.clientMsgId;
-    else if (state && state->resolvedPath && !state->resolvedPath->isEmpty())
-        key = *state->resolvedPath + QLatin1Char('#') + QString::number(state->retryCount);
-    else
+    const QString &id = message.clientMsgId;
+    const ChatImageState *state = stateOf(id);
+    ChatImageDecodeRequest request;
+    request.frame = frame;
+    request.cropped = cropped;
+    request.ratio = ratio;
+    QString source;
+    if (message.localPreview && !message.localPreview->isEmpty()) {
+        source = QStringLiteral("mem:") + id;
+        request.bytes = *message.localPreview;
+    } else if (state && !state->failed && state->resolvedPath && !state->resolvedPath->isEmpty()) {
+        source = *state->resolvedPath + QLatin1Char('#') + QString::number(state->retryCount);
+        request.path = *state->resolvedPath;
+    } else {
         return std::nullopt;
-    auto found = pixmaps_.constFind(key);
-    if (found != pixmaps_.constEnd())
-        return *found;
-    QPixmap pixmap;
-    const bool ok = key.startsWith(QLatin1String("mem:")) ? pixmap.loadFromData(*message.localPreview)
-                                                          : pixmap.load(*state->resolvedPath);
-    if (!ok || pixmap.isNull())
+    }
+    if (broken_.contains(source))
         return std::nullopt;
-    // Bounded: a page holds the pictures of its own bubbles only.
-    if (pixmaps_.size() > 200)
-        pixmaps_.clear();
-    pixmaps_.insert(key, pixmap);
-    return pixmap;
+    const QString key =
+        source + QStringLiteral("@%1x%2%3").arg(frame.width()).arg(frame.height()).arg(cropped ? "c" : "");
+    if (std::optional<QPixmap> hit = memory_.find(key))
+        return hit;
+    if (!decoding_.contains(key)) {
+        auto ticket = std::make_shared<Ticket>();
+        request.wanted = ticket->wanted;
+        decoding_.insert(key, ticket);
+        std::erase_if(asked_, [](const std::shared_ptr<Ticket> &t) { return t->done; });
+        asked_.push_back(ticket);
+        while (asked_.size() > size_t(kDecodesWanted)) {
+            asked_.front()->wanted->store(false);
+            asked_.pop_front();
+        }
+        decode(id, source, key, std::move(request));
+    }
+    const auto earlier = latest_.constFind(source);
+    return earlier == latest_.constEnd() ? std::nullopt : memory_.find(*earlier);
+}
+
+QCoro::Task<void> ChatImageLoader::decode(QString id, QString source, QString key, ChatImageDecodeRequest request)
+{
+    QPointer<ChatImageLoader> self(this);
+    // The worker holds only its own copies: the loader may be gone before it ends.
+    QFuture<ChatImageDecoded> future = QtConcurrent::run(pool_, &decodeChatImage, std::move(request));
+    const ChatImageDecoded decoded = co_await future;
+    if (!self)
+        co_return;
+    if (const std::shared_ptr<Ticket> ticket = decoding_.take(key))
+        ticket->done = true;
+    if (decoded.skipped)
+        co_return; // asked for again when its row is painted again
+    if (decoded.image.isNull()) {
+        broken_.insert(source);
+        ChatImageState *state = states_.contains(id) ? &states_[id] : nullptr;
+        // A file that does not decode fails its bubble as a failed download does.
+        if (state && state->resolvedPath &&
+            source == *state->resolvedPath + QLatin1Char('#') + QString::number(state->retryCount)) {
+            state->failed = true;
+            Q_EMIT changed(id);
+        }
+        co_return;
+    }
+    memory_.insert(key, QPixmap::fromImage(decoded.image));
+    latest_.insert(source, key);
+    Q_EMIT pictureReady(id);
 }
 
 QCoro::Task<void> ChatImageLoader::load(ChatMessage message, int generation)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chat/media/chat_image_decode.h"
+#include "chat/media/chat_image_memory.h"
 #include "core/chat_message.h"
 #include "media/chat_http_fetch.h"
 
@@ -7,8 +9,12 @@
 #include <QHash>
 #include <QObject>
 #include <QPixmap>
+#include <QSet>
 #include <QString>
+#include <deque>
 #include <optional>
+
+class QThreadPool;
 
 namespace orvane::media {
 class ChatImageCache;
@@ -61,12 +67,15 @@ struct ChatImageState
 
 // The image bubbles of one chat page: their loads, their states and their pictures. Rows
 // are painted, so the state lives here, keyed by client message id, and the delegate asks
-// for it at paint time; `changed` tells the view to repaint.
+// for it at paint time; `changed` tells the view to lay out and repaint.
+// Pictures are decoded on `pool`, scaled to the frame they fill, into a memory with a byte
+// budget; painting never waits for a decode.
 class ChatImageLoader : public QObject
 {
     Q_OBJECT
 public:
-    explicit ChatImageLoader(ChatImageFetcher &fetcher, QObject *parent = nullptr);
+    explicit ChatImageLoader(ChatImageFetcher &fetcher, QObject *parent = nullptr, QThreadPool *pool = nullptr,
+                             qint64 memoryBudget = ChatImageMemory::kDefaultBudget);
 
     // Starts the bubble's load when it is new or its picture source changed.
     void ensure(const ChatMessage &message);
@@ -76,21 +85,46 @@ public:
     void forget(const QString &clientMsgId);
 
     const ChatImageState *stateOf(const QString &clientMsgId) const;
-    // The picture to draw, when one is had: the bytes just sent, else the resolved file.
-    std::optional<QPixmap> pictureOf(const ChatMessage &message) const;
+    // The picture to draw in a frame of `frame` device pixels (only its top shown when
+    // `cropped`): the bytes just sent, else the resolved file. When it is not decoded for that
+    // frame yet, its decode starts, an earlier decode of the same source stands in meanwhile
+    // (none at first), and `pictureReady` follows. A picture that cannot or may not be decoded
+    // never comes; a file's marks its bubble failed.
+    // `ratio` is the device pixels per logical pixel the picture is drawn at.
+    std::optional<QPixmap> pictureOf(const ChatMessage &message, QSize frame, bool cropped, qreal ratio = 1.0);
+    const ChatImageMemory &memory() const { return memory_; }
+    // Decodes kept waiting at most; older ones are dropped.
+    static constexpr int kDecodesWanted = 24;
+    int decodesRunning() const { return int(decoding_.size()); }
     // The address the last download asked for (tests and logs).
     QString lastDownloadUrl() const { return lastUrl_; }
 
 Q_SIGNALS:
     void changed(const QString &clientMsgId);
+    // A picture asked for by `pictureOf` was decoded: the row repaints.
+    void pictureReady(const QString &clientMsgId);
 
 private:
     QCoro::Task<void> load(ChatMessage message, int generation);
+    QCoro::Task<void> decode(QString id, QString source, QString key, ChatImageDecodeRequest request);
     ChatImageState *current(const QString &id, int generation);
 
     ChatImageFetcher &fetcher_;
+    QThreadPool *pool_;
     QHash<QString, ChatImageState> states_;
-    mutable QHash<QString, QPixmap> pixmaps_;
+    ChatImageMemory memory_;
+    // Keys of the decodes under way, and the latest asked for, newest last: older ones beyond
+    // a screenful are skipped when their turn comes (a fast scroll asks for many). Sources that
+    // did not decode; per source, the key of its latest picture.
+    struct Ticket
+    {
+        std::shared_ptr<std::atomic_bool> wanted = std::make_shared<std::atomic_bool>(true);
+        bool done = false;
+    };
+    QHash<QString, std::shared_ptr<Ticket>> decoding_;
+    std::deque<std::shared_ptr<Ticket>> asked_;
+    QSet<QString> broken_;
+    QHash<QString, QString> latest_;
     int generations_ = 0;
     QString lastUrl_;
 };

@@ -33,6 +33,11 @@ ChatMediaRows::ChatMediaRows(ChatImageFetcher &images, ChatFileOpenBackend &file
             Qt::QueuedConnection);
     };
     connect(&loader_, &ChatImageLoader::changed, this, repaint);
+    // A decoded picture changes no layout: the rows showing it are painted again.
+    connect(&loader_, &ChatImageLoader::pictureReady, this, [this] {
+        if (view_)
+            view_->viewport()->update();
+    });
     connect(&opener_, &ChatFileOpener::changed, this, repaint);
     connect(&opener_, &ChatFileOpener::notice, this, &ChatMediaRows::notice);
 }
@@ -43,6 +48,10 @@ void ChatMediaRows::attach(ChatRowDelegate &delegate, QAbstractItemView &view, C
     avatars_ = std::move(avatars);
     delegate.setMediaStateSource([this](const ChatRowItem &row) { return stateOf(row); });
     delegate.setPictureSource([this](const QString &key) { return pictureOf(key); });
+    delegate.setImageSource(
+        [this](const QString &key, QSize frame, bool cropped, qreal ratio) {
+            return imagePictureOf(key, frame, cropped, ratio);
+        });
     connect(&delegate, &ChatRowDelegate::mediaActivated, this, &ChatMediaRows::activate);
 }
 
@@ -76,8 +85,15 @@ std::optional<QPixmap> ChatMediaRows::pictureOf(const QString &key) const
 {
     if (!key.startsWith(kChatImagePictureScheme))
         return avatars_ ? avatars_(key) : std::nullopt;
+    return std::nullopt; // image bodies are asked with their frame
+}
+
+std::optional<QPixmap> ChatMediaRows::imagePictureOf(const QString &key, QSize frame, bool cropped, qreal ratio)
+{
+    if (!key.startsWith(kChatImagePictureScheme))
+        return std::nullopt;
     const SharedChatMessage message = messages_.value(key.mid(kChatImagePictureScheme.size()));
-    return message ? loader_.pictureOf(*message) : std::nullopt;
+    return message ? loader_.pictureOf(*message, frame, cropped, ratio) : std::nullopt;
 }
 
 void ChatMediaRows::activate(const SharedChatRow &row, const QString &key)

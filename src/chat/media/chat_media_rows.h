@@ -29,6 +29,8 @@ public:
 
     ChatRowMediaState stateOf(const ChatRowItem &row);
     std::optional<QPixmap> pictureOf(const QString &key) const;
+    // The picture of an image body, decoded for its frame (device pixels).
+    std::optional<QPixmap> imagePictureOf(const QString &key, QSize frame, bool cropped, qreal ratio);
     // A media control of a row, by its key.
     void activate(const SharedChatRow &row, const QString &key);
 

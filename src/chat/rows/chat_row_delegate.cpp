@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <cmath>
 
 namespace orvane {
 namespace {
@@ -29,6 +30,13 @@ void paintChatRowPicture(QPainter &painter, const QRectF &frame, const QPixmap &
     clip.addRoundedRect(frame, 8, 8);
     painter.setClipPath(clip);
     const QSizeF source = picture.deviceIndependentSize();
+    // A picture decoded for this frame is copied as it is, without scaling.
+    if (std::abs(source.width() - frame.width()) < 1 && std::abs(source.height() - frame.height()) < 1) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawPixmap(frame.topLeft(), picture);
+        painter.restore();
+        return;
+    }
     QRectF target;
     if (cropped) {
         const double height = source.width() > 0 ? frame.width() * source.height() / source.width() : frame.height();
@@ -137,8 +145,14 @@ void ChatRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     if (!layout)
         return;
     std::optional<QPixmap> image;
-    if (pictures_ && layout->picture && !layout->pictureKey.isEmpty())
+    if (images_ && layout->picture && !layout->pictureKey.isEmpty()) {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QSizeF frame = layout->picture->size() * ratio;
+        image = images_(layout->pictureKey, QSize(int(std::ceil(frame.width())), int(std::ceil(frame.height()))),
+                        layout->pictureCropped, ratio);
+    } else if (pictures_ && layout->picture && !layout->pictureKey.isEmpty()) {
         image = pictures_(layout->pictureKey);
+    }
     paintChatRow(*painter, *layout, option.rect.topLeft(), image ? &*image : nullptr);
     if (!pictures_ || !layout->avatar || layout->avatarUrl.trimmed().isEmpty())
         return;

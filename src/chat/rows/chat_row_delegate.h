@@ -48,6 +48,12 @@ public:
     // Image pictures come from the picture source under "chatimage:" + the client message id.
     using MediaStateSource = std::function<ChatRowMediaState(const ChatRowItem &row)>;
     void setMediaStateSource(MediaStateSource source) { mediaStates_ = std::move(source); }
+    // When set, image pictures come from here instead, asked with the frame they fill in
+    // device pixels, whether it shows only their top and the device pixel ratio, so that they
+    // are decoded to fit and drawn 1:1.
+    using ImageSource =
+        std::function<std::optional<QPixmap>(const QString &key, QSize frame, bool cropped, qreal ratio)>;
+    void setImageSource(ImageSource source) { images_ = std::move(source); }
     // The room images may take in height follows the window's.
     void setWindowHeight(double height);
 
@@ -63,6 +69,7 @@ Q_SIGNALS:
 private:
     PictureSource pictures_;
     MediaStateSource mediaStates_;
+    ImageSource images_;
     struct Cached
     {
         SharedChatRow row;

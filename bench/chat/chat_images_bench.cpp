@@ -1,0 +1,184 @@
+#include "app/theme/ovix_theme.h"
+#include "chat/media/chat_file_card.h"
+#include "chat/media/chat_image_decode.h"
+#include "chat/media/chat_image_loader.h"
+#include "chat/media/chat_media_rows.h"
+#include "chat/rows/chat_row_delegate.h"
+#include "chat/rows/chat_row_model.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLinearGradient>
+#include <QListView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+void imagesBenchApp()
+{
+    static int argc = 1;
+    static char name[] = "orvane_chat_images_bench";
+    static char *argv[] = {name, nullptr};
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+}
+
+// Every picture is "in the cache" under its message id.
+class ImagesBenchFetcher : public ChatImageFetcher
+{
+public:
+    QCoro::Task<std::optional<QString>> lookup(QString key, std::optional<QString>, QString,
+                                               std::optional<QString>) override
+    {
+        co_return files.contains(key) ? std::optional<QString>(files.value(key)) : std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> lookupFull(QString key, std::optional<QString>, QString) override
+    {
+        co_return files.contains(key) ? std::optional<QString>(files.value(key)) : std::nullopt;
+    }
+    QCoro::Task<QString> download(QString, media::ChatProgress, QString, QString) override { co_return QString(); }
+    bool autoFetch() const override { return false; }
+    QHash<QString, QString> files;
+};
+
+class ImagesBenchFiles : public ChatFileOpenBackend
+{
+public:
+    QCoro::Task<bool> isCached(media::ChatFileRef) override { co_return false; }
+    QCoro::Task<void> openOrDownload(media::ChatFileRef, QString, media::ChatProgress) override { co_return; }
+};
+
+QImage imagesBenchPicture(int w, int h, int hue)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, w, h);
+    gradient.setColorAt(0, QColor::fromHsv(hue, 160, 220));
+    gradient.setColorAt(1, QColor::fromHsv((hue + 120) % 360, 200, 120));
+    painter.fillRect(image.rect(), gradient);
+    return image;
+}
+
+// 2,000 image messages over a few pictures of mixed sizes up to 4096x4096, written once in a
+// temporary folder; each message has its own link to one, so that no two share a decode.
+struct ImagesBenchChat
+{
+    QTemporaryDir dir;
+    ImagesBenchFetcher fetcher;
+    QList<SharedChatRow> rows;
+
+    explicit ImagesBenchChat(int count)
+    {
+        const QList<QSize> sizes = {{64, 64},     {640, 480},   {1024, 768},  {1920, 1080},
+                                    {1080, 1920}, {3000, 2000}, {4096, 4096}, {4096, 1024}};
+        QStringList pictures;
+        for (int i = 0; i < sizes.size(); ++i) {
+            const QString path = dir.filePath(QStringLiteral("p%1.%2").arg(i).arg(i % 2 ? "png" : "jpg"));
+            imagesBenchPicture(sizes[i].width(), sizes[i].height(), i * 45).save(path);
+            pictures.append(path);
+        }
+        for (int i = 0; i < count; ++i) {
+            const int which = (i * 5) % sizes.size();
+            const QString id = QStringLiteral("c%1").arg(i);
+            const QString link = dir.filePath(id);
+            QFile::link(pictures[which], link);
+            fetcher.files.insert(id, link);
+            ChatMessage m;
+            m.id = i + 1;
+            m.clientMsgId = id;
+            m.senderAccid = i % 3 == 0 ? QStringLiteral("ov1") : QStringLiteral("ov2");
+            m.kind = QStringLiteral("image");
+            m.status = QStringLiteral("sent");
+            ChatMedia media;
+            media.url = QStringLiteral("https://cdn.example/") + id;
+            media.width = sizes[which].width();
+            media.height = sizes[which].height();
+            m.media = media;
+            ChatRowItem row;
+            row.identity = QStringLiteral("m:") + id;
+            row.kind = ChatBodyKind::image;
+            row.mine = m.senderAccid == QLatin1String("ov1");
+            row.avatarLetter = row.mine ? QStringLiteral("我") : QStringLiteral("小");
+            row.message = shareChatMessage(std::move(m));
+            rows.append(std::make_shared<const ChatRowItem>(std::move(row)));
+        }
+    }
+};
+
+// Scrolling the whole chat from the newest picture to the oldest by a flick a frame, the
+// decodes answering between frames as they finish. Reports the slowest paint of a frame on
+// the UI thread and the most decoded bytes held at once, against the memory's budget.
+void BM_ChatImagesScroll(benchmark::State &state)
+{
+    imagesBenchApp();
+    ImagesBenchChat chat(2'000);
+    ImagesBenchFiles files;
+    std::vector<double> paints;
+    double slowestEvents = 0;
+    qint64 peak = 0;
+    qint64 budget = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        ChatRowModel model;
+        model.apply(chat.rows);
+        ChatRowDelegate delegate(ovixSnowTheme());
+        delegate.setWindowHeight(760);
+        QListView view;
+        view.setModel(&model);
+        view.setItemDelegate(&delegate);
+        view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        ChatMediaRows media(chat.fetcher, files);
+        media.attach(delegate, view);
+        view.resize(520, 760);
+        view.show();
+        QCoreApplication::processEvents();
+        QScrollBar *bar = view.verticalScrollBar();
+        QImage frame(view.viewport()->size() * view.devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(view.devicePixelRatioF());
+        for (int at = bar->maximum(); at >= 0; at -= 240) {
+            bar->setValue(at);
+            QElapsedTimer clock;
+            clock.start();
+            {
+                QPainter painter(&frame);
+                view.viewport()->render(&painter);
+            }
+            paints.push_back(clock.nsecsElapsed() / 1e6);
+            ++frames;
+            clock.restart();
+            QCoreApplication::processEvents();
+            slowestEvents = std::max(slowestEvents, clock.nsecsElapsed() / 1e6);
+        }
+        chatImageDecodePool().waitForDone();
+        QCoreApplication::processEvents();
+        peak = std::max(peak, media.images().memory().peakBytes());
+        budget = media.images().memory().budget();
+    }
+    state.counters["frames"] = frames;
+    std::vector<double> sorted = paints;
+    std::sort(sorted.begin(), sorted.end());
+    state.counters["max_paint_ms"] = sorted.empty() ? 0 : sorted.back();
+    state.counters["p99_paint_ms"] = sorted.empty() ? 0 : sorted[sorted.size() * 99 / 100];
+    state.counters["paints_over_8ms"] =
+        double(std::count_if(paints.begin(), paints.end(), [](double t) { return t > 8; }));
+    // The rest of the UI thread's work between frames: decoded pictures arriving, layouts.
+    state.counters["max_between_frames_ms"] = slowestEvents;
+    state.counters["peak_decoded_MiB"] = peak / 1048576.0;
+    state.counters["budget_MiB"] = budget / 1048576.0;
+    if (peak > budget)
+        state.SkipWithError("decoded pictures went over their budget");
+}
+BENCHMARK(BM_ChatImagesScroll)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+} // namespace orvane

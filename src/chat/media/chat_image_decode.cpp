@@ -1,0 +1,79 @@
+#include "chat/media/chat_image_decode.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImageReader>
+#include <QPointer>
+#include <QThread>
+#include <QThreadPool>
+#include <algorithm>
+#include <cmath>
+
+namespace orvane {
+
+ChatImageDecodePlan chatImageDecodePlan(QSize source, QSize frame, bool cropped)
+{
+    if (source.isEmpty())
+        return {};
+    const double fw = std::max(1, frame.width());
+    const double fh = std::max(1, frame.height());
+    const double w = source.width();
+    const double h = source.height();
+    // A cropped frame keeps the picture's width and shows its top; any other frame is covered.
+    const double scale = std::min(1.0, cropped ? fw / w : std::max(fw / w, fh / h));
+    const QSize scaled(std::max(1, int(std::lround(w * scale))), std::max(1, int(std::lround(h * scale))));
+    const double toScaled = cropped ? scaled.width() / fw : std::min(scaled.width() / fw, scaled.height() / fh);
+    const int vw = std::clamp(int(std::lround(fw * toScaled)), 1, scaled.width());
+    const int vh = std::clamp(int(std::lround(fh * toScaled)), 1, scaled.height());
+    const QPoint at = cropped ? QPoint(0, 0) : QPoint((scaled.width() - vw) / 2, (scaled.height() - vh) / 2);
+    return {scaled, QRect(at, QSize(vw, vh))};
+}
+
+ChatImageDecoded decodeChatImage(ChatImageDecodeRequest request)
+{
+    if (request.wanted && !request.wanted->load())
+        return {QImage(), false, true};
+    QBuffer buffer(&request.bytes);
+    QImageReader reader;
+    if (request.path.isEmpty()) {
+        buffer.open(QIODevice::ReadOnly);
+        reader.setDevice(&buffer);
+    } else {
+        reader.setFileName(request.path);
+    }
+    // The sender names the file; its content says what it is.
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    QSize stored = reader.size();
+    // Without a declared size there is no telling what reading it would allocate.
+    if (!stored.isValid() || qint64(stored.width()) * stored.height() > kChatImageMaxPixels)
+        return {QImage(), true};
+    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    const QSize shown = turned ? stored.transposed() : stored;
+    const ChatImageDecodePlan plan = chatImageDecodePlan(shown, request.frame, request.cropped);
+    if (plan.scaled != shown)
+        reader.setScaledSize(turned ? plan.scaled.transposed() : plan.scaled);
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    if (image.size() == plan.scaled && plan.visible != image.rect())
+        image = image.copy(plan.visible);
+    image.setDevicePixelRatio(request.ratio > 0 ? request.ratio : 1.0);
+    return {image, false};
+}
+
+QThreadPool &chatImageDecodePool()
+{
+    // One for the process rather than the global pool: a fast scroll queues many decodes,
+    // and they must neither hold up other background work nor take the cores the UI thread
+    // paints on. The application owns it, so its threads are joined before the program ends.
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
+        pool->setThreadPriority(QThread::LowPriority);
+    }
+    return *pool;
+}
+
+} // namespace orvane
