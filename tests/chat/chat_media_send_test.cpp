@@ -271,6 +271,19 @@ TEST_F(ChatMediaSendTest, ACancelDuringTheUploadRemovesTheBubbleWithoutAFailureE
     EXPECT_FALSE(state->mediaCopies().uploading(id));
 }
 
+// On the desktop a click on another conversation destroys the page: the upload it started
+// ends without touching it.
+TEST_F(ChatMediaSendTest, APageDestroyedDuringAnUploadIsNotTouchedWhenTheUploadEnds)
+{
+    openPage();
+    Started<void> send(state->sendPickedFile(
+        PickedLocalFile{QStringLiteral("a.txt"), QString(), 0, QByteArray(4000, 'a')}));
+    ASSERT_TRUE(spinUntil([this] { return !pendingId().isEmpty() && uploader->inner.running(pendingId()); }));
+    snacks.reset();
+    state.reset();
+    drive(send);
+}
+
 TEST_F(ChatMediaSendTest, ACancelAfterTheUploadFinishedSendsNothing)
 {
     openPage();

@@ -408,7 +408,9 @@ QCoro::Task<void> ChatPageState::sendMedia(QByteArray bytes, media::CompressedIm
             }
         }
         // A cancel or a closed page ends the send here, before anything is delivered.
-        if (gone(self) || !mediaCopies_.uploading(clientId)) {
+        if (!self)
+            co_return;
+        if (!mounted() || !mediaCopies_.uploading(clientId)) {
             mediaCopies_.endSend(clientId);
             co_return;
         }
@@ -454,7 +456,9 @@ QCoro::Task<void> ChatPageState::sendMedia(QByteArray bytes, media::CompressedIm
             const QString conversationId = co_await conversation;
             if (gone(self))
                 co_return;
-            NimDirectSender sender(params_.nim->sdk(), clock());
+            // The sender outlives a page that goes while the message is out.
+            std::shared_ptr<NimSession> session = params_.nim;
+            NimDirectSender sender(session->sdk(), clock());
             auto direct = sender.sendUploadedP2pMedia(conversationId, kind, media, clientId);
             const NimDirectReceipt receipt = co_await direct;
             if (gone(self))
@@ -686,11 +690,12 @@ QCoro::Task<void> ChatPageState::retryMedia(ChatMessage message)
     if (kind == QLatin1String("image")) {
         // The kept bytes are the compressed ones already: they go as they are.
         const QString name = m.name.isEmpty() ? QStringLiteral("image.jpg") : m.name;
+        QPointer<ChatPageState> self(this);
         try {
             auto send = sendImageBytes(kept, name, true, id);
             co_await send;
         } catch (...) {
-            if (mounted())
+            if (!gone(self))
                 Q_EMIT snack(presentError(std::current_exception()));
         }
         co_return;

@@ -225,13 +225,16 @@ QCoro::Task<bool> ChatPageState::send(std::optional<QString> retryText, std::opt
     QPointer<ChatPageState> self(this);
     std::shared_ptr<CoreClient> client = params_.client;
     const QString token = params_.session.token;
+    // Read before anything waits: the page may be gone when the IM conversation is known.
+    std::shared_ptr<NimSession> nim = params_.nim;
+    const Clock *now = &clock();
     std::optional<ChatMessage> sent;
     std::exception_ptr failure;
     try {
         if (wantsP2pSdk(QStringLiteral("text"))) {
             auto conversation = requireP2pNimConversation();
             const QString conversationId = co_await conversation;
-            NimDirectSender sender(params_.nim->sdk(), clock());
+            NimDirectSender sender(nim->sdk(), *now);
             auto direct = sender.sendP2pText(conversationId, text, clientId, extension);
             const NimDirectReceipt receipt = co_await direct;
             ChatMessage copy = pending;
