@@ -23,6 +23,7 @@ namespace orvane {
 
 class AnnouncementSeenStore;
 class ChatClearStore;
+struct ChatRunServices;
 class Clock;
 class PersonNameBook;
 class SensitiveLexicon;
@@ -100,6 +101,9 @@ struct ChatPageServices
     std::function<std::shared_ptr<const SensitiveLexicon>()> sensitiveLexicon;
     // Stored names for mentions; none: the process's name book.
     const PersonNameBook *names = nullptr;
+    // The caches (and what else outlives a page) that every page of the run shares; none:
+    // the page makes its own, which then goes with it.
+    std::shared_ptr<ChatRunServices> run;
 };
 
 // The steps of the lifecycle and the poll that other concerns of the page (read marks,

@@ -362,7 +362,7 @@ public:
     // A failed message's retry, by its retry route.
     void retryFailed(const ChatMessage &message);
     const ChatMediaCopies &mediaCopies() const { return mediaCopies_; }
-    // Where sent pictures and files are cached and files are picked; the page's own (borrowed).
+    // Where sent pictures and files are cached: the run's (borrowed).
     void setMediaCaches(media::ChatImageCache *images, media::ChatFileCache *files);
     void setFileDialogs(FileDialogPort *dialogs) { fileDialogs_ = dialogs; }
     static const QString kMediaGoneText;

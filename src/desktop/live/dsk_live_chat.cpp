@@ -87,6 +87,7 @@ QWidget *DskLiveChat::pageFor(const std::optional<ConversationSummary> &opened, 
     ChatPageServices services;
     services.timers = deps_.timers;
     services.clock = deps_.clock;
+    services.run = args.chat;
     auto *page = new ChatPage(std::move(params), ovixSnowTheme(), std::move(services));
     page->setObjectName(QStringLiteral("dsk-chat-page"));
     page->setAvatarPictures([](const QString &url) { return DskPictures::instance().picture(url); });

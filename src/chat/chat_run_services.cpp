@@ -1,0 +1,19 @@
+#include "chat/chat_run_services.h"
+
+#include "media/chat_file_cache.h"
+#include "media/chat_image_cache.h"
+
+namespace orvane {
+
+ChatRunServices::ChatRunServices() = default;
+ChatRunServices::~ChatRunServices() = default;
+
+std::shared_ptr<ChatRunServices> createChatRunServices(const media::ChatFileServices &files)
+{
+    auto run = std::make_shared<ChatRunServices>();
+    run->files = std::make_unique<media::ChatFileCache>(files);
+    run->images = std::make_unique<media::ChatImageCache>(*run->files);
+    return run;
+}
+
+} // namespace orvane
