@@ -274,6 +274,25 @@ TEST_F(ChatDraftTest, ARefusedTextKeepsTextAndDraftAndAFailedOneLetsTheDraftGo)
     settle(*state);
 }
 
+// The draft may change while the text is out: only what it held when the send began goes.
+TEST_F(ChatDraftTest, TheAttachmentsSentAreThoseOfTheSendNotThoseAddedOrRemovedWhileTheTextWasOut)
+{
+    auto state = openDraft(personRow());
+    state->addDraftImages({draftPasted(1), draftPasted(2)});
+    const QString removed = state->draftImages().at(1).id;
+    state->setInput(QStringLiteral("见图"));
+    Started<void> sending(state->sendFromDesktop());
+    ASSERT_FALSE(sending.done()) << "the text is out";
+    state->addDraftImages({draftPasted(3)});
+    state->removeDraftImage(removed);
+    ASSERT_TRUE(sending.waitDone());
+    EXPECT_EQ(server.count(kDraftPost), 1);
+    EXPECT_EQ(log->started, QStringList{QStringLiteral("image:paste-1.png")});
+    ASSERT_EQ(state->draftImages().size(), 1);
+    EXPECT_EQ(state->draftImages().first().name, QStringLiteral("paste-3.png"));
+    settle(*state);
+}
+
 TEST_F(ChatDraftTest, OnlyBlanksAndAnImageSendTheImageAndKeepTheBlanks)
 {
     auto state = openDraft(personRow());

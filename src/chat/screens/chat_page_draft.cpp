@@ -17,6 +17,7 @@
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 namespace orvane {
 namespace {
@@ -34,6 +35,27 @@ QList<T> withoutId(const QList<T> &list, const QString &id)
     kept.reserve(list.size());
     for (const T &entry : list)
         if (entry.id != id)
+            kept.append(entry);
+    return kept;
+}
+
+// The snapshot's entries that the draft still holds, in snapshot order.
+template <typename T>
+QList<T> stillInDraft(const QList<T> &snapshot, const QList<T> &draft)
+{
+    QList<T> kept;
+    for (const T &entry : snapshot)
+        if (std::any_of(draft.cbegin(), draft.cend(), [&entry](const T &held) { return held.id == entry.id; }))
+            kept.append(entry);
+    return kept;
+}
+
+template <typename T>
+QList<T> withoutEntries(const QList<T> &draft, const QList<T> &taken)
+{
+    QList<T> kept;
+    for (const T &entry : draft)
+        if (std::none_of(taken.cbegin(), taken.cend(), [&entry](const T &gone) { return gone.id == entry.id; }))
             kept.append(entry);
     return kept;
 }
@@ -176,15 +198,19 @@ QCoro::Task<void> ChatPageState::sendFromDesktop(bool composing)
                 co_return;
             }
         }
-        if (images.isEmpty() && files.isEmpty()) {
+        // The draft may have changed while the text was out: what was added meanwhile stays
+        // for the next send, and what was removed meanwhile does not go.
+        const QList<WinComposerImage> goingImages = stillInDraft(images, draftImages_);
+        const QList<WinComposerFile> goingFiles = stillInDraft(files, draftFiles_);
+        if (goingImages.isEmpty() && goingFiles.isEmpty()) {
             desktopSending_ = false;
             Q_EMIT changed();
             co_return;
         }
-        draftImages_.clear();
-        draftFiles_.clear();
+        draftImages_ = withoutEntries(draftImages_, goingImages);
+        draftFiles_ = withoutEntries(draftFiles_, goingFiles);
         Q_EMIT changed();
-        sendDraftAttachments(files, images);
+        sendDraftAttachments(goingFiles, goingImages);
         desktopSending_ = false;
         Q_EMIT changed();
     } catch (...) {
