@@ -3,6 +3,7 @@
 // cancelled and failed where a user would.
 #include "chat_page_fixture.h"
 
+#include "chat/chat_message_menu.h"
 #include "chat/rows/chat_row_item.h"
 #include "core/errors.h"
 #include "core/json_in.h"
@@ -292,6 +293,31 @@ TEST_F(ChatMediaSendTest, ACancelAfterTheUploadFinishedSendsNothing)
     EXPECT_EQ(server.count(kMediaPostRoute), 0);
     EXPECT_TRUE(state->messages().isEmpty());
     EXPECT_TRUE(snackTexts().isEmpty());
+}
+
+// Still being compressed, or handed over for delivery, a pending image cannot be stopped: a
+// delete then would only hide a message that arrives anyway.
+TEST_F(ChatMediaSendTest, DeletingAPendingImageThatCannotBeStoppedIsRefused)
+{
+    openPage();
+    std::optional<QString> atDelivery;
+    server.on(kMediaPostRoute, [this, &atDelivery](const RecordedRequest &request) {
+        const QString id = pendingId();
+        for (const SharedChatMessage &message : state->messages())
+            if (!atDelivery && message->clientMsgId == id)
+                atDelivery = runTask(state->deleteOne(*message)).value_or(QStringLiteral("已删除"));
+        return storedMedia(request, nextId++);
+    });
+    Started<void> send(state->sendImageBytes(mediaPng(40, 30), QStringLiteral("a.png"), false));
+    ASSERT_EQ(state->messages().size(), 1);
+    const SharedChatMessage compressing = state->messages().first();
+    EXPECT_EQ(runTask(state->deleteOne(*compressing)), std::optional<QString>(kDeleteWhileSendingText));
+    EXPECT_EQ(state->messages().size(), 1);
+    drive(send);
+    EXPECT_EQ(atDelivery, std::optional<QString>(kDeleteWhileSendingText));
+    ASSERT_EQ(state->messages().size(), 1);
+    EXPECT_EQ(state->messages().first()->status, QStringLiteral("sent"));
+    EXPECT_EQ(server.count(kMediaPostRoute), 1);
 }
 
 TEST_F(ChatMediaSendTest, ADirectImageWhoseRecordFailsStaysSentWithoutAnIdAndKeepsItsBytesUnderTheReceiptsId)

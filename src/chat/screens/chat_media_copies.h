@@ -33,6 +33,9 @@ public:
     // Byte lists up to this size are copied; larger ones are shared with the caller.
     static constexpr qsizetype kCopyUpToBytes = 1048576;
 
+    // The send's bubble is staged and its bytes are being prepared (compressed) before the upload.
+    void prepare(const QString &clientId) { preparing_.insert(clientId); }
+    bool preparing(const QString &clientId) const { return preparing_.contains(clientId); }
     void startUpload(const QString &clientId);
     bool uploading(const QString &clientId) const { return uploading_.contains(clientId); }
     // The id leaves the running set; false when it was not there.
@@ -54,6 +57,7 @@ public:
     bool retryClosed(const QString &clientId) const { return retryClosed_.contains(clientId); }
 
 private:
+    QSet<QString> preparing_;
     QSet<QString> uploading_;
     QSet<QString> handedOver_;
     QHash<QString, QByteArray> bytes_;

@@ -281,8 +281,12 @@ QCoro::Task<std::optional<QString>> ChatPageState::deleteOne(ChatMessage message
         // The send of a pending text cannot be stopped: its bubble would come back as sent.
         co_return kDeleteWhileSendingText;
     case ChatDeletePlan::cancelThenRemove: {
-        // Without a way to stop the upload the message would reappear once it is sent.
-        if (!hooks_.cancelUpload)
+        // Only a running upload can be stopped. Still being compressed, or already handed over
+        // for delivery, the message would come back once it is sent: the delete is refused.
+        const QString id = message.clientMsgId;
+        const bool stoppable = mediaCopies_.uploading(id) && !mediaCopies_.handedOver(id);
+        const bool running = mediaCopies_.preparing(id) || mediaCopies_.uploading(id);
+        if (!hooks_.cancelUpload || (running && !stoppable))
             co_return kDeleteWhileSendingText;
         const qsizetype at = indexOfChatMessage(message);
         hooks_.cancelUpload(at >= 0 ? messages_.at(at) : shareChatMessage(message));

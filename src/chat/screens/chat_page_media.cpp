@@ -109,6 +109,7 @@ QCoro::Task<void> ChatPageState::sendImageBytes(QByteArray bytes, QString name, 
     const QString shownName = mediaFileNamePart(name);
     const QString ext = mediaExtensionOf(name).isEmpty() ? QStringLiteral("jpg") : mediaExtensionOf(name);
     stagePending(clientId, ext, QStringLiteral("image"), shownName, bytes.size());
+    mediaCopies_.prepare(clientId);
     // The bubble is painted before the heavy work starts.
     auto paint = QCoro::sleepFor(std::chrono::milliseconds(0));
     co_await paint;

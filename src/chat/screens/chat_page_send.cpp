@@ -110,6 +110,7 @@ void ChatPageState::dropPending(const QString &clientId)
 {
     if (!mounted())
         return;
+    mediaCopies_.endSend(clientId);
     ChatHistory kept;
     for (const SharedChatMessage &message : std::as_const(messages_)) {
         if (message->clientMsgId == clientId && message->id < 0 && message->status == QLatin1String("pending"))
