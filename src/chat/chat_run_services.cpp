@@ -1,5 +1,6 @@
 #include "chat/chat_run_services.h"
 
+#include "chat/composer/chat_draft_store.h"
 #include "media/chat_file_cache.h"
 #include "media/chat_image_cache.h"
 
@@ -13,6 +14,7 @@ std::shared_ptr<ChatRunServices> createChatRunServices(const media::ChatFileServ
     auto run = std::make_shared<ChatRunServices>();
     run->files = std::make_unique<media::ChatFileCache>(files);
     run->images = std::make_unique<media::ChatImageCache>(*run->files);
+    run->drafts = std::make_unique<ChatDraftStore>();
     return run;
 }
 

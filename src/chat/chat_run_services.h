@@ -4,6 +4,7 @@
 
 namespace orvane {
 
+class ChatDraftStore;
 namespace media {
 class ChatFileCache;
 class ChatImageCache;
@@ -18,6 +19,7 @@ struct ChatRunServices
 {
     std::unique_ptr<media::ChatFileCache> files;
     std::unique_ptr<media::ChatImageCache> images;
+    std::unique_ptr<ChatDraftStore> drafts;
 
     ChatRunServices();
     ~ChatRunServices();

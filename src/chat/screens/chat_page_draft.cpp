@@ -1,5 +1,7 @@
 #include "chat/screens/chat_page_state.h"
 
+#include "chat/chat_run_services.h"
+#include "chat/composer/chat_draft_store.h"
 #include "chat/composer/clipboard_image_size.h"
 #include "chat/composer/composer_image_bytes.h"
 #include "chat/composer/dsk_composer_rules.h"
@@ -96,6 +98,26 @@ QCoro::Task<QList<PickedLocalFile>> pickLocalFilesWith(std::shared_ptr<FileDialo
 }
 
 void ChatPageState::setDraftPorts(ChatDraftPorts ports) { draftPorts_ = std::move(ports); }
+
+void ChatPageState::restoreDraft()
+{
+    if (!services_.run || !services_.run->drafts)
+        return;
+    const ChatKeptDraft kept =
+        services_.run->drafts->draftOf(chatDraftKeyOf(params_.session.accid, params_.conversation));
+    input_ = kept.text;
+    quote_ = kept.quote;
+    draftImages_ = kept.images;
+    draftFiles_ = kept.files;
+}
+
+void ChatPageState::keepDraft()
+{
+    if (!services_.run || !services_.run->drafts)
+        return;
+    services_.run->drafts->keep(chatDraftKeyOf(params_.session.accid, params_.conversation),
+                                ChatKeptDraft{input_, quote_, draftImages_, draftFiles_});
+}
 
 void ChatPageState::wireDraftHooks()
 {

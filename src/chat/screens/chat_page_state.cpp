@@ -61,6 +61,7 @@ ChatPageState::ChatPageState(ChatPageParams params, ChatPageServices services, Q
     if (!services_.chatting)
         services_.chatting = &ChattingAccountSync::instance();
     chattingHold_ = new ChattingRouteHold(*services_.chatting, [this] { return currentChattingWatch(); }, this);
+    restoreDraft();
 }
 
 ChatPageState::~ChatPageState() { dispose(); }
@@ -198,6 +199,7 @@ void ChatPageState::dispose()
     if (disposed_)
         return;
     disposed_ = true;
+    keepDraft();
     for (const QMetaObject::Connection &wire : std::as_const(wires_))
         disconnect(wire);
     wires_.clear();

@@ -254,6 +254,9 @@ private:
     static QCoro::Task<QByteArray> bytesForDraftImage(WinComposerImage image);
     static QCoro::Task<void> runDraftImage(QPointer<ChatPageState> self, WinComposerImage image);
     static QCoro::Task<void> runDraftFile(QPointer<ChatPageState> self, WinComposerFile file);
+    // The composer's text, quote and attachments outlive the page in the run's draft store.
+    void restoreDraft();
+    void keepDraft();
     QList<WinComposerImage> draftImages_;
     QList<WinComposerFile> draftFiles_;
     ChatDraftPorts draftPorts_;
