@@ -5,6 +5,7 @@
 namespace orvane {
 
 class ChatDraftStore;
+class ChatOutbox;
 namespace media {
 class ChatFileCache;
 class ChatImageCache;
@@ -20,6 +21,8 @@ struct ChatRunServices
     std::unique_ptr<media::ChatFileCache> files;
     std::unique_ptr<media::ChatImageCache> images;
     std::unique_ptr<ChatDraftStore> drafts;
+    // The media sends of every conversation; goes before the caches its sends write to.
+    std::unique_ptr<ChatOutbox> outbox;
 
     ChatRunServices();
     ~ChatRunServices();

@@ -4,6 +4,7 @@
 #include "chat_page_fixture.h"
 
 #include "chat/chat_message_menu.h"
+#include "chat/chat_run_services.h"
 #include "chat/rows/chat_row_item.h"
 #include "core/errors.h"
 #include "core/json_in.h"
@@ -16,6 +17,7 @@
 #include "imsdk_service/service_accounts.h"
 #include "imsdk_standin/in_process_link.h"
 #include "imsdk_standin/standin_nim_sdk.h"
+#include "media/chat_file_cache.h"
 #include "media/media_limits.h"
 #include "run_task.h"
 
@@ -153,6 +155,7 @@ protected:
         p.uploader = uploader;
         ChatPageServices s = services();
         s.directSend = direct;
+        s.run = run;
         s.sensitiveLexicon = [] { return std::shared_ptr<const SensitiveLexicon>(); };
         state = std::make_unique<ChatPageState>(std::move(p), std::move(s));
         snacks = std::make_unique<QSignalSpy>(state.get(), &ChatPageState::snack);
@@ -220,6 +223,8 @@ protected:
     NimDatabaseKey databaseKey{storage};
     std::shared_ptr<NimSession> nim;
     std::shared_ptr<WatchedUploader> uploader;
+    // What the pages of the run share; none: each page its own.
+    std::shared_ptr<ChatRunServices> run;
     std::unique_ptr<ChatPageState> state;
     std::unique_ptr<QSignalSpy> snacks;
     qint64 nextId = 41;
@@ -283,6 +288,57 @@ TEST_F(ChatMediaSendTest, APageDestroyedDuringAnUploadIsNotTouchedWhenTheUploadE
     snacks.reset();
     state.reset();
     drive(send);
+}
+
+// The desktop drops the page on a switch of conversation: attachments already sent go on, and
+// the next page of the conversation shows them with their progress, then their outcome.
+TEST_F(ChatMediaSendTest, AttachmentsSentJustBeforeASwitchArriveAndShowInTheReopenedPage)
+{
+    media::ChatFileServices cacheServices;
+    cacheServices.timers = &time;
+    cacheServices.root = files.path();
+    cacheServices.testHarness = false;
+    run = createChatRunServices(cacheServices);
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the upload fails" : "the upload succeeds");
+        uploader->failUploads = fails;
+        openPage();
+        const int posts = server.count(kMediaPostRoute);
+        Started<void> send(state->sendPickedFile(
+            PickedLocalFile{QStringLiteral("a.txt"), QString(), 0, QByteArray(4000, 'a')}));
+        ASSERT_TRUE(spinUntil([this] { return !pendingId().isEmpty() && uploader->inner.running(pendingId()); }));
+        const QString id = pendingId();
+        snacks.reset();
+        state.reset(); // the switch
+
+        openPage();
+        ASSERT_EQ(state->messages().size(), 1) << "the bubble of the running send";
+        EXPECT_EQ(state->messages().first()->clientMsgId, id);
+        EXPECT_EQ(state->messages().first()->status, QStringLiteral("pending"));
+        EXPECT_TRUE(state->messages().first()->uploadProgress.has_value());
+        drive(send);
+        ASSERT_EQ(state->messages().size(), 1);
+        if (!fails) {
+            EXPECT_EQ(server.count(kMediaPostRoute), posts + 1) << "the message arrived";
+            EXPECT_EQ(state->messages().first()->status, QStringLiteral("sent"));
+            state.reset();
+            continue;
+        }
+        EXPECT_EQ(server.count(kMediaPostRoute), posts);
+        const SharedChatMessage failed = state->messages().first();
+        EXPECT_EQ(failed->status, QStringLiteral("failed"));
+        const SharedChatRow row = rowOf(id);
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->canRetry);
+        uploader->failUploads = false;
+        state->activateRow(row, ChatRowControl::retry);
+        for (int i = 0; i < 400 && state->messages().first()->status != QLatin1String("sent"); ++i) {
+            settle();
+            time.advance(InProcessLink::kUploadStep);
+        }
+        EXPECT_EQ(state->messages().first()->status, QStringLiteral("sent"));
+        EXPECT_EQ(server.count(kMediaPostRoute), posts + 1);
+    }
 }
 
 TEST_F(ChatMediaSendTest, ACancelAfterTheUploadFinishedSendsNothing)

@@ -10,6 +10,7 @@
 #include "chat/composer/win_composer_keys.h"
 #include "chat/composer/win_composer_pick_io.h"
 #include "chat/screens/chat_draft_fetch.h"
+#include "chat/sending/chat_media_lane.h"
 #include "core/core_client.h"
 #include "core/core_failures.h"
 #include "core/errors.h"
@@ -200,6 +201,12 @@ QCoro::Task<void> ChatPageState::sendFromDesktop(bool composing)
     }
 
     QPointer<ChatPageState> self(this);
+    // Taken before the text goes: the page may be gone once it has.
+    QPointer<ChatMediaLane> lane(&laneWithContext());
+    const ChatDraftPorts ports = draftPorts_;
+    const std::shared_ptr<ChatRunServices> run = services_.run;
+    const QString draftKey = chatDraftKeyOf(params_.session.accid, params_.conversation);
+    const std::optional<ChatQuote> quote = quote_;
     desktopSending_ = true;
     Q_EMIT changed();
     try {
@@ -209,6 +216,26 @@ QCoro::Task<void> ChatPageState::sendFromDesktop(bool composing)
             if (gone(self)) {
                 if (self)
                     self->desktopSending_ = false;
+                // The page went while the text was out. The send still never half-arrives: with
+                // the text out its attachments follow; else the text waits in the draft with them.
+                if (!run || !run->drafts)
+                    co_return;
+                ChatKeptDraft kept = run->drafts->draftOf(draftKey);
+                if (!sent) {
+                    if (kept.text.isEmpty() && !kept.quote) {
+                        kept.text = text;
+                        kept.quote = quote;
+                    }
+                    run->drafts->keep(draftKey, kept);
+                    co_return;
+                }
+                const QList<WinComposerImage> goingImages = stillInDraft(images, kept.images);
+                const QList<WinComposerFile> goingFiles = stillInDraft(files, kept.files);
+                kept.images = withoutEntries(kept.images, goingImages);
+                kept.files = withoutEntries(kept.files, goingFiles);
+                run->drafts->keep(draftKey, kept);
+                auto away = sendAttachmentsAway(lane, ports, goingFiles, goingImages);
+                co_await away;
                 co_return;
             }
             // A refused text (sensitive word, mute) stays in the composer, and so does the
@@ -248,13 +275,16 @@ QCoro::Task<void> ChatPageState::sendFromDesktop(bool composing)
 QCoro::Task<void> ChatPageState::sendDraftAttachments(QList<WinComposerFile> files, QList<WinComposerImage> images)
 {
     QPointer<ChatPageState> self(this);
+    // Sent off by the user: the lane finishes them also when this page goes meanwhile.
+    QPointer<ChatMediaLane> lane(&laneWithContext());
+    const ChatDraftPorts ports = draftPorts_;
     QList<ConcurrentStep> steps;
     steps.reserve(images.size() + files.size());
     // Images go before files, each list in draft order.
     for (const WinComposerImage &image : std::as_const(images))
-        steps.append([self, image] { return runDraftImage(self, image); });
+        steps.append([self, lane, ports, image] { return runDraftImage(self, lane, ports, image); });
     for (const WinComposerFile &file : std::as_const(files))
-        steps.append([self, file] { return runDraftFile(self, file); });
+        steps.append([self, lane, ports, file] { return runDraftFile(self, lane, ports, file); });
     ++draftSendsRunning_;
     auto running = runWithConcurrency(std::move(steps), kDraftSendConcurrency);
     co_await running;
@@ -262,20 +292,17 @@ QCoro::Task<void> ChatPageState::sendDraftAttachments(QList<WinComposerFile> fil
         --self->draftSendsRunning_;
 }
 
-QCoro::Task<void> ChatPageState::runDraftImage(QPointer<ChatPageState> self, WinComposerImage image)
+QCoro::Task<void> ChatPageState::sendAttachmentsAway(QPointer<ChatMediaLane> lane, ChatDraftPorts ports,
+                                                     QList<WinComposerFile> files, QList<WinComposerImage> images)
 {
-    if (gone(self))
-        co_return;
-    auto sending = self->sendOneDraftImage(std::move(image));
-    co_await sending;
-}
-
-QCoro::Task<void> ChatPageState::runDraftFile(QPointer<ChatPageState> self, WinComposerFile file)
-{
-    if (gone(self))
-        co_return;
-    auto sending = self->sendOneDraftFile(std::move(file));
-    co_await sending;
+    QList<ConcurrentStep> steps;
+    const QPointer<ChatPageState> none;
+    for (const WinComposerImage &image : std::as_const(images))
+        steps.append([none, lane, ports, image] { return runDraftImage(none, lane, ports, image); });
+    for (const WinComposerFile &file : std::as_const(files))
+        steps.append([none, lane, ports, file] { return runDraftFile(none, lane, ports, file); });
+    auto running = runWithConcurrency(std::move(steps), kDraftSendConcurrency);
+    co_await running;
 }
 
 QCoro::Task<QByteArray> ChatPageState::bytesForDraftImage(WinComposerImage image)
@@ -297,24 +324,25 @@ QCoro::Task<QByteArray> ChatPageState::bytesForDraftImage(WinComposerImage image
     co_return bytes;
 }
 
-QCoro::Task<void> ChatPageState::sendOneDraftImage(WinComposerImage image)
+QCoro::Task<void> ChatPageState::runDraftImage(QPointer<ChatPageState> self, QPointer<ChatMediaLane> lane,
+                                               ChatDraftPorts ports, WinComposerImage image)
 {
-    QPointer<ChatPageState> self(this);
+    if (self && self->mounted() && self->refusedByWriteGate())
+        co_return;
     const QString name = image.name;
     try {
         auto reading = bytesForDraftImage(std::move(image));
         const QByteArray bytes = co_await reading;
-        if (gone(self))
-            co_return;
         if (bytes.isEmpty() || !composerBytesLookLikeImage(bytes)) {
-            Q_EMIT snack(QStringLiteral("无法读取图片"));
+            if (!gone(self))
+                Q_EMIT self->snack(QStringLiteral("无法读取图片"));
             co_return;
         }
-        if (draftPorts_.sendImage) {
-            auto sending = draftPorts_.sendImage(bytes, name);
+        if (ports.sendImage) {
+            auto sending = ports.sendImage(bytes, name);
             co_await sending;
-        } else {
-            auto sending = sendImageBytes(bytes, name, false);
+        } else if (lane) {
+            auto sending = lane->sendImageBytes(bytes, name, false, std::nullopt, false);
             co_await sending;
         }
     } catch (...) {
@@ -323,20 +351,22 @@ QCoro::Task<void> ChatPageState::sendOneDraftImage(WinComposerImage image)
     }
 }
 
-QCoro::Task<void> ChatPageState::sendOneDraftFile(WinComposerFile file)
+QCoro::Task<void> ChatPageState::runDraftFile(QPointer<ChatPageState> self, QPointer<ChatMediaLane> lane,
+                                              ChatDraftPorts ports, WinComposerFile file)
 {
-    QPointer<ChatPageState> self(this);
+    if (self && self->mounted() && self->refusedByWriteGate())
+        co_return;
     PickedLocalFile picked;
     picked.name = file.name;
     picked.path = file.path;
     picked.size = file.byteSize;
     // No bytes: the media road reads or uploads the file from its path.
     try {
-        if (draftPorts_.sendFile) {
-            auto sending = draftPorts_.sendFile(picked);
+        if (ports.sendFile) {
+            auto sending = ports.sendFile(picked);
             co_await sending;
-        } else {
-            auto sending = sendPickedFile(picked);
+        } else if (lane) {
+            auto sending = lane->sendPickedFile(picked);
             co_await sending;
         }
     } catch (...) {

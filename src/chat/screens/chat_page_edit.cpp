@@ -275,6 +275,8 @@ QCoro::Task<std::optional<QString>> ChatPageState::deleteOne(ChatMessage message
 {
     switch (chatDeletePlanOf(message)) {
     case ChatDeletePlan::removeLocally:
+        // A failed media bubble lives on in the conversation's lane until it is deleted.
+        lane().forget(message.clientMsgId);
         removeListed(message);
         co_return std::nullopt;
     case ChatDeletePlan::refuse:
@@ -284,8 +286,8 @@ QCoro::Task<std::optional<QString>> ChatPageState::deleteOne(ChatMessage message
         // Only a running upload can be stopped. Still being compressed, or already handed over
         // for delivery, the message would come back once it is sent: the delete is refused.
         const QString id = message.clientMsgId;
-        const bool stoppable = mediaCopies_.uploading(id) && !mediaCopies_.handedOver(id);
-        const bool running = mediaCopies_.preparing(id) || mediaCopies_.uploading(id);
+        const bool stoppable = mediaCopies().uploading(id) && !mediaCopies().handedOver(id);
+        const bool running = mediaCopies().preparing(id) || mediaCopies().uploading(id);
         if (!hooks_.cancelUpload || (running && !stoppable))
             co_return kDeleteWhileSendingText;
         const qsizetype at = indexOfChatMessage(message);

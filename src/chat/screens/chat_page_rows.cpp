@@ -91,11 +91,11 @@ ChatRowItem ChatPageState::messageRow(const ChatDisplaySlot &slot) const
         row.readLabel = readReceiptLabel(team_ && team_->groupReadAvailable, isTeam(), message, own, showReceipts_);
     // A message whose original is gone cannot be retried; an upload can be cancelled only
     // while it runs and before its message is handed over for delivery.
-    row.canRetry = chatRetryRouteOf(message) != ChatRetryRoute::none && !mediaCopies_.retryClosed(message.clientMsgId);
+    row.canRetry = chatRetryRouteOf(message) != ChatRetryRoute::none && !mediaCopies().retryClosed(message.clientMsgId);
     row.canCancel = chatMayCancel(message)
                     && (message.videoProcessing
-                        || (message.uploadProgress.has_value() && mediaCopies_.uploading(message.clientMsgId)))
-                    && !mediaCopies_.handedOver(message.clientMsgId);
+                        || (message.uploadProgress.has_value() && mediaCopies().uploading(message.clientMsgId)))
+                    && !mediaCopies().handedOver(message.clientMsgId);
     row.canTapSender = senderTappable(message);
     row.canOpenMenu = !line && !selecting_;
     row.canOpenCard = row.kind == ChatBodyKind::card;

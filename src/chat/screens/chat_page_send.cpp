@@ -2,6 +2,7 @@
 
 #include "chat/chat_mention.h"
 #include "chat/screens/chat_message_list_model.h"
+#include "chat/sending/chat_media_lane.h"
 #include "contacts/person_name_book.h"
 #include "core/brand.h"
 #include "core/core_client.h"
@@ -57,13 +58,7 @@ void ChatPageState::setInput(const QString &text) { input_ = text; }
 
 bool ChatPageState::hasInput() const { return !input_.trimmed().isEmpty(); }
 
-QString ChatPageState::newClientId()
-{
-    // A fresh draw each time: ids made within one microsecond must still differ.
-    const quint32 draw = QRandomGenerator::system()->bounded(999999u);
-    return QStringLiteral("c") + QString::number(systemClock().nowMicros())
-           + QStringLiteral("%1").arg(draw, 6, 10, QLatin1Char('0'));
-}
+QString ChatPageState::newClientId() { return newChatClientId(); }
 
 bool ChatPageState::wantsP2pSdk(const QString &kind) const
 {
@@ -110,7 +105,6 @@ void ChatPageState::dropPending(const QString &clientId)
 {
     if (!mounted())
         return;
-    mediaCopies_.endSend(clientId);
     ChatHistory kept;
     for (const SharedChatMessage &message : std::as_const(messages_)) {
         if (message->clientMsgId == clientId && message->id < 0 && message->status == QLatin1String("pending"))
@@ -263,9 +257,9 @@ QCoro::Task<bool> ChatPageState::send(std::optional<QString> retryText, std::opt
     } catch (...) {
         failure = std::current_exception();
     }
-    // Delivered or not, a page that went meanwhile is not touched.
+    // Delivered or not, a page that went meanwhile is not touched; its caller hears which.
     if (gone(self))
-        co_return false;
+        co_return sent.has_value();
     if (sent) {
         ChatHistory list = historyWithout(messages_, {clientId, sent->clientMsgId});
         list.append(shareChatMessage(*sent));
