@@ -164,6 +164,16 @@ protected:
         ASSERT_TRUE(spinUntil([this] { return !state->settling(); }));
     }
 
+    // The pages opened from now on share one run, as the program's pages do.
+    void shareRun()
+    {
+        media::ChatFileServices cacheServices;
+        cacheServices.timers = &time;
+        cacheServices.root = files.path();
+        cacheServices.testHarness = false;
+        run = createChatRunServices(cacheServices);
+    }
+
     static void settle()
     {
         for (int i = 0; i < 30; ++i)
@@ -294,11 +304,7 @@ TEST_F(ChatMediaSendTest, APageDestroyedDuringAnUploadIsNotTouchedWhenTheUploadE
 // the next page of the conversation shows them with their progress, then their outcome.
 TEST_F(ChatMediaSendTest, AttachmentsSentJustBeforeASwitchArriveAndShowInTheReopenedPage)
 {
-    media::ChatFileServices cacheServices;
-    cacheServices.timers = &time;
-    cacheServices.root = files.path();
-    cacheServices.testHarness = false;
-    run = createChatRunServices(cacheServices);
+    shareRun();
     for (const bool fails : {false, true}) {
         SCOPED_TRACE(fails ? "the upload fails" : "the upload succeeds");
         uploader->failUploads = fails;
@@ -339,6 +345,19 @@ TEST_F(ChatMediaSendTest, AttachmentsSentJustBeforeASwitchArriveAndShowInTheReop
         EXPECT_EQ(state->messages().first()->status, QStringLiteral("sent"));
         EXPECT_EQ(server.count(kMediaPostRoute), posts + 1);
     }
+}
+
+TEST_F(ChatMediaSendTest, AnImageWhosePageGoesWhileItIsCompressedIsStillSent)
+{
+    shareRun();
+    openPage();
+    Started<void> send(state->sendImageBytes(mediaPng(3000, 20), QStringLiteral("wide.png"), false));
+    ASSERT_FALSE(send.done());
+    snacks.reset();
+    state.reset(); // the switch
+    drive(send);
+    EXPECT_EQ(uploader->sentBytes.size(), 1);
+    EXPECT_EQ(server.count(kMediaPostRoute), 1);
 }
 
 TEST_F(ChatMediaSendTest, ACancelAfterTheUploadFinishedSendsNothing)
