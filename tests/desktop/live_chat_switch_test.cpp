@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -128,6 +129,10 @@ TEST_F(LiveChatSwitchTest, TextQuoteAndAttachmentsAreBackAfterSwitchingAwayAndBa
     EXPECT_EQ(again->state().draftImages().size(), 1);
     ASSERT_TRUE(again->composerArea());
     EXPECT_EQ(again->composerArea()->composer()->text(), QStringLiteral("写到一半的话"));
+    if (const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR"); !folder.isEmpty()) {
+        QCoreApplication::processEvents();
+        page->grab().save(QDir(folder).filePath(QStringLiteral("live-chat-draft-restored.png")));
+    }
 }
 
 } // namespace
