@@ -358,6 +358,15 @@ TEST_F(ChatMediaSendTest, AnImageWhosePageGoesWhileItIsCompressedIsStillSent)
     drive(send);
     EXPECT_EQ(uploader->sentBytes.size(), 1);
     EXPECT_EQ(server.count(kMediaPostRoute), 1);
+    // The lane lives for the run: a message that arrived whole keeps no copy of its bytes.
+    openPage();
+    ASSERT_EQ(state->messages().size(), 0);
+    bool kept = false;
+    for (const RecordedRequest &request : server.requests())
+        if (request.method == "POST" && request.path == QLatin1String("/api/v1/conversations/7/messages"))
+            if (const std::optional<Json> body = parseJsonIn(request.body))
+                kept = !state->mediaCopies().bytesOf(jsonText(body->value("client_msg_id", Json()))).isEmpty();
+    EXPECT_FALSE(kept);
 }
 
 TEST_F(ChatMediaSendTest, ACancelAfterTheUploadFinishedSendsNothing)

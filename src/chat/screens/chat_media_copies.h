@@ -26,7 +26,7 @@ struct ChatMediaSendOptions
 // What a chat page keeps of its outgoing media sends: which are running (the cancel token of
 // each send), which have left the upload and are being delivered, the bytes and paths that
 // make a failed message retryable, and the messages whose original is gone. Lives as long as
-// the page; nothing is stored.
+// its conversation's lane, for the run; nothing is stored.
 class ChatMediaCopies
 {
 public:
@@ -49,6 +49,8 @@ public:
     void keepBytes(const QString &clientId, const QByteArray &bytes);
     void keepPath(const QString &clientId, const QString &path);
     QByteArray bytesOf(const QString &clientId) const { return bytes_.value(clientId); }
+    // A message that arrived whole needs no retry copy; its bytes go.
+    void dropBytes(const QString &clientId) { bytes_.remove(clientId); }
     QString pathOf(const QString &clientId) const { return paths_.value(clientId); }
     // The copies follow a message whose client id the IM service replaced.
     void retarget(const QString &oldId, const QString &newId);

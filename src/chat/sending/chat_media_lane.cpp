@@ -593,6 +593,9 @@ QCoro::Task<void> ChatMediaLane::sendMedia(QByteArray bytes, media::CompressedIm
         Q_EMIT notice(kRecordPendingText);
     if (file && result.media)
         cacheFile(context.files, *result.media, sentBytes, sourcePath);
+    // The lane lives for the run: only a message whose record is still missing keeps its bytes.
+    if (!recordPending)
+        copies_.dropBytes(result.clientMsgId);
 }
 
 QCoro::Task<void> ChatMediaLane::persistImage(media::ChatImageCache *cache, QByteArray bytes, QString clientId,
