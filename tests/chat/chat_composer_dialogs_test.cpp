@@ -5,6 +5,7 @@
 #include "run_task.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
@@ -168,6 +169,21 @@ TEST_F(ChatComposerDialogs, SaveAsCopiesTheLocalCopy)
 
     runTask(dskSaveChatFileAs(nullptr, localCopy, QString(), QStringLiteral("a.bin"), QString()));
     EXPECT_EQ(dialogs->suggestions.size(), 3) << "no dialogs off the desktop";
+}
+
+TEST_F(ChatComposerDialogs, SaveAsKeepsTheOldFileWhenTheCopyFails)
+{
+    const QString target = writeFile(QStringLiteral("saved.bin"), QByteArray("old"));
+    dialogs->saveTo = target;
+    // A local copy that vanished, and one that cannot be read as a file.
+    for (const QString &source : {dir.filePath(QStringLiteral("gone.bin")), dir.path()}) {
+        const ChatFileLocalCopy localCopy = [source](QString, QString) -> QCoro::Task<QString> { co_return source; };
+        EXPECT_THROW(runTask(dskSaveChatFileAs(dialogs, localCopy, QString(), QStringLiteral("a.bin"), QString())),
+                     StateError);
+        EXPECT_EQ(dskReadLocal(target), QByteArray("old")) << source.toStdString();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("saved.bin")})
+        << "no temporary file is left";
 }
 
 TEST_F(ChatComposerDialogs, LocalReads)

@@ -4,6 +4,10 @@
 #include "chat/screens/chat_draft_fetch.h"
 #include "chat/screens/chat_page.h"
 #include "chat_page_fixture.h"
+
+#include "chat/chat_run_services.h"
+#include "chat/composer/chat_draft_store.h"
+#include "media/chat_file_cache.h"
 #include "core/async/one_shot.h"
 #include "core/json_in.h"
 #include "run_task.h"
@@ -139,6 +143,7 @@ protected:
     {
         ChatPageServices s = services();
         s.directSend = false;
+        s.run = run;
         std::shared_ptr<const SensitiveLexicon> words = lexicon;
         s.sensitiveLexicon = [words] { return words; };
         return s;
@@ -204,6 +209,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    // What the pages of the run share; none: each page its own.
+    std::shared_ptr<ChatRunServices> run;
     std::shared_ptr<const SensitiveLexicon> lexicon;
     std::shared_ptr<DraftSendLog> log;
     std::unique_ptr<QSignalSpy> snacks;
@@ -272,6 +279,60 @@ TEST_F(ChatDraftTest, ARefusedTextKeepsTextAndDraftAndAFailedOneLetsTheDraftGo)
     EXPECT_TRUE(state->draftImages().isEmpty());
     EXPECT_EQ(log->started, QStringList{QStringLiteral("image:paste-1.png")});
     settle(*state);
+}
+
+// The draft may change while the text is out: only what it held when the send began goes.
+TEST_F(ChatDraftTest, TheAttachmentsSentAreThoseOfTheSendNotThoseAddedOrRemovedWhileTheTextWasOut)
+{
+    auto state = openDraft(personRow());
+    state->addDraftImages({draftPasted(1), draftPasted(2)});
+    const QString removed = state->draftImages().at(1).id;
+    state->setInput(QStringLiteral("见图"));
+    Started<void> sending(state->sendFromDesktop());
+    ASSERT_FALSE(sending.done()) << "the text is out";
+    state->addDraftImages({draftPasted(3)});
+    state->removeDraftImage(removed);
+    ASSERT_TRUE(sending.waitDone());
+    EXPECT_EQ(server.count(kDraftPost), 1);
+    EXPECT_EQ(log->started, QStringList{QStringLiteral("image:paste-1.png")});
+    ASSERT_EQ(state->draftImages().size(), 1);
+    EXPECT_EQ(state->draftImages().first().name, QStringLiteral("paste-3.png"));
+    settle(*state);
+}
+
+// A switch of conversation while the text of a send is out: text and attachments both go, or
+// both wait in the conversation's draft.
+TEST_F(ChatDraftTest, ASendWhosePageGoesWhileTheTextIsOutNeverHalfArrives)
+{
+    media::ChatFileServices cacheServices;
+    cacheServices.root = dir.path();
+    cacheServices.timers = &time;
+    run = createChatRunServices(cacheServices);
+    const QString key = chatDraftKeyOf(QStringLiteral("ov1"), personRow());
+    for (const bool textArrives : {true, false}) {
+        SCOPED_TRACE(textArrives ? "the text arrives" : "the text fails");
+        if (!textArrives)
+            server.on(kDraftPost, FakeReply::json(500, R"({"code":500,"msg":"服务器开小差了"})"));
+        auto state = openDraft(personRow());
+        state->addDraftImages({draftPasted(1)});
+        state->setInput(QStringLiteral("见图"));
+        Started<void> sending(state->sendFromDesktop());
+        ASSERT_FALSE(sending.done()) << "the text is out";
+        state.reset(); // the switch
+        if (textArrives) {
+            ASSERT_TRUE(spinUntil([this] { return log->started.size() == 1; }));
+            log->releaseAll();
+            ASSERT_TRUE(sending.waitDone());
+            EXPECT_EQ(log->started, QStringList{QStringLiteral("image:paste-1.png")});
+            EXPECT_TRUE(run->drafts->draftOf(key).empty()) << "nothing is left to send twice";
+            continue;
+        }
+        ASSERT_TRUE(sending.waitDone());
+        const ChatKeptDraft kept = run->drafts->draftOf(key);
+        EXPECT_TRUE(log->started.isEmpty());
+        EXPECT_EQ(kept.text, QStringLiteral("见图"));
+        EXPECT_EQ(kept.images.size(), 1);
+    }
 }
 
 TEST_F(ChatDraftTest, OnlyBlanksAndAnImageSendTheImageAndKeepTheBlanks)

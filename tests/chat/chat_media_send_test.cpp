@@ -3,6 +3,8 @@
 // cancelled and failed where a user would.
 #include "chat_page_fixture.h"
 
+#include "chat/chat_message_menu.h"
+#include "chat/chat_run_services.h"
 #include "chat/rows/chat_row_item.h"
 #include "core/errors.h"
 #include "core/json_in.h"
@@ -15,6 +17,7 @@
 #include "imsdk_service/service_accounts.h"
 #include "imsdk_standin/in_process_link.h"
 #include "imsdk_standin/standin_nim_sdk.h"
+#include "media/chat_file_cache.h"
 #include "media/media_limits.h"
 #include "run_task.h"
 
@@ -152,12 +155,23 @@ protected:
         p.uploader = uploader;
         ChatPageServices s = services();
         s.directSend = direct;
+        s.run = run;
         s.sensitiveLexicon = [] { return std::shared_ptr<const SensitiveLexicon>(); };
         state = std::make_unique<ChatPageState>(std::move(p), std::move(s));
         snacks = std::make_unique<QSignalSpy>(state.get(), &ChatPageState::snack);
         state->initState();
         waitLoaded(*state);
         ASSERT_TRUE(spinUntil([this] { return !state->settling(); }));
+    }
+
+    // The pages opened from now on share one run, as the program's pages do.
+    void shareRun()
+    {
+        media::ChatFileServices cacheServices;
+        cacheServices.timers = &time;
+        cacheServices.root = files.path();
+        cacheServices.testHarness = false;
+        run = createChatRunServices(cacheServices);
     }
 
     static void settle()
@@ -219,6 +233,8 @@ protected:
     NimDatabaseKey databaseKey{storage};
     std::shared_ptr<NimSession> nim;
     std::shared_ptr<WatchedUploader> uploader;
+    // What the pages of the run share; none: each page its own.
+    std::shared_ptr<ChatRunServices> run;
     std::unique_ptr<ChatPageState> state;
     std::unique_ptr<QSignalSpy> snacks;
     qint64 nextId = 41;
@@ -271,6 +287,88 @@ TEST_F(ChatMediaSendTest, ACancelDuringTheUploadRemovesTheBubbleWithoutAFailureE
     EXPECT_FALSE(state->mediaCopies().uploading(id));
 }
 
+// On the desktop a click on another conversation destroys the page: the upload it started
+// ends without touching it.
+TEST_F(ChatMediaSendTest, APageDestroyedDuringAnUploadIsNotTouchedWhenTheUploadEnds)
+{
+    openPage();
+    Started<void> send(state->sendPickedFile(
+        PickedLocalFile{QStringLiteral("a.txt"), QString(), 0, QByteArray(4000, 'a')}));
+    ASSERT_TRUE(spinUntil([this] { return !pendingId().isEmpty() && uploader->inner.running(pendingId()); }));
+    snacks.reset();
+    state.reset();
+    drive(send);
+}
+
+// The desktop drops the page on a switch of conversation: attachments already sent go on, and
+// the next page of the conversation shows them with their progress, then their outcome.
+TEST_F(ChatMediaSendTest, AttachmentsSentJustBeforeASwitchArriveAndShowInTheReopenedPage)
+{
+    shareRun();
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the upload fails" : "the upload succeeds");
+        uploader->failUploads = fails;
+        openPage();
+        const int posts = server.count(kMediaPostRoute);
+        Started<void> send(state->sendPickedFile(
+            PickedLocalFile{QStringLiteral("a.txt"), QString(), 0, QByteArray(4000, 'a')}));
+        ASSERT_TRUE(spinUntil([this] { return !pendingId().isEmpty() && uploader->inner.running(pendingId()); }));
+        const QString id = pendingId();
+        snacks.reset();
+        state.reset(); // the switch
+
+        openPage();
+        ASSERT_EQ(state->messages().size(), 1) << "the bubble of the running send";
+        EXPECT_EQ(state->messages().first()->clientMsgId, id);
+        EXPECT_EQ(state->messages().first()->status, QStringLiteral("pending"));
+        EXPECT_TRUE(state->messages().first()->uploadProgress.has_value());
+        drive(send);
+        ASSERT_EQ(state->messages().size(), 1);
+        if (!fails) {
+            EXPECT_EQ(server.count(kMediaPostRoute), posts + 1) << "the message arrived";
+            EXPECT_EQ(state->messages().first()->status, QStringLiteral("sent"));
+            state.reset();
+            continue;
+        }
+        EXPECT_EQ(server.count(kMediaPostRoute), posts);
+        const SharedChatMessage failed = state->messages().first();
+        EXPECT_EQ(failed->status, QStringLiteral("failed"));
+        const SharedChatRow row = rowOf(id);
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->canRetry);
+        uploader->failUploads = false;
+        state->activateRow(row, ChatRowControl::retry);
+        for (int i = 0; i < 400 && state->messages().first()->status != QLatin1String("sent"); ++i) {
+            settle();
+            time.advance(InProcessLink::kUploadStep);
+        }
+        EXPECT_EQ(state->messages().first()->status, QStringLiteral("sent"));
+        EXPECT_EQ(server.count(kMediaPostRoute), posts + 1);
+    }
+}
+
+TEST_F(ChatMediaSendTest, AnImageWhosePageGoesWhileItIsCompressedIsStillSent)
+{
+    shareRun();
+    openPage();
+    Started<void> send(state->sendImageBytes(mediaPng(3000, 20), QStringLiteral("wide.png"), false));
+    ASSERT_FALSE(send.done());
+    snacks.reset();
+    state.reset(); // the switch
+    drive(send);
+    EXPECT_EQ(uploader->sentBytes.size(), 1);
+    EXPECT_EQ(server.count(kMediaPostRoute), 1);
+    // The lane lives for the run: a message that arrived whole keeps no copy of its bytes.
+    openPage();
+    ASSERT_EQ(state->messages().size(), 0);
+    bool kept = false;
+    for (const RecordedRequest &request : server.requests())
+        if (request.method == "POST" && request.path == QLatin1String("/api/v1/conversations/7/messages"))
+            if (const std::optional<Json> body = parseJsonIn(request.body))
+                kept = !state->mediaCopies().bytesOf(jsonText(body->value("client_msg_id", Json()))).isEmpty();
+    EXPECT_FALSE(kept);
+}
+
 TEST_F(ChatMediaSendTest, ACancelAfterTheUploadFinishedSendsNothing)
 {
     openPage();
@@ -279,6 +377,31 @@ TEST_F(ChatMediaSendTest, ACancelAfterTheUploadFinishedSendsNothing)
     EXPECT_EQ(server.count(kMediaPostRoute), 0);
     EXPECT_TRUE(state->messages().isEmpty());
     EXPECT_TRUE(snackTexts().isEmpty());
+}
+
+// Still being compressed, or handed over for delivery, a pending image cannot be stopped: a
+// delete then would only hide a message that arrives anyway.
+TEST_F(ChatMediaSendTest, DeletingAPendingImageThatCannotBeStoppedIsRefused)
+{
+    openPage();
+    std::optional<QString> atDelivery;
+    server.on(kMediaPostRoute, [this, &atDelivery](const RecordedRequest &request) {
+        const QString id = pendingId();
+        for (const SharedChatMessage &message : state->messages())
+            if (!atDelivery && message->clientMsgId == id)
+                atDelivery = runTask(state->deleteOne(*message)).value_or(QStringLiteral("已删除"));
+        return storedMedia(request, nextId++);
+    });
+    Started<void> send(state->sendImageBytes(mediaPng(40, 30), QStringLiteral("a.png"), false));
+    ASSERT_EQ(state->messages().size(), 1);
+    const SharedChatMessage compressing = state->messages().first();
+    EXPECT_EQ(runTask(state->deleteOne(*compressing)), std::optional<QString>(kDeleteWhileSendingText));
+    EXPECT_EQ(state->messages().size(), 1);
+    drive(send);
+    EXPECT_EQ(atDelivery, std::optional<QString>(kDeleteWhileSendingText));
+    ASSERT_EQ(state->messages().size(), 1);
+    EXPECT_EQ(state->messages().first()->status, QStringLiteral("sent"));
+    EXPECT_EQ(server.count(kMediaPostRoute), 1);
 }
 
 TEST_F(ChatMediaSendTest, ADirectImageWhoseRecordFailsStaysSentWithoutAnIdAndKeepsItsBytesUnderTheReceiptsId)

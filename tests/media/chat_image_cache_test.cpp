@@ -146,7 +146,9 @@ TEST_F(ChatImageCacheTest, RepeatedLookupsInAPageStayOffTheDisk)
 }
 
 // The page goes while its picture still loads: the download ends on its own, at its budget.
-TEST_F(ChatImageCacheTest, PageMayGoWhileADownloadRuns)
+// The program keeps its caches for the run (the page's case is in the chat tests); an image
+// cache that goes anyway still ends its download.
+TEST_F(ChatImageCacheTest, AnImageCacheMayGoWhileItsDownloadRuns)
 {
     server.on("GET /slow.png", test::FakeReply::never());
     ChatFileCache files(services());

@@ -4,6 +4,7 @@
 #include "app/prefs/skin_controller.h"
 #include "app/prefs/skin_store.h"
 #include "app/session/session_store.h"
+#include "chat/chat_run_services.h"
 #include "desktop/child/dsk_child_slot.h"
 #include "desktop/child/dsk_child_windows.h"
 #include "im/read/nim_read_port.h"

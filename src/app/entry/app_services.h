@@ -8,6 +8,7 @@
 namespace orvane {
 
 class AccountSessionStore;
+struct ChatRunServices;
 class DataSourceStore;
 class DskChildHandlerSlot;
 class DskChildWindows;
@@ -54,6 +55,9 @@ struct AppServices
     std::unique_ptr<NimSdk> nimSdk;
     std::shared_ptr<SdkNimReadPort> readPort;
     std::unique_ptr<SdkRoamSync> roamSync;
+    // The chat caches and what else outlives a chat page; after the IM SDK, whose storage
+    // the file cache downloads through.
+    std::shared_ptr<ChatRunServices> chat;
     // The child chat windows of this engine and the slot through which the signed-in home
     // answers their requests.
     std::shared_ptr<DskChildHandlerSlot> childSlot;

@@ -10,6 +10,7 @@
 #include "app/root/ovix_app.h"
 #include "app/session/session_store.h"
 #include "chat/chat_notice.h"
+#include "chat/chat_run_services.h"
 #include "contacts/friend_notice_router.h"
 #include "core/brand.h"
 #include "core/time_source.h"
@@ -38,6 +39,8 @@
 #include "im/stores/unread_hold_store.h"
 #include "im/teams/team_stale_controller.h"
 #include "imsdk/nim_sdk.h"
+#include "imsdk/nim_storage_service.h"
+#include "media/chat_file_cache.h"
 #include "imsdk_client/nim_sdk_factory.h"
 #include "notices/message_notify.h"
 #include "platform/secure_storage_factory.h"
@@ -103,6 +106,9 @@ void completeEngineServices(AppServices &services, const std::shared_ptr<SecureS
     services.teamExits = createTeamExitStore(storage);
     services.readPort = createNimReadPort(*services.nimSdk);
     services.roamSync = createRoamSync(*services.nimSdk);
+    media::ChatFileServices chatFiles;
+    chatFiles.storage = &services.nimSdk->storageService();
+    services.chat = createChatRunServices(chatFiles);
     services.childSlot = std::make_shared<DskChildHandlerSlot>();
     services.childWindows = std::make_shared<DskChildWindows>(std::make_shared<DskWindowHost>(dskChildEngine()),
                                                               services.childSlot, timers);

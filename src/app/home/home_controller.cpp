@@ -281,6 +281,7 @@ LiveHomeArgs HomeController::liveArgs()
     args.uploader = uploader();
     args.reads = reads_;
     args.stickTop = services_->stickTop;
+    args.chat = services_->chat;
     args.offline = offline_;
     args.home = this;
     args.desktopV2 = dskUseV2Shell();

@@ -13,6 +13,7 @@ class QWidget;
 namespace orvane {
 
 class ChatReadProvider;
+struct ChatRunServices;
 class CoreClient;
 class DataSourceController;
 class HomeController;
@@ -49,6 +50,8 @@ struct LiveHomeArgs
     std::shared_ptr<NimUploader> uploader;
     ChatReadProvider *reads = nullptr;
     std::shared_ptr<StickTopStore> stickTop;
+    // What the chat pages of the run share and what outlives them; none: each page its own.
+    std::shared_ptr<ChatRunServices> chat;
     bool offline = false;
     HomeController *home = nullptr;
     bool desktopV2 = true;

@@ -5,8 +5,35 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace orvane {
+namespace {
+
+bool dskCopyWhole(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    constexpr qint64 kChunk = 1 << 20;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(kChunk);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+            break;
+        if (out.write(chunk) != chunk.size())
+            break;
+    }
+    if (in.error() != QFileDevice::NoError || out.error() != QFileDevice::NoError) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+} // namespace
 
 QString dskSaveSuggestion(const QString &name)
 {
@@ -42,10 +69,9 @@ QCoro::Task<void> dskSaveChatFileAs(std::shared_ptr<FileDialogPort> dialogs, Cha
     const std::optional<QString> target = co_await dskPickSavePath(dialogs, name);
     if (!target || QFileInfo(*target).absoluteFilePath() == QFileInfo(source).absoluteFilePath())
         co_return;
-    // The dialog has asked about replacing an existing file.
-    if (QFileInfo::exists(*target) && !QFile::remove(*target))
-        throw StateError(QStringLiteral("保存失败"));
-    if (!QFile::copy(source, *target))
+    // The dialog has asked about replacing an existing file; it is replaced only by a whole
+    // copy (written beside it, then renamed over it), never lost to a copy that failed.
+    if (!dskCopyWhole(source, *target))
         throw StateError(QStringLiteral("保存失败"));
 }
 

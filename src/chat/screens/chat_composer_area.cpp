@@ -95,6 +95,8 @@ ChatComposerArea::ChatComposerArea(ChatPageState &state, OvixTheme theme, QWidge
     connect(&state_, &ChatPageState::changed, this, &ChatComposerArea::render);
     // Files dropped on the window reach this page's draft.
     state_.wireDraftHooks();
+    // A page rebuilt for the conversation starts with what its composer held before.
+    followPageInput();
     render();
 }
 

@@ -4,6 +4,7 @@ namespace orvane {
 
 void ChatMediaCopies::startUpload(const QString &clientId)
 {
+    preparing_.remove(clientId);
     uploading_.insert(clientId);
     handedOver_.remove(clientId);
 }
@@ -12,6 +13,7 @@ bool ChatMediaCopies::stopUpload(const QString &clientId) { return uploading_.re
 
 void ChatMediaCopies::endSend(const QString &clientId)
 {
+    preparing_.remove(clientId);
     uploading_.remove(clientId);
     handedOver_.remove(clientId);
 }

@@ -26,13 +26,16 @@ struct ChatMediaSendOptions
 // What a chat page keeps of its outgoing media sends: which are running (the cancel token of
 // each send), which have left the upload and are being delivered, the bytes and paths that
 // make a failed message retryable, and the messages whose original is gone. Lives as long as
-// the page; nothing is stored.
+// its conversation's lane, for the run; nothing is stored.
 class ChatMediaCopies
 {
 public:
     // Byte lists up to this size are copied; larger ones are shared with the caller.
     static constexpr qsizetype kCopyUpToBytes = 1048576;
 
+    // The send's bubble is staged and its bytes are being prepared (compressed) before the upload.
+    void prepare(const QString &clientId) { preparing_.insert(clientId); }
+    bool preparing(const QString &clientId) const { return preparing_.contains(clientId); }
     void startUpload(const QString &clientId);
     bool uploading(const QString &clientId) const { return uploading_.contains(clientId); }
     // The id leaves the running set; false when it was not there.
@@ -46,6 +49,8 @@ public:
     void keepBytes(const QString &clientId, const QByteArray &bytes);
     void keepPath(const QString &clientId, const QString &path);
     QByteArray bytesOf(const QString &clientId) const { return bytes_.value(clientId); }
+    // A message that arrived whole needs no retry copy; its bytes go.
+    void dropBytes(const QString &clientId) { bytes_.remove(clientId); }
     QString pathOf(const QString &clientId) const { return paths_.value(clientId); }
     // The copies follow a message whose client id the IM service replaced.
     void retarget(const QString &oldId, const QString &newId);
@@ -54,6 +59,7 @@ public:
     bool retryClosed(const QString &clientId) const { return retryClosed_.contains(clientId); }
 
 private:
+    QSet<QString> preparing_;
     QSet<QString> uploading_;
     QSet<QString> handedOver_;
     QHash<QString, QByteArray> bytes_;

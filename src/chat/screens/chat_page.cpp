@@ -4,6 +4,7 @@
 #include "app/kit/ovix_toast.h"
 #include "app/nav/page_stack.h"
 #include "app/root/app_foreground.h"
+#include "chat/chat_run_services.h"
 #include "chat/composer/file_dialog_port.h"
 #include "chat/media/chat_file_card.h"
 #include "chat/media/chat_image_loader.h"
@@ -117,6 +118,14 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
     pagePalette.setColor(QPalette::WindowText, colours.textPrimary);
     setPalette(pagePalette);
     QPointer<AppForeground> foreground = services.foreground;
+    run_ = services.run;
+    if (!run_) {
+        media::ChatFileServices fileServices;
+        if (const std::shared_ptr<NimSession> &nim = params.nim)
+            fileServices.storage = &nim->sdk().storageService();
+        run_ = createChatRunServices(fileServices);
+    }
+    services.run = run_;
     state_ = new ChatPageState(std::move(params), std::move(services), this);
 
     auto *column = new QVBoxLayout(this);
@@ -266,14 +275,9 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
     connect(state_, &ChatPageState::snack, this,
             [this](const QString &text) { showOvixToast(this, text, theme_); });
 
-    media::ChatFileServices fileServices;
-    if (const std::shared_ptr<NimSession> &nim = state_->params().nim)
-        fileServices.storage = &nim->sdk().storageService();
-    files_ = std::make_unique<media::ChatFileCache>(fileServices);
-    images_ = std::make_unique<media::ChatImageCache>(*files_);
-    state_->setMediaCaches(images_.get(), files_.get());
-    imageFetcher_ = std::make_unique<ChatImageCacheFetcher>(*images_);
-    fileBackend_ = std::make_unique<ChatFileCacheBackend>(*files_);
+    state_->setMediaCaches(run_->images.get(), run_->files.get());
+    imageFetcher_ = std::make_unique<ChatImageCacheFetcher>(*run_->images);
+    fileBackend_ = std::make_unique<ChatFileCacheBackend>(*run_->files);
     mediaRows_ = new ChatMediaRows(*imageFetcher_, *fileBackend_, this);
     mediaRows_->attach(*delegate_, *list_);
     // Only the desktop page's file cards offer "另存为", and only there is a save dialog.

@@ -22,10 +22,7 @@ class ChatComposerArea;
 class ChatFileCacheBackend;
 class ChatImageCacheFetcher;
 class ChatMediaRows;
-namespace media {
-class ChatFileCache;
-class ChatImageCache;
-} // namespace media
+struct ChatRunServices;
 class ChatPinBar;
 class ChatSelectActions;
 class ChatSelectBar;
@@ -90,9 +87,9 @@ private:
     ChatSelectBar *selectBar_ = nullptr;
     ChatSelectActions *selectActions_ = nullptr;
     ChatComposerArea *composer_ = nullptr;
-    // The image and file bodies of the list, over the chat-file cache of this page.
-    std::unique_ptr<media::ChatFileCache> files_;
-    std::unique_ptr<media::ChatImageCache> images_;
+    // The image and file bodies of the list, over the caches of the run: a download the
+    // page started may still be running when the page goes.
+    std::shared_ptr<ChatRunServices> run_;
     std::unique_ptr<ChatImageCacheFetcher> imageFetcher_;
     std::unique_ptr<ChatFileCacheBackend> fileBackend_;
     ChatMediaRows *mediaRows_ = nullptr;

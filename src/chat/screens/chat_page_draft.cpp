@@ -1,5 +1,7 @@
 #include "chat/screens/chat_page_state.h"
 
+#include "chat/chat_run_services.h"
+#include "chat/composer/chat_draft_store.h"
 #include "chat/composer/clipboard_image_size.h"
 #include "chat/composer/composer_image_bytes.h"
 #include "chat/composer/dsk_composer_rules.h"
@@ -8,6 +10,7 @@
 #include "chat/composer/win_composer_keys.h"
 #include "chat/composer/win_composer_pick_io.h"
 #include "chat/screens/chat_draft_fetch.h"
+#include "chat/sending/chat_media_lane.h"
 #include "core/core_client.h"
 #include "core/core_failures.h"
 #include "core/errors.h"
@@ -17,6 +20,7 @@
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 namespace orvane {
 namespace {
@@ -34,6 +38,27 @@ QList<T> withoutId(const QList<T> &list, const QString &id)
     kept.reserve(list.size());
     for (const T &entry : list)
         if (entry.id != id)
+            kept.append(entry);
+    return kept;
+}
+
+// The snapshot's entries that the draft still holds, in snapshot order.
+template <typename T>
+QList<T> stillInDraft(const QList<T> &snapshot, const QList<T> &draft)
+{
+    QList<T> kept;
+    for (const T &entry : snapshot)
+        if (std::any_of(draft.cbegin(), draft.cend(), [&entry](const T &held) { return held.id == entry.id; }))
+            kept.append(entry);
+    return kept;
+}
+
+template <typename T>
+QList<T> withoutEntries(const QList<T> &draft, const QList<T> &taken)
+{
+    QList<T> kept;
+    for (const T &entry : draft)
+        if (std::none_of(taken.cbegin(), taken.cend(), [&entry](const T &gone) { return gone.id == entry.id; }))
             kept.append(entry);
     return kept;
 }
@@ -74,6 +99,26 @@ QCoro::Task<QList<PickedLocalFile>> pickLocalFilesWith(std::shared_ptr<FileDialo
 }
 
 void ChatPageState::setDraftPorts(ChatDraftPorts ports) { draftPorts_ = std::move(ports); }
+
+void ChatPageState::restoreDraft()
+{
+    if (!services_.run || !services_.run->drafts)
+        return;
+    const ChatKeptDraft kept =
+        services_.run->drafts->draftOf(chatDraftKeyOf(params_.session.accid, params_.conversation));
+    input_ = kept.text;
+    quote_ = kept.quote;
+    draftImages_ = kept.images;
+    draftFiles_ = kept.files;
+}
+
+void ChatPageState::keepDraft()
+{
+    if (!services_.run || !services_.run->drafts)
+        return;
+    services_.run->drafts->keep(chatDraftKeyOf(params_.session.accid, params_.conversation),
+                                ChatKeptDraft{input_, quote_, draftImages_, draftFiles_});
+}
 
 void ChatPageState::wireDraftHooks()
 {
@@ -164,6 +209,12 @@ QCoro::Task<void> ChatPageState::sendFromDesktop(bool composing)
     }
 
     QPointer<ChatPageState> self(this);
+    // Taken before the text goes: the page may be gone once it has.
+    QPointer<ChatMediaLane> lane(&laneWithContext());
+    const ChatDraftPorts ports = draftPorts_;
+    const std::shared_ptr<ChatRunServices> run = services_.run;
+    const QString draftKey = chatDraftKeyOf(params_.session.accid, params_.conversation);
+    const std::optional<ChatQuote> quote = quote_;
     desktopSending_ = true;
     Q_EMIT changed();
     try {
@@ -173,6 +224,26 @@ QCoro::Task<void> ChatPageState::sendFromDesktop(bool composing)
             if (gone(self)) {
                 if (self)
                     self->desktopSending_ = false;
+                // The page went while the text was out. The send still never half-arrives: with
+                // the text out its attachments follow; else the text waits in the draft with them.
+                if (!run || !run->drafts)
+                    co_return;
+                ChatKeptDraft kept = run->drafts->draftOf(draftKey);
+                if (!sent) {
+                    if (kept.text.isEmpty() && !kept.quote) {
+                        kept.text = text;
+                        kept.quote = quote;
+                    }
+                    run->drafts->keep(draftKey, kept);
+                    co_return;
+                }
+                const QList<WinComposerImage> goingImages = stillInDraft(images, kept.images);
+                const QList<WinComposerFile> goingFiles = stillInDraft(files, kept.files);
+                kept.images = withoutEntries(kept.images, goingImages);
+                kept.files = withoutEntries(kept.files, goingFiles);
+                run->drafts->keep(draftKey, kept);
+                auto away = sendAttachmentsAway(lane, ports, goingFiles, goingImages);
+                co_await away;
                 co_return;
             }
             // A refused text (sensitive word, mute) stays in the composer, and so does the
@@ -184,15 +255,19 @@ QCoro::Task<void> ChatPageState::sendFromDesktop(bool composing)
                 co_return;
             }
         }
-        if (images.isEmpty() && files.isEmpty()) {
+        // The draft may have changed while the text was out: what was added meanwhile stays
+        // for the next send, and what was removed meanwhile does not go.
+        const QList<WinComposerImage> goingImages = stillInDraft(images, draftImages_);
+        const QList<WinComposerFile> goingFiles = stillInDraft(files, draftFiles_);
+        if (goingImages.isEmpty() && goingFiles.isEmpty()) {
             desktopSending_ = false;
             Q_EMIT changed();
             co_return;
         }
-        draftImages_.clear();
-        draftFiles_.clear();
+        draftImages_ = withoutEntries(draftImages_, goingImages);
+        draftFiles_ = withoutEntries(draftFiles_, goingFiles);
         Q_EMIT changed();
-        sendDraftAttachments(files, images);
+        sendDraftAttachments(goingFiles, goingImages);
         desktopSending_ = false;
         Q_EMIT changed();
     } catch (...) {
@@ -208,13 +283,16 @@ QCoro::Task<void> ChatPageState::sendFromDesktop(bool composing)
 QCoro::Task<void> ChatPageState::sendDraftAttachments(QList<WinComposerFile> files, QList<WinComposerImage> images)
 {
     QPointer<ChatPageState> self(this);
+    // Sent off by the user: the lane finishes them also when this page goes meanwhile.
+    QPointer<ChatMediaLane> lane(&laneWithContext());
+    const ChatDraftPorts ports = draftPorts_;
     QList<ConcurrentStep> steps;
     steps.reserve(images.size() + files.size());
     // Images go before files, each list in draft order.
     for (const WinComposerImage &image : std::as_const(images))
-        steps.append([self, image] { return runDraftImage(self, image); });
+        steps.append([self, lane, ports, image] { return runDraftImage(self, lane, ports, image); });
     for (const WinComposerFile &file : std::as_const(files))
-        steps.append([self, file] { return runDraftFile(self, file); });
+        steps.append([self, lane, ports, file] { return runDraftFile(self, lane, ports, file); });
     ++draftSendsRunning_;
     auto running = runWithConcurrency(std::move(steps), kDraftSendConcurrency);
     co_await running;
@@ -222,20 +300,17 @@ QCoro::Task<void> ChatPageState::sendDraftAttachments(QList<WinComposerFile> fil
         --self->draftSendsRunning_;
 }
 
-QCoro::Task<void> ChatPageState::runDraftImage(QPointer<ChatPageState> self, WinComposerImage image)
+QCoro::Task<void> ChatPageState::sendAttachmentsAway(QPointer<ChatMediaLane> lane, ChatDraftPorts ports,
+                                                     QList<WinComposerFile> files, QList<WinComposerImage> images)
 {
-    if (gone(self))
-        co_return;
-    auto sending = self->sendOneDraftImage(std::move(image));
-    co_await sending;
-}
-
-QCoro::Task<void> ChatPageState::runDraftFile(QPointer<ChatPageState> self, WinComposerFile file)
-{
-    if (gone(self))
-        co_return;
-    auto sending = self->sendOneDraftFile(std::move(file));
-    co_await sending;
+    QList<ConcurrentStep> steps;
+    const QPointer<ChatPageState> none;
+    for (const WinComposerImage &image : std::as_const(images))
+        steps.append([none, lane, ports, image] { return runDraftImage(none, lane, ports, image); });
+    for (const WinComposerFile &file : std::as_const(files))
+        steps.append([none, lane, ports, file] { return runDraftFile(none, lane, ports, file); });
+    auto running = runWithConcurrency(std::move(steps), kDraftSendConcurrency);
+    co_await running;
 }
 
 QCoro::Task<QByteArray> ChatPageState::bytesForDraftImage(WinComposerImage image)
@@ -257,24 +332,25 @@ QCoro::Task<QByteArray> ChatPageState::bytesForDraftImage(WinComposerImage image
     co_return bytes;
 }
 
-QCoro::Task<void> ChatPageState::sendOneDraftImage(WinComposerImage image)
+QCoro::Task<void> ChatPageState::runDraftImage(QPointer<ChatPageState> self, QPointer<ChatMediaLane> lane,
+                                               ChatDraftPorts ports, WinComposerImage image)
 {
-    QPointer<ChatPageState> self(this);
+    if (self && self->mounted() && self->refusedByWriteGate())
+        co_return;
     const QString name = image.name;
     try {
         auto reading = bytesForDraftImage(std::move(image));
         const QByteArray bytes = co_await reading;
-        if (gone(self))
-            co_return;
         if (bytes.isEmpty() || !composerBytesLookLikeImage(bytes)) {
-            Q_EMIT snack(QStringLiteral("无法读取图片"));
+            if (!gone(self))
+                Q_EMIT self->snack(QStringLiteral("无法读取图片"));
             co_return;
         }
-        if (draftPorts_.sendImage) {
-            auto sending = draftPorts_.sendImage(bytes, name);
+        if (ports.sendImage) {
+            auto sending = ports.sendImage(bytes, name);
             co_await sending;
-        } else {
-            auto sending = sendImageBytes(bytes, name, false);
+        } else if (lane) {
+            auto sending = lane->sendImageBytes(bytes, name, false, std::nullopt, false);
             co_await sending;
         }
     } catch (...) {
@@ -283,20 +359,22 @@ QCoro::Task<void> ChatPageState::sendOneDraftImage(WinComposerImage image)
     }
 }
 
-QCoro::Task<void> ChatPageState::sendOneDraftFile(WinComposerFile file)
+QCoro::Task<void> ChatPageState::runDraftFile(QPointer<ChatPageState> self, QPointer<ChatMediaLane> lane,
+                                              ChatDraftPorts ports, WinComposerFile file)
 {
-    QPointer<ChatPageState> self(this);
+    if (self && self->mounted() && self->refusedByWriteGate())
+        co_return;
     PickedLocalFile picked;
     picked.name = file.name;
     picked.path = file.path;
     picked.size = file.byteSize;
     // No bytes: the media road reads or uploads the file from its path.
     try {
-        if (draftPorts_.sendFile) {
-            auto sending = draftPorts_.sendFile(picked);
+        if (ports.sendFile) {
+            auto sending = ports.sendFile(picked);
             co_await sending;
-        } else {
-            auto sending = sendPickedFile(picked);
+        } else if (lane) {
+            auto sending = lane->sendPickedFile(picked);
             co_await sending;
         }
     } catch (...) {

@@ -275,14 +275,20 @@ QCoro::Task<std::optional<QString>> ChatPageState::deleteOne(ChatMessage message
 {
     switch (chatDeletePlanOf(message)) {
     case ChatDeletePlan::removeLocally:
+        // A failed media bubble lives on in the conversation's lane until it is deleted.
+        lane().forget(message.clientMsgId);
         removeListed(message);
         co_return std::nullopt;
     case ChatDeletePlan::refuse:
         // The send of a pending text cannot be stopped: its bubble would come back as sent.
         co_return kDeleteWhileSendingText;
     case ChatDeletePlan::cancelThenRemove: {
-        // Without a way to stop the upload the message would reappear once it is sent.
-        if (!hooks_.cancelUpload)
+        // Only a running upload can be stopped. Still being compressed, or already handed over
+        // for delivery, the message would come back once it is sent: the delete is refused.
+        const QString id = message.clientMsgId;
+        const bool stoppable = mediaCopies().uploading(id) && !mediaCopies().handedOver(id);
+        const bool running = mediaCopies().preparing(id) || mediaCopies().uploading(id);
+        if (!hooks_.cancelUpload || (running && !stoppable))
             co_return kDeleteWhileSendingText;
         const qsizetype at = indexOfChatMessage(message);
         hooks_.cancelUpload(at >= 0 ? messages_.at(at) : shareChatMessage(message));

@@ -195,7 +195,8 @@ ChatHistory ChatPageState::fillFiles(const ChatHistory &list) const
 
 void ChatPageState::applyHistory(const ChatHistory &list, bool hasMore)
 {
-    const ChatHistory result = chronologicalChatMessages(fillFiles(list));
+    // The conversation's media sends still running or failed stay under the history.
+    const ChatHistory result = withLaneBubbles(chronologicalChatMessages(fillFiles(list)));
     if (hooks_.retainDroppedRecalls)
         hooks_.retainDroppedRecalls(result);
     const bool follow = pinnedToLatest() && result.size() > messages_.size();

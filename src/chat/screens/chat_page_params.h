@@ -24,6 +24,7 @@ namespace orvane {
 class AnnouncementSeenStore;
 class AppForeground;
 class ChatClearStore;
+struct ChatRunServices;
 class Clock;
 class PersonNameBook;
 class SensitiveLexicon;
@@ -103,6 +104,9 @@ struct ChatPageServices
     const PersonNameBook *names = nullptr;
     // Whether the main window is in front of the user; none: the application's state alone.
     AppForeground *foreground = nullptr;
+    // The caches (and what else outlives a page) that every page of the run shares; none:
+    // the page makes its own, which then goes with it.
+    std::shared_ptr<ChatRunServices> run;
 };
 
 // The steps of the lifecycle and the poll that other concerns of the page (read marks,

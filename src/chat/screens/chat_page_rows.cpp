@@ -127,11 +127,11 @@ ChatRowItem ChatPageState::messageRow(const ChatDisplaySlot &slot) const
     // A failed location stays failed: this page has no road to send a location again.
     const ChatRetryRoute retryRoute = chatRetryRouteOf(message);
     row.canRetry = retryRoute != ChatRetryRoute::none && retryRoute != ChatRetryRoute::location
-                   && !mediaCopies_.retryClosed(message.clientMsgId);
+                   && !mediaCopies().retryClosed(message.clientMsgId);
     row.canCancel = chatMayCancel(message)
                     && (message.videoProcessing
-                        || (message.uploadProgress.has_value() && mediaCopies_.uploading(message.clientMsgId)))
-                    && !mediaCopies_.handedOver(message.clientMsgId);
+                        || (message.uploadProgress.has_value() && mediaCopies().uploading(message.clientMsgId)))
+                    && !mediaCopies().handedOver(message.clientMsgId);
     row.canTapSender = senderTappable(message);
     row.canOpenMenu = !line && !selecting_;
     row.canOpenCard = row.kind == ChatBodyKind::card;

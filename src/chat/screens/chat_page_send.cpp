@@ -2,6 +2,7 @@
 
 #include "chat/chat_mention.h"
 #include "chat/screens/chat_message_list_model.h"
+#include "chat/sending/chat_media_lane.h"
 #include "contacts/person_name_book.h"
 #include "core/brand.h"
 #include "core/core_client.h"
@@ -57,13 +58,7 @@ void ChatPageState::setInput(const QString &text) { input_ = text; }
 
 bool ChatPageState::hasInput() const { return !input_.trimmed().isEmpty(); }
 
-QString ChatPageState::newClientId()
-{
-    // A fresh draw each time: ids made within one microsecond must still differ.
-    const quint32 draw = QRandomGenerator::system()->bounded(999999u);
-    return QStringLiteral("c") + QString::number(systemClock().nowMicros())
-           + QStringLiteral("%1").arg(draw, 6, 10, QLatin1Char('0'));
-}
+QString ChatPageState::newClientId() { return newChatClientId(); }
 
 bool ChatPageState::wantsP2pSdk(const QString &kind) const
 {
@@ -225,13 +220,16 @@ QCoro::Task<bool> ChatPageState::send(std::optional<QString> retryText, std::opt
     QPointer<ChatPageState> self(this);
     std::shared_ptr<CoreClient> client = params_.client;
     const QString token = params_.session.token;
+    // Read before anything waits: the page may be gone when the IM conversation is known.
+    std::shared_ptr<NimSession> nim = params_.nim;
+    const Clock *now = &clock();
     std::optional<ChatMessage> sent;
     std::exception_ptr failure;
     try {
         if (wantsP2pSdk(QStringLiteral("text"))) {
             auto conversation = requireP2pNimConversation();
             const QString conversationId = co_await conversation;
-            NimDirectSender sender(params_.nim->sdk(), clock());
+            NimDirectSender sender(nim->sdk(), *now);
             auto direct = sender.sendP2pText(conversationId, text, clientId, extension);
             const NimDirectReceipt receipt = co_await direct;
             ChatMessage copy = pending;
@@ -259,9 +257,9 @@ QCoro::Task<bool> ChatPageState::send(std::optional<QString> retryText, std::opt
     } catch (...) {
         failure = std::current_exception();
     }
-    // Delivered or not, a page that went meanwhile is not touched.
+    // Delivered or not, a page that went meanwhile is not touched; its caller hears which.
     if (gone(self))
-        co_return false;
+        co_return sent.has_value();
     if (sent) {
         ChatHistory list = historyWithout(messages_, {clientId, sent->clientMsgId});
         list.append(shareChatMessage(*sent));

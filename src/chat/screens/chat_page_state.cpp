@@ -1,5 +1,7 @@
 #include "chat/screens/chat_page_state.h"
 
+#include "chat/sending/chat_outbox.h"
+
 #include "chat/chat_clear_store.h"
 #include "chat/chat_recall_notice_store.h"
 #include "chat/screens/chat_message_list_model.h"
@@ -61,6 +63,9 @@ ChatPageState::ChatPageState(ChatPageParams params, ChatPageServices services, Q
     if (!services_.chatting)
         services_.chatting = &ChattingAccountSync::instance();
     chattingHold_ = new ChattingRouteHold(*services_.chatting, [this] { return currentChattingWatch(); }, this);
+    restoreDraft();
+    // Sends of this conversation started by an earlier page show here too.
+    lane();
 }
 
 ChatPageState::~ChatPageState() { dispose(); }
@@ -198,6 +203,7 @@ void ChatPageState::dispose()
     if (disposed_)
         return;
     disposed_ = true;
+    keepDraft();
     for (const QMetaObject::Connection &wire : std::as_const(wires_))
         disconnect(wire);
     wires_.clear();

@@ -39,6 +39,8 @@ class ChatImageCache;
 struct CompressedImage;
 } // namespace media
 class ChatMessageListModel;
+class ChatMediaLane;
+class ChatOutbox;
 class ChattingRouteHold;
 class TeamRoamLoader;
 class Timer;
@@ -252,11 +254,17 @@ private:
     bool refusedByWriteGate();
     std::shared_ptr<FileDialogPort> draftDialogs() const;
     QCoro::Task<void> sendDraftAttachments(QList<WinComposerFile> files, QList<WinComposerImage> images);
-    QCoro::Task<void> sendOneDraftImage(WinComposerImage image);
-    QCoro::Task<void> sendOneDraftFile(WinComposerFile file);
+    // The attachments of a desktop send whose page went while its text was out.
+    static QCoro::Task<void> sendAttachmentsAway(QPointer<ChatMediaLane> lane, ChatDraftPorts ports,
+                                                 QList<WinComposerFile> files, QList<WinComposerImage> images);
     static QCoro::Task<QByteArray> bytesForDraftImage(WinComposerImage image);
-    static QCoro::Task<void> runDraftImage(QPointer<ChatPageState> self, WinComposerImage image);
-    static QCoro::Task<void> runDraftFile(QPointer<ChatPageState> self, WinComposerFile file);
+    static QCoro::Task<void> runDraftImage(QPointer<ChatPageState> self, QPointer<ChatMediaLane> lane,
+                                           ChatDraftPorts ports, WinComposerImage image);
+    static QCoro::Task<void> runDraftFile(QPointer<ChatPageState> self, QPointer<ChatMediaLane> lane,
+                                          ChatDraftPorts ports, WinComposerFile file);
+    // The composer's text, quote and attachments outlive the page in the run's draft store.
+    void restoreDraft();
+    void keepDraft();
     QList<WinComposerImage> draftImages_;
     QList<WinComposerFile> draftFiles_;
     ChatDraftPorts draftPorts_;
@@ -364,8 +372,9 @@ public:
     void cancelUpload(const QString &clientId);
     // A failed message's retry, by its retry route.
     void retryFailed(const ChatMessage &message);
-    const ChatMediaCopies &mediaCopies() const { return mediaCopies_; }
-    // Where sent pictures and files are cached and files are picked; the page's own (borrowed).
+    // What the conversation's media sends keep (running, handed over, retry copies).
+    const ChatMediaCopies &mediaCopies() const;
+    // Where sent pictures and files are cached: the run's (borrowed).
     void setMediaCaches(media::ChatImageCache *images, media::ChatFileCache *files);
     void setFileDialogs(FileDialogPort *dialogs) { fileDialogs_ = dialogs; }
     static const QString kMediaGoneText;
@@ -498,23 +507,20 @@ private:
     void listenMessagesModified();
     void onMessagesModified(const QList<NimMessage> &messages);
 
-    // Outgoing media (chat_page_media.cpp).
-    QCoro::Task<void> sendMedia(QByteArray bytes, media::CompressedImage payload, QString kind,
-                                ChatMediaSendOptions options);
+    // Outgoing media (chat_page_media.cpp): the sends run in the conversation's lane, which
+    // outlives the page; the page shows the lane's bubbles and follows them.
+    ChatMediaLane &lane();
+    ChatMediaLane &laneWithContext();
+    ChatHistory withLaneBubbles(const ChatHistory &list);
+    void mergeLane();
+    void onLaneDelivered(const ChatMessage &message, const QStringList &replaced);
     QCoro::Task<void> retryMedia(ChatMessage message);
-    void closeMediaRetry(const QString &clientId);
-    void markMediaFailed(const QString &clientId);
-    void setUploadProgress(const QString &clientId, double fraction);
-    // Applies the changes to every listed copy of the client id that they apply to.
-    void changeMediaCopies(const QString &clientId, const ChatMessage::Changes &changes,
-                           const std::function<bool(const ChatMessage &)> &applies);
-    std::function<void(double)> uploadProgressFor(const QString &clientId);
     // File messages of a loaded list completed from what this page remembers of them.
     ChatHistory fillFileMemory(const ChatHistory &list);
-    QCoro::Task<std::optional<ChatMedia>> mediaReadyToSend(QByteArray bytes, QString kind, ChatMedia media);
-    QCoro::Task<void> persistOutgoingImage(QByteArray bytes, QString clientId, ChatMedia media);
-    QCoro::Task<void> cacheSentFile(ChatMedia media, QByteArray bytes, QString sourcePath);
-    ChatMediaCopies mediaCopies_;
+    ChatMediaLane *lane_ = nullptr;
+    std::unique_ptr<ChatOutbox> ownOutbox_;
+    // The lane's bubbles the list took in last.
+    QSet<QString> laneShown_;
     media::FileBubbleMemory fileMemory_;
     media::ChatImageCache *imageCache_ = nullptr;
     media::ChatFileCache *fileCache_ = nullptr;

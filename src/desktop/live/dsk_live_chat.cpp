@@ -88,6 +88,7 @@ QWidget *DskLiveChat::pageFor(const std::optional<ConversationSummary> &opened, 
     services.timers = deps_.timers;
     services.clock = deps_.clock;
     services.foreground = deps_.foreground;
+    services.run = args.chat;
     auto *page = new ChatPage(std::move(params), ovixSnowTheme(), std::move(services));
     page->setObjectName(QStringLiteral("dsk-chat-page"));
     page->setAvatarPictures([](const QString &url) { return DskPictures::instance().picture(url); });

@@ -1,0 +1,23 @@
+#include "chat/chat_run_services.h"
+
+#include "chat/composer/chat_draft_store.h"
+#include "chat/sending/chat_outbox.h"
+#include "media/chat_file_cache.h"
+#include "media/chat_image_cache.h"
+
+namespace orvane {
+
+ChatRunServices::ChatRunServices() = default;
+ChatRunServices::~ChatRunServices() = default;
+
+std::shared_ptr<ChatRunServices> createChatRunServices(const media::ChatFileServices &files)
+{
+    auto run = std::make_shared<ChatRunServices>();
+    run->files = std::make_unique<media::ChatFileCache>(files);
+    run->images = std::make_unique<media::ChatImageCache>(*run->files);
+    run->drafts = std::make_unique<ChatDraftStore>();
+    run->outbox = std::make_unique<ChatOutbox>();
+    return run;
+}
+
+} // namespace orvane

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+
+namespace orvane {
+
+class ChatDraftStore;
+class ChatOutbox;
+namespace media {
+class ChatFileCache;
+class ChatImageCache;
+struct ChatFileServices;
+} // namespace media
+
+// What the chat pages of one run share, and what must outlive any one page: on the desktop a
+// page goes on every click on another conversation, while its downloads still run. The entry
+// point makes one per process and hands it down; members go in reverse order, so the image
+// cache never outlives the file cache it reads through.
+struct ChatRunServices
+{
+    std::unique_ptr<media::ChatFileCache> files;
+    std::unique_ptr<media::ChatImageCache> images;
+    std::unique_ptr<ChatDraftStore> drafts;
+    // The media sends of every conversation; goes before the caches its sends write to.
+    std::unique_ptr<ChatOutbox> outbox;
+
+    ChatRunServices();
+    ~ChatRunServices();
+    ChatRunServices(const ChatRunServices &) = delete;
+    ChatRunServices &operator=(const ChatRunServices &) = delete;
+};
+
+std::shared_ptr<ChatRunServices> createChatRunServices(const media::ChatFileServices &files);
+
+} // namespace orvane
