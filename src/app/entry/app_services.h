@@ -14,6 +14,7 @@ class DskChildWindows;
 class FontWeightController;
 class FontWeightStore;
 class MessageNotifyRouter;
+class NoticeCenter;
 class NimSdk;
 class SdkNimReadPort;
 class SdkRoamSync;
@@ -54,6 +55,8 @@ struct AppServices
     std::unique_ptr<NimSdk> nimSdk;
     std::shared_ptr<SdkNimReadPort> readPort;
     std::unique_ptr<SdkRoamSync> roamSync;
+    // The one listener of the IM service's custom notifications, signed in or not.
+    std::unique_ptr<NoticeCenter> notices;
     // The child chat windows of this engine and the slot through which the signed-in home
     // answers their requests.
     std::shared_ptr<DskChildHandlerSlot> childSlot;

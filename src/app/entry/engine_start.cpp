@@ -1,5 +1,7 @@
 #include "app/entry/engine_start.h"
 
+#include "app/entry/engine_live.h"
+
 #include "app/prefs/dialog_motion_store.h"
 #include "app/prefs/font_weight_store.h"
 #include "app/prefs/language_store.h"
@@ -9,6 +11,8 @@
 #include "app/session/session_store.h"
 #include "chat/chat_notice.h"
 #include "contacts/friend_notice_router.h"
+#include "contacts/name_book_store.h"
+#include "contacts/person_name_book.h"
 #include "core/brand.h"
 #include "core/time_source.h"
 #include "desktop/boot/boot_step.h"
@@ -18,8 +22,6 @@
 #include "desktop/child/dsk_child_run.h"
 #include "desktop/child/dsk_child_slot.h"
 #include "desktop/child/dsk_child_windows.h"
-#include "desktop/host/dsk_pref_store.h"
-#include "desktop/live/dsk_live_home_page.h"
 #include "desktop/ports/dsk_ports.h"
 #include "desktop/shell/dsk_pictures.h"
 #include "desktop/signin/dsk_signin_page.h"
@@ -34,8 +36,9 @@
 #include "imsdk/nim_sdk.h"
 #include "imsdk_client/nim_sdk_factory.h"
 #include "notices/message_notify.h"
+#include "notices/notice_center.h"
 #include "platform/secure_storage_factory.h"
-#include "social/moments_comment_badge.h"
+#include "sensitive/sensitive_runtime.h"
 #include "update/update_client.h"
 #include "update/update_controller.h"
 #include "update/update_host_platform.h"
@@ -70,6 +73,7 @@ EngineEnvironment EngineEnvironment::program()
     environment.language = &appLanguageStore();
     environment.dialogMotion = &DialogMotionStore::instance();
     environment.makeSdk = [] { return createNimSdk(); };
+    environment.sensitive = &SensitiveRuntime::instance();
     // A child started on its own has no main window to talk to: it shows so and ends when closed.
     environment.runChild = [](const DskChildLaunch &launch) { runDskChildWindow(launch, nullptr)->show(); };
     return environment;
@@ -159,6 +163,17 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     // The core client factory installs the watch once the application root makes its client.
     bindTeamClearNoticeWatch(*services.nimSdk);
     completeEngineServices(services, storage, systemTimers());
+    SensitiveRuntime *sensitive = environment.sensitive ? environment.sensitive : &SensitiveRuntime::instance();
+    // One center for the process: it listens from now on, signed in or not.
+    NoticeCenterDeps noticeDeps;
+    noticeDeps.refreshLexicon = [runtime = QPointer<SensitiveRuntime>(sensitive)](std::optional<QString> version) {
+        if (runtime)
+            runtime->refreshNow(std::move(version));
+    };
+    services.notices = createNoticeCenter(services.nimSdk->notificationService(), std::move(noticeDeps));
+    // The process's name book keeps each account's names in this engine's storage.
+    PersonNameBook &names = PersonNameBook::instance();
+    names.setStoreFactory([storage] { return createNameBookStore(storage); });
 
     RootSetup setup;
     // The ports act on the main window, which exists only below: they find it in this slot on
@@ -166,17 +181,11 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     auto mainWindow = std::make_shared<QPointer<QWidget>>();
     setup.pages.signIn = engineSignInPage(mainWindow, storage, services);
     DskPictures::instance().setLoader(winPublicPictureLoader());
-    DskLiveHomePageDeps live;
-    live.ports = [mainWindow, storage, children = services.childWindows] {
-        return createDskPorts(DskLivePortDeps{dskWindowIn(mainWindow), storage.get(), children});
-    };
-    live.prefs = std::make_shared<DskSecurePrefStore>(*storage);
-    // Child chat windows reach the signed-in home through the engine's slot.
-    live.home.childSlot = services.childSlot;
-    live.home.momentsBadge = &MomentsCommentBadge::instance();
-    setup.pages.live = dskLiveHomePageFactory(std::move(live));
+    setup.pages.live = dskLiveHomePageFactory(engineLiveHomePageDeps(mainWindow, storage, services, names));
     setup.home.updates = services.update.get();
     setup.home.updateController = services.update.get();
+    setup.home.sensitive = sensitive;
+    setup.home.names = &names;
     auto root = std::make_unique<OvixApp>(std::move(services), *ring, std::move(setup));
     *mainWindow = root.get();
     root->show();

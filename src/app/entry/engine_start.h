@@ -22,6 +22,7 @@ struct SignInPageArgs;
 class NimSdk;
 class OvixApp;
 class SecureStorage;
+class SensitiveRuntime;
 struct DskChildLaunch;
 
 // What an engine starts from. The program uses the process defaults; tests give their own
@@ -37,6 +38,9 @@ struct EngineEnvironment
     std::function<void(const DskChildLaunch &)> runChild;
     // The service configuration; the built-in brand's when none (tests point it at the loopback).
     std::optional<PocConfig> config;
+    // The sensitive-word runtime that sign-ins start and word-list pushes refresh; the
+    // process's own when none.
+    SensitiveRuntime *sensitive = nullptr;
 
     static EngineEnvironment program();
 };

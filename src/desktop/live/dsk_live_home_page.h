@@ -19,7 +19,6 @@ class DskFriendRequestBanner;
 class DskLiveChat;
 class DskLivePeople;
 class DskPrefStore;
-class NoticeCenter;
 class SoundService;
 
 // What the live home page reaches beyond the home's arguments; each has the program's
@@ -64,6 +63,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -73,6 +73,8 @@ private:
     DskFriendRequestsArgs friendArgs() const;
     // The banner of newly found friend requests, over the shell at the bottom right.
     void placeBanner();
+    // The update toast follows the controller of the nearest update scope above the page.
+    void followUpdateScope();
 
     DskLiveHomePageDeps deps_;
     DskLiveHome *home_;
@@ -84,8 +86,6 @@ private:
     DskLiveChat *chat_ = nullptr;
     DskLiveHomeDeps homeDeps_;
     DskFriendRequests *friends_;
-    // Feeds the friend pushes of the IM session's custom notifications while the page lives.
-    std::unique_ptr<NoticeCenter> notices_;
     QPointer<DskFriendRequestBanner> banner_;
 };
 
