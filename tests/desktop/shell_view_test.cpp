@@ -4,10 +4,12 @@
 #include "desktop/shell/dsk_search_box.h"
 #include "desktop/shell/dsk_shell_view.h"
 #include "desktop/shell/dsk_stage.h"
+#include "run_task.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -199,6 +201,36 @@ TEST_F(ShellViewTest, ShortcutsReachTheShellThroughTheWindow)
     EXPECT_FALSE(view->state().searching());
     QTest::keyClick(view.get(), Qt::Key_N, Qt::ControlModifier);
     EXPECT_TRUE(find(QStringLiteral("dsk-layer"))->isVisible());
+}
+
+// Arrows and Enter in a focused text field (a member filter, a name being edited) stay in the
+// field; without a field in focus they move through the rows.
+TEST_F(ShellViewTest, MoveKeysInAFocusedFieldStayInTheField)
+{
+    QStringList opened;
+    DskThreadBoard threads;
+    threads.rows = viewRows();
+    threads.selectedKey = QStringLiteral("p:lin");
+    threads.onOpen = [&opened](const QString &key) { opened.append(key); };
+    DskDesktopShell inputs;
+    inputs.threads = threads;
+    show(inputs);
+    auto *filter = new QLineEdit(view.get());
+    filter->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    int returns = 0;
+    QObject::connect(filter, &QLineEdit::returnPressed, [&returns] { ++returns; });
+    filter->setFocus();
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Return})
+        QTest::keyClick(filter, key);
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(' ').toStdString();
+    EXPECT_EQ(returns, 1) << "the field gets its Enter";
+
+    // Without a field in focus the shell moves on to the next row.
+    filter->clearFocus();
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("t:design")});
 }
 
 TEST(ShellRowLook, UnreadPillAndMuteMark)
