@@ -10,6 +10,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace orvane {
@@ -20,10 +21,13 @@ class FakeChildLink final : public DskChildLink
 public:
     QList<DskChildLine> lines;
     std::optional<QString> sendFailure;
+    std::function<void()> whileSending; // the user at work while the send is out
 
     QCoro::Task<QList<DskChildLine>> snapshot() override { co_return lines; }
     QCoro::Task<DskChildLine> send(QString text) override
     {
+        if (whileSending)
+            whileSending();
         if (sendFailure)
             throw DskChildFailure(*sendFailure);
         co_return DskChildLine{QStringLiteral("s1"), text.trimmed(), true};
@@ -96,6 +100,21 @@ TEST_F(ChildWindowTest, AFailedSendKeepsTheInputAndTheLines)
     auto *sent = find<DskChildBubble>(QStringLiteral("dsk-child-line-s1"));
     ASSERT_NE(sent, nullptr);
     EXPECT_TRUE(sent->mine());
+}
+
+TEST_F(ChildWindowTest, TextTypedWhileASendRunsStays)
+{
+    make(QStringLiteral("Bob"));
+    type(QStringLiteral("hello"));
+    link->whileSending = [this] { type(QStringLiteral("hello again")); };
+    test::runTask(window->controller().send());
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("dsk-child-input"))->text(), QStringLiteral(" again"));
+    ASSERT_NE(find(QStringLiteral("dsk-child-line-s1")), nullptr);
+
+    // An input rewritten meanwhile is not the sent text with more after it: it stays whole.
+    link->whileSending = [this] { type(QStringLiteral("other")); };
+    test::runTask(window->controller().send());
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("dsk-child-input"))->text(), QStringLiteral("other"));
 }
 
 TEST_F(ChildWindowTest, TranscriptStates)
