@@ -3,6 +3,7 @@
 #include "desktop/child/dsk_child_link.h"
 #include "desktop/child/dsk_child_run.h"
 #include "desktop/child/dsk_child_window.h"
+#include "desktop/controls/dsk_elided_label.h"
 #include "run_task.h"
 #include "scoped_env.h"
 
@@ -79,6 +80,18 @@ TEST_F(ChildWindowTest, ABlankTitleShowsNewChat)
     }
     make(QStringLiteral(" Bob "));
     EXPECT_EQ(find<QLabel>(QStringLiteral("dsk-child-title"))->text(), QStringLiteral("Bob"));
+}
+
+TEST_F(ChildWindowTest, ALongTitleEndsInAnEllipsis)
+{
+    const QString longTitle = QStringLiteral("一个名字非常非常长的好友").repeated(10);
+    make(longTitle);
+    window->show();
+    auto *title = dynamic_cast<DskElidedLabel *>(find<QLabel>(QStringLiteral("dsk-child-title")));
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(test::spinUntil([&] { return title->width() > 0; }));
+    EXPECT_EQ(title->text(), longTitle);
+    EXPECT_TRUE(title->shownText().endsWith(QChar(0x2026))) << title->shownText().toStdString();
 }
 
 TEST_F(ChildWindowTest, AFailedSendKeepsTheInputAndTheLines)

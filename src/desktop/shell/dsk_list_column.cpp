@@ -6,6 +6,7 @@
 #include "desktop/live/dsk_conversation_model.h"
 #include "desktop/shell/dsk_list_column_row.h"
 #include "desktop/shell/dsk_pictures.h"
+#include "desktop/shell/dsk_row_menu.h"
 #include "desktop/shell/dsk_search_box.h"
 #include "desktop/shell/dsk_shell_state.h"
 #include "desktop/shell/dsk_stage_panes.h"
@@ -107,7 +108,7 @@ void DskRowList::contextMenuEvent(QContextMenuEvent *event)
 
 void DskRowList::openRowMenu(const DskListEntry &entry, const QPoint &at)
 {
-    QMenu menu(this);
+    DskRowMenu menu(this);
     menu.setObjectName(QStringLiteral("dsk-row-menu"));
     menu.setStyleSheet(QStringLiteral("QMenu{background:#2A2A2A;color:#E6E6E6;border:0;padding:4px}"
                                       "QMenu::item{padding:6px 18px}QMenu::item:selected{background:#3A3A3A}"));
@@ -129,6 +130,8 @@ void DskRowList::openRowMenu(const DskListEntry &entry, const QPoint &at)
         QAction *action = menu.addAction(item.text);
         action->setObjectName(item.key);
         action->setData(int(item.choice));
+        if (item.choice == DskThreadMenu::remove)
+            DskRowMenu::markDanger(action);
     }
     QAction *chosen = menu.exec(at);
     if (chosen && state_)
