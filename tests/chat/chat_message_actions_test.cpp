@@ -25,6 +25,7 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -513,6 +514,8 @@ TEST_F(ChatPageActions, TheForwardPickerSaysALoadFailedAndRetries)
     }));
     ASSERT_TRUE(window.findChild<QLabel *>(QStringLiteral("chatForwardFailed")));
     EXPECT_FALSE(window.findChild<QLabel *>(QStringLiteral("chatForwardEmpty")));
+    if (const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR"); !folder.isEmpty())
+        window.grab().save(QDir(folder).filePath(QStringLiteral("forward-picker-failed.png")));
     retry->click();
     QAbstractButton *row = nullptr;
     ASSERT_TRUE(spinUntil([&] {

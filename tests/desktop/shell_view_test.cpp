@@ -256,6 +256,8 @@ TEST_F(ShellViewTest, ALongThreadTitleEndsInAnEllipsis)
     EXPECT_EQ(title->text(), longTitle);
     EXPECT_TRUE(title->shownText().endsWith(QChar(0x2026))) << title->shownText().toStdString();
     EXPECT_LE(QFontMetrics(title->font()).horizontalAdvance(title->shownText()), title->width());
+    if (const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR"); !folder.isEmpty())
+        view->grab().save(QDir(folder).filePath(QStringLiteral("thread-head-long-title.png")));
 }
 
 // How many pixels of the area are the danger red.

@@ -62,7 +62,7 @@ TwinShowerSpec chatForwardSpec(const OvixTheme &theme, TwinShowerRoute &route, c
             if (sheet)
                 sheet->pop(QVariant(kForwardRetry));
         });
-        column->addWidget(retry);
+        column->addWidget(retry, 0, Qt::AlignHCenter);
     } else if (targets.isEmpty()) {
         auto *none = new QLabel(QStringLiteral("没有可以转发的好友或群"));
         none->setObjectName(QStringLiteral("chatForwardEmpty"));
