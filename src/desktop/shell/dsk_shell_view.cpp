@@ -127,7 +127,7 @@ DskDesktopShellView::DskDesktopShellView(DskDesktopShell inputs, DskShellDeps de
     connect(state, &DskDesktopShellState::searchFocusRequested, this,
             [this] { list_->searchBox()->field()->setFocus(Qt::ShortcutFocusReason); });
     bindKeys();
-    connect(qApp, &QApplication::focusChanged, this, [this] { syncMoveKeys(); });
+    focusLink_ = connect(qApp, &QApplication::focusChanged, this, [this] { syncMoveKeys(); });
     placeColumn();
 }
 
@@ -191,6 +191,8 @@ QWidget *DskDesktopShellView::foreignTextFocus() const
 
 DskDesktopShellView::~DskDesktopShellView()
 {
+    // Focus moves while the children go: nothing of this view may answer it by then.
+    disconnect(focusLink_);
     disconnect(updatesLink_);
     state_->stop();
 }

@@ -81,6 +81,7 @@ private:
     QString stageLabel_;
     bool started_ = false;
     QMetaObject::Connection updatesLink_;
+    QMetaObject::Connection focusLink_;
 };
 
 } // namespace orvane
