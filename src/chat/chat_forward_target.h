@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace orvane {
@@ -13,6 +14,13 @@ struct ChatForwardTarget
     QString avatar;
 
     bool operator==(const ChatForwardTarget &) const = default;
+};
+
+// What the picker offers: the targets read, and whether a side (friends or teams) failed to load.
+struct ChatForwardTargets
+{
+    QList<ChatForwardTarget> items;
+    bool failed = false;
 };
 
 // What the picker leaves out: the open conversation's peer (1:1) or team.

@@ -24,6 +24,14 @@ PersonNameBook::PersonNameBook(StoreFactory storeFactory) : storeFactory_(std::m
 
 PersonNameBook::~PersonNameBook() = default;
 
+void PersonNameBook::setStoreFactory(StoreFactory storeFactory)
+{
+    if (!storeFactory)
+        return;
+    storeFactory_ = std::move(storeFactory);
+    store_.reset();
+}
+
 QCoro::Task<void> PersonNameBook::bindAccount(QString accid)
 {
     if (!store_)

@@ -51,6 +51,8 @@ public:
     // Binds the book to an account and fills its gaps from storage. Another account
     // empties the book first; a blank id unbinds and keeps the names.
     QCoro::Task<void> bindAccount(QString accid);
+    // Where the names are kept from the next bind on (the engine's storage for the process book).
+    void setStoreFactory(StoreFactory storeFactory);
     // Empties and unbinds; a load in flight is then dropped and nothing is saved.
     void clear();
 

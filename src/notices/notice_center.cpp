@@ -14,7 +14,8 @@ namespace orvane {
 NoticeCenter::NoticeCenter(NimNotificationService &service, NoticeCenterDeps deps, QObject *parent)
     : QObject(parent),
       friends_(deps.friends ? *deps.friends : FriendPushBus::instance()),
-      log_(deps.log ? std::move(deps.log) : std::function<void(const QString &)>(debugLog))
+      log_(deps.log ? std::move(deps.log) : std::function<void(const QString &)>(debugLog)),
+      refreshLexicon_(std::move(deps.refreshLexicon))
 {
     customLink_ = connect(&service, &NimNotificationService::customNotificationsReceived, this,
                           &NoticeCenter::onCustomBatch);
@@ -49,11 +50,16 @@ void NoticeCenter::routeCustom(const NimCustomNotification &notification)
     // A wipe is checked first: its watch listens on its own, and no other kind may claim it.
     if (isMemoryWipeNotice(notification.content))
         return;
+    if (const std::optional<QString> version = sensitiveLexiconVersionOf(notification.content)) {
+        if (refreshLexicon_)
+            refreshLexicon_(version->isEmpty() ? std::nullopt : version);
+        return;
+    }
     if (const std::optional<FriendPush> push = friendPushOf(notification.content)) {
         friends_.add(*push);
         return;
     }
-    // Lexicon refreshes and the notices shown to the user are routed here once they exist.
+    // The notices shown to the user are routed here once they exist.
 }
 
 void NoticeCenter::logOnce(const QString &line)

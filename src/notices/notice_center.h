@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace orvane {
 
@@ -18,11 +19,14 @@ struct NoticeCenterDeps
 {
     FriendPushBus *friends = nullptr;         // the process-wide bus when none
     std::function<void(const QString &)> log; // the debug log when none
+    // Asks the sensitive-word runtime for the pushed list (none when the push names no
+    // version) without waiting; none drops lexicon pushes.
+    std::function<void(std::optional<QString> version)> refreshLexicon;
 };
 
 // The one listener of the IM service's custom notifications: each one goes to the part of
-// the client that handles its kind. Friend pushes go to the friend push bus; a team memory
-// wipe is left to its own watch. Kinds nobody handles yet are dropped.
+// the client that handles its kind. Friend pushes go to the friend push bus, word-list pushes
+// to the sensitive-word runtime; a team memory wipe is left to its own watch. Kinds nobody handles yet are dropped.
 class NoticeCenter final : public QObject
 {
     Q_OBJECT
@@ -42,11 +46,12 @@ private:
 
     FriendPushBus &friends_;
     std::function<void(const QString &)> log_;
+    std::function<void(std::optional<QString>)> refreshLexicon_;
     QMetaObject::Connection customLink_;
     bool logged_ = false;
 };
 
-// The center of the signed-in home, bound to the SDK's notification service at once.
+// The process's one center (made at start-up, listening signed in or not), bound to the SDK's notification service at once.
 std::unique_ptr<NoticeCenter> createNoticeCenter(NimNotificationService &service, NoticeCenterDeps deps = {});
 
 } // namespace orvane

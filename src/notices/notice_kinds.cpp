@@ -21,4 +21,20 @@ bool isMemoryWipeNotice(const QString &content)
     return team != root->end() && team->is_string() && !jsonText(*team).trimmed().isEmpty();
 }
 
+std::optional<QString> sensitiveLexiconVersionOf(const QString &content)
+{
+    if (!content.contains(QLatin1String("sensitive_lexicon")))
+        return std::nullopt;
+    const std::optional<Json> root = parseJsonIn(content);
+    if (!root || !root->is_object())
+        return std::nullopt;
+    const auto kind = root->find("t");
+    if (kind == root->end() || !kind->is_string() || jsonText(*kind) != QLatin1String("sensitive_lexicon"))
+        return std::nullopt;
+    const auto version = root->find("version");
+    if (version == root->end() || !version->is_string())
+        return QString();
+    return jsonText(*version).trimmed().toLower();
+}
+
 } // namespace orvane

@@ -4,8 +4,10 @@
 
 #include "app/session/auth_session_controller.h"
 #include "app/session/session_edits.h"
+#include "contacts/person_name_book.h"
 #include "core/kick_hub.h"
 #include "im/session/nim_session.h"
+#include "platform/memory_secure_storage.h"
 #include "run_task.h"
 
 #include <QSignalSpy>
@@ -336,6 +338,28 @@ TEST_F(HomeExitTest, ASignOutTheStoreCannotSaveStillEndsOnTheSignInWindow)
     EXPECT_EQ(homeAccountIds(savedAccounts()), QStringList{QStringLiteral("ov2")});
     EXPECT_FALSE(hasSessionKeyOf(QStringLiteral("ov1")));
     EXPECT_TRUE(hasSessionKeyOf(QStringLiteral("ov2")));
+}
+
+// Whatever ends a session, the next account starts without this one's remarks.
+TEST_F(HomeExitTest, SignOutAndAnUnauthorisedReplyEmptyTheNameBook)
+{
+    for (const bool signOut : {true, false}) {
+        trace.clear();
+        saveTwoAccounts();
+        PersonNameBook book([] { return createNameBookStore(std::make_shared<MemorySecureStorage>()); });
+        runTask(book.bindAccount(QStringLiteral("ov1")));
+        book.rememberRemark(QStringLiteral("ov5"), QStringLiteral("老五"));
+        HomeOptions options;
+        options.names = &book;
+        HomeController &home = startHome(options);
+        ASSERT_TRUE(waitTrace(QStringLiteral("nim ok"))) << trace.join(u'|').toStdString();
+        settle();
+        runTask(signOut ? home.logout() : home.onUnauthorized());
+        settle();
+        EXPECT_EQ(book.boundAccount(), std::nullopt) << (signOut ? "sign-out" : "unauthorised");
+        EXPECT_EQ(book.remarkOf(QStringLiteral("ov5")), std::nullopt) << (signOut ? "sign-out" : "unauthorised");
+        stopHome();
+    }
 }
 
 } // namespace

@@ -25,8 +25,10 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -472,11 +474,13 @@ TEST_F(ChatPageActions, TheForwardPickerOffersFriendsAndTeamsWithoutTheOpenConve
             keys.append(chatForwardTargetKey(target) + QLatin1Char('=') + target.name);
         return keys;
     };
-    const QList<ChatForwardTarget> fromChat
+    const ChatForwardTargets loadedFromChat
         = runTask(loadChatForwardTargets(core, kChatToken, &sdk, ChatForwardExclusion{QStringLiteral("ov2"), {}}));
+    EXPECT_FALSE(loadedFromChat.failed);
+    const QList<ChatForwardTarget> fromChat = loadedFromChat.items;
     EXPECT_EQ(namesOf(fromChat), (QStringList{"chatForwardTarget-p:ov3=小三", "chatForwardTarget-t:t1=产品群"}));
     const QList<ChatForwardTarget> fromTeam
-        = runTask(loadChatForwardTargets(core, kChatToken, &sdk, ChatForwardExclusion{{}, QStringLiteral("t1")}));
+        = runTask(loadChatForwardTargets(core, kChatToken, &sdk, ChatForwardExclusion{{}, QStringLiteral("t1")})).items;
     EXPECT_EQ(namesOf(fromTeam), (QStringList{"chatForwardTarget-p:ov2=小二", "chatForwardTarget-p:ov3=小三"}));
 
     QWidget window;
@@ -492,6 +496,36 @@ TEST_F(ChatPageActions, TheForwardPickerOffersFriendsAndTeamsWithoutTheOpenConve
     ASSERT_TRUE(picked);
     EXPECT_TRUE(picked->team);
     EXPECT_EQ(picked->id, QStringLiteral("t1"));
+}
+
+// A friend list that does not load is a failure with a retry, not "nobody to forward to".
+TEST_F(ChatPageActions, TheForwardPickerSaysALoadFailedAndRetries)
+{
+    server.on(QStringLiteral("GET /api/v1/friends"),
+              QList<FakeReply>{FakeReply::json(500, "{}"),
+                               FakeReply::ok(R"({"items":[{"accid":"ov3","nickname":"小三"}],"has_more":false})")});
+    QWidget window;
+    window.resize(480, 560);
+    window.show();
+    auto choosing = chooseChatForwardTarget(&window, ovixSnowTheme(), core, kChatToken, nullptr, {});
+    QAbstractButton *retry = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        return (retry = window.findChild<QAbstractButton *>(QStringLiteral("chatForwardRetry"))) != nullptr;
+    }));
+    ASSERT_TRUE(window.findChild<QLabel *>(QStringLiteral("chatForwardFailed")));
+    EXPECT_FALSE(window.findChild<QLabel *>(QStringLiteral("chatForwardEmpty")));
+    if (const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR"); !folder.isEmpty())
+        window.grab().save(QDir(folder).filePath(QStringLiteral("forward-picker-failed.png")));
+    retry->click();
+    QAbstractButton *row = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        return (row = window.findChild<QAbstractButton *>(QStringLiteral("chatForwardTarget-p:ov3"))) != nullptr;
+    }));
+    EXPECT_FALSE(window.findChild<QLabel *>(QStringLiteral("chatForwardFailed")));
+    row->click();
+    const std::optional<ChatForwardTarget> picked = runTask(std::move(choosing));
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->id, QStringLiteral("ov3"));
 }
 
 ChatCard teamCardOf(const QString &teamId)

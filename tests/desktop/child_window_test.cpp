@@ -3,6 +3,7 @@
 #include "desktop/child/dsk_child_link.h"
 #include "desktop/child/dsk_child_run.h"
 #include "desktop/child/dsk_child_window.h"
+#include "desktop/controls/dsk_elided_label.h"
 #include "run_task.h"
 #include "scoped_env.h"
 
@@ -10,6 +11,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace orvane {
@@ -20,10 +22,13 @@ class FakeChildLink final : public DskChildLink
 public:
     QList<DskChildLine> lines;
     std::optional<QString> sendFailure;
+    std::function<void()> whileSending; // the user at work while the send is out
 
     QCoro::Task<QList<DskChildLine>> snapshot() override { co_return lines; }
     QCoro::Task<DskChildLine> send(QString text) override
     {
+        if (whileSending)
+            whileSending();
         if (sendFailure)
             throw DskChildFailure(*sendFailure);
         co_return DskChildLine{QStringLiteral("s1"), text.trimmed(), true};
@@ -77,6 +82,18 @@ TEST_F(ChildWindowTest, ABlankTitleShowsNewChat)
     EXPECT_EQ(find<QLabel>(QStringLiteral("dsk-child-title"))->text(), QStringLiteral("Bob"));
 }
 
+TEST_F(ChildWindowTest, ALongTitleEndsInAnEllipsis)
+{
+    const QString longTitle = QStringLiteral("一个名字非常非常长的好友").repeated(10);
+    make(longTitle);
+    window->show();
+    auto *title = dynamic_cast<DskElidedLabel *>(find<QLabel>(QStringLiteral("dsk-child-title")));
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(test::spinUntil([&] { return title->width() > 0; }));
+    EXPECT_EQ(title->text(), longTitle);
+    EXPECT_TRUE(title->shownText().endsWith(QChar(0x2026))) << title->shownText().toStdString();
+}
+
 TEST_F(ChildWindowTest, AFailedSendKeepsTheInputAndTheLines)
 {
     make(QStringLiteral("Bob"), {{QStringLiteral("c1"), QStringLiteral("hi"), false}});
@@ -96,6 +113,21 @@ TEST_F(ChildWindowTest, AFailedSendKeepsTheInputAndTheLines)
     auto *sent = find<DskChildBubble>(QStringLiteral("dsk-child-line-s1"));
     ASSERT_NE(sent, nullptr);
     EXPECT_TRUE(sent->mine());
+}
+
+TEST_F(ChildWindowTest, TextTypedWhileASendRunsStays)
+{
+    make(QStringLiteral("Bob"));
+    type(QStringLiteral("hello"));
+    link->whileSending = [this] { type(QStringLiteral("hello again")); };
+    test::runTask(window->controller().send());
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("dsk-child-input"))->text(), QStringLiteral(" again"));
+    ASSERT_NE(find(QStringLiteral("dsk-child-line-s1")), nullptr);
+
+    // An input rewritten meanwhile is not the sent text with more after it: it stays whole.
+    link->whileSending = [this] { type(QStringLiteral("other")); };
+    test::runTask(window->controller().send());
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("dsk-child-input"))->text(), QStringLiteral("other"));
 }
 
 TEST_F(ChildWindowTest, TranscriptStates)

@@ -1,5 +1,7 @@
 #include "desktop/controls/dsk_resize_layer.h"
 
+#include "run_task.h"
+
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -68,6 +70,19 @@ TEST_F(ResizeLayerTest, ChildFillsTheLayerAndOwnsTheRimWhenDisabled)
     EXPECT_EQ(layer.child()->geometry(), QRect(0, 0, 1024, 620));
     layer.setResizeEnabled(false);
     EXPECT_EQ(layer.childAt(10, 4), layer.child());
+}
+
+// A maximised window's rim holds the caption's buttons (the close button in its corner).
+TEST_F(ResizeLayerTest, HandlesAreOffWhileTheWindowIsMaximised)
+{
+    layer.showMaximized();
+    ASSERT_TRUE(test::spinUntil([this] { return layer.isMaximized(); }));
+    EXPECT_EQ(layer.childAt(layer.width() - 4, 4), layer.child());
+    EXPECT_FALSE(layer.findChild<QWidget *>(QStringLiteral("dsk-resize-topRight"))->isVisible());
+    layer.showNormal();
+    ASSERT_TRUE(test::spinUntil([this] { return !layer.isMaximized(); }));
+    ASSERT_NE(layer.childAt(layer.width() - 4, 4), nullptr);
+    EXPECT_EQ(layer.childAt(layer.width() - 4, 4)->objectName(), QStringLiteral("dsk-resize-topRight"));
 }
 
 } // namespace

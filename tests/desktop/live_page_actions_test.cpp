@@ -12,6 +12,7 @@
 #include "fake_server.h"
 #include "manual_time.h"
 #include "run_task.h"
+#include "scoped_env.h"
 
 #include <QApplication>
 #include <QDir>
@@ -101,6 +102,37 @@ TEST_F(LivePageActionsTest, TheShellsRowMenuReachesTheRowActions)
         QCoreApplication::processEvents();
         shown.grab().save(QDir(folder).filePath(QStringLiteral("live-home-page-deleted.png")));
     }
+}
+
+// Leaving offline mode reaches the chat page already open: it sends at once, without opening
+// another conversation first.
+TEST_F(LivePageActionsTest, TheOpenChatSendsOnceTheLinkIsBack)
+{
+    test::ScopedEnv harness{"ORVANE_TEST_HARNESS", "true"}; // texts go through the product server
+    const QString post = QStringLiteral("POST /api/v1/conversations/7/messages");
+    server.on(QStringLiteral("GET /api/v1/conversations/7/messages"), FakeReply::ok(R"({"items":[],"has_more":false})"));
+    server.on(post, FakeReply::ok(R"({"id":90,"client_msg_id":"c1","sender_accid":"ov1","body":"在吗",)"
+                                  R"("sent_at":"2023-11-14T22:11:00Z","status":"sent"})"));
+    args.offline = true;
+    DskLiveHomePage &live = showPage();
+    test::runTask(live.home().open(QStringLiteral("p:ov2")));
+    QPointer<ChatPage> chat = live.chat().page();
+    ASSERT_TRUE(chat);
+    ASSERT_TRUE(spinUntil([&] { return !chat->state().loading() && !chat->state().pulling(); }));
+    EXPECT_TRUE(chat->state().sendHeld());
+
+    LiveHomeArgs online = live.home().args();
+    online.offline = false;
+    online.core = std::make_shared<IoCoreClient>(server.baseUrl(), time);
+    live.home().setArgs(online);
+    ASSERT_EQ(live.chat().page(), chat.data()) << "the same page stays open";
+    EXPECT_FALSE(chat->state().sendHeld());
+    EXPECT_EQ(chat->state().params().client, online.core);
+    QStringList said;
+    QObject::connect(&chat->state(), &ChatPageState::snack, [&said](const QString &text) { said.append(text); });
+    chat->state().setInput(QStringLiteral("在吗"));
+    EXPECT_TRUE(test::runTask(chat->state().send())) << said.join(' ').toStdString();
+    EXPECT_EQ(server.count(post), 1);
 }
 
 // The opened row's chat page is kept per conversation and is where dropped files go.

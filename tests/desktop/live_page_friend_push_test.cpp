@@ -12,6 +12,7 @@
 #include "imsdk_standin/standin_nim_sdk.h"
 #include "fake_server.h"
 #include "manual_time.h"
+#include "notices/notice_center.h"
 #include "notices/sound_service.h"
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"
@@ -114,6 +115,8 @@ protected:
     ManualTime time{1'773'000'000'000'000};
     std::shared_ptr<ImServiceSide> service = std::make_shared<ImServiceSide>(kAppKey, time);
     StandInNimSdk sdk{service, time};
+    // The process's one center, as the program makes it at start-up.
+    std::unique_ptr<NoticeCenter> notices = createNoticeCenter(sdk.notificationService());
     FakeServer server;
     BootTraceRing trace{[](const QString &) {}, time, time};
     LiveHomeArgs args;
@@ -144,7 +147,9 @@ TEST_F(LivePageFriendPushTest, APushedRequestPollsAndRingsWhenTheRingIsOn)
     }
 }
 
-TEST_F(LivePageFriendPushTest, PushesStopReachingTheBusWithThePage)
+// The center outlives every page: pushes keep reaching the bus, but a page that has gone
+// polls no more.
+TEST_F(LivePageFriendPushTest, AGonePageNoLongerPollsOnPushes)
 {
     int reached = 0;
     const QMetaObject::Connection counting =
@@ -152,11 +157,15 @@ TEST_F(LivePageFriendPushTest, PushesStopReachingTheBusWithThePage)
     showPage();
     pushRequest();
     EXPECT_TRUE(spinUntil([&] { return reached == 1; }));
+    EXPECT_TRUE(spinUntil([&] { return page->friendRequests().bannerShown(); }));
+    const int polls = server.count(kFriendRequestsRoute);
 
     page.reset();
     pushRequest();
-    spinUntil([] { return false; }, std::chrono::milliseconds(50));
-    EXPECT_EQ(reached, 1) << "the page's notice center is gone with it";
+    EXPECT_TRUE(spinUntil([&] { return reached == 2; })) << "the process's center still listens";
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(server.count(kFriendRequestsRoute), polls) << "nothing of the page is left to poll";
     QObject::disconnect(counting);
 }
 

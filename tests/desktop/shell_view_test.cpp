@@ -1,16 +1,27 @@
+#include "desktop/controls/dsk_elided_label.h"
 #include "desktop/shell/dsk_list_column.h"
 #include "desktop/shell/dsk_list_column_row.h"
 #include "desktop/shell/dsk_rail.h"
 #include "desktop/shell/dsk_search_box.h"
 #include "desktop/shell/dsk_shell_view.h"
 #include "desktop/shell/dsk_stage.h"
+#include "run_task.h"
 #include "shot.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace orvane {
@@ -200,6 +211,103 @@ TEST_F(ShellViewTest, ShortcutsReachTheShellThroughTheWindow)
     EXPECT_FALSE(view->state().searching());
     QTest::keyClick(view.get(), Qt::Key_N, Qt::ControlModifier);
     EXPECT_TRUE(find(QStringLiteral("dsk-layer"))->isVisible());
+}
+
+// Arrows and Enter in a focused text field (a member filter, a name being edited) stay in the
+// field; without a field in focus they move through the rows.
+TEST_F(ShellViewTest, MoveKeysInAFocusedFieldStayInTheField)
+{
+    QStringList opened;
+    DskThreadBoard threads;
+    threads.rows = viewRows();
+    threads.selectedKey = QStringLiteral("p:lin");
+    threads.onOpen = [&opened](const QString &key) { opened.append(key); };
+    DskDesktopShell inputs;
+    inputs.threads = threads;
+    show(inputs);
+    auto *filter = new QLineEdit(view.get());
+    filter->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    int returns = 0;
+    QObject::connect(filter, &QLineEdit::returnPressed, [&returns] { ++returns; });
+    filter->setFocus();
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Return})
+        QTest::keyClick(filter, key);
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(' ').toStdString();
+    EXPECT_EQ(returns, 1) << "the field gets its Enter";
+
+    // Without a field in focus the shell moves on to the next row.
+    filter->clearFocus();
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("t:design")});
+}
+
+TEST_F(ShellViewTest, ALongThreadTitleEndsInAnEllipsis)
+{
+    const QString longTitle = QStringLiteral("一个很长的群名").repeated(12);
+    DskThreadBoard threads;
+    threads.rows = {viewRow(QStringLiteral("p:long"), longTitle)};
+    threads.selectedKey = QStringLiteral("p:long");
+    DskDesktopShell inputs;
+    inputs.threads = threads;
+    show(inputs);
+    auto *title = dynamic_cast<DskElidedLabel *>(find<QLabel>(QStringLiteral("dsk-stage-title")));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), longTitle);
+    EXPECT_TRUE(title->shownText().endsWith(QChar(0x2026))) << title->shownText().toStdString();
+    EXPECT_LE(QFontMetrics(title->font()).horizontalAdvance(title->shownText()), title->width());
+    if (const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR"); !folder.isEmpty())
+        view->grab().save(QDir(folder).filePath(QStringLiteral("thread-head-long-title.png")));
+}
+
+// How many pixels of the area are the danger red.
+int dangerPixels(const QImage &image, const QRect &area)
+{
+    int found = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            found += pixel.red() - std::max(pixel.green(), pixel.blue()) > 60;
+        }
+    return found;
+}
+
+TEST_F(ShellViewTest, TheRowMenuShowsDeleteInRed)
+{
+    DskThreadBoard threads;
+    threads.rows = viewRows();
+    threads.onMenu = [](const QString &, DskThreadMenu) {};
+    DskDesktopShell inputs;
+    inputs.threads = threads;
+    show(inputs);
+    auto *rows = find<QListView>(QStringLiteral("dsk-rows"));
+    ASSERT_TRUE(rows);
+    const QPoint at = rows->visualRect(rows->model()->index(0, 0)).center();
+    int deleteRed = -1;
+    int stickRed = -1;
+    // Looked at while it is up, then closed: the menu may run its own loop.
+    QTimer::singleShot(0, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        const QImage picture = menu->grab().toImage();
+        if (const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR"); !folder.isEmpty())
+            picture.save(QDir(folder).filePath(QStringLiteral("row-menu.png")));
+        for (QAction *action : menu->actions()) {
+            const QRect area = menu->actionGeometry(action).intersected(picture.rect());
+            if (action->objectName() == QStringLiteral("dsk-menu-delete"))
+                deleteRed = dangerPixels(picture, area);
+            if (action->objectName() == QStringLiteral("dsk-menu-stick"))
+                stickRed = dangerPixels(picture, area);
+        }
+        menu->close();
+    });
+    QContextMenuEvent press(QContextMenuEvent::Mouse, at, rows->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(rows->viewport(), &press);
+    ASSERT_TRUE(test::spinUntil([&] { return deleteRed >= 0; }));
+    EXPECT_GT(deleteRed, 10);
+    EXPECT_EQ(stickRed, 0);
 }
 
 TEST(ShellRowLook, UnreadPillAndMuteMark)

@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 namespace orvane::test {
@@ -221,6 +222,12 @@ TEST_F(TeamDialogTest, InviteAnswersTheTickedIdsInTickingOrder)
     find<QCheckBox>(QStringLiteral("dsk-team-invite-friend-b"))->setChecked(false);
     EXPECT_TRUE(confirm->hasAction());
     find<QCheckBox>(QStringLiteral("dsk-team-invite-friend-b"))->setChecked(true);
+    // A name that looks like markup is shown as written, in its tooltip too.
+    const QString tip = find<QCheckBox>(QStringLiteral("dsk-team-invite-friend-c"))->toolTip();
+    ASSERT_TRUE(Qt::mightBeRichText(tip));
+    QTextDocument tipShown;
+    tipShown.setHtml(tip);
+    EXPECT_EQ(tipShown.toPlainText(), QStringLiteral("<b>丙</b>"));
     shoot(QStringLiteral("team-invite.png"));
     QTest::mouseClick(confirm, Qt::LeftButton);
     ASSERT_TRUE(shown.waitDone());

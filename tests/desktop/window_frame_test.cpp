@@ -111,7 +111,7 @@ TEST(DskSecureFrameStoreTest, StorageFailuresReadAsNoneAndWritesAreDropped)
     EXPECT_FALSE(test::runTask(store.read(QStringLiteral("main"))));
 }
 
-TEST(DskScreenFitTest, AFrameOffEveryScreenMovesOntoTheNearestOne)
+TEST(DskScreenFitTest, AFrameOffEveryScreenMovesOntoTheNearestOneAndFitsItsSize)
 {
     const QList<QRectF> screens{QRectF(0, 0, 1920, 1080), QRectF(1920, 0, 1280, 1024)};
     struct Case
@@ -127,12 +127,15 @@ TEST(DskScreenFitTest, AFrameOffEveryScreenMovesOntoTheNearestOne)
         {"far right of the second", {5000, 200, 1024, 620}, {2176, 200, 1024, 620}},
         {"below everything", {300, 3000, 1024, 620}, {300, 460, 1024, 620}},
         {"caption above the top", {200, -40, 1024, 620}, {200, 0, 1024, 620}},
-        {"taller than its screen", {5000, 5000, 1024, 1400}, {2176, 0, 1024, 1400}},
+        {"taller than its screen", {5000, 5000, 1024, 1400}, {2176, 0, 1024, 1024}},
+        {"larger than the screen it shows on", {100, 80, 2560, 1440}, {0, 0, 1920, 1080}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(dskFitFrameToScreens(c.frame, screens), c.expected) << c.name;
     const DskWindowFrame anywhere{-7000, -7000, 1024, 620};
     EXPECT_EQ(dskFitFrameToScreens(anywhere, {}), anywhere);
+    // A screen smaller than the window's minimum still gets the minimum.
+    EXPECT_EQ(dskFitFrameToScreens({0, 0, 1600, 900}, {QRectF(0, 0, 800, 600)}), (DskWindowFrame{0, 0, 1024, 620}));
 }
 
 } // namespace

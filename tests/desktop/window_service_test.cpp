@@ -1,6 +1,7 @@
 #include "desktop/window/dsk_desktop_window_service.h"
 #include "desktop/window/dsk_frame_store.h"
 #include "desktop/window/dsk_window_bridge.h"
+#include "manual_time.h"
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"
 #include "scoped_env.h"
@@ -34,10 +35,13 @@ protected:
         hooks.screens = [] { return QList<QRectF>{QRectF(0, 0, 1920, 1080)}; };
         bridge = std::make_shared<DskWindowBridge>(hooks);
         bridge->setWindow(&window);
-        service = std::make_unique<DskDesktopWindowService>(bridge, std::make_shared<DskSecureFrameStore>(storage));
+        service = std::make_unique<DskDesktopWindowService>(bridge, std::make_shared<DskSecureFrameStore>(storage), &time);
     }
 
+    QString saved() const { return storage.values().value(kWindowFrameKey); }
+
     test::ScopedEnv host{"ORVANE_TEST_HARNESS", std::nullopt};
+    test::ManualTime time;
     QWidget window;
     MemorySecureStorage storage;
     bool trayAvailable = true;
@@ -116,13 +120,63 @@ TEST_F(WindowServiceTest, AttachRestoresTheSavedFrameOntoACurrentScreen)
 TEST_F(WindowServiceTest, MovesAndResizesSaveTheWindowsBounds)
 {
     int listened = 0;
-    service->listenFrame([&listened] { ++listened; });
+    QObject owner;
+    service->listenFrame(&owner, [&listened] { ++listened; });
     test::runTask(service->attach());
     test::runTask(service->open());
     window.setGeometry(40, 50, 1300, 700);
-    ASSERT_TRUE(test::spinUntil([&] { return storage.values().value(kWindowFrameKey) == QStringLiteral("40.0,50.0,1300.0,700.0"); }));
+    time.advance(DskDesktopWindowService::kFrameSaveDelay);
+    ASSERT_TRUE(test::spinUntil([&] { return saved() == QStringLiteral("40.0,50.0,1300.0,700.0"); }));
     EXPECT_GT(listened, 0);
     EXPECT_EQ(service->recall(), (DskWindowFrame{40, 50, 1300, 700}));
+}
+
+// A drag sends many moves: the frame is saved once it settles, and at once when the window
+// hides or the program quits.
+TEST_F(WindowServiceTest, MovesAreSavedOnceTheyStop)
+{
+    test::runTask(service->attach());
+    test::runTask(service->open());
+    for (int step = 0; step < 5; ++step)
+        window.setGeometry(40 + step * 10, 50, 1300, 700);
+    time.advance(DskDesktopWindowService::kFrameSaveDelay - std::chrono::milliseconds(1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(saved(), QString()) << "nothing written while the window moves";
+    EXPECT_EQ(service->recall(), (DskWindowFrame{80, 50, 1300, 700}));
+    time.advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(test::spinUntil([&] { return saved() == QStringLiteral("80.0,50.0,1300.0,700.0"); }));
+
+    window.setGeometry(60, 70, 1200, 700);
+    window.hide();
+    EXPECT_TRUE(test::spinUntil([&] { return saved() == QStringLiteral("60.0,70.0,1200.0,700.0"); }));
+
+    test::runTask(service->open());
+    window.setGeometry(90, 70, 1200, 700);
+    service->quit();
+    EXPECT_TRUE(test::spinUntil([&] { return saved() == QStringLiteral("90.0,70.0,1200.0,700.0"); }));
+}
+
+TEST_F(WindowServiceTest, AMaximisedWindowSavesItsNormalBounds)
+{
+    test::runTask(service->attach());
+    test::runTask(service->open());
+    window.setGeometry(40, 50, 1300, 700);
+    window.showMaximized();
+    ASSERT_TRUE(test::spinUntil([&] { return window.isMaximized(); }));
+    time.advance(DskDesktopWindowService::kFrameSaveDelay);
+    EXPECT_TRUE(test::spinUntil([&] { return saved() == QStringLiteral("40.0,50.0,1300.0,700.0"); })) << saved().toStdString();
+}
+
+TEST_F(WindowServiceTest, FrameListenersGoWithTheirOwners)
+{
+    int heard = 0;
+    auto owner = std::make_unique<QObject>();
+    service->listenFrame(owner.get(), [&heard] { ++heard; });
+    EXPECT_EQ(service->frameListenerCount(), 1u);
+    owner.reset();
+    EXPECT_EQ(service->frameListenerCount(), 0u);
+    service->emitFrame();
+    EXPECT_EQ(heard, 0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <optional>
 #include <vector>
 
 namespace orvane {
@@ -23,7 +24,10 @@ protected:
     NoticeCenterTest()
     {
         QObject::connect(&bus, &FriendPushBus::pushed, [this](const FriendPush &push) { pushes.append(push); });
-        center = createNoticeCenter(service, NoticeCenterDeps{&bus, [this](const QString &line) { logs.append(line); }});
+        center = createNoticeCenter(service, NoticeCenterDeps{&bus, [this](const QString &line) { logs.append(line); },
+                                                              [this](std::optional<QString> version) {
+                                                                  refreshes.append(version.value_or(QStringLiteral("<none>")));
+                                                              }});
     }
 
     void deliver(const QList<NimCustomNotification> &batch)
@@ -39,8 +43,33 @@ protected:
     FriendPushBus bus;
     QList<FriendPush> pushes;
     QStringList logs;
+    QStringList refreshes; // the versions the word list was asked for
     std::unique_ptr<NoticeCenter> center;
 };
+
+TEST_F(NoticeCenterTest, WordListPushesAskForTheNamedVersion)
+{
+    struct Case
+    {
+        const char *what;
+        QString content;
+        QStringList asked;
+    };
+    const std::vector<Case> cases = {
+        {"a version", QStringLiteral(R"({"t":"sensitive_lexicon","version":"  AB12 "})"), {"ab12"}},
+        {"no version", QStringLiteral(R"({"t":"sensitive_lexicon"})"), {"<none>"}},
+        {"a blank version", QStringLiteral(R"({"t":"sensitive_lexicon","version":" "})"), {"<none>"}},
+        {"a number for a version", QStringLiteral(R"({"t":"sensitive_lexicon","version":7})"), {"<none>"}},
+        {"another kind", QStringLiteral(R"({"t":"sensitive_lexicon_old","version":"v1"})"), {}},
+        {"plain text", QStringLiteral("sensitive_lexicon"), {}},
+        {"a friend push", QStringLiteral(R"({"t":"friend_request","from_accid":"ov5"})"), {}},
+    };
+    for (const Case &c : cases) {
+        refreshes.clear();
+        deliver(c.content);
+        EXPECT_EQ(refreshes, c.asked) << c.what;
+    }
+}
 
 TEST_F(NoticeCenterTest, AFriendRequestReachesTheBusOnce)
 {

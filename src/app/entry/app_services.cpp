@@ -17,6 +17,7 @@
 #include "im/teams/team_stale_controller.h"
 #include "imsdk/nim_sdk.h"
 #include "notices/message_notify.h"
+#include "notices/notice_center.h"
 #include "update/update_controller.h"
 #include "update/update_skip_store.h"
 

@@ -15,6 +15,7 @@ class DskChildWindows;
 class FontWeightController;
 class FontWeightStore;
 class MessageNotifyRouter;
+class NoticeCenter;
 class NimSdk;
 class SdkNimReadPort;
 class SdkRoamSync;
@@ -58,6 +59,8 @@ struct AppServices
     // The chat caches and what else outlives a chat page; after the IM SDK, whose storage
     // the file cache downloads through.
     std::shared_ptr<ChatRunServices> chat;
+    // The one listener of the IM service's custom notifications, signed in or not.
+    std::unique_ptr<NoticeCenter> notices;
     // The child chat windows of this engine and the slot through which the signed-in home
     // answers their requests.
     std::shared_ptr<DskChildHandlerSlot> childSlot;

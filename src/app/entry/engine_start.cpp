@@ -1,5 +1,6 @@
 #include "app/entry/engine_start.h"
 
+#include "app/entry/engine_live.h"
 #include "app/kit/ovix_toast.h"
 #include "app/prefs/dialog_motion_store.h"
 #include "app/prefs/font_weight_store.h"
@@ -12,6 +13,8 @@
 #include "chat/chat_notice.h"
 #include "chat/chat_run_services.h"
 #include "contacts/friend_notice_router.h"
+#include "contacts/name_book_store.h"
+#include "contacts/person_name_book.h"
 #include "core/brand.h"
 #include "core/time_source.h"
 #include "desktop/boot/boot_step.h"
@@ -22,8 +25,6 @@
 #include "desktop/child/dsk_child_slot.h"
 #include "desktop/child/dsk_child_windows.h"
 #include "desktop/host/desktop_host.h"
-#include "desktop/host/dsk_pref_store.h"
-#include "desktop/live/dsk_live_home_page.h"
 #include "desktop/ports/dsk_ports.h"
 #include "desktop/ports/dsk_single_instance.h"
 #include "desktop/shell/dsk_pictures.h"
@@ -43,8 +44,10 @@
 #include "media/chat_file_cache.h"
 #include "imsdk_client/nim_sdk_factory.h"
 #include "notices/message_notify.h"
+#include "notices/notice_center.h"
 #include "platform/secure_storage_factory.h"
 #include "platform/vault_secure_storage.h"
+#include "sensitive/sensitive_runtime.h"
 #include "social/moments_comment_badge.h"
 #include "update/update_client.h"
 #include "update/update_controller.h"
@@ -89,6 +92,7 @@ EngineEnvironment EngineEnvironment::program()
     environment.dialogMotion = &DialogMotionStore::instance();
     environment.makeSdk = [] { return createNimSdk(); };
     environment.instance = dskProcessInstance();
+    environment.sensitive = &SensitiveRuntime::instance();
     // A child started on its own has no main window to talk to: it shows so and ends when closed.
     environment.runChild = [](const DskChildLaunch &launch) { runDskChildWindow(launch, nullptr)->show(); };
     return environment;
@@ -191,6 +195,17 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     // The core client factory installs the watch once the application root makes its client.
     bindTeamClearNoticeWatch(*services.nimSdk);
     completeEngineServices(services, storage, systemTimers());
+    SensitiveRuntime *sensitive = environment.sensitive ? environment.sensitive : &SensitiveRuntime::instance();
+    // One center for the process: it listens from now on, signed in or not.
+    NoticeCenterDeps noticeDeps;
+    noticeDeps.refreshLexicon = [runtime = QPointer<SensitiveRuntime>(sensitive)](std::optional<QString> version) {
+        if (runtime)
+            runtime->refreshNow(std::move(version));
+    };
+    services.notices = createNoticeCenter(services.nimSdk->notificationService(), std::move(noticeDeps));
+    // The process's name book keeps each account's names in this engine's storage.
+    PersonNameBook &names = PersonNameBook::instance();
+    names.setStoreFactory([storage] { return createNameBookStore(storage); });
 
     RootSetup setup;
     // The ports act on the main window, which exists only below: they find it in this slot on
@@ -198,10 +213,7 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     auto mainWindow = std::make_shared<QPointer<QWidget>>();
     setup.pages.signIn = engineSignInPage(mainWindow, storage, services);
     DskPictures::instance().setLoader(winPublicPictureLoader());
-    DskLiveHomePageDeps live;
-    live.ports = [mainWindow, storage, children = services.childWindows] {
-        return createDskPorts(DskLivePortDeps{dskWindowIn(mainWindow), storage.get(), children});
-    };
+    DskLiveHomePageDeps live = engineLiveHomePageDeps(mainWindow, storage, services, names);
     if (environment.instance) {
         // A later start of the program brings this window back, whichever page it shows.
         environment.instance->onRaise([ports = live.ports, ring] {
@@ -210,13 +222,9 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
             ring->trace(QStringLiteral("raise"), QStringLiteral("ok"));
         });
     }
-    live.prefs = std::make_shared<DskSecurePrefStore>(*storage);
     // One foreground for the main window, whichever signed-in page comes and goes.
     auto foreground = std::make_shared<AppForeground>();
     live.foreground = foreground;
-    // Child chat windows reach the signed-in home through the engine's slot.
-    live.home.childSlot = services.childSlot;
-    live.home.momentsBadge = &MomentsCommentBadge::instance();
     setup.pages.live = dskLiveHomePageFactory(std::move(live));
     setup.home.foreground = [weak = std::weak_ptr<AppForeground>(foreground)] {
         const std::shared_ptr<AppForeground> held = weak.lock();
@@ -224,6 +232,8 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     };
     setup.home.updates = services.update.get();
     setup.home.updateController = services.update.get();
+    setup.home.sensitive = sensitive;
+    setup.home.names = &names;
     auto root = std::make_unique<OvixApp>(std::move(services), *ring, std::move(setup));
     *mainWindow = root.get();
     foreground->watch(root.get());

@@ -23,6 +23,7 @@ struct SignInPageArgs;
 class NimSdk;
 class OvixApp;
 class SecureStorage;
+class SensitiveRuntime;
 struct DskChildLaunch;
 class DskLockedSingleInstance;
 
@@ -41,6 +42,9 @@ struct EngineEnvironment
     std::optional<PocConfig> config;
     // The program's single-instance lock; none in tests that start engines side by side.
     std::shared_ptr<DskLockedSingleInstance> instance;
+    // The sensitive-word runtime that sign-ins start and word-list pushes refresh; the
+    // process's own when none.
+    SensitiveRuntime *sensitive = nullptr;
 
     static EngineEnvironment program();
 };

@@ -29,6 +29,7 @@ class SecurityEventStore;
 class UpdateController;
 class BootTraceRing;
 class Clock;
+class PersonNameBook;
 class SensitiveRuntime;
 class StartupUpdateSource;
 class Timer;
@@ -66,6 +67,8 @@ struct HomeOptions
     std::shared_ptr<ConvCloudDeleteStore> cloudDeleteStore;
     // The process's sensitive-word runtime when none.
     SensitiveRuntime *sensitive = nullptr;
+    // The name book emptied whenever a session ends; the process-wide book when none.
+    PersonNameBook *names = nullptr;
     // The program's IM session over the services' SDK when none.
     std::shared_ptr<NimSession> nim;
     // The machine's network interfaces when none.

@@ -5,6 +5,7 @@
 #include "app/home/home_detached.h"
 #include "app/prefs/skin_controller.h"
 #include "app/session/auth_session_controller.h"
+#include "contacts/person_name_book.h"
 #include "core/debug_log.h"
 #include "core/errors.h"
 #include "desktop/ports/dsk_ports.h"
@@ -33,6 +34,8 @@ QCoro::Task<void> HomeController::leaveSessionSteps()
         co_return;
     stopOfflineRetry();
     sensitive().stop();
+    // The next account must never see this one's remarks, whether its friend list loads or not.
+    (options_.names ? *options_.names : PersonNameBook::instance()).clear();
 }
 
 void HomeController::startNimLogout()

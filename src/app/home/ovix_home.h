@@ -34,6 +34,8 @@ public:
 
     HomeController &controller() const { return *controller_; }
     QWidget *currentPage() const { return page_; }
+    // The factories of the pages it shows.
+    const HomePages &pages() const { return pages_; }
     const OvixTheme &theme() const { return theme_; }
 
     // From now on the home uses the newest core client.

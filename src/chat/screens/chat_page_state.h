@@ -188,6 +188,9 @@ public:
     QString muteNotice() const;
     std::optional<QString> speakWindowNotice() const;
     bool sendHeld() const;
+    // The home's newer inputs (a new core client, the link back or gone): every later
+    // operation reads them when it runs.
+    void setLinkInputs(std::shared_ptr<CoreClient> client, bool offline);
 
     // The send road (chat_page_send.cpp).
     // The composer's text as the page knows it: the composer sets it as the user types, and

@@ -57,4 +57,13 @@ QString ChatPageState::muteNotice() const { return writeGate().muteNotice(); }
 std::optional<QString> ChatPageState::speakWindowNotice() const { return writeGate().speakWindowNotice; }
 bool ChatPageState::sendHeld() const { return params_.offline || networkLink().sendHeld(); }
 
+void ChatPageState::setLinkInputs(std::shared_ptr<CoreClient> client, bool offline)
+{
+    if (params_.client == client && params_.offline == offline)
+        return;
+    params_.client = std::move(client);
+    params_.offline = offline;
+    Q_EMIT changed();
+}
+
 } // namespace orvane

@@ -25,9 +25,12 @@ constexpr int kForwardFriendsPages = 20;
 constexpr int kForwardListWidth = 320;
 constexpr int kForwardListHeight = 360;
 constexpr int kForwardRowHeight = 44;
+// The sheet's answer for "load again".
+constexpr int kForwardRetry = -2;
 
-TwinShowerSpec chatForwardSpec(const OvixTheme &theme, TwinShowerRoute &route, const QList<ChatForwardTarget> &targets)
+TwinShowerSpec chatForwardSpec(const OvixTheme &theme, TwinShowerRoute &route, const ChatForwardTargets &loaded)
 {
+    const QList<ChatForwardTarget> &targets = loaded.items;
     TwinShowerSpec spec;
     spec.title = QStringLiteral("选择转发对象");
     spec.showClose = true;
@@ -43,7 +46,24 @@ TwinShowerSpec chatForwardSpec(const OvixTheme &theme, TwinShowerRoute &route, c
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     QPointer<TwinShowerRoute> sheet(&route);
-    if (targets.isEmpty()) {
+    if (loaded.failed) {
+        // Not "nobody to forward to": the list is incomplete, and saying so offers another try.
+        auto *failed = new QLabel(QStringLiteral("好友或群没有加载出来"));
+        failed->setObjectName(QStringLiteral("chatForwardFailed"));
+        failed->setAlignment(Qt::AlignCenter);
+        column->addWidget(failed);
+        OvixButtonLook retryLook{OvixButtonVariant::text};
+        retryLook.foreground = theme.colours().accentText;
+        auto *retry = new OvixButton(theme, QStringLiteral("重试"), retryLook);
+        retry->setKey(QStringLiteral("chatForwardRetry"));
+        retry->setAccessibleName(QStringLiteral("重试"));
+        retry->setFixedHeight(kForwardRowHeight);
+        retry->setAction([sheet] {
+            if (sheet)
+                sheet->pop(QVariant(kForwardRetry));
+        });
+        column->addWidget(retry, 0, Qt::AlignHCenter);
+    } else if (targets.isEmpty()) {
         auto *none = new QLabel(QStringLiteral("没有可以转发的好友或群"));
         none->setObjectName(QStringLiteral("chatForwardEmpty"));
         none->setAlignment(Qt::AlignCenter);
@@ -79,10 +99,11 @@ QString chatForwardTargetKey(const ChatForwardTarget &target)
            + target.id;
 }
 
-QCoro::Task<QList<ChatForwardTarget>> loadChatForwardTargets(std::shared_ptr<CoreClient> client, QString token,
-                                                             NimSdk *sdk, ChatForwardExclusion exclusion)
+QCoro::Task<ChatForwardTargets> loadChatForwardTargets(std::shared_ptr<CoreClient> client, QString token,
+                                                       NimSdk *sdk, ChatForwardExclusion exclusion)
 {
     QList<ChatForwardTarget> targets;
+    bool failed = false;
     QSet<QString> seen;
     if (client) {
         try {
@@ -103,6 +124,7 @@ QCoro::Task<QList<ChatForwardTarget>> loadChatForwardTargets(std::shared_ptr<Cor
                 pageToken = *friends.nextToken;
             }
         } catch (...) {
+            failed = true;
             debugLog(QStringLiteral("转发好友读取失败 ") + redact(failureText(std::current_exception())));
         }
     }
@@ -110,6 +132,7 @@ QCoro::Task<QList<ChatForwardTarget>> loadChatForwardTargets(std::shared_ptr<Cor
         try {
             auto reading = sdk->teamService().getJoinedTeamList({NimTeamType::Normal});
             const NimResult<QList<NimTeam>> teams = co_await reading;
+            failed = failed || !teams.ok();
             if (teams.ok()) {
                 for (const NimTeam &team : teams.data.value_or(QList<NimTeam>())) {
                     const QString teamId = team.teamId.trimmed();
@@ -120,28 +143,45 @@ QCoro::Task<QList<ChatForwardTarget>> loadChatForwardTargets(std::shared_ptr<Cor
                 }
             }
         } catch (...) {
+            failed = true;
             debugLog(QStringLiteral("转发群读取失败 ") + redact(failureText(std::current_exception())));
         }
     }
-    co_return targets;
+    co_return ChatForwardTargets{targets, failed};
 }
+
+namespace {
+
+// The sheet's raw answer: a row's index, kForwardRetry, or nothing when dismissed.
+QCoro::Task<QVariant> showChatForwardSheet(QWidget *anchor, OvixTheme theme, ChatForwardTargets loaded)
+{
+    if (!anchor)
+        co_return QVariant();
+    TwinShower::Builder builder = [theme, loaded](TwinShowerRoute &route) {
+        return chatForwardSpec(theme, route, loaded);
+    };
+    auto showing = TwinShower::show(anchor, theme, std::move(builder));
+    co_return co_await showing;
+}
+
+std::optional<ChatForwardTarget> chatForwardPicked(const QVariant &answer, const QList<ChatForwardTarget> &targets)
+{
+    if (!answer.isValid())
+        return std::nullopt;
+    const int index = answer.toInt();
+    if (index < 0 || index >= targets.size())
+        return std::nullopt;
+    return targets.at(index);
+}
+
+} // namespace
 
 QCoro::Task<std::optional<ChatForwardTarget>> pickChatForwardTarget(QWidget *anchor, OvixTheme theme,
                                                                     QList<ChatForwardTarget> targets)
 {
-    if (!anchor)
-        co_return std::nullopt;
-    TwinShower::Builder builder = [theme, targets](TwinShowerRoute &route) {
-        return chatForwardSpec(theme, route, targets);
-    };
-    auto showing = TwinShower::show(anchor, theme, std::move(builder));
+    auto showing = showChatForwardSheet(anchor, std::move(theme), ChatForwardTargets{targets, false});
     const QVariant answer = co_await showing;
-    if (!answer.isValid())
-        co_return std::nullopt;
-    const int index = answer.toInt();
-    if (index < 0 || index >= targets.size())
-        co_return std::nullopt;
-    co_return targets.at(index);
+    co_return chatForwardPicked(answer, targets);
 }
 
 QCoro::Task<std::optional<ChatForwardTarget>> chooseChatForwardTarget(QWidget *anchor, OvixTheme theme,
@@ -149,12 +189,19 @@ QCoro::Task<std::optional<ChatForwardTarget>> chooseChatForwardTarget(QWidget *a
                                                                       NimSdk *sdk, ChatForwardExclusion exclusion)
 {
     QPointer<QWidget> window(anchor);
-    auto loading = loadChatForwardTargets(std::move(client), std::move(token), sdk, std::move(exclusion));
-    QList<ChatForwardTarget> targets = co_await loading;
-    if (!window)
-        co_return std::nullopt;
-    auto picking = pickChatForwardTarget(window.data(), std::move(theme), std::move(targets));
-    co_return co_await picking;
+    for (;;) {
+        auto loading = loadChatForwardTargets(client, token, sdk, exclusion);
+        const ChatForwardTargets loaded = co_await loading;
+        if (!window)
+            co_return std::nullopt;
+        auto showing = showChatForwardSheet(window.data(), theme, loaded);
+        const QVariant answer = co_await showing;
+        if (!window)
+            co_return std::nullopt;
+        if (answer.isValid() && answer.toInt() == kForwardRetry)
+            continue;
+        co_return chatForwardPicked(answer, loaded.items);
+    }
 }
 
 } // namespace orvane

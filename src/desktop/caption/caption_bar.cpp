@@ -70,8 +70,7 @@ DskCaptionBar::DskCaptionBar(std::shared_ptr<DskWindowMemory> window, const QStr
     row->addWidget(maxButton_);
     row->addWidget(closeButton);
 
-    // The port keeps its listeners for good: one that outlives this bar does nothing.
-    window_->listenFrame([self = QPointer<DskCaptionBar>(this)] {
+    window_->listenFrame(this, [self = QPointer<DskCaptionBar>(this)] {
         if (self)
             self->syncMaximized();
     });

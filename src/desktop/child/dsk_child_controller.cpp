@@ -112,7 +112,9 @@ QCoro::Task<void> DskChildController::send()
         state.sending = false;
         if (sent) {
             state.lines.append(*sent);
-            state.input.clear();
+            // What was typed while the send ran stays; an input changed otherwise stays whole.
+            if (state.input.startsWith(text))
+                state.input.remove(0, text.size());
         } else {
             state.error = error; // the input keeps its text
         }

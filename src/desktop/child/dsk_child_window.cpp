@@ -7,6 +7,7 @@
 #include "desktop/child/dsk_child_bubble.h"
 #include "desktop/child/dsk_child_controller.h"
 #include "desktop/child/dsk_child_engine.h"
+#include "desktop/controls/dsk_elided_label.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -203,10 +204,13 @@ QWidget *DskChildWindow::buildCaption()
     connect(pin_, &QAbstractButton::clicked, this, [this] { controller_->togglePin(); });
     row->addWidget(pin_);
 
-    auto *title = childPlainLabel(QStringLiteral("dsk-child-title"), 14);
+    // A long title ends in an ellipsis rather than being cut off.
+    auto *title = new DskElidedLabel;
+    title->setObjectName(QStringLiteral("dsk-child-title"));
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(14);
+    title->setFont(titleFont);
     title->setText(controller_->title());
-    title->setMinimumWidth(0);
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setChildTextColour(title, AppColors::paletteOf().textPrimary);
     auto *drag = new DskCaptionDrag(
         title, [drag = actions.drag] { if (drag) drag(); },

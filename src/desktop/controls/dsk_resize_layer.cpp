@@ -1,5 +1,6 @@
 #include "desktop/controls/dsk_resize_layer.h"
 
+#include <QEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <algorithm>
@@ -135,17 +136,38 @@ void DskResizeLayer::resizeEvent(QResizeEvent *event)
     place();
 }
 
+void DskResizeLayer::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (window() != watchedWindow_) {
+        if (watchedWindow_)
+            watchedWindow_->removeEventFilter(this);
+        watchedWindow_ = window();
+        watchedWindow_->installEventFilter(this);
+    }
+    place();
+}
+
+bool DskResizeLayer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == watchedWindow_ && event->type() == QEvent::WindowStateChange)
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
 void DskResizeLayer::place()
 {
     if (child_) {
         child_->setGeometry(rect());
         child_->lower();
     }
+    const QWidget *frame = window();
+    const bool live = enabled_ && !frame->isMaximized() && !frame->isFullScreen();
     const QList<DskResizeEdge> order = dskResizeHandleOrder();
     for (qsizetype i = 0; i < handles_.size(); ++i) {
         QWidget *handle = handles_.at(i);
         handle->setGeometry(dskResizeHandleRect(order.at(i), QSizeF(size())).toRect());
-        handle->setVisible(enabled_);
+        handle->setVisible(live);
         handle->raise(); // each above the ones before it
     }
 }

@@ -31,7 +31,8 @@ std::optional<DskResizeEdge> dskResizeEdgeAt(QSizeF size, QPointF point);
 // eight handles lie over its rim. A primary-button press on a handle runs the resize action
 // with that handle's edge (the screens pass the window port's resize, which starts the window
 // system's interactive resize); other buttons are ignored. A cleared enabled flag removes the
-// handles, so the rim belongs to the child again.
+// handles, so the rim belongs to the child again; so does a maximised or full-screen window,
+// whose rim is the caption's buttons.
 class DskResizeLayer : public QWidget
 {
 public:
@@ -45,6 +46,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void place();
@@ -53,6 +56,7 @@ private:
     QList<QWidget *> handles_; // in stacking order
     std::function<void(DskResizeEdge)> action_;
     bool enabled_ = true;
+    QPointer<QWidget> watchedWindow_; // whose maximised state turns the handles off
 };
 
 } // namespace orvane

@@ -60,8 +60,11 @@ QWidget *DskLiveChat::pageFor(const std::optional<ConversationSummary> &opened, 
         return nullptr;
     }
     const QString key = winPeerKey(*opened);
-    if (page_ && key == key_)
+    if (page_ && key == key_) {
+        // The open page keeps running: it sends through the newest client as soon as the link is back.
+        page_->state().setLinkInputs(args.core, args.offline);
         return page_;
+    }
     retire();
 
     ChatPageParams params;

@@ -350,6 +350,11 @@ void DskLiveHome::followUpdates(UpdateController *controller)
     noteSilentUpdate();
 }
 
+UpdateController *DskLiveHome::followedUpdates() const
+{
+    return updates_.data();
+}
+
 void DskLiveHome::noteSilentUpdate()
 {
     if (!updates_ || !mounted())

@@ -160,6 +160,7 @@ public:
 
     // Follows the nearest update controller (none stops following); then checks for a toast.
     void followUpdates(UpdateController *controller);
+    UpdateController *followedUpdates() const;
     void noteSilentUpdate();
 
     // Child windows closed first, then the home state's sign-out or unauthorised handling.

@@ -16,9 +16,12 @@
 #include "desktop/shell/dsk_shell_view.h"
 #include "im/session/nim_session.h"
 #include "imsdk/nim_sdk.h"
-#include "notices/notice_center.h"
+#include "update/hosts/update_scope.h"
+#include "update/update_controller.h"
 #include "notices/sound_service.h"
 
+#include <QEvent>
+#include <QGuiApplication>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -48,8 +51,6 @@ DskLiveHomePage::DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps, QW
     : QWidget(parent), deps_(std::move(deps))
 {
     setObjectName(QStringLiteral("dsk-live-home"));
-    if (args.nim)
-        notices_ = createNoticeCenter(args.nim->sdk().notificationService());
     DskLiveHomeDeps homeDeps = deps_.home;
     if (deps_.closeChatWindows)
         homeDeps.closeChatWindows = deps_.closeChatWindows;
@@ -149,14 +150,14 @@ DskLiveHomePage::DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps, QW
     layout->addWidget(shell_);
 
     connect(home_, &DskLiveHome::changed, this, [this] { refresh(); });
+    // The open chat takes the newer client and offline flag too.
+    connect(home_, &DskLiveHome::argsChanged, this, [this] { refresh(); });
     connect(people_, &DskLivePeople::changed, this, [this] { refresh(); });
 }
 
 DskLiveHomePage::~DskLiveHomePage()
 {
     // Nothing arrives after the page: loads, faces and opened rows in flight are dropped.
-    if (notices_)
-        notices_->dispose();
     friends_->stop();
     home_->stop();
 }
@@ -238,6 +239,20 @@ void DskLiveHomePage::showEvent(QShowEvent *event)
         foreground_->watch(window());
     home_->start();
     friends_->start();
+    followUpdateScope();
+}
+
+void DskLiveHomePage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Moved under another host: its scope may hold another controller.
+    if (event->type() == QEvent::ParentChange && isVisible())
+        followUpdateScope();
+}
+
+void DskLiveHomePage::followUpdateScope()
+{
+    home_->followUpdates(UpdateScope::maybeOf(this));
 }
 
 std::function<QWidget *(const LiveHomeArgs &)> dskLiveHomePageFactory(DskLiveHomePageDeps deps)

@@ -20,7 +20,6 @@ class DskFriendRequestBanner;
 class DskLiveChat;
 class DskLivePeople;
 class DskPrefStore;
-class NoticeCenter;
 class SoundService;
 
 // What the live home page reaches beyond the home's arguments; each has the program's
@@ -68,6 +67,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -77,6 +77,8 @@ private:
     DskFriendRequestsArgs friendArgs() const;
     // The banner of newly found friend requests, over the shell at the bottom right.
     void placeBanner();
+    // The update toast follows the controller of the nearest update scope above the page.
+    void followUpdateScope();
 
     DskLiveHomePageDeps deps_;
     DskLiveHome *home_;
@@ -89,8 +91,6 @@ private:
     DskLiveHomeDeps homeDeps_;
     DskFriendRequests *friends_;
     std::shared_ptr<AppForeground> foreground_;
-    // Feeds the friend pushes of the IM session's custom notifications while the page lives.
-    std::unique_ptr<NoticeCenter> notices_;
     QPointer<DskFriendRequestBanner> banner_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/kit/ovix_button.h"
 #include "app/theme/ovix_theme.h"
+#include "desktop/controls/dsk_plain_tip.h"
 #include "desktop/panes/dsk_person_card_host.h"
 #include "desktop/panes/dsk_team_card_profile.h"
 #include "desktop/panes/dsk_team_card_state.h"
@@ -37,7 +38,7 @@ QWidget *dskTeamCardCell(const DskPerson &member, const QString &key)
     QLabel *name = dskCardLabel(QString(), QString(), 12, kDskCardInk);
     const int room = DskTeamCardGrid::kCellWidth - tag->sizeHint().width() - 3;
     name->setText(QFontMetrics(name->font()).elidedText(member.name, Qt::ElideRight, std::max(room, 12)));
-    name->setToolTip(member.name);
+    name->setToolTip(dskPlainTip(member.name));
     line->addStretch(1);
     line->addWidget(name);
     line->addWidget(tag);

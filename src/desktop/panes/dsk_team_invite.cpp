@@ -3,6 +3,7 @@
 #include "app/kit/ovix_button.h"
 #include "app/kit/twin_shower.h"
 #include "app/theme/ovix_theme.h"
+#include "desktop/controls/dsk_plain_tip.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -52,7 +53,7 @@ DskTeamInviteList::DskTeamInviteList(const OvixTheme &theme, const QList<DskPers
         auto *box = new QCheckBox(metrics.elidedText(candidate.name, Qt::ElideRight, kWidth - 40), rows);
         box->setObjectName(QStringLiteral("dsk-team-invite-friend-") + candidate.accid);
         box->setAccessibleName(candidate.name);
-        box->setToolTip(candidate.name);
+        box->setToolTip(dskPlainTip(candidate.name));
         box->setFont(font);
         const QString accid = candidate.accid;
         connect(box, &QCheckBox::toggled, this, [this, accid](bool on) { toggled(accid, on); });

@@ -1,5 +1,6 @@
 #include "app/theme/app_colors.h"
 #include "app/theme/ovix_theme.h"
+#include "desktop/controls/dsk_plain_tip.h"
 #include "desktop/panes/dsk_person_card_parts.h"
 #include "desktop/panes/dsk_team_panel_parts.h"
 #include "desktop/panes/dsk_team_panel_state.h"
@@ -127,7 +128,7 @@ QWidget *dskTeamMemberRow(DskTeamPanelState &state, const DskPerson &member, QWi
     lines->setSpacing(2);
     QLabel *name = dskTeamPanelLabel(QString(), QString(), 13, palette.textPrimary);
     name->setText(QFontMetrics(name->font()).elidedText(member.name, Qt::ElideRight, kDskTeamMemberNameWidth));
-    name->setToolTip(member.name);
+    name->setToolTip(dskPlainTip(member.name));
     lines->addWidget(name);
     auto *tags = new QHBoxLayout;
     tags->setSpacing(6);

@@ -1,5 +1,7 @@
 #include "desktop/ports/dsk_window_memory.h"
 
+#include <QObject>
+
 namespace orvane {
 
 QCoro::Task<void> DskWindowMemory::attach()
@@ -93,16 +95,26 @@ std::optional<DskWindowFrame> DskWindowMemory::recall() const
     return *found;
 }
 
-void DskWindowMemory::listenFrame(std::function<void()> listener)
+void DskWindowMemory::listenFrame(QObject *owner, std::function<void()> listener)
 {
-    listeners_.push_back(std::move(listener));
+    if (!owner || !listener)
+        return;
+    const quint64 id = ++nextListener_;
+    listeners_->push_back(FrameListener{id, owner, std::move(listener)});
+    // Pages come and go for the life of the process; their listeners go with them.
+    std::weak_ptr<std::vector<FrameListener>> list = listeners_;
+    QObject::connect(owner, &QObject::destroyed, [list, id] {
+        if (const auto held = list.lock())
+            std::erase_if(*held, [id](const FrameListener &entry) { return entry.id == id; });
+    });
 }
 
 void DskWindowMemory::emitFrame()
 {
-    const auto listeners = listeners_; // a listener may add another
-    for (const auto &listener : listeners)
-        listener();
+    const std::vector<FrameListener> listeners = *listeners_; // a listener may add another
+    for (const FrameListener &listener : listeners)
+        if (listener.owner)
+            listener.run();
 }
 
 } // namespace orvane

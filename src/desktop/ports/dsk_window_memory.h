@@ -4,11 +4,15 @@
 
 #include <QCoro/QCoroTask>
 #include <QMap>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
+
+class QObject;
 
 namespace orvane {
 
@@ -40,8 +44,10 @@ public:
     virtual QCoro::Task<void> remember(DskWindowFrame frame);
     std::optional<DskWindowFrame> recall() const;
 
-    void listenFrame(std::function<void()> listener);
+    // Runs the listener on every frame change until its owner is destroyed.
+    void listenFrame(QObject *owner, std::function<void()> listener);
     void emitFrame();
+    std::size_t frameListenerCount() const { return listeners_->size(); }
 
     QStringList callLog() const { return log_; }
     QStringList openChildren() const { return children_; }
@@ -57,7 +63,15 @@ private:
     QStringList log_;
     QMap<QString, DskWindowFrame> frames_;
     QStringList children_; // in the order they were opened
-    std::vector<std::function<void()>> listeners_;
+    struct FrameListener
+    {
+        quint64 id = 0;
+        QPointer<QObject> owner;
+        std::function<void()> run;
+    };
+    // Shared with the owners' destruction hooks, which may outlive this port.
+    std::shared_ptr<std::vector<FrameListener>> listeners_ = std::make_shared<std::vector<FrameListener>>();
+    quint64 nextListener_ = 0;
     bool maximized_ = false;
 };
 

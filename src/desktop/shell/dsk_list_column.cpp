@@ -6,6 +6,7 @@
 #include "desktop/live/dsk_conversation_model.h"
 #include "desktop/shell/dsk_list_column_row.h"
 #include "desktop/shell/dsk_pictures.h"
+#include "desktop/shell/dsk_row_menu.h"
 #include "desktop/shell/dsk_search_box.h"
 #include "desktop/shell/dsk_shell_state.h"
 #include "desktop/shell/dsk_stage_panes.h"
@@ -109,7 +110,7 @@ void DskRowList::openRowMenu(const DskListEntry &entry, const QPoint &at)
 {
     // Not exec(): a reload's 401 or a kick may delete this page while the menu is open, and a
     // nested loop would return into the dead list. The menu dies with the list or on close.
-    auto *menu = new QMenu(this);
+    auto *menu = new DskRowMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setObjectName(QStringLiteral("dsk-row-menu"));
     menu->setStyleSheet(QStringLiteral("QMenu{background:#2A2A2A;color:#E6E6E6;border:0;padding:4px}"
@@ -133,6 +134,8 @@ void DskRowList::openRowMenu(const DskListEntry &entry, const QPoint &at)
         QAction *action = menu->addAction(item.text);
         action->setObjectName(item.key);
         const DskThreadMenu choice = item.choice;
+        if (choice == DskThreadMenu::remove)
+            DskRowMenu::markDanger(action);
         connect(action, &QAction::triggered, this, [state, entry, choice] {
             if (state)
                 state->chooseRowMenu(entry, choice);

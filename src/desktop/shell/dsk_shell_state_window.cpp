@@ -25,9 +25,8 @@ void DskDesktopShellState::start()
         subscriptions_.append(connect(bundle.tray.get(), &DskTrayMemory::actionRaised, this,
                                       [this](DskTrayAction action) { onTray(action); }));
     if (bundle.window) {
-        // The port keeps its listeners for good: a late frame event finds the shell gone.
         QPointer<DskDesktopShellState> self(this);
-        bundle.window->listenFrame([self] {
+        bundle.window->listenFrame(this, [self] {
             if (self && self->shown_)
                 self->syncMaximized();
         });

@@ -11,13 +11,30 @@
 #include "update/hosts/update_scope.h"
 #include "update/update_controller.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShortcut>
 #include <QTimer>
 
 namespace orvane {
+namespace {
+
+bool dskIsMoveKey(int key)
+{
+    return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right
+           || key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+} // namespace
 
 DskShellSplitter::DskShellSplitter(std::function<void(double)> onDrag, QWidget *parent)
     : QWidget(parent), onDrag_(std::move(onDrag))
@@ -110,6 +127,7 @@ DskDesktopShellView::DskDesktopShellView(DskDesktopShell inputs, DskShellDeps de
     connect(state, &DskDesktopShellState::searchFocusRequested, this,
             [this] { list_->searchBox()->field()->setFocus(Qt::ShortcutFocusReason); });
     bindKeys();
+    focusLink_ = connect(qApp, &QApplication::focusChanged, this, [this] { syncMoveKeys(); });
     placeColumn();
 }
 
@@ -131,14 +149,50 @@ void DskDesktopShellView::bindKeys()
         for (const QKeyCombination &key : keys) {
             auto *shortcut = new QShortcut(QKeySequence(key), this);
             shortcut->setContext(Qt::WindowShortcut);
-            connect(shortcut, &QShortcut::activated, this, [state, intent] { state->onShortcut(intent); });
+            if (dskIsMoveKey(key.key()))
+                shortcut->setProperty("dskMoveKey", true);
+            connect(shortcut, &QShortcut::activated, this, [this, state, intent, key] {
+                // Arrows and Enter belong to a focused text field (a member filter, a name
+                // being edited); only the search box hands them to the shell.
+                if (dskIsMoveKey(key.key())) {
+                    if (QWidget *field = foreignTextFocus()) {
+                        syncMoveKeys(); // off now: the key reaches the field, not this shortcut
+                        QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
+                        QCoreApplication::sendEvent(field, &press);
+                        return;
+                    }
+                }
+                state->onShortcut(intent);
+            });
             shortcuts_.append(shortcut);
         }
     }
+    syncMoveKeys();
+}
+
+void DskDesktopShellView::syncMoveKeys()
+{
+    const bool shellKeys = foreignTextFocus() == nullptr;
+    for (QShortcut *shortcut : std::as_const(shortcuts_))
+        if (shortcut->property("dskMoveKey").toBool())
+            shortcut->setEnabled(shellKeys);
+}
+
+QWidget *DskDesktopShellView::foreignTextFocus() const
+{
+    QWidget *focus = window()->focusWidget();
+    if (!focus || focus == list_->searchBox()->field())
+        return nullptr;
+    const bool editable = qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus)
+                          || qobject_cast<QPlainTextEdit *>(focus) || qobject_cast<QAbstractSpinBox *>(focus)
+                          || (qobject_cast<QComboBox *>(focus) && static_cast<QComboBox *>(focus)->isEditable());
+    return editable ? focus : nullptr;
 }
 
 DskDesktopShellView::~DskDesktopShellView()
 {
+    // Focus moves while the children go: nothing of this view may answer it by then.
+    disconnect(focusLink_);
     disconnect(updatesLink_);
     state_->stop();
 }

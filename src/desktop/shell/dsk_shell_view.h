@@ -63,6 +63,10 @@ private:
     void hostStage();
     // The shell's key bindings; Enter is bound only while there is no thread board.
     void bindKeys();
+    // The focused text input of the window other than the search box; none when there is none.
+    QWidget *foreignTextFocus() const;
+    // The arrow and Enter shortcuts are off while such a field has focus.
+    void syncMoveKeys();
 
     std::unique_ptr<DskDesktopShellState> state_;
     QList<QShortcut *> shortcuts_;
@@ -77,6 +81,7 @@ private:
     QString stageLabel_;
     bool started_ = false;
     QMetaObject::Connection updatesLink_;
+    QMetaObject::Connection focusLink_;
 };
 
 } // namespace orvane

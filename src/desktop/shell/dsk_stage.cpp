@@ -3,6 +3,7 @@
 #include "app/kit/brand_mark.h"
 #include "app/theme/ovix_theme.h"
 #include "desktop/caption/caption_bar.h"
+#include "desktop/controls/dsk_elided_label.h"
 #include "desktop/panes/dsk_person_card.h"
 #include "desktop/panes/dsk_person_card_state.h"
 #include "desktop/panes/dsk_search_list.h"
@@ -184,9 +185,14 @@ DskThreadHead::DskThreadHead(const DskListEntry &row, DskDesktopShellState *stat
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(4);
     lines->addStretch(1);
-    QLabel *title = dskStageLabel(row.title, QStringLiteral("dsk-stage-title"), 16, 0xFF191919, true);
-    title->setMinimumWidth(0);
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A long title ends in an ellipsis rather than being cut off.
+    auto *title = new DskElidedLabel;
+    title->setObjectName(QStringLiteral("dsk-stage-title"));
+    title->setFont(dskStageFont(16, true));
+    QPalette titleColours = title->palette();
+    titleColours.setColor(QPalette::WindowText, QColor::fromRgba(0xFF191919));
+    title->setPalette(titleColours);
+    title->setText(row.title);
     lines->addWidget(title);
     if (row.isTeam) {
         const QString members =

@@ -3,13 +3,16 @@
 #include "desktop/window/dsk_frame_store.h"
 #include "desktop/window/dsk_screen_fit.h"
 #include "desktop/window/dsk_window_bridge.h"
+#include "core/time_source.h"
 
 namespace orvane {
 
 DskDesktopWindowService::DskDesktopWindowService(std::shared_ptr<DskWindowBridge> bridge,
-                                                 std::shared_ptr<DskFrameStore> frames)
+                                                 std::shared_ptr<DskFrameStore> frames, TimerSource *timers)
     : bridge_(std::move(bridge)), frames_(std::move(frames))
 {
+    TimerSource &source = timers ? *timers : systemTimers();
+    saveTimer_ = source.createTimer([this] { remember(recall().value_or(DskWindowFrame{})); });
 }
 
 DskDesktopWindowService::~DskDesktopWindowService()
@@ -17,6 +20,7 @@ DskDesktopWindowService::~DskDesktopWindowService()
     // The bridge may outlive this port (the tray brings the window back through it).
     bridge_->listenClose({});
     bridge_->setFrameHook({});
+    bridge_->setHideHook({});
 }
 
 QCoro::Task<void> DskDesktopWindowService::attach()
@@ -42,9 +46,20 @@ void DskDesktopWindowService::armListeners()
     listenersArmed_ = true;
     bridge_->listenClose([this] { log(QStringLiteral("prevent-close")); });
     bridge_->setFrameHook([this] {
-        remember(recall().value_or(DskWindowFrame{})); // runs on by itself: one save per event
+        if (const std::optional<DskWindowFrame> bounds = bridge_->bounds())
+            keepFrame(bounds->clampedToMinimum());
+        saveTimer_->start(kFrameSaveDelay); // again on each event: one save once it settles
         emitFrame();
     });
+    bridge_->setHideHook([this] { flushFrame(); });
+}
+
+void DskDesktopWindowService::flushFrame()
+{
+    if (!saveTimer_->isActive())
+        return;
+    saveTimer_->stop();
+    remember(recall().value_or(DskWindowFrame{})); // runs on by itself
 }
 
 QCoro::Task<void> DskDesktopWindowService::open(QString windowId, QString title)
@@ -96,6 +111,7 @@ void DskDesktopWindowService::drag()
 
 void DskDesktopWindowService::quit()
 {
+    flushFrame();
     DskWindowMemory::quit();
     bridge_->destroy();
 }

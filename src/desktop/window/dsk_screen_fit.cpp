@@ -33,24 +33,34 @@ DskWindowFrame dskFitFrameToScreens(const DskWindowFrame &frame, const QList<QRe
     if (screens.isEmpty())
         return frame;
     const QRectF strip(frame.x, frame.y, frame.width, std::min(kCaptionStrip, frame.height));
+    const QRectF *home = nullptr;
     for (const QRectF &screen : screens) {
         const QRectF shown = screen.intersected(strip);
-        if (shown.width() >= kGripWidth && shown.height() >= kGripHeight)
-            return frame;
-    }
-    const QPointF centre(frame.x + frame.width / 2, frame.y + frame.height / 2);
-    const QRectF *nearest = nullptr;
-    double best = std::numeric_limits<double>::infinity();
-    for (const QRectF &screen : screens) {
-        const double distance = distanceToRect(centre, screen);
-        if (distance < best) {
-            best = distance;
-            nearest = &screen;
+        if (shown.width() >= kGripWidth && shown.height() >= kGripHeight) {
+            home = &screen;
+            break;
         }
     }
+    const bool reachable = home != nullptr;
+    if (!home) {
+        const QPointF centre(frame.x + frame.width / 2, frame.y + frame.height / 2);
+        double best = std::numeric_limits<double>::infinity();
+        for (const QRectF &screen : screens) {
+            const double distance = distanceToRect(centre, screen);
+            if (distance < best) {
+                best = distance;
+                home = &screen;
+            }
+        }
+    }
+    // A frame saved on a larger screen shrinks to this one, never below the window's minimum.
     DskWindowFrame fitted = frame;
-    fitted.x = fitSpan(frame.x, frame.width, nearest->x(), nearest->width());
-    fitted.y = fitSpan(frame.y, frame.height, nearest->y(), nearest->height());
+    fitted.width = std::max(std::min(frame.width, home->width()), DskWindowFrame::kMinWidth);
+    fitted.height = std::max(std::min(frame.height, home->height()), DskWindowFrame::kMinHeight);
+    if (reachable && fitted.width == frame.width && fitted.height == frame.height)
+        return frame;
+    fitted.x = fitSpan(frame.x, fitted.width, home->x(), home->width());
+    fitted.y = fitSpan(frame.y, fitted.height, home->y(), home->height());
     return fitted;
 }
 

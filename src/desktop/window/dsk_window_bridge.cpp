@@ -170,7 +170,9 @@ std::optional<DskWindowFrame> DskWindowBridge::bounds() const
     const QWidget *window = bound();
     if (!window)
         return std::nullopt;
-    const QRect geometry = window->geometry();
+    // A maximised window comes back at the size it had before.
+    const bool enlarged = window->isMaximized() || window->isFullScreen();
+    const QRect geometry = enlarged && window->normalGeometry().isValid() ? window->normalGeometry() : window->geometry();
     return DskWindowFrame{double(geometry.x()), double(geometry.y()), double(geometry.width()),
                           double(geometry.height())};
 }
@@ -233,6 +235,10 @@ bool DskWindowBridge::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Resize:
         if (frameHook_)
             frameHook_();
+        break;
+    case QEvent::Hide:
+        if (hideHook_)
+            hideHook_();
         break;
     case QEvent::Close:
         if (!preventClose_)

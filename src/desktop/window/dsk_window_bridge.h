@@ -57,6 +57,7 @@ public:
     void toggleMaximize();
     void resize(DskResizeEdge edge);
     void drag();
+    // The window's bounds when it is neither maximised nor full screen (its normal ones then).
     std::optional<DskWindowFrame> bounds() const;
     void setFrame(const DskWindowFrame &frame);
     QList<QRectF> screens() const;
@@ -65,6 +66,8 @@ public:
     void setMinimumSize();
     void listenClose(std::function<void()> hook) { closeHook_ = std::move(hook); }
     void setFrameHook(std::function<void()> hook) { frameHook_ = std::move(hook); }
+    // Runs when the main window hides (to the tray, or closed for good).
+    void setHideHook(std::function<void()> hook) { hideHook_ = std::move(hook); }
     // Closes the main window for good and ends the program.
     void destroy();
     bool isMaximized() const;
@@ -84,6 +87,7 @@ private:
     std::function<QWidget *()> source_;
     std::function<void()> closeHook_;
     std::function<void()> frameHook_;
+    std::function<void()> hideHook_;
     bool preventClose_ = false;
 };
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "desktop/live/dsk_live_home_page.h"
+
+#include <QPointer>
+#include <memory>
+
+class QWidget;
+
+namespace orvane {
+
+struct AppServices;
+class PersonNameBook;
+class SecureStorage;
+
+// The signed-in page's inputs as the main engine builds them: the port bundle over the main
+// window, the preference store over the engine's storage, the child slot, the moments badge
+// and the name book the page binds to its account.
+DskLiveHomePageDeps engineLiveHomePageDeps(std::shared_ptr<QPointer<QWidget>> mainWindow,
+                                           std::shared_ptr<SecureStorage> storage, const AppServices &services,
+                                           PersonNameBook &names);
+
+} // namespace orvane

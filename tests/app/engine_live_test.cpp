@@ -1,0 +1,145 @@
+// The signed-in page as the program composes it: the engine's own start-up, then its own page
+// factory over the loopback product server.
+#include "app/entry/app_services.h"
+#include "app/entry/engine_start.h"
+#include "app/home/ovix_home.h"
+#include "app/prefs/dialog_motion_store.h"
+#include "app/prefs/language_store.h"
+#include "app/root/ovix_app.h"
+#include "contacts/person_name_book.h"
+#include "desktop/boot/boot_trace.h"
+#include "desktop/live/dsk_list_entry.h"
+#include "desktop/live/dsk_live_home_page.h"
+#include "desktop/shell/dsk_shell_state.h"
+#include "desktop/shell/dsk_shell_view.h"
+#include "fake_server.h"
+#include "imsdk/nim_notification_service.h"
+#include "imsdk/nim_sdk.h"
+#include "imsdk_client/nim_sdk_factory.h"
+#include "manual_time.h"
+#include "network_threads.h"
+#include "notices/notice_center.h"
+#include "platform/memory_secure_storage.h"
+#include "run_task.h"
+#include "sensitive/sensitive_runtime.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace orvane::test {
+namespace {
+
+class EngineCompositionTest : public ::testing::Test
+{
+protected:
+    EngineCompositionTest()
+    {
+        server.on(QStringLiteral("GET /api/v1/conversations"),
+                  FakeReply::ok(R"({"items":[{"id":7,"conv_type":"p2p","peer":{"accid":"p1","nickname":"小一"}}]})"));
+        // Account a1 calls p1 by a remark; b1's friend list does not load.
+        server.on(QStringLiteral("GET /api/v1/friends"), [](const RecordedRequest &request) {
+            if (request.header("Authorization") == "Bearer tokA")
+                return FakeReply::ok(R"({"items":[{"accid":"p1","nickname":"小一","remark":"A的老同学"}],"has_more":false})");
+            return FakeReply::json(500, "{}");
+        });
+        environment.storage = storage;
+        environment.ring = &ring;
+        environment.language = &language;
+        environment.dialogMotion = &dialogMotion;
+        environment.makeSdk = [] { return createNimSdk(); };
+        environment.runChild = [](const DskChildLaunch &) {};
+        environment.config = PocConfig{server.baseUrl(), QStringLiteral("test-key"), QStringLiteral("beta")};
+        environment.sensitive = &sensitive;
+        root = runTask(startEngine({}, environment));
+    }
+    ~EngineCompositionTest() override
+    {
+        delete page;
+        root.reset();
+        PersonNameBook::instance().clear();
+        waitNetworkThreadsGone();
+    }
+
+    // A signed-in page from the engine's own factory, inside its window, loaded.
+    DskLiveHomePage &openPage(const QString &accid, const QString &token)
+    {
+        delete page;
+        LiveHomeArgs args;
+        args.core = root->coreClient();
+        args.session = SessionInfo{accid, token};
+        page = dynamic_cast<DskLiveHomePage *>(root->home().pages().live(args));
+        EXPECT_NE(page, nullptr);
+        page->setParent(root.get());
+        page->show();
+        EXPECT_TRUE(spinUntil([this] { return !page->home().loading() && !page->home().busy(); }));
+        return *page;
+    }
+
+    QString titleOf(const QString &key) const
+    {
+        for (const DskEntry &entry : page->home().model()->entries())
+            if (entry->key == key)
+                return entry->title;
+        return {};
+    }
+
+    ManualTime time;
+    QTemporaryDir folder;
+    FakeServer server;
+    std::shared_ptr<MemorySecureStorage> storage = std::make_shared<MemorySecureStorage>();
+    BootTraceRing ring{[](const QString &) {}, time, time};
+    IoLanguageStore language{storage};
+    DialogMotionStore dialogMotion{storage};
+    int wordListReads = 0;
+    SensitiveRuntime sensitive{SensitiveFileStore(folder.filePath(QStringLiteral("sensitive"))), time,
+                               [this](QUrl, QString, QString, std::chrono::milliseconds) -> QCoro::Task<SensitiveHttpResult> {
+                                   ++wordListReads;
+                                   co_return SensitiveHttpResult{304, {}};
+                               }};
+    EngineEnvironment environment;
+    std::unique_ptr<OvixApp> root;
+    DskLiveHomePage *page = nullptr;
+};
+
+TEST_F(EngineCompositionTest, TheSignedInPageIsWiredToTheEnginesServices)
+{
+    DskLiveHomePage &live = openPage(QStringLiteral("a1"), QStringLiteral("tokA"));
+    // The update toast follows the window's update controller.
+    EXPECT_EQ(live.home().followedUpdates(), root->services().update.get());
+    EXPECT_EQ(PersonNameBook::instance().boundAccount(), QStringLiteral("a1"));
+    // The shell acts on the engine's port bundle: tray, drops and notifications.
+    const DskDesktopShell &inputs = live.shell().state().inputs();
+    ASSERT_TRUE(inputs.ports.has_value());
+    EXPECT_NE(inputs.ports->tray, nullptr);
+    EXPECT_NE(inputs.ports->drops, nullptr);
+    EXPECT_NE(inputs.ports->notifications, nullptr);
+    EXPECT_TRUE(bool(inputs.onDrop));
+    // The notices are the process's, listening before and after any sign-in.
+    ASSERT_NE(root->services().notices, nullptr);
+    EXPECT_TRUE(root->services().notices->listening());
+}
+
+TEST_F(EngineCompositionTest, EachAccountSeesOnlyItsOwnRemarks)
+{
+    openPage(QStringLiteral("a1"), QStringLiteral("tokA"));
+    EXPECT_TRUE(spinUntil([this] { return titleOf(QStringLiteral("p:p1")) == QStringLiteral("A的老同学"); }));
+    openPage(QStringLiteral("b1"), QStringLiteral("tokB"));
+    EXPECT_TRUE(spinUntil([] { return PersonNameBook::instance().boundAccount() == QStringLiteral("b1"); }));
+    EXPECT_EQ(PersonNameBook::instance().remarkOf(QStringLiteral("p1")), std::nullopt);
+    EXPECT_EQ(titleOf(QStringLiteral("p:p1")), QStringLiteral("小一"));
+}
+
+TEST_F(EngineCompositionTest, AWordListPushReachesTheSensitiveRuntime)
+{
+    runTask(sensitive.start(QStringLiteral("tokA"), server.baseUrl()));
+    ASSERT_TRUE(spinUntil([this] { return !sensitive.busy(); }));
+    const int before = wordListReads;
+    NimNotificationService &service = root->services().nimSdk->notificationService();
+    Q_EMIT service.customNotificationsReceived({NimCustomNotification{
+        QStringLiteral("sys"), QStringLiteral("a1"), NimConversationType::P2p,
+        QStringLiteral(R"({"t":"sensitive_lexicon","version":"v9"})"), 1'700'000'000'000}});
+    EXPECT_TRUE(spinUntil([&] { return wordListReads > before; }));
+}
+
+} // namespace
+} // namespace orvane::test
