@@ -129,7 +129,8 @@ TEST_F(IncludeCheck, AGeneratedSourceTemplateCountsLikeASource)
 
 TEST(AllowedCycles, ReadsPairsAndRefusesOtherLines)
 {
-    const AllowedCycles allowed = parseAllowedCycles("# comment\n\n  b <-> a  \nc <-> a # why\na <-> b\na b\nc <-> c\n");
+    const AllowedCycles allowed =
+        parseAllowedCycles("# comment\n\n  b <-> a  \nc <-> a # why\na <-> b\na b\nc <-> c\n");
     EXPECT_EQ(allowed.pairs, (std::vector<FolderPair>{{"a", "b"}, {"a", "c"}}));
     EXPECT_EQ(allowed.errors.size(), 2);
 }

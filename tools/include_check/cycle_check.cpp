@@ -66,7 +66,8 @@ std::vector<QStringList> tangledGroups(const FolderEdges &edges)
     for (const QString &node : nodes)
         if (!index.contains(node))
             visit(node);
-    std::sort(groups.begin(), groups.end(), [](const QStringList &l, const QStringList &r) { return l.first() < r.first(); });
+    std::sort(groups.begin(), groups.end(),
+              [](const QStringList &l, const QStringList &r) { return l.first() < r.first(); });
     return groups;
 }
 
@@ -112,7 +113,8 @@ QStringList reportCycles(const FolderEdges &edges)
     QStringList failures;
     for (const QStringList &group : tangledGroups(edges)) {
         const QStringList cycle = shortestCycle(edges, group, group.first());
-        QString message = QStringLiteral("include cycle %1 -> %2").arg(cycle.join(QStringLiteral(" -> ")), cycle.first());
+        QString message =
+            QStringLiteral("include cycle %1 -> %2").arg(cycle.join(QStringLiteral(" -> ")), cycle.first());
         if (group.size() > cycle.size())
             message += QStringLiteral(" (one of several among %1)").arg(group.join(QStringLiteral(", ")));
         message += u'\n';
