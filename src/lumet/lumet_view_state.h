@@ -1,6 +1,6 @@
 #pragma once
 
-#include "update/update_urgency.h"
+#include "lumet/update_urgency.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/errors.h"
-#include "update/update_urgency.h"
+#include "lumet/update_urgency.h"
 
 #include <QString>
 #include <optional>

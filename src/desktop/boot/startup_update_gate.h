@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/time_source.h"
-#include "update/update_urgency.h"
+#include "lumet/update_urgency.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

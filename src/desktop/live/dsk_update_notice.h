@@ -1,8 +1,8 @@
 #pragma once
 
 #include "desktop/ports/dsk_port_records.h"
+#include "lumet/update_urgency.h"
 #include "update/update_manifest.h"
-#include "update/update_urgency.h"
 
 #include <QSet>
 #include <QString>
