@@ -55,8 +55,9 @@ protected:
     DskCaptionButton *maxButton() { return bar->findChild<DskCaptionButton *>(QStringLiteral("dsk-caption-max")); }
 
     test::ScopedEnv host{"ORVANE_TEST_HARNESS", std::nullopt};
-    QWidget window;
+    // Before the window: a window that goes while a frame save waits flushes it on hide.
     MemorySecureStorage storage;
+    QWidget window;
     std::shared_ptr<DskWindowBridge> bridge;
     std::shared_ptr<DskDesktopWindowService> port;
     DskCaptionBar *bar = nullptr;
