@@ -12,8 +12,10 @@
 
 namespace orvane {
 
-ChatMediaRows::ChatMediaRows(ChatImageFetcher &images, ChatFileOpenBackend &files, QObject *parent)
-    : QObject(parent), fetcher_(images), loader_(images), files_(files), opener_(files)
+ChatMediaRows::ChatMediaRows(ChatImageFetcher &images, ChatFileOpenBackend &files, QObject *parent,
+                             ChatImageMemory *memory)
+    : QObject(parent), fetcher_(images), loader_(images, nullptr, nullptr, memory), files_(files), opener_(files),
+      runMemory_(memory)
 {
     // States change while rows are being laid out (a load that answers at once): the list
     // is laid out again from the event loop, once per burst.
@@ -157,7 +159,7 @@ void ChatMediaRows::openPreview(const ChatMessage &message)
     if (!stack)
         return;
     stack->open(new ChatImagePreviewPage(fetcher_, url, message.clientMsgId, message.media->localPath, slides,
-                                         std::max(0, at)));
+                                         std::max(0, at), nullptr, runMemory_));
 }
 
 } // namespace orvane

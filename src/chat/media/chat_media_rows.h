@@ -21,7 +21,10 @@ class ChatMediaRows : public QObject
 {
     Q_OBJECT
 public:
-    ChatMediaRows(ChatImageFetcher &images, ChatFileOpenBackend &files, QObject *parent = nullptr);
+    // Pictures are decoded into `memory`, the run's (one of its own when none is given); the
+    // memory outlives the rows and every preview they open.
+    ChatMediaRows(ChatImageFetcher &images, ChatFileOpenBackend &files, QObject *parent = nullptr,
+                  ChatImageMemory *memory = nullptr);
 
     // Installs the state and picture sources on the delegate; avatar addresses still go to
     // `avatars`. Clicks on media controls of the view's rows land here.
@@ -53,6 +56,8 @@ private:
     ChatImageLoader loader_;
     ChatFileOpenBackend &files_;
     ChatFileOpener opener_;
+    // The run's picture memory, which previews may share as they may outlive these rows.
+    ChatImageMemory *runMemory_;
     std::shared_ptr<FileDialogPort> saveDialogs_;
     QPointer<QAbstractItemView> view_;
     ChatRowDelegate::PictureSource avatars_;
