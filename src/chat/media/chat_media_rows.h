@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <functional>
 #include <memory>
 
@@ -51,6 +52,9 @@ Q_SIGNALS:
 
 private:
     void openPreview(const ChatMessage &message);
+    // Repaints the rows whose state changed; lays the list out again only when one of them
+    // changed height.
+    void settleChangedRows();
 
     ChatImageFetcher &fetcher_;
     ChatImageLoader loader_;
@@ -60,6 +64,8 @@ private:
     ChatImageMemory *runMemory_;
     std::shared_ptr<FileDialogPort> saveDialogs_;
     QPointer<QAbstractItemView> view_;
+    QPointer<ChatRowDelegate> delegate_;
+    QSet<QString> changedIds_;
     ChatRowDelegate::PictureSource avatars_;
     QHash<QString, SharedChatMessage> messages_;
     bool relayoutQueued_ = false;
