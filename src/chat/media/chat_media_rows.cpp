@@ -55,6 +55,7 @@ void ChatMediaRows::settleChangedRows()
         const QRect shown = view_->visualRect(index);
         const auto layout = delegate_->layoutOf(model->rowAt(at), width);
         if (layout && shown.height() != int(layout->height)) {
+            ++fullLayouts_;
             view_->doItemsLayout();
             view_->viewport()->update();
             return;

@@ -45,6 +45,8 @@ public:
     QCoro::Task<void> saveAs(ChatMessage message);
 
     ChatImageLoader &images() { return loader_; }
+    // How often a changed row's new height made the whole list be laid out again.
+    int fullLayouts() const { return fullLayouts_; }
     ChatFileOpener &files() { return opener_; }
 
 Q_SIGNALS:
@@ -66,6 +68,7 @@ private:
     QPointer<QAbstractItemView> view_;
     QPointer<ChatRowDelegate> delegate_;
     QSet<QString> changedIds_;
+    int fullLayouts_ = 0;
     ChatRowDelegate::PictureSource avatars_;
     QHash<QString, SharedChatMessage> messages_;
     bool relayoutQueued_ = false;
