@@ -128,6 +128,8 @@ void BM_ChatImagesScroll(benchmark::State &state)
     qint64 peak = 0;
     qint64 budget = 0;
     int frames = 0;
+    int stale = 0;
+    int layouts = 0;
     for (auto _ : state) {
         ChatRowModel model;
         model.apply(chat.rows);
@@ -161,6 +163,11 @@ void BM_ChatImagesScroll(benchmark::State &state)
         }
         chatImageDecodePool().waitForDone();
         QCoreApplication::processEvents();
+        for (int i = 0; i < model.rowCount(); ++i)
+            if (view.visualRect(model.index(i)).height() !=
+                int(delegate.layoutOf(model.rowAt(i), view.viewport()->width())->height))
+                ++stale;
+        layouts += media.fullLayouts();
         peak = std::max(peak, media.images().memory().peakBytes());
         budget = media.images().memory().budget();
     }
@@ -173,6 +180,9 @@ void BM_ChatImagesScroll(benchmark::State &state)
         double(std::count_if(paints.begin(), paints.end(), [](double t) { return t > 8; }));
     // The rest of the UI thread's work between frames: decoded pictures arriving, layouts.
     state.counters["max_between_frames_ms"] = slowestEvents;
+    // Rows the list shows at another height than their layout's once scrolling ends.
+    state.counters["stale_rows"] = stale;
+    state.counters["full_layouts"] = layouts;
     state.counters["peak_decoded_MiB"] = peak / 1048576.0;
     state.counters["budget_MiB"] = budget / 1048576.0;
     if (peak > budget)

@@ -5,6 +5,7 @@
 namespace orvane {
 
 class ChatDraftStore;
+class ChatImageMemory;
 class ChatOutbox;
 namespace media {
 class ChatFileCache;
@@ -21,6 +22,8 @@ struct ChatRunServices
     std::unique_ptr<media::ChatFileCache> files;
     std::unique_ptr<media::ChatImageCache> images;
     std::unique_ptr<ChatDraftStore> drafts;
+    // The decoded pictures of every page, child window and preview: one byte budget for the run.
+    std::unique_ptr<ChatImageMemory> pictures;
     // The media sends of every conversation; goes before the caches its sends write to.
     std::unique_ptr<ChatOutbox> outbox;
 

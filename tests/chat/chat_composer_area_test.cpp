@@ -1,11 +1,17 @@
 #include "chat/composer/dsk_composer.h"
+#include "chat/composer/win_composer_draft.h"
 #include "chat/screens/chat_composer_area.h"
 #include "chat/screens/chat_page.h"
 #include "chat_page_fixture.h"
 #include "core/json_in.h"
 #include "run_task.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QLabel>
 #include <QPlainTextEdit>
 
@@ -13,6 +19,23 @@ namespace orvane::test {
 namespace {
 
 const QString kPost = QStringLiteral("POST /api/v1/conversations/7/messages");
+
+// A pasted picture whose top rows are red and the rest blue: a thumbnail cut at the top
+// shows no red.
+WinComposerImage areaMarkedPicture()
+{
+    QImage image(120, 120, QImage::Format_RGB32);
+    image.fill(QColor(0x4f, 0x8c, 0xff));
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixelColor(x, y, Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const QString name = QStringLiteral("marked.png");
+    return WinComposerImage{winComposerImageId(bytes.size(), QString(), name), bytes, name, QString(), bytes.size()};
+}
 
 // The desktop shell's page: its composer area sends through the page's send road.
 class ChatComposerAreaTest : public ChatPageTest
@@ -81,6 +104,51 @@ TEST_F(ChatComposerAreaTest, AClosedWriteGateShowsOnlyTheBanner)
     EXPECT_TRUE(spinUntil([&] { return !page->state().pulling(); }));
 }
 
+TEST_F(ChatComposerAreaTest, DraftImageThumbnailsShowWholeInTheirStrip)
+{
+    server.on(kChatPageRoute, FakeReply::ok(chatPage({chatItem(1, "c1", "截图发我", 1)}, false)));
+    auto page = openDesktop(personRow());
+    struct Case
+    {
+        QSize page;
+        int images; // in the draft by then
+    };
+    // Enough pictures for a narrow page make the strip scroll sideways.
+    const Case cases[] = {{{480, 640}, 1}, {{480, 420}, 1}, {{300, 640}, 6}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.page.width() * 10000 + c.page.height());
+        page->resize(c.page);
+        QList<WinComposerImage> images;
+        for (qsizetype i = page->state().draftImages().size(); i < c.images; ++i) {
+            WinComposerImage image = areaMarkedPicture();
+            image.name = QStringLiteral("marked-%1.png").arg(i);
+            image.id = winComposerImageId(image.bytes.size(), QString(), image.name);
+            images.append(image);
+        }
+        page->state().addDraftImages(images);
+        auto *strip = page->findChild<QAbstractScrollArea *>(QStringLiteral("dskComposerThumbs"));
+        auto *field = page->findChild<QWidget *>(QStringLiteral("dskComposerField"));
+        ASSERT_NE(strip, nullptr);
+        ASSERT_NE(field, nullptr);
+        const QList<QWidget *> thumbs =
+            strip->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^dskDraftImage-")));
+        ASSERT_EQ(thumbs.size(), c.images);
+        const QWidget *first = thumbs.front();
+        const auto box = [&] { return QRect(first->mapTo(strip->viewport(), QPoint(0, 0)), first->size()); };
+        // The strip, its scroll bar and the composer settle over a few passes of the event loop.
+        spinUntil([&] {
+            return strip->isVisible() && strip->viewport()->rect().contains(box()) &&
+                   strip->geometry().bottom() < field->geometry().top();
+        });
+        EXPECT_EQ(first->size(), QSize(56, 56));
+        EXPECT_TRUE(strip->viewport()->rect().contains(box()))
+            << box().y() << "+" << box().height() << " in " << strip->viewport()->height();
+        EXPECT_LT(strip->geometry().bottom(), field->geometry().top()); // the text field is below it
+        EXPECT_EQ(strip->verticalScrollBar()->maximum(), 0);           // nothing to scroll up or down
+    }
+    EXPECT_TRUE(spinUntil([&] { return !page->state().pulling(); }));
+}
+
 // Set ORVANE_SNAPSHOT_DIR to look at the desktop chat with its composer and a pending quote.
 TEST_F(ChatComposerAreaTest, Shots)
 {
@@ -93,8 +161,26 @@ TEST_F(ChatComposerAreaTest, Shots)
     auto page = openDesktop(personRow());
     page->state().quoteMessage(*page->state().messages().front());
     page->composerArea()->composer()->setText(QStringLiteral("我会准时到"));
+    page->state().addDraftImages({areaMarkedPicture()});
     QCoreApplication::processEvents();
     page->grab().save(folder + QStringLiteral("/chat_desktop_composer.png"));
+    // Narrow, with more pictures than fit: the strip scrolls sideways below whole thumbnails.
+    page->resize(300, 640);
+    QList<WinComposerImage> more;
+    for (int i = 0; i < 5; ++i) {
+        WinComposerImage image = areaMarkedPicture();
+        image.name = QStringLiteral("more-%1.png").arg(i);
+        image.id = winComposerImageId(image.bytes.size(), QString(), image.name);
+        more.append(image);
+    }
+    page->state().addDraftImages(more);
+    auto *strip = page->findChild<QAbstractScrollArea *>(QStringLiteral("dskComposerThumbs"));
+    auto *field = page->findChild<QWidget *>(QStringLiteral("dskComposerField"));
+    spinUntil([&] {
+        return strip->horizontalScrollBar()->isVisible() && strip->geometry().bottom() < field->geometry().top();
+    });
+    QCoreApplication::processEvents();
+    page->grab().save(folder + QStringLiteral("/chat_desktop_composer_strip.png"));
     EXPECT_TRUE(spinUntil([&] { return !page->state().pulling(); }));
 }
 

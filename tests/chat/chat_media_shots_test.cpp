@@ -12,7 +12,6 @@
 #include <QLinearGradient>
 #include <QListView>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -208,8 +207,8 @@ TEST(ChatMediaShots, ThePreviewPageOnBlack)
     EXPECT_TRUE(page.grab().toImage().save(QCoreApplication::applicationDirPath() +
                                            QStringLiteral("/chat_image_preview.png")));
     EXPECT_EQ(page.controller().indexLabel(), QStringLiteral("2/3"));
-    // The cached neighbour is warmed in the picture cache; the one without a file is not fetched.
-    EXPECT_TRUE(spinUntil([&] { return QPixmapCache::find(before + QStringLiteral("#0"), nullptr); }));
+    // The cached neighbour is decoded ahead; the one without a file is not fetched.
+    EXPECT_TRUE(spinUntil([&] { return page.memory().contains(page.pictureKey(before + QStringLiteral("#0"))); }));
     auto *open = page.findChild<QWidget *>(QStringLiteral("chatImagePreviewOpen"));
     ASSERT_NE(open, nullptr);
     EXPECT_TRUE(open->isEnabled());

@@ -60,6 +60,19 @@ DskChatComposer::DskChatComposer(const SkinPalette &palette, Clock &clock, Timer
     strip_->setFocusPolicy(Qt::NoFocus);
     stripRow_->setContentsMargins(0, 4, 0, 4);
     stripRow_->setSpacing(8);
+    // A strip that scrolls sideways gives its scroll bar room below the items rather than
+    // taking it from their height, which would cut them and let them scroll up and down. The
+    // range changes while the composer is being laid out, so the new height waits for the
+    // event loop: a change made inside that pass would not reach the composer's parents.
+    connect(
+        strip_->horizontalScrollBar(), &QScrollBar::rangeChanged, strip_,
+        [this](int, int maximum) {
+            const int bar = maximum > 0 ? strip_->horizontalScrollBar()->sizeHint().height() : 0;
+            if (strip_->height() == 76 + bar)
+                return;
+            strip_->setFixedHeight(76 + bar);
+        },
+        Qt::QueuedConnection);
     strip_->hide();
 
     field_->setObjectName(QStringLiteral("dskComposerField"));

@@ -29,6 +29,16 @@ ChatImageDecodePlan chatImageDecodePlan(QSize source, QSize frame, bool cropped)
     return {scaled, QRect(at, QSize(vw, vh))};
 }
 
+ChatImageDecodePlan chatImageFitPlan(QSize source, QSize frame)
+{
+    if (source.isEmpty())
+        return {};
+    QSize scaled = source;
+    if (source.width() > frame.width() || source.height() > frame.height())
+        scaled = source.scaled(frame.expandedTo(QSize(1, 1)), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    return {scaled, QRect(QPoint(0, 0), scaled)};
+}
+
 ChatImageDecoded decodeChatImage(ChatImageDecodeRequest request)
 {
     if (request.wanted && !request.wanted->load())
@@ -50,7 +60,8 @@ ChatImageDecoded decodeChatImage(ChatImageDecodeRequest request)
         return {QImage(), true};
     const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
     const QSize shown = turned ? stored.transposed() : stored;
-    const ChatImageDecodePlan plan = chatImageDecodePlan(shown, request.frame, request.cropped);
+    const ChatImageDecodePlan plan = request.whole ? chatImageFitPlan(shown, request.frame)
+                                                   : chatImageDecodePlan(shown, request.frame, request.cropped);
     if (plan.scaled != shown)
         reader.setScaledSize(turned ? plan.scaled.transposed() : plan.scaled);
     QImage image = reader.read();

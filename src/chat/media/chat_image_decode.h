@@ -24,6 +24,8 @@ struct ChatImageDecodeRequest
     QByteArray bytes;
     QSize frame;
     bool cropped = false;
+    // The whole picture fitted inside the frame (a preview), rather than the frame covered.
+    bool whole = false;
     // Device pixels per logical pixel of the frame: the picture's own, so it draws 1:1.
     qreal ratio = 1.0;
     // Cleared while the decode still waits for a thread: it is then skipped.
@@ -48,6 +50,8 @@ struct ChatImageDecodePlan
     bool operator==(const ChatImageDecodePlan &) const = default;
 };
 ChatImageDecodePlan chatImageDecodePlan(QSize source, QSize frame, bool cropped);
+// The plan for the whole picture inside `frame`: scaled down to fit, never up.
+ChatImageDecodePlan chatImageFitPlan(QSize source, QSize frame);
 
 // Reads the picture scaled to its frame; safe on any thread. A null image when it cannot be
 // read; `refused` when its header alone rules it out.

@@ -43,8 +43,10 @@ QString chatImageSourceKey(const ChatMessage &message)
            message.media->localPath.value_or(QString());
 }
 
-ChatImageLoader::ChatImageLoader(ChatImageFetcher &fetcher, QObject *parent, QThreadPool *pool, qint64 memoryBudget)
-    : QObject(parent), fetcher_(fetcher), pool_(pool ? pool : &chatImageDecodePool()), memory_(memoryBudget)
+ChatImageLoader::ChatImageLoader(ChatImageFetcher &fetcher, QObject *parent, QThreadPool *pool,
+                                 ChatImageMemory *memory)
+    : QObject(parent), fetcher_(fetcher), pool_(pool ? pool : &chatImageDecodePool()),
+      ownMemory_(memory ? nullptr : std::make_unique<ChatImageMemory>()), memory_(memory ? memory : ownMemory_.get())
 {
 }
 
@@ -108,7 +110,7 @@ std::optional<QPixmap> ChatImageLoader::pictureOf(const ChatMessage &message, QS
         return std::nullopt;
     const QString key =
         source + QStringLiteral("@%1x%2%3").arg(frame.width()).arg(frame.height()).arg(cropped ? "c" : "");
-    if (std::optional<QPixmap> hit = memory_.find(key))
+    if (std::optional<QPixmap> hit = memory_->find(key))
         return hit;
     if (!decoding_.contains(key)) {
         auto ticket = std::make_shared<Ticket>();
@@ -123,7 +125,7 @@ std::optional<QPixmap> ChatImageLoader::pictureOf(const ChatMessage &message, QS
         decode(id, source, key, std::move(request));
     }
     const auto earlier = latest_.constFind(source);
-    return earlier == latest_.constEnd() ? std::nullopt : memory_.find(*earlier);
+    return earlier == latest_.constEnd() ? std::nullopt : memory_->find(*earlier);
 }
 
 QCoro::Task<void> ChatImageLoader::decode(QString id, QString source, QString key, ChatImageDecodeRequest request)
@@ -149,7 +151,7 @@ QCoro::Task<void> ChatImageLoader::decode(QString id, QString source, QString ke
         }
         co_return;
     }
-    memory_.insert(key, QPixmap::fromImage(decoded.image));
+    memory_->insert(key, QPixmap::fromImage(decoded.image));
     latest_.insert(source, key);
     Q_EMIT pictureReady(id);
 }

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QString>
 #include <deque>
+#include <memory>
 #include <optional>
 
 class QThreadPool;
@@ -68,14 +69,15 @@ struct ChatImageState
 // The image bubbles of one chat page: their loads, their states and their pictures. Rows
 // are painted, so the state lives here, keyed by client message id, and the delegate asks
 // for it at paint time; `changed` tells the view to lay out and repaint.
-// Pictures are decoded on `pool`, scaled to the frame they fill, into a memory with a byte
-// budget; painting never waits for a decode.
+// Pictures are decoded on `pool`, scaled to the frame they fill, into `memory`: the run's,
+// whose byte budget every page shares (one of the loader's own when none is given); painting
+// never waits for a decode.
 class ChatImageLoader : public QObject
 {
     Q_OBJECT
 public:
     explicit ChatImageLoader(ChatImageFetcher &fetcher, QObject *parent = nullptr, QThreadPool *pool = nullptr,
-                             qint64 memoryBudget = ChatImageMemory::kDefaultBudget);
+                             ChatImageMemory *memory = nullptr);
 
     // Starts the bubble's load when it is new or its picture source changed.
     void ensure(const ChatMessage &message);
@@ -92,7 +94,7 @@ public:
     // never comes; a file's marks its bubble failed.
     // `ratio` is the device pixels per logical pixel the picture is drawn at.
     std::optional<QPixmap> pictureOf(const ChatMessage &message, QSize frame, bool cropped, qreal ratio = 1.0);
-    const ChatImageMemory &memory() const { return memory_; }
+    const ChatImageMemory &memory() const { return *memory_; }
     // Decodes kept waiting at most; older ones are dropped.
     static constexpr int kDecodesWanted = 24;
     int decodesRunning() const { return int(decoding_.size()); }
@@ -112,7 +114,8 @@ private:
     ChatImageFetcher &fetcher_;
     QThreadPool *pool_;
     QHash<QString, ChatImageState> states_;
-    ChatImageMemory memory_;
+    std::unique_ptr<ChatImageMemory> ownMemory_;
+    ChatImageMemory *memory_;
     // Keys of the decodes under way, and the latest asked for, newest last: older ones beyond
     // a screenful are skipped when their turn comes (a fast scroll asks for many). Sources that
     // did not decode; per source, the key of its latest picture.

@@ -3,8 +3,6 @@
 #include "media/chat_image_cache.h"
 
 #include <QFileInfo>
-#include <QPixmap>
-#include <QPixmapCache>
 #include <QPointer>
 #include <Qt>
 #include <algorithm>
@@ -159,11 +157,8 @@ QCoro::Task<void> ChatImagePreviewController::precacheNeighbors(int generation)
         const std::optional<QString> found = co_await lookup;
         if (!self || generation != generation_)
             co_return;
-        if (!found || found->isEmpty() || QPixmapCache::find(*found + QStringLiteral("#0"), nullptr))
-            continue;
-        QPixmap picture;
-        if (picture.load(*found))
-            QPixmapCache::insert(*found + QStringLiteral("#0"), picture);
+        if (found && !found->isEmpty() && warm_)
+            warm_(*found);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
 namespace orvane {
@@ -56,6 +57,8 @@ public:
     void setZoom(double scale) { zoom_ = scale; }
     double zoom() const { return zoom_; }
     void setWindowWidth(double width) { windowWidth_ = width; }
+    // Handed the cached full files of the neighbours, so the page decodes them before a step.
+    void setWarmer(std::function<void(const QString &path)> warm) { warm_ = std::move(warm); }
     void dragStart();
     void dragUpdate(double dx);
     void dragEnd(std::optional<double> velocity);
@@ -66,8 +69,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> run(int generation);
-    // Warms the picture cache with the cached full files of the two neighbours, so stepping
-    // shows them at once; never downloads.
+    // Hands the cached full files of the two neighbours to the warmer, so stepping shows them
+    // at once; never downloads.
     QCoro::Task<void> precacheNeighbors(int generation);
 
     ChatImageFetcher &fetcher_;
@@ -84,6 +87,7 @@ private:
     double windowWidth_ = 1000;
     double dragOffset_ = 0;
     bool dragConsumed_ = false;
+    std::function<void(const QString &)> warm_;
 };
 
 } // namespace orvane

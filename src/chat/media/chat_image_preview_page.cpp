@@ -7,7 +7,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmapCache>
+#include <QCoro/QCoroFuture>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QPushButton>
 #include <QShortcut>
 #include <QToolButton>
@@ -41,9 +45,10 @@ QToolButton *chatPreviewButton(QWidget *parent, const QString &text, const QStri
 
 ChatImagePreviewPage::ChatImagePreviewPage(ChatImageFetcher &fetcher, QString url, QString id,
                                            std::optional<QString> localPath, QList<media::ChatImageSlide> slides,
-                                           int initialIndex, QWidget *parent)
+                                           int initialIndex, QWidget *parent, ChatImageMemory *memory)
     : QWidget(parent),
-      controller_(fetcher, std::move(url), std::move(id), std::move(localPath), std::move(slides), initialIndex, this)
+      controller_(fetcher, std::move(url), std::move(id), std::move(localPath), std::move(slides), initialIndex, this),
+      ownMemory_(memory ? nullptr : std::make_unique<ChatImageMemory>()), memory_(memory ? memory : ownMemory_.get())
 {
     setObjectName(QStringLiteral("chatImagePreviewDrag"));
     setFocusPolicy(Qt::StrongFocus);
@@ -66,6 +71,7 @@ ChatImagePreviewPage::ChatImagePreviewPage(ChatImageFetcher &fetcher, QString ur
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &ChatImagePreviewPage::close);
     connect(&controller_, &ChatImagePreviewController::changed, this, &ChatImagePreviewPage::refresh);
+    controller_.setWarmer([this](const QString &path) { decodeFile(path + QStringLiteral("#0"), path); });
     controller_.load();
     refresh();
 }
@@ -102,15 +108,64 @@ void ChatImagePreviewPage::refresh()
         picture_ = QPixmap();
         broken_ = false;
         pan_ = {};
-        if (const auto path = controller_.resolvedPath(); path && !path->isEmpty()) {
-            if (!QPixmapCache::find(identity, &picture_)) {
-                broken_ = !picture_.load(*path) || picture_.isNull();
-                if (!broken_)
-                    QPixmapCache::insert(identity, picture_);
-            }
-        }
+        if (const auto path = controller_.resolvedPath(); path && !path->isEmpty())
+            decodeFile(identity, *path);
     }
     resizeEvent(nullptr);
+    update();
+}
+
+QSize ChatImagePreviewPage::screenPixels() const
+{
+    const QScreen *shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown)
+        return QSize(1920, 1080);
+    return (QSizeF(shown->size()) * shown->devicePixelRatio()).toSize();
+}
+
+QString ChatImagePreviewPage::pictureKey(const QString &identity) const
+{
+    const QSize screen = screenPixels();
+    return identity + QStringLiteral("@preview%1x%2").arg(screen.width()).arg(screen.height());
+}
+
+void ChatImagePreviewPage::decodeFile(const QString &identity, const QString &path)
+{
+    const QString key = pictureKey(identity);
+    if (std::optional<QPixmap> kept = memory_->find(key)) {
+        if (identity == pictureId_)
+            picture_ = *kept;
+        return;
+    }
+    if (decoding_.contains(key))
+        return; // the decode under way shows it when it ends
+    decoding_.insert(key);
+    ChatImageDecodeRequest request;
+    request.path = path;
+    request.frame = screenPixels();
+    request.whole = true;
+    request.ratio = devicePixelRatioF();
+    decode(identity, key, std::move(request));
+}
+
+QCoro::Task<void> ChatImagePreviewPage::decode(QString identity, QString key, ChatImageDecodeRequest request)
+{
+    QPointer<ChatImagePreviewPage> self(this);
+    // The worker holds only its own copies: the page may be closed before it ends.
+    QFuture<ChatImageDecoded> future = QtConcurrent::run(&chatImageDecodePool(), &decodeChatImage, std::move(request));
+    const ChatImageDecoded decoded = co_await future;
+    if (!self)
+        co_return;
+    decoding_.remove(key);
+    QPixmap picture;
+    if (!decoded.image.isNull()) {
+        picture = QPixmap::fromImage(decoded.image);
+        memory_->insert(key, picture);
+    }
+    if (identity != pictureId_)
+        co_return;
+    picture_ = picture;
+    broken_ = picture.isNull();
     update();
 }
 

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "chat/media/chat_image_decode.h"
+#include "chat/media/chat_image_memory.h"
 #include "chat/media/chat_image_preview.h"
+
+#include <QCoro/QCoroTask>
+#include <QSet>
 
 #include <QPixmap>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QPushButton;
 class QToolButton;
@@ -14,16 +20,26 @@ namespace orvane {
 
 // The full-window image preview: the picture on black, zoomed with the wheel, stepped with the
 // arrow keys, the side buttons or a sideways drag; Esc and the back button close it.
+// Pictures are decoded off the UI thread at most at the screen's size, into `memory` (the
+// run's, which must outlive the page; one of its own when none is given); one whose header
+// declares too many pixels shows the broken picture.
 class ChatImagePreviewPage : public QWidget
 {
     Q_OBJECT
 public:
     ChatImagePreviewPage(ChatImageFetcher &fetcher, QString url, QString id, std::optional<QString> localPath,
-                         QList<media::ChatImageSlide> slides, int initialIndex, QWidget *parent = nullptr);
+                         QList<media::ChatImageSlide> slides, int initialIndex, QWidget *parent = nullptr,
+                         ChatImageMemory *memory = nullptr);
 
     ChatImagePreviewController &controller() { return controller_; }
     // How addresses and files are handed to the system; QDesktopServices when unset.
     void setOpener(std::function<bool(const QUrl &)> opener) { opener_ = std::move(opener); }
+    // The picture on show (null while it decodes) and whether it could not be shown.
+    const QPixmap &picture() const { return picture_; }
+    bool broken() const { return broken_; }
+    const ChatImageMemory &memory() const { return *memory_; }
+    // Where the decoded picture of `identity` (a path and its retry count) is kept.
+    QString pictureKey(const QString &identity) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -40,6 +56,10 @@ private:
     void openCurrent();
     void close();
     QRectF pictureRect() const;
+    // Decodes the file for the screen unless it is kept or under way.
+    void decodeFile(const QString &identity, const QString &path);
+    QCoro::Task<void> decode(QString identity, QString key, ChatImageDecodeRequest request);
+    QSize screenPixels() const;
 
     ChatImagePreviewController controller_;
     std::function<bool(const QUrl &)> opener_;
@@ -48,6 +68,9 @@ private:
     QToolButton *prev_ = nullptr;
     QToolButton *next_ = nullptr;
     QPushButton *retry_ = nullptr;
+    std::unique_ptr<ChatImageMemory> ownMemory_;
+    ChatImageMemory *memory_;
+    QSet<QString> decoding_;
     QString pictureId_;
     QPixmap picture_;
     bool broken_ = false;

@@ -9,28 +9,23 @@
 #include "media/chat_image_display.h"
 
 #include <QAbstractItemView>
+#include <utility>
 
 namespace orvane {
 
-ChatMediaRows::ChatMediaRows(ChatImageFetcher &images, ChatFileOpenBackend &files, QObject *parent)
-    : QObject(parent), fetcher_(images), loader_(images), files_(files), opener_(files)
+ChatMediaRows::ChatMediaRows(ChatImageFetcher &images, ChatFileOpenBackend &files, QObject *parent,
+                             ChatImageMemory *memory)
+    : QObject(parent), fetcher_(images), loader_(images, nullptr, nullptr, memory), files_(files), opener_(files),
+      runMemory_(memory)
 {
-    // States change while rows are being laid out (a load that answers at once): the list
-    // is laid out again from the event loop, once per burst.
-    const auto repaint = [this](const QString &) {
+    // States change while rows are being laid out (a load that answers at once): the rows
+    // that changed are settled from the event loop, once per burst.
+    const auto repaint = [this](const QString &clientMsgId) {
+        changedIds_.insert(clientMsgId);
         if (relayoutQueued_)
             return;
         relayoutQueued_ = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                relayoutQueued_ = false;
-                if (view_) {
-                    view_->doItemsLayout();
-                    view_->viewport()->update();
-                }
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &ChatMediaRows::settleChangedRows, Qt::QueuedConnection);
     };
     connect(&loader_, &ChatImageLoader::changed, this, repaint);
     // A decoded picture changes no layout: the rows showing it are painted again.
@@ -42,9 +37,37 @@ ChatMediaRows::ChatMediaRows(ChatImageFetcher &images, ChatFileOpenBackend &file
     connect(&opener_, &ChatFileOpener::notice, this, &ChatMediaRows::notice);
 }
 
+void ChatMediaRows::settleChangedRows()
+{
+    relayoutQueued_ = false;
+    const QSet<QString> ids = std::exchange(changedIds_, {});
+    const auto *model = view_ ? qobject_cast<const ChatRowModel *>(view_->model()) : nullptr;
+    if (!model || !delegate_)
+        return;
+    // Laying out the whole list asks every row for its size, tens of milliseconds on a long
+    // chat; a state change mostly keeps its row's height, and then only that row is painted.
+    const int width = view_->viewport()->width();
+    for (const QString &id : ids) {
+        const int at = model->rowOfClientId(id);
+        if (at < 0)
+            continue;
+        const QModelIndex index = model->index(at);
+        const QRect shown = view_->visualRect(index);
+        const auto layout = delegate_->layoutOf(model->rowAt(at), width);
+        if (layout && shown.height() != int(layout->height)) {
+            ++fullLayouts_;
+            view_->doItemsLayout();
+            view_->viewport()->update();
+            return;
+        }
+        view_->viewport()->update(shown);
+    }
+}
+
 void ChatMediaRows::attach(ChatRowDelegate &delegate, QAbstractItemView &view, ChatRowDelegate::PictureSource avatars)
 {
     view_ = &view;
+    delegate_ = &delegate;
     avatars_ = std::move(avatars);
     delegate.setMediaStateSource([this](const ChatRowItem &row) { return stateOf(row); });
     delegate.setPictureSource([this](const QString &key) { return pictureOf(key); });
@@ -157,7 +180,7 @@ void ChatMediaRows::openPreview(const ChatMessage &message)
     if (!stack)
         return;
     stack->open(new ChatImagePreviewPage(fetcher_, url, message.clientMsgId, message.media->localPath, slides,
-                                         std::max(0, at)));
+                                         std::max(0, at), nullptr, runMemory_));
 }
 
 } // namespace orvane

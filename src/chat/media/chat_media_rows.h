@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <functional>
 #include <memory>
 
@@ -21,7 +22,10 @@ class ChatMediaRows : public QObject
 {
     Q_OBJECT
 public:
-    ChatMediaRows(ChatImageFetcher &images, ChatFileOpenBackend &files, QObject *parent = nullptr);
+    // Pictures are decoded into `memory`, the run's (one of its own when none is given); the
+    // memory outlives the rows and every preview they open.
+    ChatMediaRows(ChatImageFetcher &images, ChatFileOpenBackend &files, QObject *parent = nullptr,
+                  ChatImageMemory *memory = nullptr);
 
     // Installs the state and picture sources on the delegate; avatar addresses still go to
     // `avatars`. Clicks on media controls of the view's rows land here.
@@ -41,6 +45,8 @@ public:
     QCoro::Task<void> saveAs(ChatMessage message);
 
     ChatImageLoader &images() { return loader_; }
+    // How often a changed row's new height made the whole list be laid out again.
+    int fullLayouts() const { return fullLayouts_; }
     ChatFileOpener &files() { return opener_; }
 
 Q_SIGNALS:
@@ -48,13 +54,21 @@ Q_SIGNALS:
 
 private:
     void openPreview(const ChatMessage &message);
+    // Repaints the rows whose state changed; lays the list out again only when one of them
+    // changed height.
+    void settleChangedRows();
 
     ChatImageFetcher &fetcher_;
     ChatImageLoader loader_;
     ChatFileOpenBackend &files_;
     ChatFileOpener opener_;
+    // The run's picture memory, which previews may share as they may outlive these rows.
+    ChatImageMemory *runMemory_;
     std::shared_ptr<FileDialogPort> saveDialogs_;
     QPointer<QAbstractItemView> view_;
+    QPointer<ChatRowDelegate> delegate_;
+    QSet<QString> changedIds_;
+    int fullLayouts_ = 0;
     ChatRowDelegate::PictureSource avatars_;
     QHash<QString, SharedChatMessage> messages_;
     bool relayoutQueued_ = false;

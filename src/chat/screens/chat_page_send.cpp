@@ -9,7 +9,6 @@
 #include "core/core_exception.h"
 #include "core/core_failures.h"
 #include "core/errors.h"
-#include "core/message_body.h"
 #include "im/read/read_sync.h"
 #include "im/send/direct_send.h"
 #include "im/send/direct_send_switch.h"
@@ -80,39 +79,6 @@ ChatMessage ChatPageState::outgoingBase(const QString &clientId, const QString &
     message.kind = kind;
     message.coreBacked = true;
     return message;
-}
-
-void ChatPageState::stagePending(const QString &clientId, const QString &ext, const QString &kind,
-                                 const QString &name, qint64 size, bool videoProcessing)
-{
-    if (!mounted())
-        return;
-    ChatMessage pending = outgoingBase(clientId, kind);
-    pending.body = mediaBodyPlaceholder(kind, name);
-    ChatMedia media;
-    media.name = name;
-    media.size = size;
-    media.ext = ext;
-    pending.media = media;
-    pending.uploadProgress = 0.0;
-    pending.videoProcessing = videoProcessing;
-    ChatHistory list = historyWithout(messages_, {clientId});
-    list.append(shareChatMessage(pending));
-    showMessages(list, pinnedToLatest());
-}
-
-void ChatPageState::dropPending(const QString &clientId)
-{
-    if (!mounted())
-        return;
-    ChatHistory kept;
-    for (const SharedChatMessage &message : std::as_const(messages_)) {
-        if (message->clientMsgId == clientId && message->id < 0 && message->status == QLatin1String("pending"))
-            continue;
-        kept.append(message);
-    }
-    if (kept.size() != messages_.size())
-        showMessages(kept, false);
 }
 
 QCoro::Task<QString> ChatPageState::requireP2pNimConversation()

@@ -208,11 +208,6 @@ public:
                            std::optional<QString> reuseId = std::nullopt);
     // "c", the UTC time in microseconds and six random digits.
     static QString newClientId();
-    // The pending bubble of a media send, before its heavy work starts.
-    void stagePending(const QString &clientId, const QString &ext, const QString &kind, const QString &name,
-                      qint64 size, bool videoProcessing = false);
-    // Removes the pending copy of a media send abandoned before it was sent.
-    void dropPending(const QString &clientId);
     bool wantsP2pSdk(const QString &kind) const;
 
     // Desktop composer and draft (chat_page_draft.cpp).
