@@ -27,6 +27,7 @@
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"
 #include "sensitive/sensitive_runtime.h"
+#include "shot.h"
 
 #include <QAbstractButton>
 #include <QTemporaryDir>
@@ -171,6 +172,7 @@ TEST_F(EngineCompositionTest, AHoldPageAtStartUpHidesToTheTrayWhichBringsItBackA
 
     auto *close = root->home().currentPage()->findChild<QAbstractButton *>(QStringLiteral("dsk-caption-close"));
     ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(shotShowsContent(*root, QStringLiteral("engine-hold-ban.png")));
     QTest::mouseClick(close, Qt::LeftButton);
     // Hidden to the tray, or minimised where the platform shows no tray.
     EXPECT_TRUE(spinUntil([this] { return !root->isVisible() || root->isMinimized(); }));
