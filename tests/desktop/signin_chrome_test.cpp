@@ -53,6 +53,16 @@ TEST(AuthStepHeaderTest, HighlightsTheCurrentStepAndMarksItsNumber)
     EXPECT_EQ(header.marker()->font().pixelSize(), 1);
 }
 
+// The mark is read by tools, never seen: the header looks the same without it.
+TEST(AuthStepHeaderTest, TheStepMarkDrawsNothing)
+{
+    AuthStepHeader header(ovixSnowTheme(), 1);
+    header.resize(360, header.sizeHint().height());
+    const QImage marked = header.grab().toImage();
+    header.marker()->hide();
+    EXPECT_EQ(marked, header.grab().toImage());
+}
+
 TEST(AuthFlowFrameTest, CardSizeIsClamped)
 {
     EXPECT_EQ(authFlowCardSize({300, 300}), QSizeF(280, 280)) << "narrower than 328 stays 280";
