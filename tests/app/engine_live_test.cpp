@@ -6,10 +6,15 @@
 #include "app/prefs/dialog_motion_store.h"
 #include "app/prefs/language_store.h"
 #include "app/root/ovix_app.h"
+#include "app/holds/access_hold.h"
+#include "app/home/home_controller.h"
 #include "contacts/person_name_book.h"
 #include "desktop/boot/boot_trace.h"
 #include "desktop/live/dsk_list_entry.h"
 #include "desktop/live/dsk_live_home_page.h"
+#include "desktop/ports/dsk_ports.h"
+#include "desktop/ports/dsk_window_memory.h"
+#include "desktop/tray/dsk_tray_service.h"
 #include "desktop/shell/dsk_shell_state.h"
 #include "desktop/shell/dsk_shell_view.h"
 #include "fake_server.h"
@@ -22,8 +27,11 @@
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"
 #include "sensitive/sensitive_runtime.h"
+#include "shot.h"
 
+#include <QAbstractButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace orvane::test {
@@ -34,6 +42,8 @@ class EngineCompositionTest : public ::testing::Test
 protected:
     EngineCompositionTest()
     {
+        // The engine's window ports are the process's: none left by an earlier engine.
+        dskLivePortHold().clear();
         server.on(QStringLiteral("GET /api/v1/conversations"),
                   FakeReply::ok(R"({"items":[{"id":7,"conv_type":"p2p","peer":{"accid":"p1","nickname":"小一"}}]})"));
         // Account a1 calls p1 by a remark; b1's friend list does not load.
@@ -57,6 +67,7 @@ protected:
         delete page;
         root.reset();
         PersonNameBook::instance().clear();
+        dskLivePortHold().clear();
         waitNetworkThreadsGone();
     }
 
@@ -139,6 +150,39 @@ TEST_F(EngineCompositionTest, AWordListPushReachesTheSensitiveRuntime)
         QStringLiteral("sys"), QStringLiteral("a1"), NimConversationType::P2p,
         QStringLiteral(R"({"t":"sensitive_lexicon","version":"v9"})"), 1'700'000'000'000}});
     EXPECT_TRUE(spinUntil([&] { return wordListReads > before; }));
+}
+
+// Booted straight into a hold, no sign-in window or shell ever starts: the engine itself gives
+// the page the tray and the frameless window's caption, and the tray alone ends the program.
+TEST_F(EngineCompositionTest, AHoldPageAtStartUpHidesToTheTrayWhichBringsItBackAndQuits)
+{
+    root->home().controller().onAccessHold(
+        AccessHold{AccessHoldKind::Banned, QStringLiteral("违规"), std::nullopt, std::nullopt});
+    ASSERT_TRUE(spinUntil([this] {
+        const QWidget *shown = root->home().currentPage();
+        return shown && shown->objectName() == QStringLiteral("banHoldPage");
+    }));
+    EXPECT_TRUE(root->windowFlags().testFlag(Qt::FramelessWindowHint));
+    const std::optional<DskPorts> ports = dskLivePortHold().current();
+    ASSERT_TRUE(ports.has_value());
+    const auto *tray = dynamic_cast<const DskPluginTrayService *>(ports->tray.get());
+    ASSERT_NE(tray, nullptr);
+    EXPECT_TRUE(spinUntil([tray] { return tray->icon() != nullptr; }));
+    EXPECT_EQ(ports->tray->callLog().count(QStringLiteral("start")), 1);
+
+    auto *close = root->home().currentPage()->findChild<QAbstractButton *>(QStringLiteral("dsk-caption-close"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(shotShowsContent(*root, QStringLiteral("engine-hold-ban.png")));
+    QTest::mouseClick(close, Qt::LeftButton);
+    // Hidden to the tray, or minimised where the platform shows no tray.
+    EXPECT_TRUE(spinUntil([this] { return !root->isVisible() || root->isMinimized(); }));
+    EXPECT_TRUE(ports->window->callLog().contains(QStringLiteral("close:main")));
+    EXPECT_FALSE(ports->window->callLog().contains(QStringLiteral("quit")));
+
+    ports->tray->emitTray(DskTrayAction::openMain);
+    EXPECT_TRUE(spinUntil([this] { return root->isVisible() && !root->isMinimized(); }));
+    ports->tray->emitTray(DskTrayAction::quit);
+    EXPECT_EQ(ports->window->callLog().last(), QStringLiteral("quit"));
 }
 
 } // namespace

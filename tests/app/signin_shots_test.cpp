@@ -8,8 +8,10 @@
 #include "fake_server.h"
 #include "manual_time.h"
 #include "run_task.h"
+#include "shot.h"
 
-#include <QDir>
+#include <QAbstractButton>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTest>
@@ -21,12 +23,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Set ORVANE_SNAPSHOT_DIR to look at the sign-in pieces on the sign-in window's grey panel.
-QString signinShotDir()
-{
-    return qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
-}
-
+// The sign-in pieces on the sign-in window's grey panel, as shown (kept under
+// ORVANE_SNAPSHOT_DIR for a look by eye).
 const QColor kFormPanel = QColor::fromRgba(0xFFF5F6F7);
 
 // The grey form panel (or a dark page) with a 320-wide column in its middle.
@@ -71,18 +69,30 @@ protected:
     }
 };
 
-void saveShot(QWidget &widget, const QString &name)
+// A label or button inside `widget` that shows `text`.
+bool signinShotShows(const QWidget &widget, const QString &text)
+{
+    for (const QLabel *label : widget.findChildren<QLabel *>())
+        if (label->isVisibleTo(&widget) && label->text().contains(text))
+            return true;
+    for (const QAbstractButton *button : widget.findChildren<QAbstractButton *>())
+        if (button->isVisibleTo(&widget) && button->text().contains(text))
+            return true;
+    return false;
+}
+
+void saveShot(QWidget &widget, const QString &name, const QStringList &texts = {})
 {
     widget.resize(400, widget.sizeHint().height() + 64);
     widget.show();
     QCoreApplication::processEvents();
-    widget.grab().save(QDir(signinShotDir()).filePath(name));
+    EXPECT_TRUE(test::shotShowsContent(widget, name)) << name.toStdString();
+    for (const QString &text : texts)
+        EXPECT_TRUE(signinShotShows(widget, text)) << name.toStdString() << ": " << text.toStdString();
 }
 
 TEST(SigninShots, FieldRowsAndCodePanel)
 {
-    if (signinShotDir().isEmpty())
-        GTEST_SKIP();
     const OvixTheme theme = ovixSnowTheme();
     auto *card = new ShotCard;
     AuthFieldSpec email;
@@ -110,7 +120,7 @@ TEST(SigninShots, FieldRowsAndCodePanel)
     card->layout()->addWidget(passwordRow);
     card->layout()->addWidget(new AuthFieldRow(theme, empty));
     ShotPanel rows(card);
-    saveShot(rows, QStringLiteral("signin-field-rows.png"));
+    saveShot(rows, QStringLiteral("signin-field-rows.png"), {QStringLiteral("邮箱"), QStringLiteral("密码"), QStringLiteral("昵称")});
 
     test::ManualTime time;
     VerifyCodeCalls calls;
@@ -140,8 +150,6 @@ TEST(SigninShots, FieldRowsAndCodePanel)
 
 TEST(SigninShots, QrView)
 {
-    if (signinShotDir().isEmpty())
-        GTEST_SKIP();
     test::FakeServer server;
     server.on(QStringLiteral("POST /api/v1/auth/qr-session"),
               test::FakeReply::ok(R"({"qr_id":"qr_0123456789abcdef","qr_url":"","poll_token":"p"})"));
@@ -173,7 +181,7 @@ TEST(SigninShots, QrView)
     auto *failed = new QrLoginView(theme, client, [](const SessionInfo &) {}, qrLoginDesktopOptions(), time, time);
     ShotPanel broken(failed);
     ASSERT_TRUE(test::spinUntil([&] { return failed->controller().error().has_value(); }));
-    saveShot(broken, QStringLiteral("signin-qr-failed.png"));
+    saveShot(broken, QStringLiteral("signin-qr-failed.png"), {QStringLiteral("二维码服务暂不可用")});
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "chat_page_fixture.h"
 #include "core/json_in.h"
 #include "run_task.h"
+#include "shot.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -149,12 +150,10 @@ TEST_F(ChatComposerAreaTest, DraftImageThumbnailsShowWholeInTheirStrip)
     EXPECT_TRUE(spinUntil([&] { return !page->state().pulling(); }));
 }
 
-// Set ORVANE_SNAPSHOT_DIR to look at the desktop chat with its composer and a pending quote.
+// The desktop chat with its composer and a pending quote, as shown (kept under
+// ORVANE_SNAPSHOT_DIR for a look by eye): the quote line sits above the composer, inside it.
 TEST_F(ChatComposerAreaTest, Shots)
 {
-    const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP();
     server.on(kChatPageRoute, FakeReply::ok(chatPage({chatItem(1, "c1", "今天下午三点开会，记得带上季度报告", 1),
                                                       chatItem(2, "c2", "好的，收到", 2)},
                                                      false)));
@@ -163,7 +162,17 @@ TEST_F(ChatComposerAreaTest, Shots)
     page->composerArea()->composer()->setText(QStringLiteral("我会准时到"));
     page->state().addDraftImages({areaMarkedPicture()});
     QCoreApplication::processEvents();
-    page->grab().save(folder + QStringLiteral("/chat_desktop_composer.png"));
+    EXPECT_TRUE(shotShowsContent(*page, QStringLiteral("chat_desktop_composer.png")));
+    const auto *quote = page->findChild<QLabel *>(QStringLiteral("chatQuoteBarText"));
+    ASSERT_NE(quote, nullptr);
+    EXPECT_TRUE(quote->isVisibleTo(page.get()));
+    EXPECT_TRUE(quote->text().contains(QStringLiteral("今天"))) << quote->text().toStdString();
+    const QWidget *composer = page->composerArea()->composer();
+    EXPECT_TRUE(composer->isVisibleTo(page.get()));
+    const QRect quoteBox(quote->mapTo(page.get(), QPoint(0, 0)), quote->size());
+    const QRect composerBox(composer->mapTo(page.get(), QPoint(0, 0)), composer->size());
+    EXPECT_LE(quoteBox.bottom(), composerBox.top()) << "the quote line does not overlap the composer";
+    EXPECT_TRUE(page->rect().contains(composerBox)) << "the composer is not clipped";
     // Narrow, with more pictures than fit: the strip scrolls sideways below whole thumbnails.
     page->resize(300, 640);
     QList<WinComposerImage> more;
@@ -180,7 +189,7 @@ TEST_F(ChatComposerAreaTest, Shots)
         return strip->horizontalScrollBar()->isVisible() && strip->geometry().bottom() < field->geometry().top();
     });
     QCoreApplication::processEvents();
-    page->grab().save(folder + QStringLiteral("/chat_desktop_composer_strip.png"));
+    EXPECT_TRUE(shotShowsContent(*page, QStringLiteral("chat_desktop_composer_strip.png")));
     EXPECT_TRUE(spinUntil([&] { return !page->state().pulling(); }));
 }
 

@@ -14,6 +14,7 @@
 #include "sensitive/aho_corasick.h"
 #include "sensitive/sensitive_lexicon.h"
 #include "sensitive/sensitive_runtime.h"
+#include "shot.h"
 #include "shot_font.h"
 
 #include <QAbstractButton>
@@ -647,12 +648,10 @@ TEST_F(ChatDraftTest, AStickerAddressMustBeHttps)
     }
 }
 
-// Set ORVANE_SNAPSHOT_DIR to look at the desktop chat with a draft of two images and a file.
+// The desktop chat with a draft of two images and a file, then with the emoji panel, as shown
+// (kept under ORVANE_SNAPSHOT_DIR for a look by eye).
 TEST_F(ChatDraftTest, Shots)
 {
-    const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP();
     const ShotFont shotFont;
     server.on(kChatPageRoute, FakeReply::ok(chatPage({chatItem(1, "c1", "方案发我一下，连同截图", 1)}, false)));
     auto page = openDesktopPage();
@@ -662,12 +661,15 @@ TEST_F(ChatDraftTest, Shots)
     runTask(state.acceptDrop({sheet}));
     page->composerArea()->composer()->setText(QStringLiteral("方案和截图都在这里"));
     QCoreApplication::processEvents();
-    page->grab().save(folder + QStringLiteral("/chat_desktop_draft.png"));
+    EXPECT_TRUE(shotShowsContent(*page, QStringLiteral("chat_desktop_draft.png")));
+    EXPECT_EQ(state.draftImages().size(), 2);
+    EXPECT_EQ(state.draftFiles().size(), 1);
     server.on(QStringLiteral("GET /api/v1/me/stickers"), FakeReply::ok(R"([])"));
     page->composerArea()->toggleEmojiPanel();
     EXPECT_TRUE(spinUntil([&] { return server.count(QStringLiteral("GET /api/v1/me/stickers")) == 1; }));
     QCoreApplication::processEvents();
-    page->grab().save(folder + QStringLiteral("/chat_desktop_draft_emoji.png"));
+    EXPECT_TRUE(page->composerArea()->emojiOpen());
+    EXPECT_TRUE(shotShowsContent(*page, QStringLiteral("chat_desktop_draft_emoji.png")));
     page->composerArea()->closeEmojiPopover();
     settle(state);
 }

@@ -7,12 +7,13 @@
 #include "desktop/shell/win_avatar.h"
 #include "dsk_moments_fixture.h"
 #include "run_task.h"
+#include "shot.h"
+#include "shot_font.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QDateTime>
-#include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTimeZone>
@@ -50,19 +51,14 @@ QByteArray shotMediaJson(QList<int> images)
     return R"(,"media":[)" + items.join(',') + "]";
 }
 
-// Renders the feed, a detail and the compose screen to ORVANE_SNAPSHOT_DIR, with images served
-// by the loopback server.
+// The feed, a detail and the compose screen as shown, with images served by the loopback
+// server: each picture has content, its pictures loaded and its texts on screen (kept under
+// ORVANE_SNAPSHOT_DIR for a look by eye).
 class MomentsShots : public ::testing::Test, public MomentsServer
 {
 protected:
     void SetUp() override
     {
-        folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
-        if (folder.isEmpty())
-            GTEST_SKIP();
-        QFont font = QApplication::font();
-        font.setFamilies({QStringLiteral("Noto Sans CJK SC")});
-        QApplication::setFont(font);
         DskPictures::instance().setLoader(winPublicPictureLoader());
         const QList<QColor> colours{QColor(0xE57373), QColor(0x64B5F6), QColor(0x81C784), QColor(0xFFB74D),
                                     QColor(0xBA68C8), QColor(0x4DB6AC), QColor(0xF06292), QColor(0x7986CB),
@@ -93,7 +89,25 @@ protected:
 
     void TearDown() override { DskPictures::instance().setLoader({}); }
 
-    void save(QWidget &widget, const QString &name)
+    // The visible moment pictures in each state.
+    static QMap<DskMomentImage::State, int> imageStates(const QWidget &widget)
+    {
+        QMap<DskMomentImage::State, int> states;
+        for (QWidget *child : widget.findChildren<QWidget *>())
+            if (const auto *image = dynamic_cast<DskMomentImage *>(child); image && image->isVisibleTo(&widget))
+                ++states[image->state()];
+        return states;
+    }
+
+    static bool showsText(const QWidget &widget, const QString &text)
+    {
+        for (const QLabel *label : widget.findChildren<QLabel *>())
+            if (label->isVisibleTo(&widget) && label->text().contains(text))
+                return true;
+        return false;
+    }
+
+    void save(QWidget &widget, const QString &name, const QStringList &texts = {})
     {
         widget.resize(560, 760);
         widget.show();
@@ -108,10 +122,13 @@ protected:
         };
         EXPECT_TRUE(spinUntil(settled, std::chrono::seconds(5))) << name.toStdString();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(widget.grab().save(QDir(folder).filePath(name)));
+        EXPECT_TRUE(shotShowsContent(widget, name)) << name.toStdString();
+        EXPECT_EQ(imageStates(widget).value(DskMomentImage::State::failed), 0) << name.toStdString();
+        for (const QString &text : texts)
+            EXPECT_TRUE(showsText(widget, text)) << name.toStdString() << ": " << text.toStdString();
     }
 
-    QString folder;
+    const ShotFont shotFont;
     QList<QByteArray> moments;
 };
 
@@ -121,7 +138,8 @@ TEST_F(MomentsShots, Feed)
     pane.resize(560, 760);
     pane.show();
     ASSERT_TRUE(spinUntil([&] { return !pane.feed()->loading(); }));
-    save(pane, QStringLiteral("moments-feed.png"));
+    save(pane, QStringLiteral("moments-feed.png"), {QStringLiteral("周末去山里走了一圈"), QStringLiteral("四张")});
+    EXPECT_GE(imageStates(pane).value(DskMomentImage::State::ready), 5);
     DskMomentsPane dark(SkinPalette::dark(), DskMomentsScope::friends, board);
     dark.resize(560, 760);
     dark.show();
@@ -143,7 +161,9 @@ TEST_F(MomentsShots, Detail)
     pane.resize(560, 760);
     pane.show();
     ASSERT_TRUE(spinUntil([&] { return !pane.state()->loading(); }));
-    save(pane, QStringLiteral("moments-detail.png"));
+    save(pane, QStringLiteral("moments-detail.png"), {QStringLiteral("周末去山里走了一圈")});
+    EXPECT_EQ(pane.state()->comments().size(), 3);
+    EXPECT_FALSE(pane.state()->errorText().has_value());
 }
 
 TEST_F(MomentsShots, Compose)
@@ -162,6 +182,7 @@ TEST_F(MomentsShots, Compose)
     pane.state()->setVisibility(QStringLiteral("self"));
     runTask(pane.state()->submit(QString(2001, u'长')));
     save(pane, QStringLiteral("moments-compose.png"));
+    EXPECT_EQ(imageStates(pane).value(DskMomentImage::State::ready) + imageStates(pane).value(DskMomentImage::State::blank), 3);
 }
 
 } // namespace

@@ -9,27 +9,21 @@
 #include "desktop/shell/dsk_shell_view.h"
 #include "me_pages_fixture.h"
 #include "run_task.h"
+#include "shot.h"
+#include "shot_font.h"
 
-#include <QApplication>
-#include <QDir>
+#include <QAbstractButton>
+#include <QLabel>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace orvane::test {
 namespace {
 
-// Renders the me and settings panes to ORVANE_SNAPSHOT_DIR for a look by eye.
+// The me and settings panes as shown: each picture has its size and content, and the texts
+// that name the pane are on screen (kept under ORVANE_SNAPSHOT_DIR for a look by eye).
 class MePagesShots : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
-        if (folder.isEmpty())
-            GTEST_SKIP();
-        QFont font = QApplication::font();
-        font.setFamilies({QStringLiteral("Noto Sans CJK SC")});
-        QApplication::setFont(font);
-    }
 
     DskSettingsBoard board()
     {
@@ -49,23 +43,37 @@ protected:
         return made;
     }
 
-    void save(QWidget &widget, QSize size, const QString &name)
+    // A label or button showing `text` in full, visible inside `widget`.
+    static bool showsText(const QWidget &widget, const QString &text)
+    {
+        for (const QLabel *label : widget.findChildren<QLabel *>())
+            if (label->isVisibleTo(&widget) && label->text().contains(text))
+                return true;
+        for (const QAbstractButton *button : widget.findChildren<QAbstractButton *>())
+            if (button->isVisibleTo(&widget) && button->text().contains(text))
+                return true;
+        return false;
+    }
+
+    void save(QWidget &widget, QSize size, const QString &name, const QStringList &texts = {})
     {
         widget.resize(size);
         widget.show();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(widget.grab().save(QDir(folder).filePath(name)));
+        EXPECT_TRUE(shotShowsContent(widget, name)) << name.toStdString();
+        for (const QString &text : texts)
+            EXPECT_TRUE(showsText(widget, text)) << name.toStdString() << ": " << text.toStdString();
     }
 
-    QString folder;
+    const ShotFont shotFont;
 };
 
 TEST_F(MePagesShots, MeHomeMenuAndAbout)
 {
     DskMeHome home(board(), nullptr);
     ASSERT_TRUE(spinUntil([&] { return home.state().profile().has_value(); }));
-    save(home, QSize(700, 520), QStringLiteral("me-home.png"));
+    save(home, QSize(700, 520), QStringLiteral("me-home.png"), {QStringLiteral("林晓")});
 
     QWidget column;
     column.setAutoFillBackground(true);
@@ -75,7 +83,7 @@ TEST_F(MePagesShots, MeHomeMenuAndAbout)
     auto *layout = new QVBoxLayout(&column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new DskMeMenu(QStringLiteral("关于"), {}));
-    save(column, QSize(280, 400), QStringLiteral("me-menu.png"));
+    save(column, QSize(280, 400), QStringLiteral("me-menu.png"), {QStringLiteral("关于")});
 
     DskAboutPane about;
     save(about, QSize(700, 520), QStringLiteral("me-about.png"));
@@ -83,10 +91,17 @@ TEST_F(MePagesShots, MeHomeMenuAndAbout)
 
 TEST_F(MePagesShots, SettingsGroups)
 {
+    // A text each group's page shows.
+    const QMap<QString, QString> shown{{QStringLiteral("account"), QStringLiteral("退出登录")},
+                                       {QStringLiteral("notify"), QStringLiteral("桌面通知")},
+                                       {QStringLiteral("general"), QStringLiteral("关闭主窗")},
+                                       {QStringLiteral("files"), QStringLiteral("存储空间")},
+                                       {QStringLiteral("about"), QStringLiteral("版本")}};
     for (const DskSettingsGroup &group : dskSettingsGroups()) {
         DskSettingsPage page(group.id, board(), nullptr, false);
         ASSERT_TRUE(spinUntil([&] { return page.state().profile().has_value(); }));
-        save(page, QSize(700, 620), QStringLiteral("settings-%1.png").arg(group.id));
+        ASSERT_TRUE(shown.contains(group.id)) << group.id.toStdString();
+        save(page, QSize(700, 620), QStringLiteral("settings-%1.png").arg(group.id), {shown.value(group.id)});
     }
     DskSettingsPage page(QStringLiteral("account"), board(), nullptr, false);
     ASSERT_TRUE(spinUntil([&] { return page.state().profile().has_value(); }));
@@ -101,7 +116,7 @@ TEST_F(MePagesShots, ShellWithMeAndSettingsPanes)
     inputs.settings = board();
     DskDesktopShellView view(inputs);
     view.state().selectPane(DskPane::me);
-    save(view, QSize(1024, 620), QStringLiteral("shell-me.png"));
+    save(view, QSize(1024, 620), QStringLiteral("shell-me.png"), {QStringLiteral("林晓")});
     view.state().openSettings();
     view.state().chooseSettingsSection(QStringLiteral("general"));
     save(view, QSize(1024, 620), QStringLiteral("shell-settings.png"));

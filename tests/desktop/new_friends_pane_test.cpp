@@ -5,9 +5,9 @@
 #include "fake_server.h"
 #include "manual_time.h"
 #include "run_task.h"
+#include "shot.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QTest>
 
@@ -194,12 +194,10 @@ TEST_F(NewFriendsPaneTest, AFailedDecisionKeepsTheCardOpen)
     EXPECT_EQ(server.count(kInboxRoute), 1);
 }
 
-// Set ORVANE_SNAPSHOT_DIR to look at the pane's list and an open card.
+// The pane's list and an open card as shown (kept under ORVANE_SNAPSHOT_DIR for a look by eye):
+// the card names the person in full.
 TEST_F(NewFriendsPaneTest, RenderShots)
 {
-    const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP();
     const ShotFont shotFont;
     server.on(kInboxRoute,
               inboxReply({inboxItem(7, "pending", "2026-03-05T01:07:00Z", R"(,"nickname":"小七","remark":"七哥")"),
@@ -208,10 +206,20 @@ TEST_F(NewFriendsPaneTest, RenderShots)
     DskNewFriendsPane &view = makePane();
     ASSERT_TRUE(loaded());
     QCoreApplication::processEvents();
-    view.grab().save(QDir(folder).filePath(QStringLiteral("new-friends-list.png")));
+    EXPECT_TRUE(shotShowsContent(view, QStringLiteral("new-friends-list.png")));
+    EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("dsk-friend-card-name")), nullptr);
     view.controller()->select(7);
     QCoreApplication::processEvents();
-    view.grab().save(QDir(folder).filePath(QStringLiteral("new-friends-card.png")));
+    EXPECT_TRUE(shotShowsContent(view, QStringLiteral("new-friends-card.png")));
+    const auto *name = view.findChild<QLabel *>(QStringLiteral("dsk-friend-card-name"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->isVisibleTo(&view));
+    EXPECT_EQ(name->text(), QStringLiteral("小七"));
+    EXPECT_GE(name->width(), name->sizeHint().width()) << "the name is not clipped";
+    const auto *remark = view.findChild<QLabel *>(QStringLiteral("dsk-friend-card-remark"));
+    ASSERT_NE(remark, nullptr);
+    EXPECT_TRUE(remark->isVisibleTo(&view));
+    EXPECT_EQ(remark->text(), QStringLiteral("七哥"));
 }
 
 } // namespace

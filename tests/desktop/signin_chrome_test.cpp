@@ -16,10 +16,10 @@
 #include "im/stores/data_source_store.h"
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"
+#include "shot.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QDir>
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -51,6 +51,16 @@ TEST(AuthStepHeaderTest, HighlightsTheCurrentStepAndMarksItsNumber)
     }
     EXPECT_EQ(header.findChild<QLabel *>(QStringLiteral("authStepIndex"))->text(), QStringLiteral("2"));
     EXPECT_EQ(header.marker()->font().pixelSize(), 1);
+}
+
+// The mark is read by tools, never seen: the header looks the same without it.
+TEST(AuthStepHeaderTest, TheStepMarkDrawsNothing)
+{
+    AuthStepHeader header(ovixSnowTheme(), 1);
+    header.resize(360, header.sizeHint().height());
+    const QImage marked = header.grab().toImage();
+    header.marker()->hide();
+    EXPECT_EQ(marked, header.grab().toImage());
 }
 
 TEST(AuthFlowFrameTest, CardSizeIsClamped)
@@ -164,12 +174,10 @@ TEST_F(DskFlowChromeTest, ResetReturnsToPasswordModeWithTheNotice)
     EXPECT_TRUE(window->controller().password().isEmpty());
 }
 
-// Set ORVANE_SNAPSHOT_DIR to look at the flows in the sign-in window's chrome.
+// The flows in the sign-in window's chrome as shown, step by step (kept under
+// ORVANE_SNAPSHOT_DIR for a look by eye).
 TEST_F(DskFlowChromeTest, Shots)
 {
-    const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP();
     server.on(QStringLiteral("POST /api/v1/auth/register/begin"), FakeReply::ok(R"({"action_id":12,"code_expires_in":600})"));
     QTest::mouseClick(find<QAbstractButton>(QStringLiteral("dsk-login-register")), Qt::LeftButton);
     auto *page = find<RegisterFlowPage>(QStringLiteral("registerFlowPage"));
@@ -177,7 +185,7 @@ TEST_F(DskFlowChromeTest, Shots)
     RegisterFlowController &flow = page->controller();
     const auto shoot = [&](const char *name) {
         QCoreApplication::processEvents();
-        stack.grab().save(QDir(folder).filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(test::shotShowsContent(stack, QString::fromLatin1(name))) << name;
     };
     flow.setNickname(QStringLiteral("小明"));
     flow.setEmail(QStringLiteral("new@example.com"));
@@ -186,14 +194,19 @@ TEST_F(DskFlowChromeTest, Shots)
     flow.setAgreed(true);
     runTask(flow.begin());
     shoot("register-0-profile.png");
+    EXPECT_EQ(flow.step(), AuthFlowState::kFormStep);
+    EXPECT_TRUE(flow.error().has_value()) << "a weak password is named";
     flow.setPassword(QStringLiteral("Passw0rd!"));
     flow.setConfirmation(QStringLiteral("Passw0rd!"));
     runTask(flow.begin());
     shoot("register-1-code.png");
+    EXPECT_EQ(flow.step(), AuthFlowState::kCodeStep);
     flow.advance();
     shoot("register-2-finish.png");
+    EXPECT_EQ(flow.step(), AuthFlowState::kLastStep);
     flow.back();
     shoot("register-1-returning.png");
+    EXPECT_EQ(flow.step(), AuthFlowState::kCodeStep);
     stack.pop();
     QCoreApplication::processEvents();
 
@@ -204,21 +217,25 @@ TEST_F(DskFlowChromeTest, Shots)
     shoot("reset-0-email.png");
     runTask(reset->controller().begin());
     shoot("reset-1-code.png");
+    EXPECT_EQ(reset->controller().step(), AuthFlowState::kCodeStep);
     reset->controller().advance();
     reset->controller().setNewPassword(QStringLiteral("Ab1!"));
     reset->controller().setConfirmation(QStringLiteral("Ab1!"));
     runTask(reset->controller().finish());
     shoot("reset-2-password.png");
+    EXPECT_EQ(reset->controller().step(), AuthFlowState::kLastStep);
+    EXPECT_TRUE(reset->controller().error().has_value()) << "a short password is named";
     stack.pop();
     QCoreApplication::processEvents();
     shoot("signin-after-flows.png");
+    EXPECT_EQ(stack.depth(), 1);
 
     AuthFlowFrame phone(ovixSnowTheme(), QStringLiteral("注册"), 1, false);
     phone.resize(390, 700);
-    phone.grab().save(QDir(folder).filePath(QStringLiteral("auth-frame-phone.png")));
+    EXPECT_TRUE(test::shotShowsContent(phone, QStringLiteral("auth-frame-phone.png")));
     AuthFlowFrame card(ovixSnowTheme(), QStringLiteral("找回密码"), 2, true);
     card.resize(1024, 720);
-    card.grab().save(QDir(folder).filePath(QStringLiteral("auth-frame-card.png")));
+    EXPECT_TRUE(test::shotShowsContent(card, QStringLiteral("auth-frame-card.png")));
 }
 
 } // namespace

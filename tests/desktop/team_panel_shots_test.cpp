@@ -1,8 +1,9 @@
 #include "desktop/panes/dsk_team_panel.h"
+#include "shot.h"
+#include "shot_font.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFont>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 namespace orvane {
@@ -40,16 +41,20 @@ DskTeamSnapshot shotTeam(const QString &self, bool owner, bool manager)
     return team;
 }
 
-// Renders the panel for an owner, a manager and a member to ORVANE_SNAPSHOT_DIR.
+// A label inside `panel` that shows `text`.
+bool teamShotShows(const QWidget &panel, const QString &text)
+{
+    for (const QLabel *label : panel.findChildren<QLabel *>())
+        if (label->isVisibleTo(&panel) && label->text().contains(text))
+            return true;
+    return false;
+}
+
+// The panel for an owner, a manager and a member, and while it loads, as shown (kept under
+// ORVANE_SNAPSHOT_DIR for a look by eye).
 TEST(TeamPanelShots, OwnerManagerAndMember)
 {
-    const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP();
-    const QFont old = QApplication::font();
-    QFont font = old;
-    font.setFamilies({QStringLiteral("Noto Sans CJK SC")});
-    QApplication::setFont(font);
+    const test::ShotFont shotFont;
     struct Shot
     {
         QString file;
@@ -78,7 +83,11 @@ TEST(TeamPanelShots, OwnerManagerAndMember)
         panel.resize(DskTeamPanel::kWidth, 1480);
         panel.show();
         QApplication::processEvents();
-        EXPECT_TRUE(panel.grab().save(QDir(folder).filePath(shot.file)));
+        SCOPED_TRACE(shot.file.toStdString());
+        EXPECT_TRUE(test::shotShowsContent(panel, shot.file));
+        for (const QString &text : {QStringLiteral("产品设计组"), QStringLiteral("周五下午三点评审"), QStringLiteral("老周"),
+                                    QStringLiteral("韩梅梅")})
+            EXPECT_TRUE(teamShotShows(panel, text)) << text.toStdString();
     }
     DskTeamPanelInputs loading;
     loading.loading = true;
@@ -86,8 +95,8 @@ TEST(TeamPanelShots, OwnerManagerAndMember)
     panel.resize(DskTeamPanel::kWidth, 620);
     panel.show();
     QApplication::processEvents();
-    EXPECT_TRUE(panel.grab().save(QDir(folder).filePath(QStringLiteral("team-panel-loading.png"))));
-    QApplication::setFont(old);
+    EXPECT_TRUE(test::shotShowsContent(panel, QStringLiteral("team-panel-loading.png")));
+    EXPECT_FALSE(teamShotShows(panel, QStringLiteral("老周")));
 }
 
 } // namespace

@@ -222,6 +222,7 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
             ring->trace(QStringLiteral("raise"), QStringLiteral("ok"));
         });
     }
+    const std::function<DskPorts()> windowPorts = live.ports;
     // One foreground for the main window, whichever signed-in page comes and goes.
     auto foreground = std::make_shared<AppForeground>();
     live.foreground = foreground;
@@ -237,9 +238,18 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     auto root = std::make_unique<OvixApp>(std::move(services), *ring, std::move(setup));
     *mainWindow = root.get();
     foreground->watch(root.get());
-    if (*frameless)
+    if (*frameless) {
         dskArmMainFrame(*root);
-    root->show();
+        // Made before any page: a hold page shown at start-up finds them for its caption.
+        const DskPorts ports = windowPorts();
+        root->show();
+        // The tray and the window's close handling start here once, whichever page shows
+        // first; a hold page has no screen of its own that would start them.
+        bootDesktopChrome(ports, [window = QPointer<QWidget>(root.get())] { return window && window->isVisible(); },
+                          ring);
+    } else {
+        root->show();
+    }
     // Said once, when the first window shows: the keychain gave no key, so this run keeps its
     // values in memory and the next start asks to sign in again.
     if (const auto *vault = dynamic_cast<const VaultSecureStorage *>(storage.get());

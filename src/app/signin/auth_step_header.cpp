@@ -32,7 +32,8 @@ AuthStepHeader::AuthStepHeader(const OvixTheme &theme, int step, QWidget *parent
     }
     outer->addWidget(row);
 
-    // Practically invisible: a one-pixel text in the row's corner.
+    // Read by tools, never seen: a one-pixel text in the row's corner, drawn in no colour (even
+    // at one pixel its glyph showed as a stray dot above the form).
     marker_ = new QLabel(row);
     marker_->setObjectName(QStringLiteral("authStepIndex"));
     marker_->setTextFormat(Qt::PlainText);
@@ -40,6 +41,9 @@ AuthStepHeader::AuthStepHeader(const OvixTheme &theme, int step, QWidget *parent
     tiny.setPixelSize(1);
     marker_->setFont(tiny);
     marker_->setContentsMargins(0, 0, 0, 0);
+    QPalette clear = marker_->palette();
+    clear.setColor(QPalette::WindowText, Qt::transparent);
+    marker_->setPalette(clear);
     marker_->move(0, 0);
     marker_->resize(2, 1);
     setStep(step);

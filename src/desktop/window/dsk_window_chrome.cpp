@@ -36,8 +36,10 @@ DskWindowFrame DskWindowChrome::frameOf(const QWidget *page)
 QCoro::Task<void> DskWindowChrome::start()
 {
     const std::shared_ptr<DskTrayMemory> tray = tray_;
-    if (!tray)
+    // The engine starts it with the first page; the screens that ask again find it running.
+    if (!tray || trayStarted_)
         co_return;
+    trayStarted_ = true;
     co_await tray->start();
     // Hidden to the tray, the main window is no window Qt counts: closing the last child chat
     // window would otherwise end the program behind the user's back.

@@ -27,7 +27,7 @@ public:
     // The frame of the window that shows `page`, at least the main window's minimum.
     static DskWindowFrame frameOf(const QWidget *page);
 
-    // Starts the tray; while a tray icon exists the program keeps running with every window
+    // Starts the tray, once however often it is asked; while a tray icon exists the program keeps running with every window
     // hidden, until the tray's "退出".
     QCoro::Task<void> start();
     // Keeps the frame and hides the main window to the tray (the window port minimises it
@@ -41,6 +41,7 @@ public:
 private:
     std::shared_ptr<DskWindowMemory> window_;
     std::shared_ptr<DskTrayMemory> tray_;
+    bool trayStarted_ = false;
 };
 
 } // namespace orvane
