@@ -1,6 +1,7 @@
 #include "chat/chat_run_services.h"
 
 #include "chat/composer/chat_draft_store.h"
+#include "chat/media/chat_image_loader.h"
 #include "chat/media/chat_image_memory.h"
 #include "chat/sending/chat_outbox.h"
 #include "media/chat_file_cache.h"
@@ -16,6 +17,7 @@ std::shared_ptr<ChatRunServices> createChatRunServices(const media::ChatFileServ
     auto run = std::make_shared<ChatRunServices>();
     run->files = std::make_unique<media::ChatFileCache>(files);
     run->images = std::make_unique<media::ChatImageCache>(*run->files);
+    run->imageFetcher = std::make_unique<ChatImageCacheFetcher>(*run->images);
     run->drafts = std::make_unique<ChatDraftStore>();
     run->pictures = std::make_unique<ChatImageMemory>();
     run->outbox = std::make_unique<ChatOutbox>();

@@ -5,6 +5,7 @@
 namespace orvane {
 
 class ChatDraftStore;
+class ChatImageCacheFetcher;
 class ChatImageMemory;
 class ChatOutbox;
 namespace media {
@@ -21,6 +22,9 @@ struct ChatRunServices
 {
     std::unique_ptr<media::ChatFileCache> files;
     std::unique_ptr<media::ChatImageCache> images;
+    // The image cache as the image bubbles and the picture preview ask it; a preview opens
+    // above the stage and may outlive the page that opened it.
+    std::unique_ptr<ChatImageCacheFetcher> imageFetcher;
     std::unique_ptr<ChatDraftStore> drafts;
     // The decoded pictures of every page, child window and preview: one byte budget for the run.
     std::unique_ptr<ChatImageMemory> pictures;

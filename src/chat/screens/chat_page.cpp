@@ -276,9 +276,8 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
             [this](const QString &text) { showOvixToast(this, text, theme_); });
 
     state_->setMediaCaches(run_->images.get(), run_->files.get());
-    imageFetcher_ = std::make_unique<ChatImageCacheFetcher>(*run_->images);
     fileBackend_ = std::make_unique<ChatFileCacheBackend>(*run_->files);
-    mediaRows_ = new ChatMediaRows(*imageFetcher_, *fileBackend_, this, run_->pictures.get());
+    mediaRows_ = new ChatMediaRows(*run_->imageFetcher, *fileBackend_, this, run_->pictures.get());
     mediaRows_->attach(*delegate_, *list_);
     // Only the desktop page's file cards offer "另存为", and only there is a save dialog.
     if (state_->params().desktop && state_->params().desktopComposer)

@@ -20,7 +20,6 @@ namespace orvane {
 
 class ChatComposerArea;
 class ChatFileCacheBackend;
-class ChatImageCacheFetcher;
 class ChatMediaRows;
 struct ChatRunServices;
 class ChatPinBar;
@@ -90,7 +89,6 @@ private:
     // The image and file bodies of the list, over the caches of the run: a download the
     // page started may still be running when the page goes.
     std::shared_ptr<ChatRunServices> run_;
-    std::unique_ptr<ChatImageCacheFetcher> imageFetcher_;
     std::unique_ptr<ChatFileCacheBackend> fileBackend_;
     ChatMediaRows *mediaRows_ = nullptr;
     QStackedLayout *stack_ = nullptr;
