@@ -1,4 +1,4 @@
-#include "app/theme/ovix_theme.h"
+#include "ui/theme/ovix_theme.h"
 #include "chat/media/chat_file_card.h"
 #include "chat/media/chat_image_decode.h"
 #include "chat/media/chat_image_loader.h"

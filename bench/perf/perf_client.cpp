@@ -15,8 +15,8 @@
 //       peak resident set; --trim has the allocator give its free pages back before the report.
 #include "app/entry/app_services.h"
 #include "app/entry/engine_start.h"
-#include "app/prefs/font_weight_store.h"
-#include "app/prefs/skin_store.h"
+#include "ui/prefs/font_weight_store.h"
+#include "ui/prefs/skin_store.h"
 #include "app/root/app_locale.h"
 #include "app/root/ovix_app.h"
 #include "app/session/session_store.h"

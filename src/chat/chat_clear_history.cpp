@@ -1,9 +1,9 @@
 #include "chat/chat_clear_history.h"
 
-#include "app/kit/ovix_button.h"
-#include "app/kit/twin_shower.h"
-#include "app/theme/app_colors.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/kit/ovix_button.h"
+#include "ui/kit/twin_shower.h"
+#include "ui/theme/app_colors.h"
+#include "ui/theme/ovix_theme.h"
 #include "chat/chat_clear_store.h"
 #include "core/core_client.h"
 #include "core/errors.h"

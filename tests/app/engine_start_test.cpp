@@ -1,6 +1,6 @@
 #include "app/entry/engine_start.h"
-#include "app/prefs/dialog_motion_store.h"
-#include "app/prefs/language_store.h"
+#include "ui/prefs/dialog_motion_store.h"
+#include "ui/prefs/language_store.h"
 #include "app/root/ovix_app.h"
 #include "app/session/session_store.h"
 #include "contacts/friend_notice_router.h"
@@ -15,7 +15,7 @@
 #include "platform/memory_secure_storage.h"
 #include "platform/vault_secure_storage.h"
 #include "run_task.h"
-#include "app/kit/ovix_toast.h"
+#include "ui/kit/ovix_toast.h"
 #include "update/update_taps.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "home_fixture.h"
 
 #include "../desktop/scoped_env.h"
-#include "app/holds/ban_hold_page.h"
+#include "holds/ban_hold_page.h"
 #include "desktop/controls/dsk_resize_layer.h"
 #include "desktop/ports/dsk_ports.h"
 #include "desktop/window/dsk_desktop_window_service.h"

@@ -1,8 +1,8 @@
 #include "home_fixture.h"
 
-#include "app/prefs/font_weight_store.h"
-#include "app/prefs/skin_controller.h"
-#include "app/prefs/skin_store.h"
+#include "ui/prefs/font_weight_store.h"
+#include "ui/prefs/skin_controller.h"
+#include "ui/prefs/skin_store.h"
 #include "app/session/session_store.h"
 #include "core/debug_log.h"
 #include "core/json.h"

@@ -2,10 +2,10 @@
 // pictures of the states (ORVANE_SNAPSHOT_DIR).
 #include "home_fixture.h"
 
-#include "app/holds/ban_hold_page.h"
-#include "app/kit/ovix_button.h"
-#include "app/kit/ovix_toast.h"
-#include "app/nav/page_stack.h"
+#include "holds/ban_hold_page.h"
+#include "ui/kit/ovix_button.h"
+#include "ui/kit/ovix_toast.h"
+#include "ui/nav/page_stack.h"
 #include "core/kick_hub.h"
 #include "run_task.h"
 

@@ -1,4 +1,4 @@
-#include "app/nav/page_stack.h"
+#include "ui/nav/page_stack.h"
 #include "app/root/update_page_observer.h"
 #include "run_task.h"
 

@@ -1,4 +1,4 @@
-#include "app/theme/app_colors.h"
+#include "ui/theme/app_colors.h"
 #include "shot_font.h"
 #include "chat/composer/dsk_composer.h"
 #include "chat/composer/dsk_composer_parts.h"

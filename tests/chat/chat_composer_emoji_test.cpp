@@ -1,4 +1,4 @@
-#include "app/theme/app_colors.h"
+#include "ui/theme/app_colors.h"
 #include "chat/composer/emoji_recent_store.h"
 #include "chat/composer/ovix_emoji_data.h"
 #include "chat/composer/ovix_emoji_picker.h"

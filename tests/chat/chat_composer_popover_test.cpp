@@ -1,4 +1,4 @@
-#include "app/theme/app_colors.h"
+#include "ui/theme/app_colors.h"
 #include "chat/composer/emoji_popover_geometry.h"
 #include "chat/composer/win_emoji_popover.h"
 #include "run_task.h"

@@ -1,5 +1,5 @@
-#include "app/theme/app_colors.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/theme/app_colors.h"
+#include "ui/theme/ovix_theme.h"
 #include "chat/media/chat_file_card.h"
 #include "media/chat_file_cache.h"
 #include "media/chat_file_errors.h"

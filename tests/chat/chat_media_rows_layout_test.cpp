@@ -1,4 +1,4 @@
-#include "app/theme/ovix_theme.h"
+#include "ui/theme/ovix_theme.h"
 #include "chat/media/chat_image_loader.h"
 #include "chat/media/chat_media_rows.h"
 #include "chat/rows/chat_row_delegate.h"

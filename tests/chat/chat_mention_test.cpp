@@ -1,4 +1,4 @@
-#include "app/theme/app_colors.h"
+#include "ui/theme/app_colors.h"
 #include "chat/chat_mention.h"
 #include "chat/widgets/chat_at_list.h"
 #include "contacts/person_name_book.h"

@@ -1,4 +1,4 @@
-#include "app/nav/page_stack.h"
+#include "ui/nav/page_stack.h"
 #include "chat/screens/chat_page.h"
 #include "chat/screens/chatting_route_hold.h"
 #include "chat_page_fixture.h"

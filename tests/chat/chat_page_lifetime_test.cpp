@@ -7,7 +7,7 @@
 #include "chat/screens/chat_page.h"
 #include "chat_page_fixture.h"
 #include "media/chat_file_cache.h"
-#include "app/nav/page_stack.h"
+#include "ui/nav/page_stack.h"
 #include "run_task.h"
 
 #include <QTemporaryDir>

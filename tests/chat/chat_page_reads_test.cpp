@@ -1,4 +1,4 @@
-#include "app/root/app_foreground.h"
+#include "ui/window/app_foreground.h"
 #include "chat/screens/chat_page.h"
 #include "chat_page_fixture.h"
 #include "core/json_in.h"

@@ -1,7 +1,7 @@
 #include "chat/chat_mention.h"
 #include "chat/chat_quote.h"
 #include "chat/widgets/chat_quote_bar.h"
-#include "app/theme/app_colors.h"
+#include "ui/theme/app_colors.h"
 #include "chat_page_fixture.h"
 #include "contacts/person_name_book.h"
 #include "core/json_in.h"

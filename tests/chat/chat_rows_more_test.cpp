@@ -1,4 +1,4 @@
-#include "app/theme/ovix_theme.h"
+#include "ui/theme/ovix_theme.h"
 #include "chat/composer/file_dialog_port.h"
 #include "chat/media/chat_media_rows.h"
 #include "chat/rows/chat_row_delegate.h"

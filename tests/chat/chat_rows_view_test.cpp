@@ -1,4 +1,4 @@
-#include "app/theme/ovix_theme.h"
+#include "ui/theme/ovix_theme.h"
 #include "chat/rows/chat_row_delegate.h"
 #include "chat/rows/chat_row_model.h"
 #include "chat/rows/chat_row_style.h"

@@ -1,4 +1,4 @@
-#include "app/nav/page_stack.h"
+#include "ui/nav/page_stack.h"
 #include "chat/rows/chat_row_delegate.h"
 #include "chat/rows/chat_row_model.h"
 #include "chat/screens/chat_composer_area.h"

@@ -1,4 +1,4 @@
-#include "app/kit/brand_mark.h"
+#include "ui/kit/brand_mark.h"
 #include "desktop/boot/boot_canvas.h"
 #include "desktop/boot/boot_trace.h"
 #include "manual_time.h"

@@ -1,4 +1,4 @@
-#include "app/theme/app_colors.h"
+#include "ui/theme/app_colors.h"
 #include "core/brand.h"
 #include "desktop/panes/dsk_contact_list.h"
 #include "desktop/panes/dsk_contact_list_parts.h"

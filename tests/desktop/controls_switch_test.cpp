@@ -1,4 +1,4 @@
-#include "app/kit/dsk_switch.h"
+#include "ui/kit/dsk_switch.h"
 
 #include <QAccessible>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "app/theme/app_colors.h"
+#include "ui/theme/app_colors.h"
 #include "desktop/panes/dsk_moments_feed.h"
 #include "desktop/panes/dsk_moments_pane.h"
 #include "dsk_moments_fixture.h"

@@ -1,4 +1,4 @@
-#include "app/theme/app_colors.h"
+#include "ui/theme/app_colors.h"
 #include "desktop/panes/dsk_moment_compose_pane.h"
 #include "desktop/panes/dsk_moment_detail_pane.h"
 #include "desktop/panes/dsk_moment_image.h"

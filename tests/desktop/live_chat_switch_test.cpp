@@ -1,6 +1,6 @@
 // The desktop builds a new chat page on every switch of conversation: what the user had
 // started in the old one is still there when the conversation is opened again.
-#include "app/theme/ovix_theme.h"
+#include "ui/theme/ovix_theme.h"
 #include "chat/chat_run_services.h"
 #include "chat/composer/dsk_composer.h"
 #include "chat/screens/chat_composer_area.h"

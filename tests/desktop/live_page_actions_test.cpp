@@ -1,4 +1,4 @@
-#include "app/kit/ovix_toast.h"
+#include "ui/kit/ovix_toast.h"
 #include "core/io_core_client.h"
 #include "desktop/boot/boot_trace.h"
 #include "desktop/live/dsk_delete_conversation.h"

@@ -1,5 +1,5 @@
-#include "app/theme/app_colors.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/theme/app_colors.h"
+#include "ui/theme/ovix_theme.h"
 #include "core/brand.h"
 #include "desktop/shell/dsk_preview_catalog.h"
 #include "desktop/shell/win_avatar.h"

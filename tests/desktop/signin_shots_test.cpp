@@ -1,4 +1,4 @@
-#include "app/theme/ovix_theme.h"
+#include "ui/theme/ovix_theme.h"
 #include "desktop/signin/dsk_source_pick.h"
 #include "shot.h"
 

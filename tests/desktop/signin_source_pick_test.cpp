@@ -1,5 +1,5 @@
-#include "app/kit/ovix_button.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/kit/ovix_button.h"
+#include "ui/theme/ovix_theme.h"
 #include "core/io_core_client.h"
 #include "desktop/signin/dsk_source_option.h"
 #include "desktop/signin/dsk_source_pick.h"

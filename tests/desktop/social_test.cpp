@@ -1,4 +1,4 @@
-#include "app/theme/app_colors.h"
+#include "ui/theme/app_colors.h"
 #include "desktop/live/dsk_conversation_model.h"
 #include "desktop/panes/dsk_social_body.h"
 #include "desktop/panes/dsk_social_rail.h"

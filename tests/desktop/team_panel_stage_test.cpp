@@ -1,5 +1,5 @@
-#include "app/kit/ovix_button.h"
-#include "app/kit/twin_shower.h"
+#include "ui/kit/ovix_button.h"
+#include "ui/kit/twin_shower.h"
 #include "core/async/sleep.h"
 #include "core/errors.h"
 #include "desktop/boot/boot_trace.h"

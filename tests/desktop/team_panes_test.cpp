@@ -1,5 +1,5 @@
-#include "app/kit/ovix_button.h"
-#include "app/kit/twin_shower.h"
+#include "ui/kit/ovix_button.h"
+#include "ui/kit/twin_shower.h"
 #include "core/client_msg_id.h"
 #include "core/core_exception.h"
 #include "core/errors.h"

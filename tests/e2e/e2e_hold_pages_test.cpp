@@ -1,12 +1,12 @@
 // A banned or locked account signs in through the real sign-in window against the development
 // server: the window hands over the hold, and the hold page shows the server's reason (the
 // lock page with its countdown to the server's end of the lock).
-#include "app/holds/ban_hold_page.h"
-#include "app/holds/lock_hold_page.h"
-#include "app/kit/ovix_button.h"
-#include "app/signin/auth_field_row.h"
-#include "app/signin/auth_line_edit.h"
-#include "app/theme/ovix_theme.h"
+#include "holds/ban_hold_page.h"
+#include "holds/lock_hold_page.h"
+#include "ui/kit/ovix_button.h"
+#include "desktop/signin/flows/auth_field_row.h"
+#include "desktop/signin/flows/auth_line_edit.h"
+#include "ui/theme/ovix_theme.h"
 #include "desktop/signin/dsk_signin_window.h"
 #include "e2e_fixture.h"
 #include "im/read/data_source_controller.h"

@@ -4,9 +4,9 @@
 
 #include "app/entry/app_services.h"
 #include "app/home/home_controller.h"
-#include "app/prefs/font_weight_store.h"
-#include "app/prefs/skin_controller.h"
-#include "app/prefs/skin_store.h"
+#include "ui/prefs/font_weight_store.h"
+#include "ui/prefs/skin_controller.h"
+#include "ui/prefs/skin_store.h"
 #include "app/session/auth_session_controller.h"
 #include "app/session/session_store.h"
 #include "desktop/boot/boot_trace.h"

@@ -1,11 +1,11 @@
 // The registration page against the development server: the profile, the code from the
 // server's mail log typed into the code step, the completion, and a session the server takes.
-#include "app/kit/ovix_button.h"
-#include "app/signin/auth_field_row.h"
-#include "app/signin/auth_line_edit.h"
-#include "app/signin/register_flow_page.h"
-#include "app/signin/verify_code_panel.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/kit/ovix_button.h"
+#include "desktop/signin/flows/auth_field_row.h"
+#include "desktop/signin/flows/auth_line_edit.h"
+#include "desktop/signin/flows/register_flow_page.h"
+#include "desktop/signin/flows/verify_code_panel.h"
+#include "ui/theme/ovix_theme.h"
 #include "e2e_fixture.h"
 #include "run_task.h"
 

@@ -1,5 +1,5 @@
-#include "app/signin/qr_login_controller.h"
-#include "app/signin/verify_code_controller.h"
+#include "desktop/signin/flows/qr_login_controller.h"
+#include "desktop/signin/flows/verify_code_controller.h"
 #include "core/auth_api.h"
 #include "e2e_fixture.h"
 #include "run_task.h"

@@ -1,9 +1,9 @@
 // The desktop sign-in window against the development server: typed credentials, the pick,
 // and a session the server accepts handed to the home.
-#include "app/kit/ovix_button.h"
-#include "app/signin/auth_field_row.h"
-#include "app/signin/auth_line_edit.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/kit/ovix_button.h"
+#include "desktop/signin/flows/auth_field_row.h"
+#include "desktop/signin/flows/auth_line_edit.h"
+#include "ui/theme/ovix_theme.h"
 #include "desktop/signin/dsk_signin_window.h"
 #include "e2e_fixture.h"
 #include "im/read/data_source_controller.h"

@@ -1,4 +1,4 @@
-#include "app/nav/page_stack.h"
+#include "ui/nav/page_stack.h"
 #include "core/async/one_shot.h"
 #include "lumet/lumet_back_guard.h"
 #include "lumet/lumet_button.h"

@@ -42,7 +42,9 @@ inline bool showsContent(const QImage &image, const QSize &size)
 // A picture of `widget` as shown (see takeShot) that has its size and shows content.
 inline bool shotShowsContent(QWidget &widget, const QString &file)
 {
-    return showsContent(takeShot(widget, file), widget.size());
+    // Grabbing may lay the widget out first: its size counts once the picture is taken.
+    const QImage shot = takeShot(widget, file);
+    return showsContent(shot, widget.size());
 }
 
 } // namespace orvane::test

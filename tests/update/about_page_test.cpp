@@ -1,5 +1,5 @@
-#include "app/kit/ovix_button.h"
-#include "app/nav/page_stack.h"
+#include "ui/kit/ovix_button.h"
+#include "ui/nav/page_stack.h"
 #include "core/brand.h"
 #include "lumet/lumet_update_badge.h"
 #include "update/hosts/about_marks.h"

@@ -1,5 +1,5 @@
-#include "app/nav/page_stack.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/nav/page_stack.h"
+#include "ui/theme/ovix_theme.h"
 #include "lumet/lumet_back_guard.h"
 #include "lumet/lumet_button.h"
 #include "lumet/lumet_lock_layer.h"

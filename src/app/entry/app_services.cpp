@@ -1,8 +1,8 @@
 #include "app/entry/app_services.h"
 
-#include "app/prefs/font_weight_store.h"
-#include "app/prefs/skin_controller.h"
-#include "app/prefs/skin_store.h"
+#include "ui/prefs/font_weight_store.h"
+#include "ui/prefs/skin_controller.h"
+#include "ui/prefs/skin_store.h"
 #include "app/session/session_store.h"
 #include "chat/chat_run_services.h"
 #include "desktop/child/dsk_child_slot.h"

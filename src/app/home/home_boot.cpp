@@ -2,7 +2,7 @@
 #include "app/entry/app_services.h"
 #include "app/home/home_controller.h"
 #include "app/home/home_detached.h"
-#include "app/prefs/skin_controller.h"
+#include "ui/prefs/skin_controller.h"
 #include "app/session/auth_session_controller.h"
 #include "app/session/session_store.h"
 #include "core/brand.h"

@@ -28,7 +28,7 @@ namespace orvane {
 
 HomeController::HomeController(std::shared_ptr<CoreClient> core, AppServices &services, BootTraceRing &ring,
                                Clock &clock, TimerSource &timers, HomeOptions options, QObject *parent)
-    : QObject(parent),
+    : HomeLink(parent),
       core_(std::move(core)),
       services_(&services),
       ring_(&ring),

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/holds/access_hold.h"
-#include "app/home/home_pages.h"
+#include "holds/access_hold.h"
+#include "home_api/home_link.h"
+#include "home_api/home_pages.h"
 #include "core/auth_records.h"
 #include "core/network_link.h"
 #include "im/housekeeping/conv_cloud_delete_entry.h"
@@ -90,7 +91,7 @@ inline constexpr std::chrono::milliseconds kWebUpdateSlowPoll{900'000};
 // kick), runs offline mode and recovers the link. It decides which page shows; the view
 // follows `rebuilt`. Everything runs on the UI thread; results that arrive after the home is
 // gone are dropped.
-class HomeController : public QObject
+class HomeController : public HomeLink
 {
     Q_OBJECT
 
@@ -116,7 +117,7 @@ public:
     QString pageLabel() const;
     bool booting() const { return booting_; }
     bool bootRunning() const { return bootRunning_; }
-    bool offline() const { return offline_; }
+    bool offline() const override { return offline_; }
     bool offlineBannerDismissed() const { return offlineBannerDismissed_; }
     void dismissOfflineBanner();
     bool offlineRetryArmed() const { return bool(offlineRetry_); }
@@ -124,7 +125,7 @@ public:
     const std::optional<SessionInfo> &session() const;
     int sessionEpoch() const { return sessionEpoch_; }
 
-    const std::shared_ptr<CoreClient> &coreClient() const { return core_; }
+    const std::shared_ptr<CoreClient> &coreClient() const override { return core_; }
     // From now on every call goes through this client.
     void useCoreClient(std::shared_ptr<CoreClient> core);
 
@@ -198,8 +199,6 @@ public:
 Q_SIGNALS:
     // The state changed: the view shows the page chosen now.
     void rebuilt();
-    void offlineChanged(bool offline);
-    void coreClientChanged();
     // After the first frame of a sign-in that came from a registration.
     void welcomeDue();
     // A new sign-in, a hold or a session's end: the routes above the home go (the sign-in

@@ -1,6 +1,6 @@
 // The quiet token refresh, offline mode with its retry, the network link's edges and the
 // return to the foreground.
-#include "app/holds/auth_failure.h"
+#include "holds/auth_failure.h"
 #include "app/home/home_controller.h"
 #include "app/home/home_detached.h"
 #include "app/session/auth_session_controller.h"

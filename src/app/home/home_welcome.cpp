@@ -1,6 +1,6 @@
 #include "app/home/home_welcome.h"
 
-#include "app/kit/ovix_button.h"
+#include "ui/kit/ovix_button.h"
 #include "core/brand.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/kit/twin_shower.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/kit/twin_shower.h"
+#include "ui/theme/ovix_theme.h"
 
 #include <QCoro/QCoroTask>
 

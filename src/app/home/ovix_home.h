@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/home/home_controller.h"
-#include "app/home/home_pages.h"
-#include "app/theme/ovix_theme.h"
+#include "home_api/home_pages.h"
+#include "ui/theme/ovix_theme.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "app/root/app_locale.h"
 
-#include "app/theme/zh_toolbar.h"
+#include "ui/theme/zh_toolbar.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -2,8 +2,8 @@
 
 #include "app/entry/app_services.h"
 #include "app/home/home_controller.h"
-#include "app/home/home_pages.h"
-#include "app/theme/ovix_theme.h"
+#include "home_api/home_pages.h"
+#include "ui/theme/ovix_theme.h"
 
 #include <QWidget>
 #include <memory>

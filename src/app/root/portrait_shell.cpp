@@ -1,6 +1,6 @@
 #include "app/root/portrait_shell.h"
 
-#include "app/theme/ovix_window.h"
+#include "ui/theme/ovix_window.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/nav/page_stack.h"
+#include "ui/nav/page_stack.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #include "chat/composer/dsk_composer.h"
 
-#include "app/theme/app_colors.h"
+#include "ui/theme/app_colors.h"
 #include "chat/composer/dsk_composer_parts.h"
 #include "chat/composer/dsk_composer_text.h"
 

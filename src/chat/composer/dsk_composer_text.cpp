@@ -1,6 +1,6 @@
 #include "chat/composer/dsk_composer_text.h"
 
-#include "app/theme/app_colors.h"
+#include "ui/theme/app_colors.h"
 #include "chat/composer/clipboard_bmp_png.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #include "chat/composer/ovix_emoji_grid.h"
 
-#include "app/theme/app_colors.h"
+#include "ui/theme/app_colors.h"
 
 #include <QFont>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "chat/composer/ovix_emoji_picker.h"
 
-#include "app/theme/app_colors.h"
+#include "ui/theme/app_colors.h"
 #include "chat/composer/emoji_recent_store.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 #include "chat/composer/win_emoji_popover.h"
 
-#include "app/theme/app_colors.h"
+#include "ui/theme/app_colors.h"
 
 #include <QEvent>
 #include <QGuiApplication>

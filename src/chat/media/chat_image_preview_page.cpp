@@ -1,6 +1,6 @@
 #include "chat/media/chat_image_preview_page.h"
 
-#include "app/nav/page_stack.h"
+#include "ui/nav/page_stack.h"
 
 #include <QDesktopServices>
 #include <QKeyEvent>

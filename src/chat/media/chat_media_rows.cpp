@@ -1,6 +1,6 @@
 #include "chat/media/chat_media_rows.h"
 
-#include "app/nav/page_stack.h"
+#include "ui/nav/page_stack.h"
 #include "chat/composer/dsk_save_io.h"
 #include "chat/media/chat_image_preview_page.h"
 #include "core/errors.h"

@@ -1,7 +1,7 @@
 #include "chat/pins/chat_pin_views.h"
 
-#include "app/kit/ovix_button.h"
-#include "app/kit/twin_shower.h"
+#include "ui/kit/ovix_button.h"
+#include "ui/kit/twin_shower.h"
 #include "chat/pins/chat_pins.h"
 
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/theme/ovix_theme.h"
+#include "ui/theme/ovix_theme.h"
 #include "core/team_side_records.h"
 
 #include <QCoro/QCoroTask>

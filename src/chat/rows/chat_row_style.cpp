@@ -1,7 +1,7 @@
 #include "chat/rows/chat_row_style.h"
 
-#include "app/theme/app_colors.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/theme/app_colors.h"
+#include "ui/theme/ovix_theme.h"
 
 namespace orvane {
 

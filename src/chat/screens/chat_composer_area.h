@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/theme/ovix_theme.h"
+#include "ui/theme/ovix_theme.h"
 #include "chat/chat_mention.h"
 #include "core/profile_records.h"
 

@@ -1,9 +1,9 @@
 #include "chat/screens/chat_page.h"
 
-#include "app/kit/ovix_loading.h"
-#include "app/kit/ovix_toast.h"
-#include "app/nav/page_stack.h"
-#include "app/root/app_foreground.h"
+#include "ui/kit/ovix_loading.h"
+#include "ui/kit/ovix_toast.h"
+#include "ui/nav/page_stack.h"
+#include "ui/window/app_foreground.h"
 #include "chat/chat_run_services.h"
 #include "chat/composer/file_dialog_port.h"
 #include "chat/media/chat_file_card.h"

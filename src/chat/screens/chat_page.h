@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/theme/ovix_theme.h"
+#include "ui/theme/ovix_theme.h"
 #include "chat/screens/chat_page_params.h"
 
 #include <QPixmap>

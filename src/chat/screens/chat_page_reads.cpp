@@ -2,7 +2,7 @@
 
 #include "chat/screens/chat_message_list_model.h"
 #include "chat/screens/chatting_route_hold.h"
-#include "app/nav/page_stack.h"
+#include "ui/nav/page_stack.h"
 #include "core/core_client.h"
 #include "core/core_exception.h"
 #include "core/debug_log.h"

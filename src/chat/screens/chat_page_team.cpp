@@ -1,6 +1,6 @@
 #include "chat/screens/chat_page_state.h"
 
-#include "app/nav/page_stack.h"
+#include "ui/nav/page_stack.h"
 #include "chat/screens/chat_message_list_model.h"
 #include "chat/screens/chat_page_team_announcement.h"
 #include "chat/screens/chat_write_gate.h"

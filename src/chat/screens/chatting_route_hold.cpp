@@ -1,6 +1,6 @@
 #include "chat/screens/chatting_route_hold.h"
 
-#include "app/nav/page_stack.h"
+#include "ui/nav/page_stack.h"
 
 namespace orvane {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/theme/ovix_theme.h"
+#include "ui/theme/ovix_theme.h"
 
 #include <QAbstractButton>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "chat/settings/chat_settings_page.h"
 
-#include "app/kit/dsk_switch.h"
-#include "app/kit/ovix_toast.h"
+#include "ui/kit/dsk_switch.h"
+#include "ui/kit/ovix_toast.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "chat/widgets/chat_action_menu.h"
 
-#include "app/kit/ovix_button.h"
-#include "app/kit/twin_shower.h"
-#include "app/theme/app_colors.h"
+#include "ui/kit/ovix_button.h"
+#include "ui/kit/twin_shower.h"
+#include "ui/theme/app_colors.h"
 #include "chat/widgets/chat_action_icons.h"
 
 #include <QAbstractButton>

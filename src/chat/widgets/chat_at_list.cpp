@@ -1,6 +1,6 @@
 #include "chat/widgets/chat_at_list.h"
 
-#include "app/theme/app_colors.h"
+#include "ui/theme/app_colors.h"
 #include "chat/chat_mention.h"
 
 #include <QPainter>

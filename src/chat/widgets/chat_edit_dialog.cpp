@@ -1,7 +1,7 @@
 #include "chat/widgets/chat_edit_dialog.h"
 
-#include "app/kit/ovix_button.h"
-#include "app/kit/twin_shower.h"
+#include "ui/kit/ovix_button.h"
+#include "ui/kit/twin_shower.h"
 
 #include <QFontMetrics>
 #include <QPlainTextEdit>

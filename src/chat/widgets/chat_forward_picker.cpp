@@ -1,7 +1,7 @@
 #include "chat/widgets/chat_forward_picker.h"
 
-#include "app/kit/ovix_button.h"
-#include "app/kit/twin_shower.h"
+#include "ui/kit/ovix_button.h"
+#include "ui/kit/twin_shower.h"
 #include "core/core_client.h"
 #include "core/debug_log.h"
 #include "core/errors.h"

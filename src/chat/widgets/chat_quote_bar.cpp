@@ -1,6 +1,6 @@
 #include "chat/widgets/chat_quote_bar.h"
 
-#include "app/theme/app_colors.h"
+#include "ui/theme/app_colors.h"
 #include "chat/chat_quote.h"
 
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 #include "desktop/boot/boot_canvas.h"
 
-#include "app/kit/brand_mark.h"
+#include "ui/kit/brand_mark.h"
 #include "desktop/boot/boot_trace.h"
 
 #include <QFont>

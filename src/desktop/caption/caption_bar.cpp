@@ -1,6 +1,6 @@
 #include "desktop/caption/caption_bar.h"
 
-#include "app/theme/ovix_theme.h"
+#include "ui/theme/ovix_theme.h"
 #include "desktop/caption/caption_button.h"
 #include "desktop/caption/caption_drag.h"
 #include "desktop/ports/dsk_window_memory.h"

@@ -1,6 +1,6 @@
 #include "desktop/caption/caption_button.h"
 
-#include "app/kit/dsk_motion.h"
+#include "ui/kit/dsk_motion.h"
 
 #include <QEnterEvent>
 #include <QPainter>

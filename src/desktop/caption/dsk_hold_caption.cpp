@@ -1,6 +1,6 @@
 #include "desktop/caption/dsk_hold_caption.h"
 
-#include "app/holds/hold_scaffold.h"
+#include "holds/hold_scaffold.h"
 #include "desktop/caption/caption_bar.h"
 #include "desktop/controls/dsk_resize_layer.h"
 #include "desktop/host/desktop_host.h"

@@ -1,6 +1,6 @@
 #include "desktop/child/dsk_child_bubble.h"
 
-#include "app/theme/app_colors.h"
+#include "ui/theme/app_colors.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

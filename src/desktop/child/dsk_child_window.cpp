@@ -1,6 +1,6 @@
 #include "desktop/child/dsk_child_window.h"
 
-#include "app/theme/app_colors.h"
+#include "ui/theme/app_colors.h"
 #include "desktop/caption/caption_button.h"
 #include "desktop/caption/caption_drag.h"
 #include "desktop/caption/caption_glyph.h"

@@ -1,6 +1,6 @@
 #include "desktop/controls/dsk_filter_dropdown.h"
 
-#include "app/theme/ovix_theme.h"
+#include "ui/theme/ovix_theme.h"
 #include "desktop/controls/dsk_fuzzy_hit.h"
 
 #include <QEvent>

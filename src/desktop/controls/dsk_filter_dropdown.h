@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/theme/app_colors.h"
+#include "ui/theme/app_colors.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "core/peer_info.h"
 #include "core/time_source.h"
-#include "im/teams/team_directory_faces.h"
+#include "core/team_directory_faces.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "desktop/live/dsk_live_chat.h"
 
-#include "app/theme/ovix_theme.h"
+#include "ui/theme/ovix_theme.h"
 #include "chat/rows/chat_row_delegate.h"
 #include "chat/screens/chat_page.h"
 #include "chat/screens/chat_page_state.h"

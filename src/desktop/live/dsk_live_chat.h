@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/home/home_pages.h"
+#include "home_api/home_pages.h"
 #include "core/conversation_summary.h"
 #include "desktop/live/dsk_incoming_hub.h"
 #include "desktop/shell/dsk_boards_people.h"

@@ -1,6 +1,6 @@
 #include "desktop/live/dsk_live_home.h"
 
-#include "app/home/home_controller.h"
+#include "home_api/home_link.h"
 #include "contacts/person_name_book.h"
 #include "core/core_client.h"
 #include "core/core_exception.h"
@@ -16,7 +16,7 @@
 #include "im/session/nim_conversation_ids.h"
 #include "im/session/nim_session.h"
 #include "im/stores/notify_runtime_books.h"
-#include "im/teams/team_directory_faces.h"
+#include "core/team_directory_faces.h"
 #include "imsdk/nim_conversation.h"
 #include "imsdk/nim_conversation_service.h"
 #include "imsdk/nim_sdk.h"
@@ -44,13 +44,13 @@ DskLiveHome::DskLiveHome(LiveHomeArgs args, DskLiveHomeDeps deps, QObject *paren
       clock_(deps_.clock ? *deps_.clock : systemClock())
 {
     // Later operations use the home state's newer client and its offline flag.
-    if (HomeController *home = args_.home) {
-        connect(home, &HomeController::coreClientChanged, this, [this, home] {
+    if (HomeLink *home = args_.home) {
+        connect(home, &HomeLink::coreClientChanged, this, [this, home] {
             args_.core = home->coreClient();
             bindMomentsBadge();
             Q_EMIT argsChanged();
         });
-        connect(home, &HomeController::offlineChanged, this, [this](bool offline) {
+        connect(home, &HomeLink::offlineChanged, this, [this](bool offline) {
             args_.offline = offline;
             // A home that started offline binds the badge once it comes online.
             bindMomentsBadge();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/home/home_pages.h"
+#include "home_api/home_pages.h"
 #include "chat/chat_clear_history.h"
 #include "core/friend_records.h"
 #include "core/json.h"

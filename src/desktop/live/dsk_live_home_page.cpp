@@ -1,8 +1,8 @@
 #include "desktop/live/dsk_live_home_page.h"
 
-#include "app/kit/ovix_toast.h"
-#include "app/root/app_foreground.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/kit/ovix_toast.h"
+#include "ui/window/app_foreground.h"
+#include "ui/theme/ovix_theme.h"
 #include "chat/screens/chat_page.h"
 #include "chat/screens/chat_page_state.h"
 #include "desktop/host/dsk_pref_store.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/home/home_pages.h"
+#include "home_api/home_pages.h"
 #include "desktop/live/dsk_friend_requests.h"
 #include "desktop/live/dsk_live_home.h"
 #include "desktop/live/dsk_live_settings.h"

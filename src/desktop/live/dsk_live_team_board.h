@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/home/home_pages.h"
+#include "home_api/home_pages.h"
 #include "core/conversation_summary.h"
 #include "core/friend_records.h"
 #include "desktop/panes/dsk_owner_send_form.h"

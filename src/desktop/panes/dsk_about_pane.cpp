@@ -1,6 +1,6 @@
 #include "desktop/panes/dsk_about_pane.h"
 
-#include "app/theme/ovix_theme.h"
+#include "ui/theme/ovix_theme.h"
 #include "update/hosts/about_page.h"
 
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 #include "desktop/panes/dsk_contact_list_delegate.h"
 
-#include "app/theme/app_colors.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/theme/app_colors.h"
+#include "ui/theme/ovix_theme.h"
 #include "desktop/panes/dsk_contact_list_model.h"
 #include "desktop/shell/dsk_shell_glyph.h"
 

@@ -1,7 +1,7 @@
 #include "desktop/panes/dsk_contact_list_parts.h"
 
-#include "app/theme/app_colors.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/theme/app_colors.h"
+#include "ui/theme/ovix_theme.h"
 #include "desktop/panes/dsk_contact_list_model.h"
 
 #include <QFontMetricsF>

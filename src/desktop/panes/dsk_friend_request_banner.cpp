@@ -1,6 +1,6 @@
 #include "desktop/panes/dsk_friend_request_banner.h"
 
-#include "app/theme/ovix_theme.h"
+#include "ui/theme/ovix_theme.h"
 #include "desktop/shell/dsk_shell_glyph.h"
 
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 #include "desktop/panes/dsk_me_home.h"
 
-#include "app/kit/avatar.h"
-#include "app/theme/app_colors.h"
+#include "ui/kit/avatar.h"
+#include "ui/theme/app_colors.h"
 #include "desktop/panes/dsk_me_home_state.h"
 #include "desktop/panes/dsk_settings_kit.h"
 

@@ -1,6 +1,6 @@
 #include "desktop/panes/dsk_me_menu.h"
 
-#include "app/theme/app_colors.h"
+#include "ui/theme/app_colors.h"
 #include "desktop/panes/dsk_settings_kit.h"
 
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "desktop/panes/dsk_moment_card.h"
 
-#include "app/kit/avatar.h"
-#include "app/theme/app_colors.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/kit/avatar.h"
+#include "ui/theme/app_colors.h"
+#include "ui/theme/ovix_theme.h"
 #include "core/core_client.h"
 #include "desktop/panes/dsk_moment_chrome.h"
 #include "desktop/panes/dsk_moment_grid.h"

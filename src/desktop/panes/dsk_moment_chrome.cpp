@@ -1,10 +1,10 @@
 #include "desktop/panes/dsk_moment_chrome.h"
 
-#include "app/kit/ovix_button.h"
-#include "app/kit/ovix_toast.h"
-#include "app/kit/twin_shower.h"
-#include "app/theme/app_colors.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/kit/ovix_button.h"
+#include "ui/kit/ovix_toast.h"
+#include "ui/kit/twin_shower.h"
+#include "ui/theme/app_colors.h"
+#include "ui/theme/ovix_theme.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

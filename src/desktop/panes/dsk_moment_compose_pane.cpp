@@ -1,8 +1,8 @@
 #include "desktop/panes/dsk_moment_compose_pane.h"
 
-#include "app/kit/ovix_button.h"
-#include "app/theme/app_colors.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/kit/ovix_button.h"
+#include "ui/theme/app_colors.h"
+#include "ui/theme/ovix_theme.h"
 #include "desktop/panes/dsk_moment_chrome.h"
 #include "desktop/panes/dsk_moment_icons.h"
 #include "desktop/panes/dsk_moment_image.h"

@@ -1,6 +1,6 @@
 #include "desktop/panes/dsk_moment_detail_pane.h"
 
-#include "app/theme/app_colors.h"
+#include "ui/theme/app_colors.h"
 #include "desktop/panes/dsk_moment_card.h"
 #include "desktop/panes/dsk_moment_chrome.h"
 #include "desktop/panes/dsk_moment_icons.h"

@@ -1,6 +1,6 @@
 #include "desktop/panes/dsk_moment_image.h"
 
-#include "app/theme/app_colors.h"
+#include "ui/theme/app_colors.h"
 #include "core/public_download.h"
 #include "desktop/panes/dsk_moment_icons.h"
 

@@ -1,6 +1,6 @@
 #include "desktop/panes/dsk_moments_pane.h"
 
-#include "app/theme/app_colors.h"
+#include "ui/theme/app_colors.h"
 #include "core/brand.h"
 #include "core/core_client.h"
 #include "desktop/panes/dsk_moment_card.h"

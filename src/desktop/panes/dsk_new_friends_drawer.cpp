@@ -1,8 +1,8 @@
 #include "desktop/panes/dsk_new_friends_drawer.h"
 
-#include "app/kit/avatar.h"
-#include "app/kit/ovix_button.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/kit/avatar.h"
+#include "ui/kit/ovix_button.h"
+#include "ui/theme/ovix_theme.h"
 #include "desktop/panes/dsk_friend_request_banner_model.h"
 #include "desktop/panes/dsk_new_friends_controller.h"
 #include "desktop/shell/dsk_shell_glyph.h"

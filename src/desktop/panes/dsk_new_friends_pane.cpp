@@ -1,8 +1,8 @@
 #include "desktop/panes/dsk_new_friends_pane.h"
 
-#include "app/kit/avatar.h"
-#include "app/kit/ovix_toast.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/kit/avatar.h"
+#include "ui/kit/ovix_toast.h"
+#include "ui/theme/ovix_theme.h"
 #include "desktop/panes/dsk_new_friends_drawer.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "desktop/panes/dsk_person_card.h"
 
-#include "app/kit/ovix_button.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/kit/ovix_button.h"
+#include "ui/theme/ovix_theme.h"
 #include "desktop/panes/dsk_person_card_host.h"
 #include "desktop/panes/dsk_person_card_state.h"
 

@@ -1,9 +1,9 @@
 #include "desktop/panes/dsk_person_card_host.h"
 
-#include "app/kit/ovix_button.h"
-#include "app/theme/ovix_theme.h"
-#include "app/kit/ovix_toast.h"
-#include "app/kit/twin_shower.h"
+#include "ui/kit/ovix_button.h"
+#include "ui/theme/ovix_theme.h"
+#include "ui/kit/ovix_toast.h"
+#include "ui/kit/twin_shower.h"
 #include "core/async/signal_once.h"
 #include "core/errors.h"
 #include "desktop/panes/dsk_person_card_parts.h"

@@ -1,8 +1,8 @@
 #include "desktop/panes/dsk_person_card_parts.h"
 
-#include "app/kit/ovix_button.h"
-#include "app/theme/ovix_theme.h"
-#include "app/kit/dsk_switch.h"
+#include "ui/kit/ovix_button.h"
+#include "ui/theme/ovix_theme.h"
+#include "ui/kit/dsk_switch.h"
 #include "desktop/shell/dsk_pictures.h"
 #include "desktop/shell/dsk_shell_glyph.h"
 

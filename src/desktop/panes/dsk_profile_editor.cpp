@@ -1,9 +1,9 @@
 #include "desktop/panes/dsk_profile_editor.h"
 
-#include "app/kit/avatar.h"
-#include "app/kit/ovix_button.h"
-#include "app/theme/app_colors.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/kit/avatar.h"
+#include "ui/kit/ovix_button.h"
+#include "ui/theme/app_colors.h"
+#include "ui/theme/ovix_theme.h"
 #include "desktop/panes/dsk_settings_kit.h"
 #include "desktop/panes/dsk_settings_state.h"
 #include "desktop/panes/dsk_settings_text.h"

@@ -1,10 +1,10 @@
 // The one-field dialog of the profile editor.
 #include "desktop/panes/dsk_profile_editor.h"
 
-#include "app/kit/ovix_button.h"
-#include "app/kit/twin_shower.h"
-#include "app/theme/app_colors.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/kit/ovix_button.h"
+#include "ui/kit/twin_shower.h"
+#include "ui/theme/app_colors.h"
+#include "ui/theme/ovix_theme.h"
 #include "desktop/panes/dsk_settings_kit.h"
 
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "desktop/panes/dsk_settings_kit.h"
 
-#include "app/kit/avatar.h"
-#include "app/theme/app_colors.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/kit/avatar.h"
+#include "ui/theme/app_colors.h"
+#include "ui/theme/ovix_theme.h"
 
 #include <QFontMetrics>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "desktop/panes/dsk_settings_page.h"
 
-#include "app/theme/app_colors.h"
+#include "ui/theme/app_colors.h"
 #include "desktop/panes/dsk_profile_editor.h"
 #include "desktop/panes/dsk_settings_kit.h"
 #include "desktop/panes/dsk_settings_sections.h"

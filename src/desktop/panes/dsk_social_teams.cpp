@@ -1,7 +1,7 @@
 #include "desktop/panes/dsk_social_teams.h"
 
-#include "app/theme/app_colors.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/theme/app_colors.h"
+#include "ui/theme/ovix_theme.h"
 #include "desktop/live/dsk_conversation_model.h"
 #include "desktop/panes/dsk_social_entries.h"
 #include "desktop/shell/dsk_list_column_row.h"

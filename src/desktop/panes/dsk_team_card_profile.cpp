@@ -1,8 +1,8 @@
 #include "desktop/panes/dsk_team_card_profile.h"
 
-#include "app/kit/ovix_button.h"
-#include "app/theme/ovix_theme.h"
-#include "app/kit/twin_shower.h"
+#include "ui/kit/ovix_button.h"
+#include "ui/theme/ovix_theme.h"
+#include "ui/kit/twin_shower.h"
 #include "desktop/panes/dsk_person_card_parts.h"
 
 #include <QFontMetrics>

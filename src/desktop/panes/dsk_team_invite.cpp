@@ -1,8 +1,8 @@
 #include "desktop/panes/dsk_team_invite.h"
 
-#include "app/kit/ovix_button.h"
-#include "app/kit/twin_shower.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/kit/ovix_button.h"
+#include "ui/kit/twin_shower.h"
+#include "ui/theme/ovix_theme.h"
 #include "desktop/controls/dsk_plain_tip.h"
 
 #include <QCheckBox>

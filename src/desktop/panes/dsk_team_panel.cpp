@@ -1,8 +1,8 @@
 #include "desktop/panes/dsk_team_panel.h"
 
-#include "app/theme/app_colors.h"
+#include "ui/theme/app_colors.h"
 #include "desktop/controls/dsk_filter_dropdown.h"
-#include "app/kit/dsk_switch.h"
+#include "ui/kit/dsk_switch.h"
 #include "desktop/panes/dsk_team_panel_dialogs.h"
 #include "desktop/panes/dsk_team_panel_parts.h"
 #include "desktop/panes/dsk_team_snapshot.h"

@@ -1,5 +1,5 @@
-#include "app/theme/app_colors.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/theme/app_colors.h"
+#include "ui/theme/ovix_theme.h"
 #include "desktop/controls/dsk_plain_tip.h"
 #include "desktop/panes/dsk_person_card_parts.h"
 #include "desktop/panes/dsk_team_panel_parts.h"

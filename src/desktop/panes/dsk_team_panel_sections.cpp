@@ -1,4 +1,4 @@
-#include "app/theme/app_colors.h"
+#include "ui/theme/app_colors.h"
 #include "desktop/panes/dsk_person_card_parts.h"
 #include "desktop/panes/dsk_team_panel_parts.h"
 #include "desktop/panes/dsk_team_panel_state.h"

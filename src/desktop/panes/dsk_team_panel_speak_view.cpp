@@ -1,5 +1,5 @@
-#include "app/theme/app_colors.h"
-#include "app/kit/dsk_switch.h"
+#include "ui/theme/app_colors.h"
+#include "ui/kit/dsk_switch.h"
 #include "desktop/panes/dsk_team_panel_parts.h"
 #include "desktop/panes/dsk_team_panel_state.h"
 #include "desktop/shell/dsk_shell_glyph.h"

@@ -1,6 +1,6 @@
 #include "desktop/shell/dsk_drop_overlay.h"
 
-#include "app/theme/app_colors.h"
+#include "ui/theme/app_colors.h"
 #include "desktop/shell/dsk_drop_paths.h"
 
 #include <QFont>

@@ -1,6 +1,6 @@
 #include "desktop/shell/dsk_list_column.h"
 
-#include "app/theme/ovix_theme.h"
+#include "ui/theme/ovix_theme.h"
 #include "desktop/caption/caption_bar.h"
 #include "desktop/caption/caption_drag.h"
 #include "desktop/live/dsk_conversation_model.h"

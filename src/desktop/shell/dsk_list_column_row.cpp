@@ -1,7 +1,7 @@
 #include "desktop/shell/dsk_list_column_row.h"
 
-#include "app/kit/avatar_painter.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/kit/avatar_painter.h"
+#include "ui/theme/ovix_theme.h"
 #include "desktop/live/dsk_conversation_model.h"
 #include "desktop/shell/dsk_shell_glyph.h"
 

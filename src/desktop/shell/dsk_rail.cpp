@@ -1,7 +1,7 @@
 #include "desktop/shell/dsk_rail.h"
 
-#include "app/kit/avatar_painter.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/kit/avatar_painter.h"
+#include "ui/theme/ovix_theme.h"
 #include "desktop/caption/caption_bar.h"
 #include "desktop/caption/caption_drag.h"
 #include "desktop/shell/dsk_pictures.h"

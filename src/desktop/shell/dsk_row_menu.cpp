@@ -1,6 +1,6 @@
 #include "desktop/shell/dsk_row_menu.h"
 
-#include "app/theme/app_colors.h"
+#include "ui/theme/app_colors.h"
 
 #include <QAction>
 #include <QPainter>

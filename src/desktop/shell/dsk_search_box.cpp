@@ -1,6 +1,6 @@
 #include "desktop/shell/dsk_search_box.h"
 
-#include "app/theme/ovix_theme.h"
+#include "ui/theme/ovix_theme.h"
 #include "desktop/shell/dsk_shell_glyph.h"
 #include "desktop/shell/dsk_shell_state.h"
 

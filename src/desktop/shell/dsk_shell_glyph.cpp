@@ -1,7 +1,7 @@
 #include "desktop/shell/dsk_shell_glyph.h"
 
-#include "app/kit/avatar_painter.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/kit/avatar_painter.h"
+#include "ui/theme/ovix_theme.h"
 #include "desktop/shell/dsk_pictures.h"
 #include "desktop/shell/win_avatar_look.h"
 #include "desktop/shell/win_skin_spec.h"

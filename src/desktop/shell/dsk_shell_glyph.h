@@ -1,6 +1,6 @@
 #pragma once
 
-#include "im/teams/team_directory_faces.h"
+#include "core/team_directory_faces.h"
 
 #include <QColor>
 #include <QList>

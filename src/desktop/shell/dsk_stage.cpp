@@ -1,7 +1,7 @@
 #include "desktop/shell/dsk_stage.h"
 
-#include "app/kit/brand_mark.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/kit/brand_mark.h"
+#include "ui/theme/ovix_theme.h"
 #include "desktop/caption/caption_bar.h"
 #include "desktop/controls/dsk_elided_label.h"
 #include "desktop/panes/dsk_person_card.h"

@@ -1,4 +1,4 @@
-#include "app/theme/app_colors.h"
+#include "ui/theme/app_colors.h"
 #include "desktop/host/desktop_host.h"
 #include "desktop/panes/dsk_about_pane.h"
 #include "desktop/panes/dsk_me_home.h"

@@ -1,6 +1,6 @@
 #include "desktop/shell/win_avatar.h"
 
-#include "app/theme/ovix_theme.h"
+#include "ui/theme/ovix_theme.h"
 #include "core/public_download.h"
 
 #include <QPainter>

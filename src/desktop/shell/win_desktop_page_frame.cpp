@@ -1,6 +1,6 @@
 #include "desktop/shell/win_desktop_page_frame.h"
 
-#include "app/theme/app_colors.h"
+#include "ui/theme/app_colors.h"
 #include "desktop/host/desktop_host.h"
 #include "desktop/shell/win_skin_spec.h"
 

@@ -1,9 +1,9 @@
 #include "desktop/signin/dsk_flow_open.h"
 
-#include "app/nav/page_stack.h"
-#include "app/signin/register_flow_page.h"
-#include "app/signin/reset_flow_page.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/nav/page_stack.h"
+#include "desktop/signin/flows/register_flow_page.h"
+#include "desktop/signin/flows/reset_flow_page.h"
+#include "ui/theme/ovix_theme.h"
 #include "desktop/signin/dsk_signin_window.h"
 
 namespace orvane {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/holds/access_hold.h"
-#include "app/signin/auth_flow_support.h"
+#include "holds/access_hold.h"
+#include "desktop/signin/flows/auth_flow_support.h"
 #include "core/auth_records.h"
 
 #include <QCoro/QCoroTask>

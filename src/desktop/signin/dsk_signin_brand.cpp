@@ -1,7 +1,7 @@
 #include "desktop/signin/dsk_signin_brand.h"
 
-#include "app/kit/brand_mark.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/kit/brand_mark.h"
+#include "ui/theme/ovix_theme.h"
 #include "core/brand.h"
 #include "desktop/caption/caption_bar.h"
 #include "desktop/caption/caption_drag.h"

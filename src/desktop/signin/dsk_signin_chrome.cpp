@@ -1,6 +1,6 @@
 #include "desktop/signin/dsk_signin_chrome.h"
 
-#include "app/theme/ovix_theme.h"
+#include "ui/theme/ovix_theme.h"
 #include "desktop/caption/caption_glyph.h"
 #include "desktop/controls/dsk_widths.h"
 #include "desktop/signin/dsk_signin_brand.h"

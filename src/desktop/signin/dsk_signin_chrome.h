@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/signin/auth_flow_shell.h"
+#include "desktop/signin/flows/auth_flow_shell.h"
 #include "desktop/ports/dsk_ports.h"
 
 #include <QAbstractButton>

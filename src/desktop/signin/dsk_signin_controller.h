@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/holds/access_hold.h"
+#include "holds/access_hold.h"
 #include "core/auth_records.h"
 #include "im/read/data_source.h"
 

@@ -1,6 +1,6 @@
 #include "desktop/signin/dsk_signin_page.h"
 
-#include "app/theme/ovix_theme.h"
+#include "ui/theme/ovix_theme.h"
 #include "desktop/signin/dsk_flow_open.h"
 #include "desktop/signin/dsk_signin_window.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/home/home_pages.h"
+#include "home_api/home_pages.h"
 #include "desktop/ports/dsk_ports.h"
 
 #include <functional>

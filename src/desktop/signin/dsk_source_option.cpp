@@ -1,8 +1,8 @@
 #include "desktop/signin/dsk_source_option.h"
 
-#include "app/signin/signin_label.h"
-#include "app/theme/app_colors.h"
-#include "app/theme/ovix_theme.h"
+#include "desktop/signin/flows/signin_label.h"
+#include "ui/theme/app_colors.h"
+#include "ui/theme/ovix_theme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,9 +1,9 @@
 #include "desktop/signin/dsk_source_pick.h"
 
-#include "app/kit/ovix_button.h"
-#include "app/signin/signin_label.h"
-#include "app/theme/app_colors.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/kit/ovix_button.h"
+#include "desktop/signin/flows/signin_label.h"
+#include "ui/theme/app_colors.h"
+#include "ui/theme/ovix_theme.h"
 #include "desktop/signin/dsk_source_option.h"
 
 #include <QLabel>

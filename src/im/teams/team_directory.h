@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/team_profile.h"
-#include "im/teams/team_directory_faces.h"
+#include "core/team_directory_faces.h"
 #include "imsdk/nim_team.h"
 
 #include <QList>

@@ -1,9 +1,9 @@
 #include "update/hosts/about_page.h"
 
-#include "app/kit/brand_mark.h"
-#include "app/kit/ovix_button.h"
-#include "app/nav/page_stack.h"
-#include "app/theme/ovix_scaffold.h"
+#include "ui/kit/brand_mark.h"
+#include "ui/kit/ovix_button.h"
+#include "ui/nav/page_stack.h"
+#include "ui/theme/ovix_scaffold.h"
 #include "core/brand.h"
 #include "lumet/lumet_label.h"
 #include "lumet/lumet_update_badge.h"

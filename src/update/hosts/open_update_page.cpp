@@ -1,6 +1,6 @@
 #include "update/hosts/open_update_page.h"
 
-#include "app/nav/page_stack.h"
+#include "ui/nav/page_stack.h"
 #include "update/hosts/about_page.h"
 #include "update/hosts/update_scope.h"
 #include "update/update_controller.h"

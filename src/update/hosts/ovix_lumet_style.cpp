@@ -1,8 +1,8 @@
 #include "update/hosts/ovix_lumet_style.h"
 
-#include "app/kit/twin_shower_geometry.h"
-#include "app/root/window_theme.h"
-#include "app/theme/ovix_theme.h"
+#include "ui/kit/twin_shower_geometry.h"
+#include "ui/window/window_theme.h"
+#include "ui/theme/ovix_theme.h"
 #include "core/brand.h"
 
 namespace orvane {

@@ -1,6 +1,6 @@
 #include "update/hosts/update_theme_binding.h"
 
-#include "app/root/window_theme.h"
+#include "ui/window/window_theme.h"
 
 #include <QEvent>
 #include <QWidget>

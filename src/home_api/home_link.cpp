@@ -1,0 +1,7 @@
+#include "home_api/home_link.h"
+
+namespace orvane {
+
+HomeLink::~HomeLink() = default;
+
+} // namespace orvane

@@ -1,0 +1,185 @@
+#include "ui/kit/brand_mark.h"
+
+#include "ui/kit/brand_mark_painter.h"
+#include "core/brand.h"
+
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QVBoxLayout>
+#include <QtGlobal>
+#include <cmath>
+
+namespace orvane {
+
+namespace {
+
+constexpr QRgb kAccentGreen = 0xFF2F6B49;
+constexpr int kAssetSide = 1024;
+constexpr double kImageCornerRadius = 5;
+
+// The picture of the image mark: our own white star, made once instead of shipped.
+const QImage &brandMarkAsset()
+{
+    static const QImage asset = [] {
+        QImage image(kAssetSide, kAssetSide, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const BrandMarkGeometry g = BrandMarkGeometry::forCanvas(QSizeF(kAssetSide, kAssetSide));
+        painter.setPen(QPen(Qt::white, 10 * g.a, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::white);
+        painter.drawPolygon(g.star(52));
+        return image;
+    }();
+    return asset;
+}
+
+void paintImageMark(QPainter &painter, int size, const QColor &primary)
+{
+    const QRectF square(0, 0, size, size);
+    QPainterPath clip;
+    clip.addRoundedRect(square, kImageCornerRadius, kImageCornerRadius);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setClipPath(clip);
+    painter.fillRect(square, primary);
+    // Contained and centred, so an asset that is not square is never cut.
+    const QImage &asset = brandMarkAsset();
+    QSizeF fitted = QSizeF(asset.size()).scaled(square.size(), Qt::KeepAspectRatio);
+    QRectF target(QPointF(0, 0), fitted);
+    target.moveCenter(square.center());
+    painter.drawImage(target, asset);
+}
+
+// One line of text in a box of the line height, centred in it.
+QLabel *lockupLine(const QString &text, int pixelSize, double lineHeight, const QColor &colour, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    label->setFixedHeight(int(std::ceil(pixelSize * lineHeight)));
+    return label;
+}
+
+} // namespace
+
+QString brandSlogan()
+{
+    return QStringLiteral("连接每一段对话");
+}
+
+QString brandLockupSecondary(const Brand &brand)
+{
+    return brand.welcomeName == brand.displayNameEn ? brand.displayName : brand.displayNameEn;
+}
+
+QString brandLockupSecondary()
+{
+    return brandLockupSecondary(Brand::current());
+}
+
+QColor primaryOf(const QString &configured)
+{
+    QString text = configured;
+    const qsizetype hash = text.indexOf(u'#');
+    if (hash >= 0)
+        text.remove(hash, 1);
+    text = text.trimmed();
+    // Digits only: no sign, no "0x" prefix; more than 16 digits is not a number we read.
+    bool hex = !text.isEmpty() && text.size() <= 16;
+    for (const QChar c : std::as_const(text))
+        hex = hex && ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'));
+    if (!hex)
+        return QColor::fromRgba(kAccentGreen);
+    const qulonglong value = text.toULongLong(nullptr, 16);
+    return QColor::fromRgba(0xFF000000u | QRgb(value & 0xFFFFFFu));
+}
+
+QColor primaryOf(const Brand &brand)
+{
+    return primaryOf(brand.primaryColor);
+}
+
+BrandMark::BrandMark(int size, QColor tone, QWidget *parent) : QWidget(parent), size_(size), tone_(tone)
+{
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+QSize BrandMark::sizeHint() const
+{
+    return QSize(size_, size_);
+}
+
+QPixmap BrandMark::render(int size, qreal pixelRatio, const Brand &brand)
+{
+    // The blurs make the painted mark costly: every screen that shows it shares one picture.
+    static QHash<QString, QPixmap> cache;
+    const QColor primary = primaryOf(brand);
+    const QString key = QStringLiteral("%1/%2/%3/%4")
+                            .arg(size)
+                            .arg(qRound(pixelRatio * 100))
+                            .arg(brand.paintedMark() ? 1 : 0)
+                            .arg(primary.rgba());
+    if (const auto found = cache.constFind(key); found != cache.constEnd())
+        return *found;
+    QPixmap pixmap(QSize(qRound(size * pixelRatio), qRound(size * pixelRatio)));
+    pixmap.setDevicePixelRatio(pixelRatio);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        if (brand.paintedMark())
+            BrandMarkV4Painter().paint(painter, QSizeF(size, size));
+        else
+            paintImageMark(painter, size, primary);
+    }
+    cache.insert(key, pixmap);
+    return pixmap;
+}
+
+void BrandMark::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, render(size_, devicePixelRatioF(), Brand::current()));
+}
+
+BrandLockup::BrandLockup(std::optional<int> size, BrandLockupTone tone, QWidget *parent)
+    : QWidget(parent), size_(size.value_or(kDefaultSize))
+{
+    const Brand &brand = Brand::current();
+    auto *mark = new BrandMark(size_, Qt::white, this);
+    auto *name = lockupLine(brand.welcomeName, 22, 1.3, tone.primary, this);
+    QFont nameFont = name->font();
+    nameFont.setWeight(QFont::DemiBold);
+    name->setFont(nameFont);
+    auto *secondary = lockupLine(brandLockupSecondary(brand), 14, 1.5, tone.secondary, this);
+    QFont secondaryFont = secondary->font();
+    secondaryFont.setLetterSpacing(QFont::AbsoluteSpacing, 5.88);
+    secondary->setFont(secondaryFont);
+    auto *slogan = lockupLine(brandSlogan(), 14, 1.5, tone.secondary, this);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    column->addWidget(mark, 0, Qt::AlignHCenter);
+    column->addSpacing(qRound(markGap(size_)));
+    column->addWidget(name, 0, Qt::AlignHCenter);
+    column->addSpacing(4);
+    column->addWidget(secondary, 0, Qt::AlignHCenter);
+    column->addSpacing(8);
+    column->addWidget(slogan, 0, Qt::AlignHCenter);
+}
+
+} // namespace orvane
