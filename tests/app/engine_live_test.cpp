@@ -172,7 +172,8 @@ TEST_F(EngineCompositionTest, AHoldPageAtStartUpHidesToTheTrayWhichBringsItBackA
 
     auto *close = root->home().currentPage()->findChild<QAbstractButton *>(QStringLiteral("dsk-caption-close"));
     ASSERT_NE(close, nullptr);
-    EXPECT_TRUE(shotShowsContent(*root, QStringLiteral("engine-hold-ban.png")));
+    // The page is current before the window has laid it in; the picture waits for that.
+    EXPECT_TRUE(spinUntil([this] { return shotShowsContent(*root, QStringLiteral("engine-hold-ban.png")); }));
     QTest::mouseClick(close, Qt::LeftButton);
     // Hidden to the tray, or minimised where the platform shows no tray.
     EXPECT_TRUE(spinUntil([this] { return !root->isVisible() || root->isMinimized(); }));

@@ -4,7 +4,7 @@
 #include "ui/prefs/skin_controller.h"
 #include "app/root/app_locale.h"
 #include "app/root/ovix_app.h"
-#include "app/root/portrait_shell.h"
+#include "phone/portrait_shell.h"
 #include "ui/window/window_theme.h"
 #include "home_fixture.h"
 #include "lumet/lumet_button.h"

@@ -5,7 +5,7 @@
 #include "core/client_msg_id.h"
 #include "core/core_exception.h"
 #include "desktop/live/dsk_live_team_board.h"
-#include "desktop/panes/dsk_owner_send_draft.h"
+#include "desktop/panes/teams/dsk_owner_send_draft.h"
 #include "run_task.h"
 
 namespace orvane::test {

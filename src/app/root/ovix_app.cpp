@@ -4,7 +4,7 @@
 #include "ui/nav/page_stack.h"
 #include "ui/prefs/font_weight_store.h"
 #include "ui/prefs/skin_controller.h"
-#include "app/root/portrait_shell.h"
+#include "phone/portrait_shell.h"
 #include "app/root/update_page_observer.h"
 #include "ui/window/window_theme.h"
 #include "core/core_client.h"

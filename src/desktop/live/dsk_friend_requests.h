@@ -3,7 +3,7 @@
 #include "contacts/friend_read_cursor.h"
 #include "core/auth_records.h"
 #include "core/time_source.h"
-#include "desktop/panes/dsk_friend_request_banner_model.h"
+#include "desktop/panes/contacts/dsk_friend_request_banner_model.h"
 #include "desktop/ports/dsk_port_records.h"
 
 #include <QCoro/QCoroTask>

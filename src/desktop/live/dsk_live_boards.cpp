@@ -8,7 +8,7 @@
 #include "desktop/live/dsk_live_people.h"
 #include "desktop/live/dsk_live_settings.h"
 #include "desktop/live/dsk_live_team_board.h"
-#include "desktop/panes/dsk_new_friends_pane.h"
+#include "desktop/panes/contacts/dsk_new_friends_pane.h"
 
 #include <QPointer>
 #include <utility>

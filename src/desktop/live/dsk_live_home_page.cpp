@@ -12,7 +12,7 @@
 #include "desktop/live/dsk_list_entry.h"
 #include "desktop/live/dsk_live_people.h"
 #include "desktop/ports/dsk_service_memory.h"
-#include "desktop/panes/dsk_friend_request_banner.h"
+#include "desktop/panes/contacts/dsk_friend_request_banner.h"
 #include "desktop/shell/dsk_shell_view.h"
 #include "im/session/nim_session.h"
 #include "imsdk/nim_sdk.h"

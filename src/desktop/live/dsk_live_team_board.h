@@ -3,8 +3,8 @@
 #include "home_api/home_pages.h"
 #include "core/conversation_summary.h"
 #include "core/friend_records.h"
-#include "desktop/panes/dsk_owner_send_form.h"
-#include "desktop/panes/dsk_team_snapshot.h"
+#include "desktop/panes/teams/dsk_owner_send_form.h"
+#include "desktop/panes/teams/dsk_team_snapshot.h"
 #include "desktop/ports/dsk_port_records.h"
 #include "desktop/shell/dsk_boards.h"
 

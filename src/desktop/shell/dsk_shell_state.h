@@ -2,7 +2,7 @@
 
 #include "core/time_source.h"
 #include "desktop/shell/dsk_pane.h"
-#include "desktop/panes/dsk_global_search.h"
+#include "desktop/panes/search/dsk_global_search.h"
 #include "desktop/shell/dsk_shell_cards.h"
 #include "desktop/shell/dsk_shell_inputs.h"
 #include "desktop/shortcuts/dsk_shortcuts.h"

@@ -2,8 +2,8 @@
 
 #include "core/brand.h"
 #include "desktop/controls/dsk_resize_layer.h"
-#include "desktop/panes/dsk_person_card.h"
-#include "desktop/panes/dsk_team_card.h"
+#include "desktop/panes/cards/dsk_person_card.h"
+#include "desktop/panes/cards/dsk_team_card.h"
 #include "desktop/shell/dsk_list_column.h"
 #include "desktop/shell/dsk_rail.h"
 #include "desktop/shell/dsk_search_box.h"

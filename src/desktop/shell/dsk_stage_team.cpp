@@ -1,5 +1,5 @@
 #include "core/errors.h"
-#include "desktop/panes/dsk_team_panel.h"
+#include "desktop/panes/teams/dsk_team_panel.h"
 #include "desktop/shell/dsk_shell_state.h"
 #include "desktop/shell/dsk_stage.h"
 

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "desktop/panes/cards/dsk_person_card_parts.h"
+#include "desktop/shell/dsk_shell_cards.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+namespace orvane {
+
+// What a person card holds: the person shown (resolved, with the remark and tags edited
+// here), its switches and its actions. It lives as long as the card, across the stage's
+// rebuilds; answers that arrive for an earlier person or after it is gone are dropped.
+class DskPersonCardState final : public QObject
+{
+    Q_OBJECT
+public:
+    static inline const QString kRemarkFailed = QStringLiteral("备注没有保存");
+
+    explicit DskPersonCardState(QObject *parent = nullptr);
+
+    // Hands the card its inputs. Another person record than the last one starts the card over
+    // (switches from the inputs, resolve again); true when it did.
+    bool present(const DskPerson &person, DskPersonCardActions actions);
+
+    const DskPerson &person() const { return person_; }
+    const DskPersonCardActions &actions() const { return actions_; }
+    const DskCardSwitches &switches() const { return switches_; }
+    void flip(DskCardSwitch which, bool on);
+
+    // The remark typed in the line dialog: trimmed, saved through saveRemark when there is one
+    // (a failure is reported through failed()), else kept on this card only.
+    QCoro::Task<void> editRemark(QString typed);
+    void editTags(const QString &typed);
+
+Q_SIGNALS:
+    void changed();
+    void failed(const QString &text);
+
+private:
+    QCoro::Task<void> resolve(DskPerson person, int generation);
+
+    std::optional<DskPerson> given_;
+    DskPerson person_;
+    DskPersonCardActions actions_;
+    DskCardSwitches switches_;
+    int generation_ = 0;
+};
+
+} // namespace orvane

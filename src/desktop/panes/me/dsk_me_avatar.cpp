@@ -1,0 +1,107 @@
+#include "desktop/panes/me/dsk_me_avatar.h"
+
+#include "core/core_failures.h"
+#include "desktop/ports/dsk_service_memory.h"
+
+#include <QBuffer>
+#include <QCoro/QCoroFuture>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace orvane {
+namespace {
+
+QImage dskAvatarSquare(const QImage &image, int side)
+{
+    const QImage scaled = image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return scaled.copy((scaled.width() - side) / 2, (scaled.height() - side) / 2, side, side);
+}
+
+QByteArray dskAvatarJpeg(const QImage &image, int quality)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", quality);
+    return out;
+}
+
+// Runs on a worker, where a thrown failure would lose its kind: none when unreadable.
+std::optional<QByteArray> dskAvatarReadFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+} // namespace
+
+std::optional<AvatarTiers> avatarTiersFromImageBytes(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return std::nullopt;
+    // The format comes from the data itself, never from a file name.
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    const QImage large = dskAvatarSquare(image, 640);
+    const QImage small = dskAvatarSquare(image, 256);
+    AvatarTiers tiers;
+    for (const int quality : {85, 70, 55, 40}) {
+        tiers = AvatarTiers{dskAvatarJpeg(large, quality), dskAvatarJpeg(small, quality)};
+        if (!validateAvatarTiers(tiers))
+            return tiers;
+    }
+    return tiers;
+}
+
+QCoro::Task<std::optional<QByteArray>> dskPickAvatarJpeg(std::shared_ptr<DskFilePickerMemory> picker)
+{
+    QByteArray bytes;
+    try {
+        if (!picker)
+            co_return std::nullopt;
+        const QList<DskPickedFile> picked = co_await picker->pick(false);
+        if (picked.isEmpty())
+            co_return std::nullopt;
+        const std::optional<QByteArray> read = co_await QtConcurrent::run(&dskAvatarReadFile, picked.first().path);
+        if (!read)
+            throw StateError(kDskAvatarUnreadable);
+        bytes = *read;
+    } catch (const std::exception &failure) {
+        const QString text = presentError(failure).trimmed();
+        throw DskAvatarFailure(text.isEmpty() ? kDskAvatarUnreadable : text);
+    }
+    if (bytes.isEmpty())
+        co_return std::nullopt;
+    const std::optional<AvatarTiers> tiers = avatarTiersFromImageBytes(bytes);
+    if (!tiers)
+        throw DskAvatarFailure(kDskAvatarUndecodable);
+    if (const std::optional<QString> problem = validateAvatarTiers(*tiers))
+        throw DskAvatarFailure(*problem);
+    co_return tiers->file640;
+}
+
+QCoro::Task<DskAvatarPick> dskPickAvatar(std::shared_ptr<DskFilePickerMemory> picker)
+{
+    DskAvatarPick pick;
+    try {
+        auto picked = dskPickAvatarJpeg(std::move(picker));
+        pick.bytes = co_await picked;
+    } catch (const DskAvatarFailure &failure) {
+        pick.refusal = failure.message();
+    } catch (const std::exception &) {
+        // A damaged file the decoder gave up on: the change just ends.
+    }
+    co_return pick;
+}
+
+} // namespace orvane

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "core/profile_records.h"
+#include "desktop/panes/me/dsk_profile_editor_rules.h"
+#include "desktop/shell/dsk_boards.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace orvane {
+
+class DskFilePickerMemory;
+class DskPrefStore;
+
+inline const QString kDskDownloadDirKey = QStringLiteral("dsk.download.dir");
+inline const QString kDskNotifyDesktopKey = QStringLiteral("dsk.notify.desktop");
+
+// The settings page's state and rules, created when the settings pane shows and kept while
+// it stays (a group change only closes the profile editor). It reads and acts only through
+// the board; what arrives after the page is gone is dropped.
+class DskSettingsPageState final : public QObject {
+    Q_OBJECT
+public:
+    // Asks the user before signing out: true to go on.
+    using Confirm = std::function<QCoro::Task<bool>()>;
+    // The one-field dialog: the checked text, none when cancelled.
+    using AskField = std::function<QCoro::Task<std::optional<QString>>(DskProfileFieldSpec spec, QString initial)>;
+
+    static inline const QString kSaved = QStringLiteral("已保存");
+    static inline const QString kNotSaved = QStringLiteral("没有保存");
+    static inline const QString kAvatarDone = QStringLiteral("头像已更新");
+    static inline const QString kAvatarFailed = QStringLiteral("头像没有更新");
+
+    DskSettingsPageState(QString group, DskSettingsBoard board, std::shared_ptr<DskFilePickerMemory> picker,
+                         QObject *parent = nullptr);
+
+    // A rebuild by the shell: a new board, and a changed group closes the editor.
+    void setInputs(QString group, DskSettingsBoard board);
+    const QString &group() const { return group_; }
+    const DskSettingsBoard &board() const { return board_; }
+    // The board's store, else one in memory, chosen on first use.
+    DskPrefStore &prefs();
+
+    // Reads both preferences, the ring and the profile, then shows them in one refresh.
+    QCoro::Task<void> start();
+
+    bool hasSession() const;
+    QString nameLine() const;
+    std::optional<QString> accountLine() const;
+    bool signOutOffered() const { return board_.endSession && hasSession(); }
+    // A confirmed sign-out; its failure passes on to the caller.
+    QCoro::Task<void> signOut(Confirm confirm);
+
+    bool ring() const { return ring_; }
+    bool ringConnected() const { return ringConnected_; }
+    bool desktopNotify() const { return desktopNotify_; }
+    const QString &downloadDir() const { return downloadDir_; }
+    bool working() const { return working_; }
+    QCoro::Task<void> setRing(bool on);
+    QCoro::Task<void> setDesktopNotify(bool on);
+    // The folder of one picked file becomes the download folder; its failure passes on.
+    QCoro::Task<void> changeFolder();
+
+    // The profile editor in the account group.
+    bool editorOpen() const { return editorOpen_; }
+    void openEditor();
+    void closeEditor();
+    bool saving() const { return saving_; }
+    const std::optional<QString> &status() const { return status_; }
+    const std::optional<QString> &error() const { return error_; }
+    const std::optional<ProfileInfo> &profile() const { return profile_; }
+    bool mayEdit() const { return board_.saveProfile && hasSession(); }
+    bool mayChangeAvatar() const { return board_.uploadAvatar && hasSession(); }
+    QString nickname() const;
+    QString signature() const;
+    QCoro::Task<void> editField(DskProfileField field, AskField ask);
+    QCoro::Task<void> saveProfile(std::optional<QString> nickname, std::optional<QString> signature);
+    QCoro::Task<void> changeAvatar();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QString group_;
+    DskSettingsBoard board_;
+    std::shared_ptr<DskFilePickerMemory> picker_;
+    std::shared_ptr<DskPrefStore> prefs_;
+    std::optional<ProfileInfo> profile_;
+    QString downloadDir_;
+    bool ring_ = true;
+    bool ringConnected_ = false;
+    bool desktopNotify_ = true;
+    bool editorOpen_ = false;
+    bool working_ = false;
+    bool saving_ = false;
+    std::optional<QString> error_;
+    std::optional<QString> status_;
+};
+
+} // namespace orvane

@@ -1,0 +1,200 @@
+#include "desktop/panes/social/dsk_social_teams.h"
+
+#include "ui/theme/app_colors.h"
+#include "ui/theme/ovix_theme.h"
+#include "desktop/live/dsk_conversation_model.h"
+#include "desktop/panes/social/dsk_social_entries.h"
+#include "desktop/shell/dsk_list_column_row.h"
+#include "desktop/shell/dsk_pictures.h"
+#include "desktop/shell/dsk_shell_glyph.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace orvane {
+namespace {
+constexpr double kTeamPadLeft = 12;
+constexpr double kTeamFaceSide = 40;
+
+QFont dskSocialTeamFont(int pixelSize, QFont::Weight weight = QFont::Normal)
+{
+    QFont font;
+    font.setFamilies(ovixFontFamilies());
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+// The search field's grey rounded box with its icon.
+class DskSocialSearchBox final : public QWidget
+{
+public:
+    DskSocialSearchBox(const SkinPalette &palette, QWidget *field) : palette_(&palette)
+    {
+        setObjectName(QStringLiteral("dsk-social-teams-search-box"));
+        setFixedHeight(32);
+        auto *line = new QHBoxLayout(this);
+        line->setContentsMargins(32, 0, 10, 0);
+        line->addWidget(field);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette_->neutralFill);
+        painter.drawRoundedRect(QRectF(rect()), 8, 8);
+        paintDskGlyph(painter, DskGlyph::kSearch, QRectF(10, (height() - 14) / 2.0, 14, 14), palette_->textHint);
+    }
+
+private:
+    const SkinPalette *palette_;
+};
+
+// The team rows; a click on a row opens it.
+class DskSocialTeamList final : public QListView
+{
+public:
+    DskSocialTeamList(std::function<void(const QString &)> onOpen) : onOpen_(std::move(onOpen)) {}
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QListView::mouseReleaseEvent(event);
+        if (event->button() != Qt::LeftButton || !onOpen_)
+            return;
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (index.isValid())
+            onOpen_(index.data(DskConversationModel::KeyRole).toString());
+    }
+
+private:
+    std::function<void(const QString &)> onOpen_;
+};
+
+} // namespace
+
+DskSocialTeamDelegate::DskSocialTeamDelegate(const SkinPalette &palette, QObject *parent)
+    : QStyledItemDelegate(parent), palette_(&palette)
+{
+}
+
+QSize DskSocialTeamDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return QSize(option.rect.width(), kDskSocialTeamHeight);
+}
+
+void DskSocialTeamDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index) const
+{
+    const DskEntry entry = index.data(DskConversationModel::EntryRole).value<DskEntry>();
+    if (!entry)
+        return;
+    const QRectF row = option.rect;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (option.state & QStyle::State_MouseOver)
+        painter->fillRect(row, palette_->neutralFill);
+    const QRectF face(row.left() + kTeamPadLeft, row.top() + (row.height() - kTeamFaceSide) / 2, kTeamFaceSide,
+                      kTeamFaceSide);
+    paintDskTeamFace(*painter, face, dskSessionGroupFaces(*entry));
+    const QFont font = dskSocialTeamFont(14, QFont::DemiBold);
+    const QRectF title(face.right() + 10, row.top(), qMax(0.0, row.right() - 12 - face.right() - 10), row.height());
+    painter->setFont(font);
+    painter->setPen(palette_->textPrimary);
+    painter->drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetricsF(font).elidedText(entry->title, Qt::ElideRight, title.width()));
+    painter->restore();
+}
+
+DskSocialTeams::DskSocialTeams(const SkinPalette &palette, QList<DskListEntry> rows,
+                               std::function<void(const QString &)> onOpen, QWidget *parent)
+    : QWidget(parent), rows_(std::move(rows)), onOpen_(std::move(onOpen))
+{
+    setObjectName(QStringLiteral("dsk-social-teams-pane"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    search_ = new QLineEdit;
+    search_->setObjectName(QStringLiteral("dsk-social-teams-search"));
+    search_->setPlaceholderText(QStringLiteral("搜索"));
+    search_->setFrame(false);
+    search_->setFont(dskSocialTeamFont(12));
+    search_->setAccessibleName(QStringLiteral("搜索"));
+    QPalette field = search_->palette();
+    field.setColor(QPalette::Base, Qt::transparent);
+    field.setColor(QPalette::Text, palette.textPrimary);
+    field.setColor(QPalette::PlaceholderText, palette.textHint);
+    search_->setPalette(field);
+    connect(search_, &QLineEdit::textChanged, this, [this] { render(); });
+    auto *searchRow = new QWidget;
+    auto *searchLine = new QHBoxLayout(searchRow);
+    searchLine->setContentsMargins(12, 8, 12, 8);
+    searchLine->addWidget(new DskSocialSearchBox(palette, search_));
+    column->addWidget(searchRow);
+
+    auto *bodyHost = new QWidget;
+    body_ = new QStackedLayout(bodyHost);
+    auto *list = new DskSocialTeamList([this](const QString &key) {
+        if (onOpen_)
+            onOpen_(key);
+    });
+    list_ = list;
+    list_->setObjectName(QStringLiteral("dsk-social-teams"));
+    model_ = new DskConversationModel(list_);
+    list_->setModel(model_);
+    list_->setItemDelegate(new DskSocialTeamDelegate(palette, list_));
+    dskRepaintOnPictures(list_->viewport());
+    list_->setUniformItemSizes(true);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setMouseTracking(true);
+    list_->setAttribute(Qt::WA_Hover);
+    list_->setCursor(Qt::PointingHandCursor);
+    QPalette base = list_->palette();
+    base.setColor(QPalette::Base, palette.pageBg);
+    list_->setPalette(base);
+    empty_ = new QLabel;
+    empty_->setObjectName(QStringLiteral("dsk-social-teams-empty"));
+    empty_->setTextFormat(Qt::PlainText);
+    empty_->setAlignment(Qt::AlignCenter);
+    empty_->setFont(dskSocialTeamFont(12));
+    QPalette grey = empty_->palette();
+    grey.setColor(QPalette::WindowText, palette.textHint);
+    empty_->setPalette(grey);
+    body_->addWidget(list_);
+    body_->addWidget(empty_);
+    column->addWidget(bodyHost, 1);
+    render();
+}
+
+void DskSocialTeams::setRows(QList<DskListEntry> rows)
+{
+    rows_ = std::move(rows);
+    render();
+}
+
+void DskSocialTeams::render()
+{
+    const QString query = search_->text();
+    QList<DskEntry> shown;
+    for (const DskListEntry &row : dskSocialTeamsPassing(rows_, query))
+        shown.append(std::make_shared<const DskListEntry>(row));
+    const bool none = shown.isEmpty();
+    model_->setEntries(std::move(shown));
+    empty_->setText(dskSocialTeamsEmptyText(query));
+    body_->setCurrentWidget(none ? static_cast<QWidget *>(empty_) : list_);
+}
+
+} // namespace orvane

@@ -1,0 +1,198 @@
+#include "desktop/panes/cards/dsk_person_card.h"
+#include "desktop/shell/dsk_list_column.h"
+#include "desktop/shell/dsk_search_box.h"
+#include "desktop/shell/dsk_shell_view.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+void cardsPump()
+{
+    for (int i = 0; i < 8; ++i)
+        QCoreApplication::processEvents();
+}
+
+void cardsClick(QWidget *widget)
+{
+    ASSERT_TRUE(widget);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    cardsPump();
+}
+
+DskPerson cardsLin()
+{
+    DskPerson person;
+    person.accid = QStringLiteral("lin");
+    person.name = QStringLiteral("林晓");
+    person.account = QStringLiteral("lin");
+    return person;
+}
+
+// The shell over one conversation with 林晓, who is also a friend; the boards record what
+// they are asked.
+class CardsPersonTest : public ::testing::Test
+{
+protected:
+    DskDesktopShellView &show(std::optional<QString> selected = std::nullopt)
+    {
+        DskListEntry row;
+        row.key = QStringLiteral("p:lin");
+        row.peerId = QStringLiteral("lin");
+        row.title = QStringLiteral("林晓");
+        DskThreadBoard threads;
+        threads.rows = {row};
+        threads.selectedKey = selected;
+        threads.onOpen = [this](const QString &key) { calls.append(QStringLiteral("open ") + key); };
+        DskContactBoard contacts;
+        contacts.people = {cardsLin()};
+        contacts.onMessage = [this](DskPerson person) -> QCoro::Task<std::optional<QString>> {
+            calls.append(QStringLiteral("message, card shown: %1").arg(view->state().stageCardShown()));
+            co_return QStringLiteral("p:") + person.accid;
+        };
+        contacts.saveRemark = [this](DskPerson person, QString remark) -> QCoro::Task<QString> {
+            calls.append(QStringLiteral("remark ") + person.accid + QLatin1Char(' ') + remark);
+            co_return QStringLiteral("林工");
+        };
+        DskTeamBoard teams;
+        teams.clearHistory = [this] { calls.append(QStringLiteral("clear")); };
+        DskDesktopShell inputs;
+        inputs.ports = createDskPortsFor();
+        inputs.threads = threads;
+        inputs.contacts = contacts;
+        inputs.teams = teams;
+        view = std::make_unique<DskDesktopShellView>(std::move(inputs));
+        view->resize(1024, 620);
+        view->show();
+        cardsPump();
+        return *view;
+    }
+
+    template<typename T = QWidget>
+    T *find(const QString &key) const
+    {
+        return view->findChild<T *>(key);
+    }
+
+    std::unique_ptr<DskDesktopShellView> view;
+    QStringList calls;
+};
+
+TEST_F(CardsPersonTest, SendMessageDismissesTheStageCardThenMessages)
+{
+    show();
+    view->state().presentStagePerson(cardsLin());
+    cardsPump();
+    ASSERT_TRUE(find(QStringLiteral("dsk-person-card")));
+    cardsClick(find(QStringLiteral("dsk-card-message")));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("message, card shown: 0"), QStringLiteral("open p:lin")}));
+    EXPECT_FALSE(find(QStringLiteral("dsk-person-card")));
+}
+
+TEST_F(CardsPersonTest, ClearHistoryActsOnlyForTheOpenConversation)
+{
+    struct Case
+    {
+        std::optional<QString> selected;
+        QStringList calls;
+        bool asks; // the card's own confirmation instead
+    };
+    const QList<Case> cases = {
+        {std::nullopt, {}, true},
+        {QStringLiteral("p:lin"), {QStringLiteral("clear")}, false},
+    };
+    for (const Case &c : cases) {
+        calls.clear();
+        show(c.selected);
+        view->state().presentStagePerson(cardsLin());
+        cardsPump();
+        cardsClick(find(QStringLiteral("dsk-card-clear")));
+        EXPECT_EQ(calls, c.calls) << c.selected.value_or(QStringLiteral("none")).toStdString();
+        EXPECT_EQ(find(QStringLiteral("dsk-card-clear-ask")) != nullptr, c.asks);
+        view.reset();
+    }
+}
+
+TEST_F(CardsPersonTest, SavingARemarkSendsItTrimmedAndShowsTheStoredOne)
+{
+    show();
+    view->state().presentStagePerson(cardsLin());
+    cardsPump();
+    EXPECT_EQ(find<QLabel>(QStringLiteral("dsk-person-remark-value"))->text(), QStringLiteral("未设置"));
+    cardsClick(find(QStringLiteral("dsk-card-remark")));
+    auto *line = find<QLineEdit>(QStringLiteral("dsk-card-line"));
+    ASSERT_TRUE(line);
+    line->setText(QStringLiteral("  小林  "));
+    cardsClick(find(QStringLiteral("dsk-card-line-ok")));
+    EXPECT_EQ(calls, QStringList{QStringLiteral("remark lin 小林")});
+    EXPECT_EQ(find<QLabel>(QStringLiteral("dsk-person-remark-value"))->text(), QStringLiteral("林工"));
+}
+
+TEST_F(CardsPersonTest, EscOnAStageCardClosesItAndKeepsTheSearch)
+{
+    show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->state().onSearchFocus(true);
+    view->listColumn()->searchBox()->field()->setText(QStringLiteral("林"));
+    view->state().presentStagePerson(cardsLin());
+    cardsPump();
+    QWidget *card = find(QStringLiteral("dsk-person-card"));
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->hasFocus());
+    QTest::keyClick(card, Qt::Key_Escape);
+    cardsPump();
+    EXPECT_FALSE(view->state().stageCardShown());
+    EXPECT_TRUE(view->state().searching());
+    EXPECT_EQ(view->state().searchQuery(), QStringLiteral("林"));
+    EXPECT_TRUE(find(QStringLiteral("dsk-search-list")));
+}
+
+TEST_F(CardsPersonTest, TheThreadHeadOpensThePeersCardOverTheWindow)
+{
+    show(QStringLiteral("p:lin"));
+    cardsClick(find(QStringLiteral("dsk-stage-peer")));
+    auto *name = find<QLabel>(QStringLiteral("dsk-person-name"));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text(), QStringLiteral("林晓"));
+    EXPECT_TRUE(view->state().cardOpen());
+    cardsClick(find(QStringLiteral("dsk-card-back")));
+    EXPECT_FALSE(view->state().cardOpen());
+}
+
+QCoro::Task<void> cardsAwaitDialog(QCoro::Task<void> shown, bool *closed)
+{
+    co_await std::move(shown);
+    *closed = true;
+}
+
+TEST(CardsPersonDialog, ChatSenderWithABlankNameShowsTheAccountAndCannotMessage)
+{
+    QWidget window;
+    window.resize(900, 620);
+    window.show();
+    bool closed = false;
+    cardsAwaitDialog(showDskPersonCard(&window, dskChatSenderPerson(QStringLiteral("u42"), QStringLiteral("  "), {}),
+                                       DskPersonCardActions{}),
+                     &closed);
+    cardsPump();
+    auto *name = window.findChild<QLabel *>(QStringLiteral("dsk-person-name"));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text(), QStringLiteral("u42"));
+    EXPECT_FALSE(window.findChild<QWidget *>(QStringLiteral("dsk-card-message"))->isEnabled());
+    // A click on the card's text is the card's; only the veil around it closes the dialog.
+    cardsClick(name);
+    EXPECT_FALSE(closed);
+    cardsClick(window.findChild<QWidget *>(QStringLiteral("dsk-card-back")));
+    EXPECT_TRUE(closed);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window.findChild<QWidget *>(QStringLiteral("dsk-person-card")));
+}
+
+} // namespace
+} // namespace orvane
