@@ -3,9 +3,9 @@
 // are friends, with a conversation and a team.
 // Administrator commands (release, ban, lock, …) are typed on the console, or sent to the
 // running server with `orvane-devserver --admin "<command>"`.
-#include "core/errors.h"
-#include "core/redact.h"
-#include "core/time_source.h"
+#include "core/transport/errors.h"
+#include "core/base/redact.h"
+#include "core/base/time_source.h"
 #include "devserver/server/dev_admin_channel.h"
 #include "devserver/server/dev_server.h"
 

@@ -1,7 +1,7 @@
 #include "chat/screens/chat_page_state.h"
-#include "core/auth_api.h"
-#include "core/io_core_client.h"
-#include "core/time_source.h"
+#include "core/api/auth_api.h"
+#include "core/api/io_core_client.h"
+#include "core/base/time_source.h"
 #include "devserver/server/dev_accounts.h"
 #include "devserver/server/dev_server.h"
 

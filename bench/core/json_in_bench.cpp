@@ -1,5 +1,5 @@
-#include "core/core_transport.h"
-#include "core/json_in.h"
+#include "core/transport/core_transport.h"
+#include "core/base/json_in.h"
 
 #include <QByteArray>
 #include <string>

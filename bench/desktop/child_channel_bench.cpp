@@ -1,5 +1,5 @@
 #include "core/async/one_shot.h"
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 #include "desktop/child/dsk_child_host.h"
 #include "desktop/child/dsk_child_serve.h"
 #include "desktop/child/dsk_child_slot.h"

@@ -1,5 +1,5 @@
-#include "core/conversation_summary.h"
-#include "core/friend_records.h"
+#include "core/records/conversation_summary.h"
+#include "core/records/friend_records.h"
 #include "desktop/live/dsk_live_home.h"
 
 #include <QCoreApplication>

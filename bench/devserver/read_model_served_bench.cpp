@@ -2,9 +2,9 @@
 // server in this process: one account with 1,000 one-to-one conversations, one of them with
 // a 10,000-message history. The store is seeded through the IM service directly; seeding and
 // the sign-in of a warm client are outside the timed loops.
-#include "core/auth_api.h"
-#include "core/io_core_client.h"
-#include "core/time_source.h"
+#include "core/api/auth_api.h"
+#include "core/api/io_core_client.h"
+#include "core/base/time_source.h"
 #include "devserver/client/dev_im_client.h"
 #include "devserver/server/dev_accounts.h"
 #include "devserver/server/dev_server.h"

@@ -1,8 +1,8 @@
 // Against the development server in this process: from the password sign-in of the product
 // API to a signed-in IM client whose first sync has finished ("IM-ready").
-#include "core/auth_api.h"
-#include "core/io_core_client.h"
-#include "core/time_source.h"
+#include "core/api/auth_api.h"
+#include "core/api/io_core_client.h"
+#include "core/base/time_source.h"
 #include "devserver/server/dev_accounts.h"
 #include "devserver/server/dev_server.h"
 #include "imsdk/nim_conversation_service.h"

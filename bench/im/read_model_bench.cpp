@@ -1,5 +1,5 @@
-#include "core/conversation_summary.h"
-#include "core/errors.h"
+#include "core/records/conversation_summary.h"
+#include "core/transport/errors.h"
 #include "im/read/chat_read_provider.h"
 #include "im/read/conversation_rows.h"
 #include "im/read/nim_conversation_mapping.h"

@@ -1,7 +1,7 @@
 // The IM service over the wire: the round trip of a message from one client's send to the
 // peer's receive stream, sustained delivery with 2 and with 50 connected clients, and the
 // memory the service holds for 10,000 stored messages.
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 #include "imsdk/nim_conversation.h"
 #include "imsdk/nim_login_service.h"
 #include "imsdk/nim_message_service.h"

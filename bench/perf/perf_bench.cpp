@@ -23,7 +23,7 @@
 #include "imsdk_service/service_conversations.h"
 #include "imsdk_service/service_messages.h"
 #include "imsdk_wire/wire_codec.h"
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "devserver/client/dev_im_client.h"
 
-#include "core/io_core_client.h"
-#include "core/time_source.h"
+#include "core/api/io_core_client.h"
+#include "core/base/time_source.h"
 #include "devserver/server/dev_server.h"
 #include "imsdk/nim_conversation_service.h"
 #include "imsdk/nim_sdk.h"

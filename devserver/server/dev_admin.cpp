@@ -1,6 +1,6 @@
 #include "devserver/server/dev_admin.h"
 
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 #include "devserver/server/auth_holds.h"
 #include "devserver/server/dev_accounts.h"
 #include "devserver/server/dev_context.h"

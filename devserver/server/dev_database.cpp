@@ -1,6 +1,6 @@
 #include "devserver/server/dev_database.h"
 
-#include "core/errors.h"
+#include "core/transport/errors.h"
 
 #include <QSqlError>
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "devserver/server/dev_demo_world.h"
 
-#include "core/errors.h"
-#include "core/json.h"
+#include "core/transport/errors.h"
+#include "core/base/json.h"
 #include "devserver/server/dev_accounts.h"
 #include "devserver/server/dev_context.h"
 #include "devserver/server/dev_database.h"

@@ -1,6 +1,6 @@
 #include "devserver/server/dev_http_server.h"
 
-#include "core/json_in.h"
+#include "core/base/json_in.h"
 #include "imsdk_host/http_framing.h"
 #include "imsdk_host/loopback_host.h"
 

@@ -1,6 +1,6 @@
 #include "devserver/server/dev_request.h"
 
-#include "core/json_read.h"
+#include "core/base/json_read.h"
 #include "devserver/server/dev_reply.h"
 
 namespace orvane {

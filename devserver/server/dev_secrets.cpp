@@ -1,6 +1,6 @@
 #include "devserver/server/dev_secrets.h"
 
-#include "core/errors.h"
+#include "core/transport/errors.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

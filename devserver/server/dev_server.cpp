@@ -1,6 +1,6 @@
 #include "devserver/server/dev_server.h"
 
-#include "core/redact.h"
+#include "core/base/redact.h"
 #include "devserver/server/block_send_guard.h"
 #include "devserver/server/dev_accounts.h"
 #include "devserver/server/dev_admin.h"

@@ -1,6 +1,6 @@
 #include "devserver/server/dev_server_key.h"
 
-#include "core/errors.h"
+#include "core/transport/errors.h"
 
 #include <QFile>
 #include <sodium.h>

@@ -1,6 +1,6 @@
 #include "devserver/server/dev_sessions.h"
 
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 #include "devserver/server/dev_database.h"
 #include "devserver/server/dev_secrets.h"
 

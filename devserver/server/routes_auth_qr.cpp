@@ -7,7 +7,7 @@
 #include "devserver/server/dev_sessions.h"
 #include "devserver/server/routes_auth_common.h"
 
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 
 #include <QRegularExpression>
 

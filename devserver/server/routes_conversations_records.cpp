@@ -1,6 +1,6 @@
 #include "devserver/server/routes_conversations_records.h"
 
-#include "core/chat_card.h"
+#include "core/records/chat_card.h"
 #include "devserver/server/dev_accounts.h"
 #include "devserver/server/dev_context.h"
 #include "devserver/server/dev_request.h"

@@ -5,7 +5,7 @@
 #include "devserver/server/dev_secrets.h"
 #include "devserver/server/routes_files_multipart.h"
 
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 
 #include <QUrl>
 

@@ -14,7 +14,7 @@ bool devHasBlocked(DevDatabase &db, const QString &owner, const QString &other);
 
 } // namespace orvane
 
-#include "core/json.h"
+#include "core/base/json.h"
 #include "devserver/server/dev_reply.h"
 
 namespace orvane {

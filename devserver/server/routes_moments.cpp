@@ -1,4 +1,4 @@
-#include "core/json_in.h"
+#include "core/base/json_in.h"
 #include "devserver/server/dev_accounts.h"
 #include "devserver/server/dev_context.h"
 #include "devserver/server/dev_database.h"

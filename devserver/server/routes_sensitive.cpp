@@ -3,7 +3,7 @@
 #include "devserver/server/dev_routes.h"
 #include "devserver/server/routes_conversations_records.h"
 
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 
 #include <QCryptographicHash>
 #include <memory>

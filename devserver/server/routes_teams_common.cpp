@@ -1,7 +1,7 @@
 #include "devserver/server/routes_teams_common.h"
 #include "devserver/server/routes_conversations_rows.h"
 
-#include "core/json_in.h"
+#include "core/base/json_in.h"
 #include "devserver/server/dev_accounts.h"
 #include "devserver/server/dev_context.h"
 #include "devserver/server/dev_database.h"

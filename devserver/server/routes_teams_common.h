@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/json.h"
+#include "core/base/json.h"
 #include "devserver/server/dev_database.h"
 #include "devserver/server/dev_reply.h"
 #include "devserver/server/dev_request.h"

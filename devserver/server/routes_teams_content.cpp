@@ -1,4 +1,4 @@
-#include "core/json_in.h"
+#include "core/base/json_in.h"
 #include "devserver/server/dev_context.h"
 #include "devserver/server/routes_teams_common.h"
 #include "imsdk/nim_message_records.h"

@@ -1,7 +1,7 @@
 #include "devserver/server/team_send_guard.h"
 
-#include "core/json_in.h"
-#include "core/speak_span.h"
+#include "core/base/json_in.h"
+#include "core/records/speak_span.h"
 #include "devserver/server/dev_database.h"
 #include "imsdk/nim_codes.h"
 #include "imsdk/nim_team.h"

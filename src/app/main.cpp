@@ -1,7 +1,7 @@
 #include "app/entry/engine_start.h"
 #include "app/root/app_locale.h"
 #include "app/root/ovix_app.h"
-#include "core/errors.h"
+#include "core/transport/errors.h"
 
 #include <QApplication>
 #include <QTextStream>

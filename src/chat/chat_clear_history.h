@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/auth_records.h"
-#include "core/conversation_summary.h"
-#include "core/json.h"
-#include "core/time_source.h"
+#include "core/records/auth_records.h"
+#include "core/records/conversation_summary.h"
+#include "core/base/json.h"
+#include "core/base/time_source.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

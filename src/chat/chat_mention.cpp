@@ -1,7 +1,7 @@
 #include "chat/chat_mention.h"
 
 #include "contacts/person_name_book.h"
-#include "core/person_names.h"
+#include "core/records/person_names.h"
 
 #include <QSet>
 #include <algorithm>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/chat_mention.h"
-#include "core/chat_quote.h"
-#include "core/json.h"
-#include "core/team_profile.h"
+#include "core/records/chat_mention.h"
+#include "core/records/chat_quote.h"
+#include "core/base/json.h"
+#include "core/records/team_profile.h"
 
 #include <QList>
 #include <QPair>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/chat_message.h"
-#include "core/chat_quote.h"
-#include "core/time_source.h"
+#include "core/records/chat_message.h"
+#include "core/records/chat_quote.h"
+#include "core/base/time_source.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chat/chat_clear_history.h"
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 #include "imsdk/nim_message.h"
 
 #include <QCoro/QCoroTask>

@@ -4,8 +4,8 @@
 #include "chat/rows/chat_message_kind.h"
 #include "chat/screens/chat_recall_notices.h"
 #include "contacts/person_name_book.h"
-#include "core/person_names.h"
-#include "core/text_cut.h"
+#include "core/records/person_names.h"
+#include "core/base/text_cut.h"
 
 #include <QRegularExpression>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/chat_message.h"
-#include "core/chat_quote.h"
-#include "core/peer_info.h"
-#include "core/team_profile.h"
+#include "core/records/chat_message.h"
+#include "core/records/chat_quote.h"
+#include "core/records/peer_info.h"
+#include "core/records/team_profile.h"
 
 #include <QSet>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "chat/rows/chat_message_kind.h"
 #include "chat/screens/chat_recall_notices.h"
 #include "chat/select/chat_multi_select.h"
-#include "core/core_exception.h"
+#include "core/transport/core_exception.h"
 #include "imsdk/nim_codes.h"
 
 #include <QSet>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "chat/rows/chat_display_slots.h"
-#include "core/chat_message.h"
-#include "core/time_source.h"
+#include "core/records/chat_message.h"
+#include "core/base/time_source.h"
 #include "im/send/message_merge.h"
 #include "im/send/message_ops_rules.h"
 

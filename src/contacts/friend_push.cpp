@@ -1,7 +1,7 @@
 #include "contacts/friend_push.h"
 
 #include "contacts/friend_ids.h"
-#include "core/json_in.h"
+#include "core/base/json_in.h"
 
 #include <QMetaObject>
 

@@ -2,8 +2,8 @@
 
 #include "contacts/friend_ids.h"
 #include "contacts/friend_read_cursor.h"
-#include "core/json.h"
-#include "core/json_in.h"
+#include "core/base/json.h"
+#include "core/base/json_in.h"
 #include "platform/account_text_store.h"
 #include "platform/secure_storage_factory.h"
 #include "platform/store_key.h"

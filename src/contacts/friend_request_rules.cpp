@@ -1,8 +1,8 @@
 #include "contacts/friend_request_rules.h"
 
 #include "contacts/person_name_book.h"
-#include "core/friend_records.h"
-#include "core/person_names.h"
+#include "core/records/friend_records.h"
+#include "core/records/person_names.h"
 
 namespace orvane {
 

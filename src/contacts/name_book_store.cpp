@@ -1,7 +1,7 @@
 #include "contacts/name_book_store.h"
 
-#include "core/json.h"
-#include "core/json_in.h"
+#include "core/base/json.h"
+#include "core/base/json_in.h"
 #include "platform/account_text_store.h"
 #include "platform/secure_storage_factory.h"
 #include "platform/store_key.h"

@@ -1,7 +1,7 @@
 #include "contacts/person_name_book.h"
 
-#include "core/conversation_summary.h"
-#include "core/person_names.h"
+#include "core/records/conversation_summary.h"
+#include "core/records/person_names.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,8 +1,8 @@
 #include "holds/access_hold.h"
 
-#include "core/core_exception.h"
-#include "core/core_time.h"
-#include "core/json_read.h"
+#include "core/transport/core_exception.h"
+#include "core/base/core_time.h"
+#include "core/base/json_read.h"
 
 namespace orvane {
 namespace {

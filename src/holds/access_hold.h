@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/kick_hub.h"
-#include "core/time_source.h"
+#include "core/transport/kick_hub.h"
+#include "core/base/time_source.h"
 
 #include <QString>
 #include <exception>

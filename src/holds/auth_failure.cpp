@@ -1,7 +1,7 @@
 #include "holds/auth_failure.h"
 
-#include "core/core_exception.h"
-#include "core/core_failures.h"
+#include "core/transport/core_exception.h"
+#include "core/transport/core_failures.h"
 
 namespace orvane {
 

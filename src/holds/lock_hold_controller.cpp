@@ -1,6 +1,6 @@
 #include "holds/lock_hold_controller.h"
 
-#include "core/core_time.h"
+#include "core/base/core_time.h"
 
 namespace orvane {
 

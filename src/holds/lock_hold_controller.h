@@ -1,7 +1,7 @@
 #pragma once
 
 #include "holds/access_hold.h"
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 
 #include <QObject>
 #include <QString>

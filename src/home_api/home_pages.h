@@ -1,7 +1,7 @@
 #pragma once
 
 #include "holds/access_hold.h"
-#include "core/auth_records.h"
+#include "core/records/auth_records.h"
 #include "notices/message_notify.h"
 
 #include <QCoro/QCoroTask>

@@ -1,7 +1,7 @@
 #include "imsdk_client/client_core.h"
 
 #include "core/async/one_shot.h"
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 #include "imsdk/nim_conversation_service.h"
 #include "imsdk/nim_login_service.h"
 #include "imsdk_client/client_local_db.h"

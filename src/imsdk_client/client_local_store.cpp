@@ -1,8 +1,8 @@
 #include "imsdk_client/client_local_store.h"
 
-#include "core/debug_log.h"
-#include "core/errors.h"
-#include "core/json_in.h"
+#include "core/base/debug_log.h"
+#include "core/transport/errors.h"
+#include "core/base/json_in.h"
 #include "imsdk/nim_init_options.h"
 #include "imsdk_wire/wire_codec.h"
 #include "platform/data_key.h"

@@ -2,7 +2,7 @@
 
 #include "core/async/one_shot.h"
 #include "core/async/sleep.h"
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 #include "imsdk/nim_codes.h"
 #include "imsdk/nim_failure.h"
 

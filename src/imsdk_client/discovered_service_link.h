@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/one_shot.h"
-#include "core/http1_client.h"
+#include "core/transport/http1_client.h"
 #include "imsdk_client/service_link.h"
 
 #include <QNetworkAccessManager>

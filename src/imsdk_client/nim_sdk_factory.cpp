@@ -1,7 +1,7 @@
 #include "imsdk_client/nim_sdk_factory.h"
 
-#include "core/brand.h"
-#include "core/time_source.h"
+#include "core/base/brand.h"
+#include "core/base/time_source.h"
 #include "imsdk_client/client_nim_sdk.h"
 #include "imsdk_client/discovered_service_link.h"
 

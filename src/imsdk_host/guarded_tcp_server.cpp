@@ -1,6 +1,6 @@
 #include "imsdk_host/guarded_tcp_server.h"
 
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 
 #include <QEvent>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "imsdk_host/host_connection.h"
 
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 #include "imsdk_host/carrier_frame_guard.h"
 #include "imsdk_service/wire_session.h"
 #include "imsdk_wire/wire_frame.h"

@@ -1,6 +1,6 @@
 #include "imsdk_host/host_http_server.h"
 
-#include "core/json.h"
+#include "core/base/json.h"
 #include "imsdk/nim_storage_records.h"
 #include "imsdk_host/host_tcp_server.h"
 #include "imsdk_host/http_framing.h"

@@ -1,6 +1,6 @@
 #include "imsdk_service/im_service_side.h"
 
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 #include "imsdk_service/service_accounts.h"
 #include "imsdk_service/service_collections.h"
 #include "imsdk_wire/service_connection.h"

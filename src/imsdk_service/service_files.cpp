@@ -1,6 +1,6 @@
 #include "imsdk_service/service_files.h"
 
-#include "core/json_read.h"
+#include "core/base/json_read.h"
 #include "imsdk_service/service_store.h"
 #include "imsdk_wire/wire_codec.h"
 

@@ -1,6 +1,6 @@
 #include "imsdk_service/service_guards.h"
 
-#include "core/json_in.h"
+#include "core/base/json_in.h"
 #include "imsdk_service/im_service_side.h"
 #include "imsdk_service/service_accounts.h"
 #include "imsdk_service/service_teams.h"

@@ -1,6 +1,6 @@
 #include "imsdk_service/service_messages.h"
 
-#include "core/json.h"
+#include "core/base/json.h"
 #include "imsdk_service/im_service_side.h"
 #include "imsdk/nim_codes.h"
 #include "imsdk/nim_conversation.h"

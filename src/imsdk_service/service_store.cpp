@@ -1,6 +1,6 @@
 #include "imsdk_service/service_store.h"
 
-#include "core/json_in.h"
+#include "core/base/json_in.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

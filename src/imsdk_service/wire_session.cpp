@@ -1,6 +1,6 @@
 #include "imsdk_service/wire_session.h"
 
-#include "core/json_in.h"
+#include "core/base/json_in.h"
 #include "imsdk/nim_codes.h"
 #include "imsdk_service/im_service_side.h"
 #include "imsdk_service/service_limits.h"

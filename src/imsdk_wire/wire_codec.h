@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/json.h"
+#include "core/base/json.h"
 #include "imsdk/nim_attachment.h"
 #include "imsdk/nim_conversation.h"
 #include "imsdk/nim_friend_records.h"

@@ -1,6 +1,6 @@
 #include "imsdk_wire/wire_frame.h"
 
-#include "core/json_in.h"
+#include "core/base/json_in.h"
 #include "imsdk_wire/wire_codec.h"
 
 namespace orvane {

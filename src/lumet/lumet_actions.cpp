@@ -1,7 +1,7 @@
 #include "lumet/lumet_actions.h"
 
-#include "core/debug_log.h"
-#include "core/errors.h"
+#include "core/base/debug_log.h"
+#include "core/transport/errors.h"
 
 namespace orvane {
 

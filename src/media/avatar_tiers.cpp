@@ -1,6 +1,6 @@
 #include "media/avatar_tiers.h"
 
-#include "core/image_dimensions.h"
+#include "core/base/image_dimensions.h"
 
 #include <QMetaType>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "media/chat_http_fetch.h"
 
 #include "core/async/one_shot.h"
-#include "core/debug_log.h"
-#include "core/http1_client.h"
-#include "core/http_exchange.h"
+#include "core/base/debug_log.h"
+#include "core/transport/http1_client.h"
+#include "core/transport/http_exchange.h"
 #include "media/chat_file_errors.h"
 #include "media/media_limits.h"
 

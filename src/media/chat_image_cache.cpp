@@ -1,7 +1,7 @@
 #include "media/chat_image_cache.h"
 
-#include "core/debug_log.h"
-#include "core/md5.h"
+#include "core/base/debug_log.h"
+#include "core/base/md5.h"
 #include "media/cache_files.h"
 #include "media/chat_file_cache.h"
 #include "media/chat_file_errors.h"

@@ -1,7 +1,7 @@
 #include "media/file_bubble_memory.h"
 
-#include "core/file_names.h"
-#include "core/message_body.h"
+#include "core/base/file_names.h"
+#include "core/records/message_body.h"
 
 namespace orvane::media {
 namespace {

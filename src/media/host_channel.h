@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/errors.h"
+#include "core/transport/errors.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

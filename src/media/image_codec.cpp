@@ -1,6 +1,6 @@
 #include "media/image_codec.h"
 
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "media/media_limits.h"
 #include "media/media_workers.h"
 

@@ -1,7 +1,7 @@
 #include "media/image_compress.h"
 
-#include "core/errors.h"
-#include "core/file_names.h"
+#include "core/transport/errors.h"
+#include "core/base/file_names.h"
 #include "media/host_channel.h"
 #include "media/media_labels.h"
 #include "media/media_limits.h"

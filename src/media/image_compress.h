@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/image_dimensions.h"
+#include "core/base/image_dimensions.h"
 #include "media/image_codec.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "media/media_labels.h"
 
-#include "core/file_names.h"
+#include "core/base/file_names.h"
 
 #include <QStringList>
 

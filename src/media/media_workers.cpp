@@ -1,7 +1,7 @@
 #include "media/media_workers.h"
 
-#include "core/image_dimensions.h"
-#include "core/md5.h"
+#include "core/base/image_dimensions.h"
+#include "core/base/md5.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>

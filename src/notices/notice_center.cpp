@@ -1,7 +1,7 @@
 #include "notices/notice_center.h"
 
 #include "contacts/friend_push.h"
-#include "core/debug_log.h"
+#include "core/base/debug_log.h"
 #include "imsdk/nim_notification_service.h"
 #include "notices/notice_kinds.h"
 

@@ -1,6 +1,6 @@
 #include "notices/notice_kinds.h"
 
-#include "core/json_in.h"
+#include "core/base/json_in.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #include "platform/account_text_store.h"
 
-#include "core/debug_log.h"
-#include "core/errors.h"
+#include "core/base/debug_log.h"
+#include "core/transport/errors.h"
 #include "platform/secure_storage.h"
 #include "platform/store_write_chain.h"
 

@@ -1,6 +1,6 @@
 #include "platform/data_key_vault.h"
 
-#include "core/debug_log.h"
+#include "core/base/debug_log.h"
 #include "platform/secure_storage.h"
 
 #include <QCoro/QCoroSignal>

@@ -1,6 +1,6 @@
 #include "platform/secure_storage_factory.h"
 
-#include "core/brand.h"
+#include "core/base/brand.h"
 #include "platform/data_key_vault.h"
 #include "platform/vault_secure_storage.h"
 

@@ -1,6 +1,6 @@
 #include "platform/store_key.h"
 
-#include "core/brand.h"
+#include "core/base/brand.h"
 
 namespace orvane {
 

@@ -1,7 +1,7 @@
 #include "platform/store_write_chain.h"
 
-#include "core/debug_log.h"
-#include "core/errors.h"
+#include "core/base/debug_log.h"
+#include "core/transport/errors.h"
 
 #include <exception>
 

@@ -1,7 +1,7 @@
 #include "platform/vault_secure_storage.h"
 
 #include "core/async/deadline.h"
-#include "core/debug_log.h"
+#include "core/base/debug_log.h"
 #include "platform/data_key_vault.h"
 #include "platform/encrypted_file_storage.h"
 #include "platform/memory_secure_storage.h"

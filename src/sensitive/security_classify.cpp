@@ -1,6 +1,6 @@
 #include "sensitive/security_classify.h"
 
-#include "core/core_exception.h"
+#include "core/transport/core_exception.h"
 
 #include <QStringList>
 #include <limits>

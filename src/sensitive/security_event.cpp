@@ -1,6 +1,6 @@
 #include "sensitive/security_event.h"
 
-#include "core/core_time.h"
+#include "core/base/core_time.h"
 
 #include <QDate>
 #include <QDateTime>

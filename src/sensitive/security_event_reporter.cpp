@@ -1,8 +1,8 @@
 #include "sensitive/security_event_reporter.h"
 
 #include "core/async/one_shot.h"
-#include "core/core_exception.h"
-#include "core/core_time.h"
+#include "core/transport/core_exception.h"
+#include "core/base/core_time.h"
 #include "sensitive/security_classify.h"
 #include "sensitive/security_event_store.h"
 

@@ -1,6 +1,6 @@
 #include "sensitive/security_event_store.h"
 
-#include "core/json_in.h"
+#include "core/base/json_in.h"
 #include "platform/secure_storage.h"
 #include "platform/secure_storage_factory.h"
 #include "platform/store_key.h"

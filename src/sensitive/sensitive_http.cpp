@@ -1,10 +1,10 @@
 #include "sensitive/sensitive_http.h"
 
-#include "core/core_url.h"
-#include "core/debug_log.h"
-#include "core/errors.h"
-#include "core/http1_client.h"
-#include "core/http_exchange.h"
+#include "core/transport/core_url.h"
+#include "core/base/debug_log.h"
+#include "core/transport/errors.h"
+#include "core/transport/http1_client.h"
+#include "core/transport/http_exchange.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -1,8 +1,8 @@
 #include "sensitive/sensitive_lexicon.h"
 
 #include "core/async/sleep.h"
-#include "core/brand.h"
-#include "core/time_source.h"
+#include "core/base/brand.h"
+#include "core/base/time_source.h"
 
 #include <chrono>
 

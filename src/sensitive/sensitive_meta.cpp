@@ -1,8 +1,8 @@
 #include "sensitive/sensitive_meta.h"
 
-#include "core/json.h"
-#include "core/json_in.h"
-#include "core/json_read.h"
+#include "core/base/json.h"
+#include "core/base/json_in.h"
+#include "core/base/json_read.h"
 
 #include <QRegularExpression>
 #include <QUtf8StringView>

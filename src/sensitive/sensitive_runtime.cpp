@@ -1,8 +1,8 @@
 #include "sensitive/sensitive_runtime.h"
 
-#include "core/core_url.h"
-#include "core/errors.h"
-#include "core/time_source.h"
+#include "core/transport/core_url.h"
+#include "core/transport/errors.h"
+#include "core/base/time_source.h"
 #include "sensitive/sha256_hex.h"
 
 #include <QPointer>

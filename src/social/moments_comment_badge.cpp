@@ -1,6 +1,6 @@
 #include "social/moments_comment_badge.h"
 
-#include "core/core_client.h"
+#include "core/api/core_client.h"
 
 #include <QPointer>
 #include <chrono>

@@ -1,8 +1,8 @@
 #include "update/update_client.h"
 
-#include "core/core_url.h"
-#include "core/debug_log.h"
-#include "core/time_source.h"
+#include "core/transport/core_url.h"
+#include "core/base/debug_log.h"
+#include "core/base/time_source.h"
 #include "update/update_links.h"
 #include "update/update_versions.h"
 

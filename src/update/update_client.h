@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "update/update_fetch.h"
 #include "update/update_manifest.h"
 

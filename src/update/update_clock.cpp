@@ -1,6 +1,6 @@
 #include "update/update_clock.h"
 
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 
 #include <chrono>
 

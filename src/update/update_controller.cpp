@@ -1,6 +1,6 @@
 #include "update/update_controller.h"
 
-#include "core/debug_log.h"
+#include "core/base/debug_log.h"
 #include "update/update_clock.h"
 #include "update/update_links.h"
 #include "update/update_skip_store.h"

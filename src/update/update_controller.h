@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 #include "lumet/lumet_view_state.h"
 #include "update/startup_update_source.h"
 #include "update/update_client.h"

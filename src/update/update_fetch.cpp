@@ -1,8 +1,8 @@
 #include "update/update_fetch.h"
 
-#include "core/debug_log.h"
-#include "core/http1_client.h"
-#include "core/http_exchange.h"
+#include "core/base/debug_log.h"
+#include "core/transport/http1_client.h"
+#include "core/transport/http_exchange.h"
 #include "update/update_manifest.h"
 
 #include <QNetworkAccessManager>

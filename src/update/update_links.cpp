@@ -1,6 +1,6 @@
 #include "update/update_links.h"
 
-#include "core/brand.h"
+#include "core/base/brand.h"
 
 namespace orvane {
 namespace {

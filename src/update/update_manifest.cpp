@@ -1,7 +1,7 @@
 #include "update/update_manifest.h"
 
-#include "core/json_in.h"
-#include "core/json_read.h"
+#include "core/base/json_in.h"
+#include "core/base/json_read.h"
 #include "update/update_versions.h"
 #include "update/version_policy.h"
 

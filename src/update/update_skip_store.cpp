@@ -1,6 +1,6 @@
 #include "update/update_skip_store.h"
 
-#include "core/debug_log.h"
+#include "core/base/debug_log.h"
 #include "platform/secure_storage.h"
 #include "platform/secure_storage_factory.h"
 #include "platform/store_write_chain.h"

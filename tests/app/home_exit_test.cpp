@@ -5,7 +5,7 @@
 #include "app/session/auth_session_controller.h"
 #include "app/session/session_edits.h"
 #include "contacts/person_name_book.h"
-#include "core/kick_hub.h"
+#include "core/transport/kick_hub.h"
 #include "im/session/nim_session.h"
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"

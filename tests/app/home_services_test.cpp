@@ -5,7 +5,7 @@
 
 #include "contacts/friend_notice_router.h"
 #include "core/async/one_shot.h"
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "im/housekeeping/conv_cloud_delete_queue.h"
 #include "im/housekeeping/conv_cloud_delete_store.h"
 #include "notices/message_notify.h"

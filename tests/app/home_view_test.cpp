@@ -6,7 +6,7 @@
 #include "ui/kit/ovix_button.h"
 #include "ui/kit/ovix_toast.h"
 #include "ui/nav/page_stack.h"
-#include "core/kick_hub.h"
+#include "core/transport/kick_hub.h"
 #include "run_task.h"
 
 #include <QDir>

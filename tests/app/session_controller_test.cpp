@@ -1,7 +1,7 @@
 #include "app/session/auth_session_controller.h"
 #include "app/session/session_edits.h"
 #include "app/session/session_store.h"
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"
 

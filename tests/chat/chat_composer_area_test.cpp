@@ -3,7 +3,7 @@
 #include "chat/screens/chat_composer_area.h"
 #include "chat/screens/chat_page.h"
 #include "chat_page_fixture.h"
-#include "core/json_in.h"
+#include "core/base/json_in.h"
 #include "run_task.h"
 #include "shot.h"
 

@@ -2,7 +2,7 @@
 #include "chat/composer/clipboard_image_size.h"
 #include "chat/composer/clipboard_source.h"
 #include "chat/composer/win_clipboard_reader.h"
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "media/image_codec.h"
 #include "run_task.h"
 

@@ -1,7 +1,7 @@
 #include "chat/composer/dsk_local_read_io.h"
 #include "chat/composer/dsk_save_io.h"
 #include "chat/composer/win_composer_pick_io.h"
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "run_task.h"
 
 #include <QBuffer>

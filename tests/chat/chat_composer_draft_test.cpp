@@ -9,7 +9,7 @@
 #include "chat/composer/chat_draft_store.h"
 #include "media/chat_file_cache.h"
 #include "core/async/one_shot.h"
-#include "core/json_in.h"
+#include "core/base/json_in.h"
 #include "run_task.h"
 #include "sensitive/aho_corasick.h"
 #include "sensitive/sensitive_lexicon.h"

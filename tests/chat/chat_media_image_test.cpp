@@ -2,7 +2,7 @@
 #include "chat/media/chat_image_loader.h"
 #include "chat/media/chat_image_preview.h"
 #include "core/async/one_shot.h"
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "media/chat_file_errors.h"
 #include "run_task.h"
 

@@ -7,7 +7,7 @@
 #include "chat/widgets/chat_action_menu.h"
 #include "chat/widgets/chat_edit_dialog.h"
 #include "chat/widgets/chat_forward_picker.h"
-#include "core/brand.h"
+#include "core/base/brand.h"
 #include "im/session/nim_db_key.h"
 #include "im/session/nim_session.h"
 #include "im/session/nim_token_store.h"

@@ -1,7 +1,7 @@
 #include "chat/chat_clear_store.h"
 #include "chat/chat_notice.h"
 #include "chat/screens/chat_page_team_announcement.h"
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "im/teams/team_notice_line.h"
 #include "manual_time.h"
 #include "platform/memory_secure_storage.h"

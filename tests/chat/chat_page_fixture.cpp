@@ -1,8 +1,8 @@
 #include "chat_page_fixture.h"
 
 #include "chat/screens/chat_page_team_announcement.h"
-#include "core/errors.h"
-#include "core/io_core_client.h"
+#include "core/transport/errors.h"
+#include "core/api/io_core_client.h"
 #include "im/read/nim_read_port.h"
 #include "network_threads.h"
 #include "run_task.h"

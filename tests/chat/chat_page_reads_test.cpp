@@ -1,7 +1,7 @@
 #include "ui/window/app_foreground.h"
 #include "chat/screens/chat_page.h"
 #include "chat_page_fixture.h"
-#include "core/json_in.h"
+#include "core/base/json_in.h"
 #include "run_task.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "chat/screens/chat_message_list_model.h"
 #include "chat_page_fixture.h"
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "imsdk/nim_message_service.h"
 #include "run_task.h"
 

@@ -1,8 +1,8 @@
 #include "chat/screens/chat_page_team_announcement.h"
 #include "chat/screens/chat_write_gate.h"
 #include "chat_page_fixture.h"
-#include "core/json_in.h"
-#include "core/speak_span.h"
+#include "core/base/json_in.h"
+#include "core/records/speak_span.h"
 #include "run_task.h"
 
 #include <QCoreApplication>

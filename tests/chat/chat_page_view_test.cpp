@@ -1,7 +1,7 @@
 #include "chat/screens/chat_message_list_model.h"
 #include "chat/screens/chat_page.h"
 #include "chat_page_fixture.h"
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "run_task.h"
 
 #include <QCoreApplication>

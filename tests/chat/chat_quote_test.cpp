@@ -4,7 +4,7 @@
 #include "ui/theme/app_colors.h"
 #include "chat_page_fixture.h"
 #include "contacts/person_name_book.h"
-#include "core/json_in.h"
+#include "core/base/json_in.h"
 
 #include <QDir>
 #include <QLabel>

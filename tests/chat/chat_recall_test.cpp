@@ -1,6 +1,6 @@
 #include "chat/chat_recall.h"
-#include "core/core_exception.h"
-#include "core/errors.h"
+#include "core/transport/core_exception.h"
+#include "core/transport/errors.h"
 #include "imsdk/nim_codes.h"
 
 #include <gtest/gtest.h>

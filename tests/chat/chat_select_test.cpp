@@ -7,7 +7,7 @@
 #include "chat/select/chat_select_actions.h"
 #include "chat/select/chat_select_bar.h"
 #include "chat_page_fixture.h"
-#include "core/json.h"
+#include "core/base/json.h"
 #include "im/session/nim_conversation_ids.h"
 #include "im/session/nim_session.h"
 #include "imsdk/nim_conversation.h"

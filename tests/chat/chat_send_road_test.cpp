@@ -1,5 +1,5 @@
 #include "chat_page_fixture.h"
-#include "core/json_in.h"
+#include "core/base/json_in.h"
 #include "run_task.h"
 #include "sensitive/aho_corasick.h"
 #include "sensitive/sensitive_lexicon.h"

@@ -5,7 +5,7 @@
 #include "chat/chat_clear_history.h"
 #include "chat/chat_clear_store.h"
 #include "chat/settings/chat_settings_page.h"
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "im/read/nim_read_port.h"
 #include "im/stores/stick_top_store.h"
 #include "platform/memory_secure_storage.h"

@@ -1,7 +1,7 @@
 #include "chat/chat_alert_store.h"
 #include "chat/chat_clear_store.h"
 #include "chat/chat_recall_notice_store.h"
-#include "core/conversation_summary.h"
+#include "core/records/conversation_summary.h"
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"
 

@@ -1,5 +1,5 @@
 #include "chatting_host_fake.h"
-#include "core/conversation_summary.h"
+#include "core/records/conversation_summary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "contacts/person_name_book.h"
 
-#include "core/conversation_summary.h"
+#include "core/records/conversation_summary.h"
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"
 

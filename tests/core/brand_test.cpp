@@ -1,5 +1,5 @@
-#include "core/brand.h"
-#include "core/errors.h"
+#include "core/base/brand.h"
+#include "core/transport/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/chat_card.h"
+#include "core/records/chat_card.h"
 
 #include <gtest/gtest.h>
 

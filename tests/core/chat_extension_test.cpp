@@ -1,5 +1,5 @@
-#include "core/chat_mention.h"
-#include "core/chat_quote.h"
+#include "core/records/chat_mention.h"
+#include "core/records/chat_quote.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "core/chat_location.h"
-#include "core/chat_media.h"
-#include "core/file_names.h"
-#include "core/json_read.h"
-#include "core/message_body.h"
+#include "core/records/chat_location.h"
+#include "core/records/chat_media.h"
+#include "core/base/file_names.h"
+#include "core/base/json_read.h"
+#include "core/records/message_body.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "core/chat_message.h"
-#include "core/core_time.h"
-#include "core/json_read.h"
-#include "core/read_receipt.h"
+#include "core/records/chat_message.h"
+#include "core/base/core_time.h"
+#include "core/base/json_read.h"
+#include "core/records/read_receipt.h"
 
 #include "manual_time.h"
 

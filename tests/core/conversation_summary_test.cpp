@@ -1,7 +1,7 @@
-#include "core/conversation_summary.h"
-#include "core/core_time.h"
-#include "core/json_read.h"
-#include "core/person_names.h"
+#include "core/records/conversation_summary.h"
+#include "core/base/core_time.h"
+#include "core/base/json_read.h"
+#include "core/records/person_names.h"
 
 #include <gtest/gtest.h>
 

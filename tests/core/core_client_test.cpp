@@ -1,5 +1,5 @@
-#include "core/core_client.h"
-#include "core/notice_watch.h"
+#include "core/api/core_client.h"
+#include "core/base/notice_watch.h"
 
 #include <gtest/gtest.h>
 

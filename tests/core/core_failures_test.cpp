@@ -1,5 +1,5 @@
-#include "core/core_exception.h"
-#include "core/core_failures.h"
+#include "core/transport/core_exception.h"
+#include "core/transport/core_failures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/core_time.h"
+#include "core/base/core_time.h"
 
 #include "scoped_time_zone.h"
 

@@ -1,7 +1,7 @@
-#include "core/core_exception.h"
-#include "core/core_failures.h"
-#include "core/core_transport.h"
-#include "core/kick_hub.h"
+#include "core/transport/core_exception.h"
+#include "core/transport/core_failures.h"
+#include "core/transport/core_transport.h"
+#include "core/transport/kick_hub.h"
 
 #include "fake_server.h"
 #include "manual_time.h"

@@ -1,6 +1,6 @@
-#include "core/core_exception.h"
-#include "core/core_url.h"
-#include "core/errors.h"
+#include "core/transport/core_exception.h"
+#include "core/transport/core_url.h"
+#include "core/transport/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The program's own HTTP/1.1 client behaves as Qt's did where callers rely on it: redirects by
 // the client's policy, statuses and errors, request bodies with their progress.
-#include "core/http1_client.h"
+#include "core/transport/http1_client.h"
 
 #include "fake_server.h"
 #include "run_task.h"

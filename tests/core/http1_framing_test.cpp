@@ -1,5 +1,5 @@
-#include "core/http1_framing.h"
-#include "core/http_inflate.h"
+#include "core/transport/http1_framing.h"
+#include "core/transport/http_inflate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/image_dimensions.h"
+#include "core/base/image_dimensions.h"
 
 #include "run_task.h"
 

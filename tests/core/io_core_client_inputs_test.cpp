@@ -1,6 +1,6 @@
-#include "core/core_exception.h"
-#include "core/io_core_client.h"
-#include "core/team_side_records.h"
+#include "core/transport/core_exception.h"
+#include "core/api/io_core_client.h"
+#include "core/records/team_side_records.h"
 
 #include "fake_server.h"
 #include "run_task.h"

@@ -1,12 +1,12 @@
 // The reader of outside JSON against hostile shapes: nesting past the limit (in a reply, in a
 // message's extension), repeated keys, and objects with very many keys.
-#include "core/chat_message.h"
-#include "core/conversation_api.h"
-#include "core/core_transport.h"
-#include "core/errors.h"
-#include "core/json_in.h"
-#include "core/json_read.h"
-#include "core/kick_hub.h"
+#include "core/records/chat_message.h"
+#include "core/api/conversation_api.h"
+#include "core/transport/core_transport.h"
+#include "core/transport/errors.h"
+#include "core/base/json_in.h"
+#include "core/base/json_read.h"
+#include "core/transport/kick_hub.h"
 
 #include "manual_time.h"
 

@@ -1,4 +1,4 @@
-#include "core/json_read.h"
+#include "core/base/json_read.h"
 
 #include <limits>
 

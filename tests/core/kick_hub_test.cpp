@@ -1,7 +1,7 @@
-#include "core/debug_log.h"
-#include "core/errors.h"
-#include "core/kick_hub.h"
-#include "core/notice_watch.h"
+#include "core/base/debug_log.h"
+#include "core/transport/errors.h"
+#include "core/transport/kick_hub.h"
+#include "core/base/notice_watch.h"
 #include "manual_time.h"
 
 #include <QStringList>

@@ -1,5 +1,5 @@
-#include "core/errors.h"
-#include "core/md5.h"
+#include "core/transport/errors.h"
+#include "core/base/md5.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
-#include "core/core_exception.h"
-#include "core/core_time.h"
-#include "core/io_core_client.h"
-#include "core/json_read.h"
+#include "core/transport/core_exception.h"
+#include "core/base/core_time.h"
+#include "core/api/io_core_client.h"
+#include "core/base/json_read.h"
 
 #include "fake_server.h"
 #include "manual_time.h"

@@ -1,5 +1,5 @@
-#include "core/connectivity_recovery.h"
-#include "core/network_link.h"
+#include "core/transport/connectivity_recovery.h"
+#include "core/transport/network_link.h"
 
 #include "manual_time.h"
 #include "run_task.h"

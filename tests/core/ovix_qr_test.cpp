@@ -1,5 +1,5 @@
-#include "core/brand.h"
-#include "core/ovix_qr.h"
+#include "core/base/brand.h"
+#include "core/base/ovix_qr.h"
 
 #include <QFile>
 #include <QFileInfo>

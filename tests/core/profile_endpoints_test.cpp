@@ -1,6 +1,6 @@
-#include "core/core_exception.h"
-#include "core/io_core_client.h"
-#include "core/json_read.h"
+#include "core/transport/core_exception.h"
+#include "core/api/io_core_client.h"
+#include "core/base/json_read.h"
 
 #include "fake_server.h"
 #include "run_task.h"

@@ -1,6 +1,6 @@
-#include "core/core_exception.h"
-#include "core/core_failures.h"
-#include "core/public_download.h"
+#include "core/transport/core_exception.h"
+#include "core/transport/core_failures.h"
+#include "core/transport/public_download.h"
 
 #include "fake_server.h"
 #include "manual_time.h"

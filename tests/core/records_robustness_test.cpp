@@ -1,19 +1,19 @@
 // Every record parser against hostile input: each key removed or replaced by every JSON
 // type, extremes and nesting far deeper than any recursion could survive. A parser either
 // gives a record or refuses with JsonParseError; it never crashes or throws anything else.
-#include "core/chat_card.h"
-#include "core/chat_location.h"
-#include "core/chat_media.h"
-#include "core/chat_mention.h"
-#include "core/chat_message.h"
-#include "core/chat_quote.h"
-#include "core/conversation_summary.h"
-#include "core/core_exception.h"
-#include "core/core_time.h"
-#include "core/json_read.h"
-#include "core/read_receipt.h"
-#include "core/speak_span.h"
-#include "core/team_profile.h"
+#include "core/records/chat_card.h"
+#include "core/records/chat_location.h"
+#include "core/records/chat_media.h"
+#include "core/records/chat_mention.h"
+#include "core/records/chat_message.h"
+#include "core/records/chat_quote.h"
+#include "core/records/conversation_summary.h"
+#include "core/transport/core_exception.h"
+#include "core/base/core_time.h"
+#include "core/base/json_read.h"
+#include "core/records/read_receipt.h"
+#include "core/records/speak_span.h"
+#include "core/records/team_profile.h"
 
 #include "manual_time.h"
 

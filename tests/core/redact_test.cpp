@@ -1,4 +1,4 @@
-#include "core/redact.h"
+#include "core/base/redact.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "core/core_time.h"
-#include "core/json_read.h"
-#include "core/speak_span.h"
+#include "core/base/core_time.h"
+#include "core/base/json_read.h"
+#include "core/records/speak_span.h"
 
 #include "scoped_time_zone.h"
 

@@ -1,7 +1,7 @@
-#include "core/core_time.h"
-#include "core/json_read.h"
-#include "core/team_admin_records.h"
-#include "core/team_side_records.h"
+#include "core/base/core_time.h"
+#include "core/base/json_read.h"
+#include "core/records/team_admin_records.h"
+#include "core/records/team_side_records.h"
 
 #include <gtest/gtest.h>
 

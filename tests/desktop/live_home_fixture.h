@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/io_core_client.h"
+#include "core/api/io_core_client.h"
 #include "desktop/boot/boot_trace.h"
 #include "desktop/live/dsk_live_home.h"
 #include "desktop/live/dsk_peer_key.h"

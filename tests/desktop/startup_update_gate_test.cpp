@@ -1,5 +1,5 @@
 #include "core/async/sleep.h"
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "desktop/boot/startup_update_gate.h"
 #include "manual_time.h"
 #include "run_task.h"

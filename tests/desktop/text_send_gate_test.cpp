@@ -1,4 +1,4 @@
-#include "core/peer_info.h"
+#include "core/records/peer_info.h"
 #include "im/send/text_send_gate.h"
 #include "sensitive/aho_corasick.h"
 #include "sensitive/sensitive_lexicon.h"

@@ -2,7 +2,7 @@
 // and the admin socket they arrive on.
 #include "dev_fixture.h"
 
-#include "core/core_exception.h"
+#include "core/transport/core_exception.h"
 #include "devserver/server/dev_accounts.h"
 #include "devserver/server/dev_admin_channel.h"
 #include "im_probe.h"

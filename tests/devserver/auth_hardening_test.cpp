@@ -3,8 +3,8 @@
 // that outlive a password reset.
 #include "dev_fixture.h"
 
-#include "core/core_exception.h"
-#include "core/json_in.h"
+#include "core/transport/core_exception.h"
+#include "core/base/json_in.h"
 #include "devserver/server/dev_accounts.h"
 #include "im_probe.h"
 #include "run_task.h"

@@ -1,6 +1,6 @@
 #include "dev_fixture.h"
 
-#include "core/core_exception.h"
+#include "core/transport/core_exception.h"
 #include "devserver/server/dev_accounts.h"
 #include "imsdk_service/im_service_side.h"
 #include "imsdk_service/service_accounts.h"

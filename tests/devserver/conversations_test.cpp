@@ -1,4 +1,4 @@
-#include "core/core_exception.h"
+#include "core/transport/core_exception.h"
 #include "dev_fixture.h"
 #include "imsdk_service/im_service_side.h"
 #include "imsdk_service/service_messages.h"

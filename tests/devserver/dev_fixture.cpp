@@ -1,7 +1,7 @@
 #include "dev_fixture.h"
 
 #include "devserver/server/dev_accounts.h"
-#include "core/json_in.h"
+#include "core/base/json_in.h"
 #include "run_task.h"
 
 #include <QEventLoop>

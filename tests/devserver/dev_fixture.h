@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/auth_records.h"
-#include "core/io_core_client.h"
+#include "core/records/auth_records.h"
+#include "core/api/io_core_client.h"
 #include "devserver/server/dev_server.h"
 #include "manual_time.h"
 

@@ -1,6 +1,6 @@
 #include "dev_im_peer.h"
 
-#include "core/json_in.h"
+#include "core/base/json_in.h"
 #include "devserver/server/dev_server.h"
 #include "imsdk_service/im_service_side.h"
 #include "imsdk_service/wire_session.h"

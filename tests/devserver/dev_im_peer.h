@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/json.h"
-#include "core/auth_records.h"
+#include "core/base/json.h"
+#include "core/records/auth_records.h"
 
 #include <QString>
 #include <memory>

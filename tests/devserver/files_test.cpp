@@ -1,7 +1,7 @@
 #include "dev_fixture.h"
 
-#include "core/core_exception.h"
-#include "core/public_download.h"
+#include "core/transport/core_exception.h"
+#include "core/transport/public_download.h"
 #include "run_task.h"
 
 namespace orvane::test {

@@ -1,6 +1,6 @@
 #include "im_probe.h"
 
-#include "core/json_in.h"
+#include "core/base/json_in.h"
 #include "imsdk/nim_login.h"
 #include "imsdk_wire/wire_codec.h"
 #include "imsdk_wire/wire_frame.h"

@@ -1,6 +1,6 @@
 #include "dev_fixture.h"
 
-#include "core/core_exception.h"
+#include "core/transport/core_exception.h"
 #include "run_task.h"
 
 namespace orvane::test {

@@ -1,4 +1,4 @@
-#include "core/core_exception.h"
+#include "core/transport/core_exception.h"
 #include "dev_fixture.h"
 #include "run_task.h"
 

@@ -1,4 +1,4 @@
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "devserver/server/dev_server.h"
 #include "manual_time.h"
 

@@ -2,7 +2,7 @@
 // rather than the raw SDK: what the chat screens see of a message one account sends another.
 #include "e2e_fixture.h"
 
-#include "core/io_core_client.h"
+#include "core/api/io_core_client.h"
 #include "devserver/client/dev_im_client.h"
 #include "im/read/read_sync.h"
 #include "im/send/direct_send.h"

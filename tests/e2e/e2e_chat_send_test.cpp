@@ -7,7 +7,7 @@
 #include "chat/chat_recall_notice_store.h"
 #include "chat/screens/chat_page_state.h"
 #include "chat/screens/chat_page_team_announcement.h"
-#include "core/sticker_catalog.h"
+#include "core/records/sticker_catalog.h"
 #include "devserver/client/dev_im_client.h"
 #include "im/send/nim_uploader.h"
 #include "im/stores/read_receipts_store.h"

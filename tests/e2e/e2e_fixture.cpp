@@ -1,6 +1,6 @@
 #include "e2e_fixture.h"
 
-#include "core/auth_api.h"
+#include "core/api/auth_api.h"
 #include "imsdk/nim_login_service.h"
 #include "imsdk/nim_message_service.h"
 #include "imsdk_client/nim_sdk_factory.h"

@@ -1,6 +1,6 @@
 #include "desktop/signin/flows/qr_login_controller.h"
 #include "desktop/signin/flows/verify_code_controller.h"
-#include "core/auth_api.h"
+#include "core/api/auth_api.h"
 #include "e2e_fixture.h"
 #include "run_task.h"
 

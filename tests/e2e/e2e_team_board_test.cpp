@@ -2,8 +2,8 @@
 // a member's name, and the server holds to that whatever a client sends.
 #include "e2e_fixture.h"
 
-#include "core/client_msg_id.h"
-#include "core/core_exception.h"
+#include "core/records/client_msg_id.h"
+#include "core/transport/core_exception.h"
 #include "desktop/live/dsk_live_team_board.h"
 #include "desktop/panes/teams/dsk_owner_send_draft.h"
 #include "run_task.h"

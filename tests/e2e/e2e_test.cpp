@@ -1,8 +1,8 @@
-#include "core/core_exception.h"
-#include "core/core_failures.h"
+#include "core/transport/core_exception.h"
+#include "core/transport/core_failures.h"
 #include "e2e_fixture.h"
 
-#include "core/team_profile.h"
+#include "core/records/team_profile.h"
 #include "imsdk/nim_conversation_id_util.h"
 #include "imsdk/nim_login_service.h"
 #include "imsdk/nim_message_creator.h"

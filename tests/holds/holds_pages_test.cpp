@@ -3,8 +3,8 @@
 #include "holds/lock_hold_page.h"
 #include "ui/kit/ovix_button.h"
 #include "ui/theme/ovix_theme.h"
-#include "core/core_time.h"
-#include "core/io_core_client.h"
+#include "core/base/core_time.h"
+#include "core/api/io_core_client.h"
 
 #include "fake_server.h"
 #include "manual_time.h"

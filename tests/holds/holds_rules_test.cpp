@@ -1,7 +1,7 @@
 #include "holds/access_hold.h"
 #include "holds/auth_failure.h"
-#include "core/core_exception.h"
-#include "core/core_time.h"
+#include "core/transport/core_exception.h"
+#include "core/base/core_time.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "im/read/read_model_fallback.h"
 
-#include "core/conversation_summary.h"
-#include "core/core_exception.h"
-#include "core/errors.h"
+#include "core/records/conversation_summary.h"
+#include "core/transport/core_exception.h"
+#include "core/transport/errors.h"
 #include "im/read/nim_startup_grace.h"
 #include "im/read/read_model_diagnostics.h"
 #include "im/read/read_model_peer_names.h"

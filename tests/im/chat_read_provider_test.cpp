@@ -1,7 +1,7 @@
 #include "im/read/chat_read_provider.h"
 
-#include "core/core_exception.h"
-#include "core/io_core_client.h"
+#include "core/transport/core_exception.h"
+#include "core/api/io_core_client.h"
 #include "im/read/data_source_controller.h"
 #include "im/stores/data_source_store.h"
 #include "im/session/nim_session_support.h"

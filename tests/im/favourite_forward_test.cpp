@@ -1,9 +1,9 @@
 #include "im/favourites/favourite_forward.h"
 
-#include "core/core_exception.h"
-#include "core/errors.h"
-#include "core/io_core_client.h"
-#include "core/md5.h"
+#include "core/transport/core_exception.h"
+#include "core/transport/errors.h"
+#include "core/api/io_core_client.h"
+#include "core/base/md5.h"
 
 #include "fake_server.h"
 #include "manual_time.h"

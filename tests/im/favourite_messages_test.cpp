@@ -1,7 +1,7 @@
 #include "im/favourites/favourite_messages.h"
 #include "im/favourites/favourite_source_hints.h"
 
-#include "core/io_core_client.h"
+#include "core/api/io_core_client.h"
 #include "imsdk_service/im_service_side.h"
 #include "imsdk/nim_conversation_service.h"
 #include "imsdk/nim_login_service.h"

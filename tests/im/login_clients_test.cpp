@@ -1,6 +1,6 @@
 #include "nim_session_fixture.h"
 
-#include "core/kick_hub.h"
+#include "core/transport/kick_hub.h"
 #include "im/session/login_clients.h"
 #include "im/session/nim_kick_listener.h"
 #include "imsdk/nim_codes.h"

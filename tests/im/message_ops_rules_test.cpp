@@ -1,4 +1,4 @@
-#include "core/chat_message.h"
+#include "core/records/chat_message.h"
 #include "im/send/message_ops_local_recall.h"
 #include "im/send/message_ops_rules.h"
 

@@ -1,6 +1,6 @@
 #include "message_ops_fixture.h"
 
-#include "core/core_exception.h"
+#include "core/transport/core_exception.h"
 #include "im/send/direct_send.h"
 #include "imsdk_client/nim_sdk_factory.h"
 #include "imsdk_service/im_service_side.h"

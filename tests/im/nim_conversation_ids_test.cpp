@@ -1,6 +1,6 @@
 #include "nim_session_fixture.h"
 
-#include "core/conversation_summary.h"
+#include "core/records/conversation_summary.h"
 #include "im/session/nim_conversation_ids.h"
 #include "imsdk/nim_codes.h"
 #include "imsdk/nim_login_service.h"

@@ -1,4 +1,4 @@
-#include "core/debug_log.h"
+#include "core/base/debug_log.h"
 #include "im/read/nim_message_mapping.h"
 #include "im/read/nim_message_mapping_folders.h"
 #include "imsdk/nim_message.h"

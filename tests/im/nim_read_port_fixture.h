@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/conversation_summary.h"
+#include "core/records/conversation_summary.h"
 #include "im/read/nim_read_port.h"
 #include "im/housekeeping/stale_purge_schedule.h"
 #include "im/teams/team_exit_log.h"

@@ -1,7 +1,7 @@
 #include "nim_session_fixture.h"
 
-#include "core/debug_log.h"
-#include "core/json.h"
+#include "core/base/debug_log.h"
+#include "core/base/json.h"
 #include "im/session/nim_token_store.h"
 #include "imsdk/nim_login_service.h"
 #include "imsdk_service/service_accounts.h"

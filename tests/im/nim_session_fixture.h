@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/io_core_client.h"
-#include "core/time_source.h"
+#include "core/api/io_core_client.h"
+#include "core/base/time_source.h"
 #include "im/session/nim_db_key.h"
 #include "im/session/nim_session.h"
 #include "imsdk_service/im_service_side.h"

@@ -1,8 +1,8 @@
 #include "nim_session_fixture.h"
 
 #include "core/async/one_shot.h"
-#include "core/core_exception.h"
-#include "core/errors.h"
+#include "core/transport/core_exception.h"
+#include "core/transport/errors.h"
 #include "im/session/nim_result_error.h"
 #include "im/session/nim_session_log.h"
 #include "im/session/nim_session_login.h"

@@ -1,6 +1,6 @@
 // A sign-in under way when the IM SDK closes (the program ends while the product server is
 // still issuing the IM token): it must end without calling into the SDK.
-#include "core/json.h"
+#include "core/base/json.h"
 #include "im/session/nim_db_key.h"
 #include "im/session/nim_session.h"
 #include "im/session/nim_token_store.h"

@@ -1,6 +1,6 @@
 #include "nim_session_fixture.h"
 
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "im/session/nim_conversation_ids.h"
 #include "im/session/nim_token_store.h"
 #include "imsdk/nim_codes.h"

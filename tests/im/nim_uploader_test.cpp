@@ -1,7 +1,7 @@
 #include "im/send/nim_uploader.h"
 
-#include "core/errors.h"
-#include "core/md5.h"
+#include "core/transport/errors.h"
+#include "core/base/md5.h"
 #include "imsdk_client/nim_script.h"
 #include "imsdk/nim_storage_service.h"
 #include "imsdk_standin/in_process_link.h"

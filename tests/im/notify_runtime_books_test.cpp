@@ -1,7 +1,7 @@
 #include "im/stores/notify_runtime_books.h"
 
 #include "contacts/person_name_book.h"
-#include "core/conversation_summary.h"
+#include "core/records/conversation_summary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "core/conversation_summary.h"
-#include "core/io_core_client.h"
-#include "core/errors.h"
+#include "core/records/conversation_summary.h"
+#include "core/api/io_core_client.h"
+#include "core/transport/errors.h"
 #include "im/read/read_sync.h"
 
 #include "fake_server.h"

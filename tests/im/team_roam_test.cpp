@@ -1,5 +1,5 @@
-#include "core/errors.h"
-#include "core/io_core_client.h"
+#include "core/transport/errors.h"
+#include "core/api/io_core_client.h"
 #include "fake_server.h"
 #include "im/teams/team_roam_readers.h"
 #include "manual_time.h"

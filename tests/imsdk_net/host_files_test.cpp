@@ -1,6 +1,6 @@
 // Files over HTTP: uploads through a link with their token, downloads of what was stored,
 // and the host's refusals.
-#include "core/json_in.h"
+#include "core/base/json_in.h"
 #include "imsdk/nim_codes.h"
 #include "imsdk/nim_conversation.h"
 #include "imsdk_service/service_accounts.h"

@@ -1,6 +1,6 @@
 #include "wire_fixture.h"
 
-#include "core/json_in.h"
+#include "core/base/json_in.h"
 #include "imsdk/nim_codes.h"
 #include "imsdk/nim_conversation.h"
 #include "imsdk_service/service_accounts.h"

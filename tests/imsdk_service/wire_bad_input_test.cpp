@@ -1,6 +1,6 @@
 #include "wire_fixture.h"
 
-#include "core/json_in.h"
+#include "core/base/json_in.h"
 #include "imsdk/nim_codes.h"
 #include "imsdk_service/service_sessions.h"
 #include "imsdk_wire/wire_codec.h"

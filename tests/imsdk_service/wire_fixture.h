@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/json.h"
+#include "core/base/json.h"
 #include "imsdk/nim_message.h"
 #include "imsdk_service/im_service_side.h"
 #include "imsdk_service/wire_session.h"

@@ -1,4 +1,4 @@
-#include "core/json_in.h"
+#include "core/base/json_in.h"
 #include "imsdk_wire/wire_codec.h"
 #include "imsdk_wire/wire_frame.h"
 #include "imsdk_wire/wire_push.h"

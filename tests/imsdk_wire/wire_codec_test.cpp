@@ -2,7 +2,7 @@
 // readers refuse what a hostile or broken peer could send instead of crashing or guessing.
 #include "imsdk_wire/wire_codec.h"
 
-#include "core/json_in.h"
+#include "core/base/json_in.h"
 #include "wire_samples.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/debug_log.h"
+#include "core/base/debug_log.h"
 #include "lumet/lumet_actions.h"
 #include "lumet/lumet_copy.h"
 #include "lumet/lumet_prompt_rules.h"

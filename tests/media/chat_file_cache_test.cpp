@@ -1,4 +1,4 @@
-#include "core/md5.h"
+#include "core/base/md5.h"
 #include "fake_server.h"
 #include "manual_time.h"
 #include "media/cache_files.h"

@@ -1,5 +1,5 @@
-#include "core/chat_media.h"
-#include "core/md5.h"
+#include "core/records/chat_media.h"
+#include "core/base/md5.h"
 #include "media/media_workers.h"
 #include "run_task.h"
 

@@ -1,6 +1,6 @@
 #include "platform/store_write_chain.h"
 
-#include "core/debug_log.h"
+#include "core/base/debug_log.h"
 #include "platform/secure_storage.h"
 #include "run_task.h"
 #include "test_gate.h"

@@ -1,6 +1,6 @@
 #include "platform/vault_secure_storage.h"
 
-#include "core/debug_log.h"
+#include "core/base/debug_log.h"
 #include "manual_time.h"
 #include "platform/data_key_vault.h"
 #include "run_task.h"

@@ -1,4 +1,4 @@
-#include "core/core_exception.h"
+#include "core/transport/core_exception.h"
 #include "sensitive/security_classify.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "core/core_exception.h"
-#include "core/io_core_client.h"
+#include "core/transport/core_exception.h"
+#include "core/api/io_core_client.h"
 #include "devserver/server/dev_server.h"
 #include "manual_time.h"
 #include "platform/memory_secure_storage.h"

@@ -1,6 +1,6 @@
 #include "core/async/one_shot.h"
-#include "core/core_exception.h"
-#include "core/json_in.h"
+#include "core/transport/core_exception.h"
+#include "core/base/json_in.h"
 #include "manual_time.h"
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"

@@ -1,4 +1,4 @@
-#include "core/json_in.h"
+#include "core/base/json_in.h"
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"
 #include "sensitive/security_event_store.h"

@@ -1,4 +1,4 @@
-#include "core/core_time.h"
+#include "core/base/core_time.h"
 #include "sensitive/security_event.h"
 
 #include <QRegularExpression>

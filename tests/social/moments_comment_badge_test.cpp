@@ -1,6 +1,6 @@
 #include "social/moments_comment_badge.h"
 
-#include "core/io_core_client.h"
+#include "core/api/io_core_client.h"
 #include "fake_server.h"
 #include "manual_time.h"
 #include "run_task.h"

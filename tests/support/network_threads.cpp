@@ -1,6 +1,6 @@
 #include "network_threads.h"
 
-#include "core/core_client.h"
+#include "core/api/core_client.h"
 #include "run_task.h"
 
 #include <QCoreApplication>

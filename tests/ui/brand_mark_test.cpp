@@ -1,6 +1,6 @@
 #include "ui/kit/brand_mark.h"
 #include "ui/kit/brand_mark_painter.h"
-#include "core/brand.h"
+#include "core/base/brand.h"
 
 #include <QDir>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "ui/kit/ovix_button.h"
 #include "ui/nav/page_stack.h"
-#include "core/brand.h"
+#include "core/base/brand.h"
 #include "lumet/lumet_update_badge.h"
 #include "update/hosts/about_marks.h"
 #include "update/hosts/about_page.h"

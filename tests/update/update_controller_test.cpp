@@ -3,7 +3,7 @@
 #include "platform/memory_secure_storage.h"
 #include "recording_url_opener.h"
 #include "run_task.h"
-#include "core/brand.h"
+#include "core/base/brand.h"
 #include "update/update_controller.h"
 #include "update/update_links.h"
 #include "update/update_skip_store.h"

@@ -1,4 +1,4 @@
-#include "core/json_in.h"
+#include "core/base/json_in.h"
 #include "update/update_links.h"
 #include "update/update_manifest.h"
 #include "update/update_versions.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/brand.h"
+#include "core/base/brand.h"
 #include "im/stores/team_exit_store.h"
 
 #include <memory>

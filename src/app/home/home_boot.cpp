@@ -5,7 +5,7 @@
 #include "ui/prefs/skin_controller.h"
 #include "app/session/auth_session_controller.h"
 #include "app/session/session_store.h"
-#include "core/brand.h"
+#include "core/base/brand.h"
 #include "desktop/boot/boot_canvas_watch.h"
 #include "desktop/boot/boot_step.h"
 #include "desktop/boot/boot_trace.h"

@@ -4,7 +4,7 @@
 #include "app/home/home_detached.h"
 #include "app/session/auth_session_controller.h"
 #include "contacts/friend_notice_router.h"
-#include "core/core_client.h"
+#include "core/api/core_client.h"
 #include "desktop/boot/boot_canvas_watch.h"
 #include "desktop/boot/boot_trace.h"
 #include "desktop/host/desktop_host.h"

@@ -3,8 +3,8 @@
 #include "holds/access_hold.h"
 #include "home_api/home_link.h"
 #include "home_api/home_pages.h"
-#include "core/auth_records.h"
-#include "core/network_link.h"
+#include "core/records/auth_records.h"
+#include "core/transport/network_link.h"
 #include "im/housekeeping/conv_cloud_delete_entry.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 #include "app/home/home_detached.h"
 
-#include "core/debug_log.h"
+#include "core/base/debug_log.h"
 #include "desktop/boot/boot_step.h"
 
 namespace orvane {

@@ -6,7 +6,7 @@
 #include "app/home/home_detached.h"
 #include "app/session/auth_session_controller.h"
 #include "contacts/friend_notice_router.h"
-#include "core/debug_log.h"
+#include "core/base/debug_log.h"
 #include "notices/message_notify.h"
 #include "update/update_controller.h"
 

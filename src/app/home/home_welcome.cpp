@@ -1,7 +1,7 @@
 #include "app/home/home_welcome.h"
 
 #include "ui/kit/ovix_button.h"
-#include "core/brand.h"
+#include "core/base/brand.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -7,7 +7,7 @@
 #include "ui/kit/ovix_toast.h"
 #include "ui/nav/page_stack.h"
 #include "app/session/auth_session_controller.h"
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "desktop/boot/boot_canvas.h"
 #include "desktop/caption/dsk_hold_caption.h"
 #include "desktop/host/desktop_host.h"

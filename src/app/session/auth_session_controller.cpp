@@ -1,8 +1,8 @@
 #include "app/session/auth_session_controller.h"
 
 #include "app/session/session_store.h"
-#include "core/debug_log.h"
-#include "core/errors.h"
+#include "core/base/debug_log.h"
+#include "core/transport/errors.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/auth_records.h"
+#include "core/records/auth_records.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

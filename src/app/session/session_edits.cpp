@@ -1,8 +1,8 @@
 #include "app/session/session_edits.h"
 
 #include "app/session/session_ledger.h"
-#include "core/json.h"
-#include "core/json_in.h"
+#include "core/base/json.h"
+#include "core/base/json_in.h"
 #include "platform/store_key.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "app/session/session_records.h"
 
-#include "core/json_in.h"
+#include "core/base/json_in.h"
 
 namespace orvane {
 namespace {

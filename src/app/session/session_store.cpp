@@ -3,8 +3,8 @@
 #include "app/session/session_edits.h"
 #include "app/session/session_ledger.h"
 #include "core/async/write_chain.h"
-#include "core/debug_log.h"
-#include "core/errors.h"
+#include "core/base/debug_log.h"
+#include "core/transport/errors.h"
 #include "platform/secure_storage_factory.h"
 
 namespace orvane {

@@ -1,6 +1,6 @@
 #include "chat/composer/chat_draft_store.h"
 
-#include "core/conversation_summary.h"
+#include "core/records/conversation_summary.h"
 
 namespace orvane {
 

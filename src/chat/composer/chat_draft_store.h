@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chat/composer/win_composer_draft.h"
-#include "core/chat_quote.h"
+#include "core/records/chat_quote.h"
 
 #include <QHash>
 #include <QList>

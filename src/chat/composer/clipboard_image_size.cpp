@@ -1,7 +1,7 @@
 #include "chat/composer/clipboard_image_size.h"
 
-#include "core/core_failures.h"
-#include "core/errors.h"
+#include "core/transport/core_failures.h"
+#include "core/transport/errors.h"
 #include "media/image_codec.h"
 
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/chat_media.h"
-#include "core/image_dimensions.h"
+#include "core/records/chat_media.h"
+#include "core/base/image_dimensions.h"
 
 #include <QByteArray>
 #include <QString>

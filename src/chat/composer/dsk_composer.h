@@ -3,8 +3,8 @@
 #include "chat/composer/dsk_composer_rules.h"
 #include "chat/composer/win_composer_draft.h"
 #include "chat/composer/win_composer_keys.h"
-#include "core/team_profile.h"
-#include "core/time_source.h"
+#include "core/records/team_profile.h"
+#include "core/base/time_source.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chat/composer/win_composer_draft.h"
-#include "core/team_profile.h"
+#include "core/records/team_profile.h"
 
 #include <QAbstractButton>
 #include <QImage>

@@ -2,8 +2,8 @@
 
 #include "chat/chat_mention.h"
 #include "chat/composer/win_composer_draft.h"
-#include "core/team_profile.h"
-#include "core/time_source.h"
+#include "core/records/team_profile.h"
+#include "core/base/time_source.h"
 
 #include <QList>
 #include <QString>

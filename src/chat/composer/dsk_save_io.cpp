@@ -1,7 +1,7 @@
 #include "chat/composer/dsk_save_io.h"
 
 #include "chat/composer/win_composer_draft.h"
-#include "core/errors.h"
+#include "core/transport/errors.h"
 
 #include <QFile>
 #include <QFileInfo>

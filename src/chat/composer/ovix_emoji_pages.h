@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/profile_records.h"
+#include "core/records/profile_records.h"
 
 #include <QList>
 #include <QPointF>

@@ -1,6 +1,6 @@
 #include "chat/composer/win_composer_keys.h"
 
-#include "core/brand.h"
+#include "core/base/brand.h"
 
 #include <QtCore/qnamespace.h>
 

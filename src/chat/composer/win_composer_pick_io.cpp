@@ -2,7 +2,7 @@
 
 #include "chat/composer/composer_image_bytes.h"
 #include "chat/composer/dsk_local_read_io.h"
-#include "core/errors.h"
+#include "core/transport/errors.h"
 
 namespace orvane {
 

@@ -1,6 +1,6 @@
 #include "chat/media/chat_file_card.h"
 
-#include "core/file_names.h"
+#include "core/base/file_names.h"
 #include "media/chat_file_cache.h"
 #include "media/chat_file_errors.h"
 #include "media/file_bubble_memory.h"

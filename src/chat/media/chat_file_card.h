@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/chat_message.h"
+#include "core/records/chat_message.h"
 #include "media/chat_file_cache.h"
 #include "media/chat_http_fetch.h"
 #include "media/media_labels.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/chat_media.h"
+#include "core/records/chat_media.h"
 #include "media/media_geometry.h"
 
 #include <optional>

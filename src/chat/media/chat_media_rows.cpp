@@ -3,7 +3,7 @@
 #include "ui/nav/page_stack.h"
 #include "chat/composer/dsk_save_io.h"
 #include "chat/media/chat_image_preview_page.h"
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "media/chat_file_errors.h"
 #include "chat/rows/chat_row_model.h"
 #include "media/chat_image_display.h"

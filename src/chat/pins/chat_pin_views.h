@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/theme/ovix_theme.h"
-#include "core/team_side_records.h"
+#include "core/records/team_side_records.h"
 
 #include <QCoro/QCoroTask>
 #include <QAbstractButton>

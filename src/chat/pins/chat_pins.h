@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/team_side_records.h"
+#include "core/records/team_side_records.h"
 #include "im/send/message_merge.h"
 
 #include <QString>

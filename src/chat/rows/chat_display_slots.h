@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/chat_quote.h"
+#include "core/records/chat_quote.h"
 #include "im/send/message_merge.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chat/rows/chat_message_kind.h"
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 
 #include <QString>
 

@@ -9,7 +9,7 @@
 #include "chat/screens/chat_page_state.h"
 #include "chat/widgets/chat_quote_bar.h"
 #include "contacts/person_name_book.h"
-#include "core/team_lock.h"
+#include "core/records/team_lock.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "ui/theme/ovix_theme.h"
 #include "chat/chat_mention.h"
-#include "core/profile_records.h"
+#include "core/records/profile_records.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "chat/screens/chat_draft_fetch.h"
 
-#include "core/debug_log.h"
-#include "core/errors.h"
+#include "core/base/debug_log.h"
+#include "core/transport/errors.h"
 #include "media/chat_http_fetch.h"
 
 #include <QUrl>

@@ -23,7 +23,7 @@
 #include "chat/widgets/chat_forward_picker.h"
 #include "chat/select/chat_select_actions.h"
 #include "chat/select/chat_select_bar.h"
-#include "core/debug_log.h"
+#include "core/base/debug_log.h"
 #include "im/session/nim_session.h"
 #include "imsdk/nim_sdk.h"
 #include "imsdk/nim_storage_service.h"

@@ -1,9 +1,9 @@
 #include "chat/screens/chat_page_state.h"
 
 #include "chat/rows/chat_message_kind.h"
-#include "core/core_client.h"
-#include "core/core_exception.h"
-#include "core/core_failures.h"
+#include "core/api/core_client.h"
+#include "core/transport/core_exception.h"
+#include "core/transport/core_failures.h"
 #include "im/send/message_ops_rules.h"
 #include "im/session/nim_conversation_ids.h"
 #include "im/session/nim_session.h"

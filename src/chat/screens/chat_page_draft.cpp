@@ -11,11 +11,11 @@
 #include "chat/composer/win_composer_pick_io.h"
 #include "chat/screens/chat_draft_fetch.h"
 #include "chat/sending/chat_media_lane.h"
-#include "core/core_client.h"
-#include "core/core_failures.h"
-#include "core/errors.h"
-#include "core/file_precheck.h"
-#include "core/sticker_catalog.h"
+#include "core/api/core_client.h"
+#include "core/transport/core_failures.h"
+#include "core/transport/errors.h"
+#include "core/base/file_precheck.h"
+#include "core/records/sticker_catalog.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>

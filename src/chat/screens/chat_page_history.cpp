@@ -2,7 +2,7 @@
 
 #include "chat/chat_clear_store.h"
 #include "chat/screens/chat_message_list_model.h"
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "im/teams/team_roam_history.h"
 #include "im/teams/team_roam_readers.h"
 

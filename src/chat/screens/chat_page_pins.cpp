@@ -3,8 +3,8 @@
 #include "chat/pins/chat_pins.h"
 #include "chat/rows/chat_row_item.h"
 #include "chat/screens/chat_message_list_model.h"
-#include "core/core_client.h"
-#include "core/core_failures.h"
+#include "core/api/core_client.h"
+#include "core/transport/core_failures.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
 #include "chat/screens/chat_page_state.h"
 
-#include "core/core_client.h"
+#include "core/api/core_client.h"
 #include "im/teams/team_roam_history.h"
 
 #include <chrono>

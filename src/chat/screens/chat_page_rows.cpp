@@ -7,8 +7,8 @@
 #include "chat/screens/chat_recall_notices.h"
 #include "chat/select/chat_multi_select.h"
 #include "contacts/person_name_book.h"
-#include "core/person_names.h"
-#include "core/time_source.h"
+#include "core/records/person_names.h"
+#include "core/base/time_source.h"
 #include "im/read/read_receipts.h"
 
 #include <chrono>

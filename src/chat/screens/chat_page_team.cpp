@@ -5,7 +5,7 @@
 #include "chat/screens/chat_page_team_announcement.h"
 #include "chat/screens/chat_write_gate.h"
 #include "chat/screens/chatting_route_hold.h"
-#include "core/core_client.h"
+#include "core/api/core_client.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
 #include "chat/screens/chat_page_team_announcement.h"
 
-#include "core/json.h"
-#include "core/json_in.h"
+#include "core/base/json.h"
+#include "core/base/json_in.h"
 #include "platform/secure_storage.h"
 #include "platform/secure_storage_factory.h"
 #include "platform/store_key.h"

@@ -1,6 +1,6 @@
 #include "chat/screens/chat_recall_notices.h"
 
-#include "core/chat_message.h"
+#include "core/records/chat_message.h"
 
 #include <algorithm>
 

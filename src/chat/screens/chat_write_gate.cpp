@@ -1,8 +1,8 @@
 #include "chat/screens/chat_write_gate.h"
 
 #include "chat/screens/chat_page_state.h"
-#include "core/network_link.h"
-#include "core/speak_span.h"
+#include "core/transport/network_link.h"
+#include "core/records/speak_span.h"
 
 namespace orvane {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/team_lock.h"
-#include "core/team_profile.h"
-#include "core/time_source.h"
+#include "core/records/team_lock.h"
+#include "core/records/team_profile.h"
+#include "core/base/time_source.h"
 
 #include <QString>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/chat_message.h"
+#include "core/records/chat_message.h"
 #include "im/send/message_merge.h"
 
 #include <QSet>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "chat/screens/chat_media_copies.h"
-#include "core/auth_records.h"
-#include "core/conversation_summary.h"
+#include "core/records/auth_records.h"
+#include "core/records/conversation_summary.h"
 #include "im/send/message_merge.h"
 #include "media/picked_local_file.h"
 

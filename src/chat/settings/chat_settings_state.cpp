@@ -1,7 +1,7 @@
 #include "chat/settings/chat_settings_state.h"
 
 #include "chat/chat_clear_store.h"
-#include "core/debug_log.h"
+#include "core/base/debug_log.h"
 #include "im/read/nim_read_port.h"
 #include "im/session/nim_conversation_ids.h"
 #include "im/stores/stick_top_store.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "chat/chat_alert_store.h"
-#include "core/auth_records.h"
-#include "core/conversation_summary.h"
+#include "core/records/auth_records.h"
+#include "core/records/conversation_summary.h"
 #include "im/read/read_sync.h"
 
 #include <QCoro/QCoroTask>

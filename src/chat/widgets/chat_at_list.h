@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/team_profile.h"
+#include "core/records/team_profile.h"
 
 #include <QList>
 #include <QPair>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/chat_quote.h"
+#include "core/records/chat_quote.h"
 
 #include <QAbstractButton>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/async/one_shot.h"
-#include "core/errors.h"
-#include "core/time_source.h"
+#include "core/transport/errors.h"
+#include "core/base/time_source.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -9,7 +9,7 @@
 // static coroutine over a shared_ptr state; every timed-out step that keeps running owns
 // its state that way too.
 
-#include "core/errors.h"
+#include "core/transport/errors.h"
 
 #include <coroutine>
 #include <exception>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/deadline.h"
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "desktop/boot/boot_trace.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 #include "desktop/child/dsk_child_engine.h"
 
-#include "core/brand.h"
+#include "core/base/brand.h"
 #include "desktop/child/dsk_child_host.h"
 #include "desktop/child/dsk_child_serve.h"
 #include "desktop/host/desktop_host.h"

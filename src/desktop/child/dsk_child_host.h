@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/errors.h"
-#include "core/json.h"
+#include "core/transport/errors.h"
+#include "core/base/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

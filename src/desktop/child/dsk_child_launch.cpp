@@ -1,7 +1,7 @@
 #include "desktop/child/dsk_child_launch.h"
 
-#include "core/json.h"
-#include "core/json_in.h"
+#include "core/base/json.h"
+#include "core/base/json_in.h"
 
 namespace orvane {
 

@@ -1,6 +1,6 @@
 #include "desktop/child/dsk_child_line.h"
 
-#include "core/chat_message.h"
+#include "core/records/chat_message.h"
 
 namespace orvane {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/json.h"
+#include "core/base/json.h"
 #include "desktop/child/dsk_child_line.h"
 
 #include <QCoro/QCoroTask>

@@ -1,8 +1,8 @@
 #include "desktop/child/dsk_child_serve.h"
 
-#include "core/client_msg_id.h"
+#include "core/records/client_msg_id.h"
 
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 #include "desktop/child/dsk_child_line.h"
 
 

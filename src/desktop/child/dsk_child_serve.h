@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/chat_message.h"
-#include "core/conversation_summary.h"
-#include "core/json.h"
+#include "core/records/chat_message.h"
+#include "core/records/conversation_summary.h"
+#include "core/base/json.h"
 #include "im/send/message_merge.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/conversation_summary.h"
+#include "core/records/conversation_summary.h"
 #include "im/housekeeping/conv_cloud_delete_commit.h"
 
 #include <QCoro/QCoroTask>

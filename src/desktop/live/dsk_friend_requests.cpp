@@ -2,7 +2,7 @@
 
 #include "contacts/friend_push.h"
 #include "contacts/friend_read_store.h"
-#include "core/core_client.h"
+#include "core/api/core_client.h"
 #include "im/stores/notify_user_settings_store.h"
 
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "contacts/friend_read_cursor.h"
-#include "core/auth_records.h"
-#include "core/time_source.h"
+#include "core/records/auth_records.h"
+#include "core/base/time_source.h"
 #include "desktop/panes/contacts/dsk_friend_request_banner_model.h"
 #include "desktop/ports/dsk_port_records.h"
 

@@ -1,7 +1,7 @@
 #include "desktop/live/dsk_friend_roster.h"
 
 #include "contacts/person_name_book.h"
-#include "core/core_client.h"
+#include "core/api/core_client.h"
 
 namespace orvane {
 namespace {

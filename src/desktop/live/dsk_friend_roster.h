@@ -1,7 +1,7 @@
 #pragma once
 
 #include "contacts/person_name_book.h"
-#include "core/friend_records.h"
+#include "core/records/friend_records.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "desktop/live/dsk_list_entry.h"
 
 #include "contacts/person_name_book.h"
-#include "core/conversation_summary.h"
-#include "core/person_names.h"
+#include "core/records/conversation_summary.h"
+#include "core/records/person_names.h"
 #include "desktop/live/dsk_peer_key.h"
 
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/peer_info.h"
-#include "core/time_source.h"
-#include "core/team_directory_faces.h"
+#include "core/records/peer_info.h"
+#include "core/base/time_source.h"
+#include "core/records/team_directory_faces.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 #include "desktop/live/dsk_live_rows.h"
 #include "im/read/conversation_activity.h"
 

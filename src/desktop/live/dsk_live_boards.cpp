@@ -1,6 +1,6 @@
 #include "desktop/live/dsk_live_boards.h"
 
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "desktop/host/dsk_pref_store.h"
 #include "desktop/live/dsk_friend_requests.h"
 #include "desktop/live/dsk_incoming_hub.h"

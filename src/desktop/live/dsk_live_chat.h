@@ -1,7 +1,7 @@
 #pragma once
 
 #include "home_api/home_pages.h"
-#include "core/conversation_summary.h"
+#include "core/records/conversation_summary.h"
 #include "desktop/live/dsk_incoming_hub.h"
 #include "desktop/shell/dsk_boards_people.h"
 

@@ -2,9 +2,9 @@
 
 #include "home_api/home_pages.h"
 #include "chat/chat_clear_history.h"
-#include "core/friend_records.h"
-#include "core/json.h"
-#include "core/time_source.h"
+#include "core/records/friend_records.h"
+#include "core/base/json.h"
+#include "core/base/time_source.h"
 #include "desktop/live/dsk_conversation_model.h"
 #include "desktop/live/dsk_live_activity.h"
 #include "desktop/live/dsk_live_rows.h"

@@ -1,7 +1,7 @@
 #include "desktop/live/dsk_live_home.h"
 
-#include "core/core_client.h"
-#include "core/network_link.h"
+#include "core/api/core_client.h"
+#include "core/transport/network_link.h"
 #include "desktop/live/dsk_delete_conversation.h"
 #include "desktop/live/dsk_peer_key.h"
 #include "im/housekeeping/conv_cloud_delete_queue.h"

@@ -1,8 +1,8 @@
 #include "desktop/live/dsk_live_home.h"
 
-#include "core/client_msg_id.h"
-#include "core/core_client.h"
-#include "core/errors.h"
+#include "core/records/client_msg_id.h"
+#include "core/api/core_client.h"
+#include "core/transport/errors.h"
 #include "desktop/child/dsk_child_serve.h"
 #include "desktop/live/dsk_peer_key.h"
 #include "im/read/chat_read_provider.h"

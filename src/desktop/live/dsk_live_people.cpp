@@ -1,9 +1,9 @@
 #include "desktop/live/dsk_live_people.h"
 
-#include "core/core_client.h"
-#include "core/core_exception.h"
-#include "core/errors.h"
-#include "core/profile_records.h"
+#include "core/api/core_client.h"
+#include "core/transport/core_exception.h"
+#include "core/transport/errors.h"
+#include "core/records/profile_records.h"
 #include "desktop/live/dsk_friend_roster.h"
 #include "desktop/live/dsk_live_home.h"
 #include "desktop/live/dsk_peer_key.h"

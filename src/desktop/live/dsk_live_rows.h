@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/conversation_summary.h"
-#include "core/friend_records.h"
+#include "core/records/conversation_summary.h"
+#include "core/records/friend_records.h"
 #include "im/read/conversation_rows.h"
 
 #include <QList>

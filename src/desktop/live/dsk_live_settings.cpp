@@ -1,7 +1,7 @@
 #include "desktop/live/dsk_live_settings.h"
 
-#include "core/core_client.h"
-#include "core/errors.h"
+#include "core/api/core_client.h"
+#include "core/transport/errors.h"
 #include "desktop/live/dsk_live_home.h"
 #include "im/send/nim_uploader.h"
 #include "im/stores/notify_user_settings_store.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/profile_records.h"
-#include "core/time_source.h"
+#include "core/records/profile_records.h"
+#include "core/base/time_source.h"
 #include "desktop/ports/dsk_ports.h"
 #include "desktop/shell/dsk_boards_people.h"
 

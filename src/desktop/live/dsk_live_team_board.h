@@ -1,8 +1,8 @@
 #pragma once
 
 #include "home_api/home_pages.h"
-#include "core/conversation_summary.h"
-#include "core/friend_records.h"
+#include "core/records/conversation_summary.h"
+#include "core/records/friend_records.h"
 #include "desktop/panes/teams/dsk_owner_send_form.h"
 #include "desktop/panes/teams/dsk_team_snapshot.h"
 #include "desktop/ports/dsk_port_records.h"

@@ -1,6 +1,6 @@
 #include "desktop/live/dsk_peer_key.h"
 
-#include "core/conversation_summary.h"
+#include "core/records/conversation_summary.h"
 
 namespace orvane {
 

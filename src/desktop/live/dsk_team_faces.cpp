@@ -1,6 +1,6 @@
 #include "desktop/live/dsk_team_faces.h"
 
-#include "core/core_client.h"
+#include "core/api/core_client.h"
 
 namespace orvane {
 namespace {

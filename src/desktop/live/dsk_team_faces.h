@@ -1,7 +1,7 @@
 #pragma once
 
 #include "desktop/live/dsk_live_rows.h"
-#include "core/team_directory_faces.h"
+#include "core/records/team_directory_faces.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

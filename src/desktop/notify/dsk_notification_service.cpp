@@ -3,7 +3,7 @@
 #include "core/async/deadline.h"
 #include "core/async/one_shot.h"
 #include "core/async/wait_scope.h"
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 #include "desktop/notify/dsk_toast_text.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "desktop/notify/dsk_toast_text.h"
 
-#include "core/text_cut.h"
+#include "core/base/text_cut.h"
 
 namespace orvane {
 

@@ -1,7 +1,7 @@
 #include "desktop/ports/dsk_file_picker.h"
 
 #include "core/async/signal_once.h"
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "desktop/host/desktop_host.h"
 
 #include <QFileDialog>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/auth_records.h"
-#include "core/profile_records.h"
+#include "core/records/auth_records.h"
+#include "core/records/profile_records.h"
 #include "desktop/live/dsk_list_entry.h"
 #include "desktop/shell/dsk_boards_people.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/speak_span.h"
+#include "core/records/speak_span.h"
 #include "media/picked_local_file.h"
 
 #include <QByteArray>

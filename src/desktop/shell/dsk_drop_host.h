@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 #include "desktop/ports/dsk_port_records.h"
 #include "desktop/shell/dsk_drop_paths.h"
 

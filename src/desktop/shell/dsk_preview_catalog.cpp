@@ -1,6 +1,6 @@
 #include "desktop/shell/dsk_preview_catalog.h"
 
-#include "core/brand.h"
+#include "core/base/brand.h"
 
 namespace orvane {
 namespace {

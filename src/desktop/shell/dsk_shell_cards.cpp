@@ -1,6 +1,6 @@
 #include "desktop/shell/dsk_shell_cards.h"
 
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "desktop/shell/dsk_list_column_row.h"
 #include "desktop/shell/dsk_shell_state.h"
 

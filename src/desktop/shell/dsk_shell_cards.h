@@ -1,7 +1,7 @@
 #pragma once
 
 #include "desktop/shell/dsk_boards_people.h"
-#include "core/team_directory_faces.h"
+#include "core/records/team_directory_faces.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 #include "desktop/shell/dsk_pane.h"
 #include "desktop/panes/search/dsk_global_search.h"
 #include "desktop/shell/dsk_shell_cards.h"

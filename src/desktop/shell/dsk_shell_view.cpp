@@ -1,6 +1,6 @@
 #include "desktop/shell/dsk_shell_view.h"
 
-#include "core/brand.h"
+#include "core/base/brand.h"
 #include "desktop/controls/dsk_resize_layer.h"
 #include "desktop/panes/cards/dsk_person_card.h"
 #include "desktop/panes/cards/dsk_team_card.h"

@@ -1,4 +1,4 @@
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "desktop/panes/teams/dsk_team_panel.h"
 #include "desktop/shell/dsk_shell_state.h"
 #include "desktop/shell/dsk_stage.h"

@@ -1,7 +1,7 @@
 #include "desktop/shell/win_avatar.h"
 
 #include "ui/theme/ovix_theme.h"
-#include "core/public_download.h"
+#include "core/transport/public_download.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #include "desktop/shell/win_avatar_look.h"
 
 #include "desktop/shell/win_skin_spec.h"
-#include "core/team_directory_faces.h"
+#include "core/records/team_directory_faces.h"
 
 #include <array>
 

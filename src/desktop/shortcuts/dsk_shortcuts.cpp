@@ -1,6 +1,6 @@
 #include "desktop/shortcuts/dsk_shortcuts.h"
 
-#include "core/brand.h"
+#include "core/base/brand.h"
 #include "desktop/host/desktop_host.h"
 
 namespace orvane {

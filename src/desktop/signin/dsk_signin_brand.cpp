@@ -2,7 +2,7 @@
 
 #include "ui/kit/brand_mark.h"
 #include "ui/theme/ovix_theme.h"
-#include "core/brand.h"
+#include "core/base/brand.h"
 #include "desktop/caption/caption_bar.h"
 #include "desktop/caption/caption_drag.h"
 #include "desktop/ports/dsk_window_memory.h"

@@ -6,7 +6,7 @@
 #include "desktop/signin/flows/qr_login_view.h"
 #include "desktop/signin/flows/signin_label.h"
 #include "ui/theme/ovix_theme.h"
-#include "core/core_client.h"
+#include "core/api/core_client.h"
 #include "desktop/boot/boot_trace.h"
 #include "desktop/caption/caption_bar.h"
 #include "desktop/controls/dsk_resize_layer.h"

@@ -1,6 +1,6 @@
 #include "desktop/signin/dsk_source_pick_controller.h"
 
-#include "core/profile_api.h"
+#include "core/api/profile_api.h"
 #include "im/stores/data_source_store.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "desktop/tray/dsk_tray_service.h"
 
-#include "core/brand.h"
+#include "core/base/brand.h"
 #include "desktop/host/desktop_host.h"
 
 #include <QAction>

@@ -3,7 +3,7 @@
 #include "desktop/window/dsk_frame_store.h"
 #include "desktop/window/dsk_screen_fit.h"
 #include "desktop/window/dsk_window_bridge.h"
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 
 namespace orvane {
 

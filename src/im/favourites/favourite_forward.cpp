@@ -1,9 +1,9 @@
 #include "im/favourites/favourite_forward.h"
 
-#include "core/errors.h"
-#include "core/file_names.h"
-#include "core/image_dimensions.h"
-#include "core/md5.h"
+#include "core/transport/errors.h"
+#include "core/base/file_names.h"
+#include "core/base/image_dimensions.h"
+#include "core/base/md5.h"
 
 #include <QRegularExpression>
 

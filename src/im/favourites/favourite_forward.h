@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/chat_media.h"
-#include "core/favourite_records.h"
-#include "core/public_download.h"
+#include "core/records/chat_media.h"
+#include "core/records/favourite_records.h"
+#include "core/transport/public_download.h"
 #include "im/favourites/favourite_forward_media.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "im/favourites/favourite_forward_media.h"
 
-#include "core/brand.h"
+#include "core/base/brand.h"
 
 #include <QUrl>
 

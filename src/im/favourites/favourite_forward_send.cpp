@@ -1,7 +1,7 @@
 #include "im/favourites/favourite_forward.h"
 
-#include "core/core_client.h"
-#include "core/time_source.h"
+#include "core/api/core_client.h"
+#include "core/base/time_source.h"
 
 namespace orvane {
 

@@ -1,7 +1,7 @@
 #include "im/favourites/favourite_messages.h"
 
-#include "core/json.h"
-#include "core/text_cut.h"
+#include "core/base/json.h"
+#include "core/base/text_cut.h"
 
 namespace orvane {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/chat_message.h"
-#include "core/time_source.h"
+#include "core/records/chat_message.h"
+#include "core/base/time_source.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

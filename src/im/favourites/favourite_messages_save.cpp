@@ -1,7 +1,7 @@
 #include "im/favourites/favourite_messages.h"
 
-#include "core/core_client.h"
-#include "core/text_cut.h"
+#include "core/api/core_client.h"
+#include "core/base/text_cut.h"
 #include "im/favourites/favourite_source_hints.h"
 #include "im/send/message_ops_rules.h"
 #include "im/session/nim_session_log.h"

@@ -1,6 +1,6 @@
 #include "im/housekeeping/conv_cloud_delete_commit.h"
 
-#include "core/debug_log.h"
+#include "core/base/debug_log.h"
 #include "im/housekeeping/conv_cloud_delete_failure.h"
 #include "im/housekeeping/conv_cloud_delete_queue.h"
 #include "im/session/nim_session_support.h"

@@ -1,8 +1,8 @@
 #include "im/housekeeping/conv_cloud_delete_entry.h"
 
-#include "core/core_time.h"
-#include "core/errors.h"
-#include "core/json_in.h"
+#include "core/base/core_time.h"
+#include "core/transport/errors.h"
+#include "core/base/json_in.h"
 
 #include <QDateTime>
 #include <algorithm>

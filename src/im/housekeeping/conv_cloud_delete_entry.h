@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/json.h"
-#include "core/time_source.h"
+#include "core/base/json.h"
+#include "core/base/time_source.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "im/housekeeping/conv_cloud_delete_failure.h"
 
-#include "core/core_exception.h"
-#include "core/core_failures.h"
-#include "core/errors.h"
+#include "core/transport/core_exception.h"
+#include "core/transport/core_failures.h"
+#include "core/transport/errors.h"
 
 #include <QRegularExpression>
 #include <optional>

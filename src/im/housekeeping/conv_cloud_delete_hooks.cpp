@@ -1,9 +1,9 @@
 #include "im/housekeeping/conv_cloud_delete_hooks.h"
 
-#include "core/conversation_api.h"
-#include "core/core_exception.h"
-#include "core/core_failures.h"
-#include "core/errors.h"
+#include "core/api/conversation_api.h"
+#include "core/transport/core_exception.h"
+#include "core/transport/core_failures.h"
+#include "core/transport/errors.h"
 
 #include <QStringList>
 

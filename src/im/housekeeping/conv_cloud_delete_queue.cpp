@@ -2,9 +2,9 @@
 
 #include "core/async/deadline.h"
 #include "core/async/one_shot.h"
-#include "core/errors.h"
-#include "core/network_link.h"
-#include "core/time_source.h"
+#include "core/transport/errors.h"
+#include "core/transport/network_link.h"
+#include "core/base/time_source.h"
 #include "im/housekeeping/conv_cloud_delete_failure.h"
 #include "im/housekeeping/conv_cloud_delete_store.h"
 #include "im/session/nim_conversation_ids.h"

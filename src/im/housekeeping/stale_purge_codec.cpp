@@ -1,6 +1,6 @@
 #include "im/housekeeping/stale_purge_codec.h"
 
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "platform/store_key.h"
 
 #include <QStringList>

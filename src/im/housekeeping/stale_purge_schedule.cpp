@@ -1,7 +1,7 @@
 #include "im/housekeeping/stale_purge_schedule.h"
 
-#include "core/debug_log.h"
-#include "core/errors.h"
+#include "core/base/debug_log.h"
+#include "core/transport/errors.h"
 #include "im/read/nim_conversation_mapping.h"
 #include "im/stores/stale_purge_store.h"
 #include "im/teams/team_stale_controller.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/conversation_summary.h"
-#include "core/time_source.h"
+#include "core/records/conversation_summary.h"
+#include "core/base/time_source.h"
 #include "im/housekeeping/stale_purge_codec.h"
 
 #include <QCoro/QCoroTask>

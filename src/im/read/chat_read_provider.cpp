@@ -1,6 +1,6 @@
 #include "im/read/chat_read_provider.h"
 
-#include "core/core_client.h"
+#include "core/api/core_client.h"
 #include "im/read/data_source_controller.h"
 #include "im/read/nim_startup_grace.h"
 #include "im/read/read_model_diagnostics.h"

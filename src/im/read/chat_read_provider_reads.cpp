@@ -1,4 +1,4 @@
-#include "core/core_client.h"
+#include "core/api/core_client.h"
 #include "im/read/chat_read_provider.h"
 #include "im/read/nim_read_port.h"
 #include "im/read/nim_read_port_support.h"

@@ -1,7 +1,7 @@
 #include "im/read/nim_conversation_mapping.h"
 
-#include "core/person_names.h"
-#include "core/team_lock.h"
+#include "core/records/person_names.h"
+#include "core/records/team_lock.h"
 #include "im/session/nim_conversation_ids.h"
 #include "im/read/nim_message_mapping.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/conversation_summary.h"
-#include "core/json.h"
+#include "core/records/conversation_summary.h"
+#include "core/base/json.h"
 
 #include <QList>
 #include <QString>

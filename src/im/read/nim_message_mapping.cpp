@@ -1,10 +1,10 @@
 #include "im/read/nim_message_mapping.h"
 
-#include "core/whole_number.h"
+#include "core/base/whole_number.h"
 
-#include "core/chat_mention.h"
-#include "core/chat_quote.h"
-#include "core/json_in.h"
+#include "core/records/chat_mention.h"
+#include "core/records/chat_quote.h"
+#include "core/base/json_in.h"
 #include "im/read/nim_message_mapping_folders.h"
 #include "imsdk/nim_message.h"
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/chat_card.h"
-#include "core/chat_location.h"
-#include "core/chat_media.h"
-#include "core/chat_message.h"
-#include "core/conversation_summary.h"
-#include "core/time_source.h"
+#include "core/records/chat_card.h"
+#include "core/records/chat_location.h"
+#include "core/records/chat_media.h"
+#include "core/records/chat_message.h"
+#include "core/records/conversation_summary.h"
+#include "core/base/time_source.h"
 #include "imsdk/nim_attachment.h"
 
 #include <QString>

@@ -1,9 +1,9 @@
 #include "im/read/nim_message_mapping.h"
 
-#include "core/debug_log.h"
-#include "core/file_names.h"
-#include "core/json_in.h"
-#include "core/text_cut.h"
+#include "core/base/debug_log.h"
+#include "core/base/file_names.h"
+#include "core/base/json_in.h"
+#include "core/base/text_cut.h"
 #include "im/read/nim_message_mapping_folders.h"
 #include "im/read/nim_message_mapping_raw.h"
 

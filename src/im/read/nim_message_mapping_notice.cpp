@@ -1,6 +1,6 @@
 #include "im/read/nim_message_mapping.h"
 
-#include "core/json_read.h"
+#include "core/base/json_read.h"
 #include "im/read/nim_message_mapping_raw.h"
 #include "im/teams/team_notice_line.h"
 

@@ -1,7 +1,7 @@
 #include "im/read/nim_message_mapping_raw.h"
 
-#include "core/json_in.h"
-#include "core/json_read.h"
+#include "core/base/json_in.h"
+#include "core/base/json_read.h"
 #include "imsdk/nim_attachment.h"
 
 namespace orvane::nim_raw {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/conversation_api.h"
-#include "core/conversation_summary.h"
-#include "core/time_source.h"
+#include "core/api/conversation_api.h"
+#include "core/records/conversation_summary.h"
+#include "core/base/time_source.h"
 #include "im/send/message_merge.h"
 
 #include <QCoro/QCoroTask>

@@ -1,5 +1,5 @@
-#include "core/debug_log.h"
-#include "core/errors.h"
+#include "core/base/debug_log.h"
+#include "core/transport/errors.h"
 #include "im/session/nim_conversation_ids.h"
 #include "im/read/nim_conversation_mapping.h"
 #include "im/read/nim_read_port_pages.h"

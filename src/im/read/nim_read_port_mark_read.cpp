@@ -1,4 +1,4 @@
-#include "core/debug_log.h"
+#include "core/base/debug_log.h"
 #include "im/read/nim_read_port_state.h"
 #include "im/session/nim_session_log.h"
 #include "im/stores/notify_runtime_books.h"

@@ -1,6 +1,6 @@
 #include "im/read/nim_read_port_stale.h"
 
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "im/housekeeping/stale_purge_schedule.h"
 #include "im/read/nim_conversation_mapping.h"
 #include "im/read/nim_read_port_support.h"

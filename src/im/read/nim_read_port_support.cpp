@@ -1,6 +1,6 @@
 #include "im/read/nim_read_port_support.h"
 
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "imsdk/nim_codes.h"
 
 #include <QRegularExpression>

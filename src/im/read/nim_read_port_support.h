@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/async/deadline.h"
-#include "core/errors.h"
-#include "core/time_source.h"
+#include "core/transport/errors.h"
+#include "core/base/time_source.h"
 #include "im/session/nim_session_support.h"
 #include "im/read/nim_conversation_mapping.h"
 #include "imsdk/nim_conversation.h"

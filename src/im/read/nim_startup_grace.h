@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/errors.h"
-#include "core/time_source.h"
+#include "core/transport/errors.h"
+#include "core/base/time_source.h"
 
 #include <optional>
 

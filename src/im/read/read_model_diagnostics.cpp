@@ -1,7 +1,7 @@
 #include "im/read/read_model_diagnostics.h"
 
-#include "core/debug_log.h"
-#include "core/redact.h"
+#include "core/base/debug_log.h"
+#include "core/base/redact.h"
 #include "im/session/nim_session_log.h"
 #include "im/session/nim_session_support.h"
 

@@ -1,9 +1,9 @@
 #include "im/read/read_model_fallback.h"
 
-#include "core/conversation_api.h"
-#include "core/conversation_summary.h"
-#include "core/errors.h"
-#include "core/redact.h"
+#include "core/api/conversation_api.h"
+#include "core/records/conversation_summary.h"
+#include "core/transport/errors.h"
+#include "core/base/redact.h"
 #include "im/session/nim_session_log.h"
 #include "im/session/nim_session_support.h"
 #include "im/read/nim_startup_grace.h"

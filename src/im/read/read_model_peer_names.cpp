@@ -1,7 +1,7 @@
 #include "im/read/read_model_peer_names.h"
 
-#include "core/conversation_summary.h"
-#include "core/person_names.h"
+#include "core/records/conversation_summary.h"
+#include "core/records/person_names.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/read_receipt.h"
+#include "core/records/read_receipt.h"
 #include "im/send/message_merge.h"
 
 #include <QString>

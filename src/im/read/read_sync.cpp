@@ -1,9 +1,9 @@
 #include "im/read/read_sync.h"
 
-#include "core/core_client.h"
-#include "core/core_exception.h"
-#include "core/debug_log.h"
-#include "core/errors.h"
+#include "core/api/core_client.h"
+#include "core/transport/core_exception.h"
+#include "core/base/debug_log.h"
+#include "core/transport/errors.h"
 
 #include <QRegularExpression>
 #include <algorithm>

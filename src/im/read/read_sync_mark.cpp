@@ -1,4 +1,4 @@
-#include "core/conversation_summary.h"
+#include "core/records/conversation_summary.h"
 #include "im/session/nim_conversation_ids.h"
 #include "im/read/read_sync.h"
 

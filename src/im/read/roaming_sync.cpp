@@ -1,6 +1,6 @@
 #include "im/read/roaming_sync.h"
 
-#include "core/debug_log.h"
+#include "core/base/debug_log.h"
 #include "imsdk/nim_conversation_service.h"
 #include "imsdk/nim_message_service.h"
 #include "imsdk/nim_sdk.h"

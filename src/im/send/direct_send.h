@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/chat_media.h"
-#include "core/errors.h"
-#include "core/time_source.h"
+#include "core/records/chat_media.h"
+#include "core/transport/errors.h"
+#include "core/base/time_source.h"
 #include "imsdk/nim_message_records.h"
 #include "imsdk/nim_result.h"
 

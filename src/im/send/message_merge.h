@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/chat_message.h"
+#include "core/records/chat_message.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "im/send/message_ops.h"
 
-#include "core/chat_message.h"
-#include "core/core_exception.h"
+#include "core/records/chat_message.h"
+#include "core/transport/core_exception.h"
 #include "im/send/direct_send.h"
 #include "im/send/message_ops_local_recall.h"
 #include "im/send/message_ops_resolve.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 #include "im/send/message_ops_rules.h"
 #include "imsdk/nim_message.h"
 

@@ -1,7 +1,7 @@
 #include "im/send/message_ops.h"
 
-#include "core/chat_message.h"
-#include "core/errors.h"
+#include "core/records/chat_message.h"
+#include "core/transport/errors.h"
 #include "im/send/message_ops_resolve.h"
 #include "im/session/nim_session_log.h"
 #include "imsdk/nim_codes.h"

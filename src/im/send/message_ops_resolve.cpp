@@ -1,6 +1,6 @@
 #include "im/send/message_ops_resolve.h"
 
-#include "core/chat_message.h"
+#include "core/records/chat_message.h"
 #include "im/send/message_ops_rules.h"
 #include "imsdk/nim_codes.h"
 #include "imsdk/nim_failure.h"

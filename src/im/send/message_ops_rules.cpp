@@ -1,6 +1,6 @@
 #include "im/send/message_ops_rules.h"
 
-#include "core/chat_message.h"
+#include "core/records/chat_message.h"
 
 #include <QHash>
 #include <QUrl>

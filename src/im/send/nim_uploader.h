@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/chat_media.h"
+#include "core/records/chat_media.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -1,7 +1,7 @@
 #include "im/send/nim_uploader_run.h"
 
-#include "core/errors.h"
-#include "core/md5.h"
+#include "core/transport/errors.h"
+#include "core/base/md5.h"
 #include "im/send/message_ops_resolve.h"
 #include "imsdk/nim_sdk.h"
 #include "imsdk/nim_storage_service.h"

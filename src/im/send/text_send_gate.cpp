@@ -1,7 +1,7 @@
 #include "im/send/text_send_gate.h"
 
-#include "core/peer_info.h"
-#include "core/team_lock.h"
+#include "core/records/peer_info.h"
+#include "core/records/team_lock.h"
 #include "sensitive/sensitive_lexicon.h"
 #include "sensitive/sensitive_runtime.h"
 

@@ -1,6 +1,6 @@
 #include "im/send/upload_temp.h"
 
-#include "core/errors.h"
+#include "core/transport/errors.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "im/session/chatting_account.h"
 
-#include "core/conversation_summary.h"
-#include "core/debug_log.h"
+#include "core/records/conversation_summary.h"
+#include "core/base/debug_log.h"
 #include "im/session/nim_conversation_ids.h"
 
 namespace orvane {

@@ -1,10 +1,10 @@
 #include "im/session/nim_conversation_ids.h"
 
-#include "core/whole_number.h"
+#include "core/base/whole_number.h"
 
 #include <limits>
 
-#include "core/conversation_summary.h"
+#include "core/records/conversation_summary.h"
 #include "imsdk/nim_conversation_id_util.h"
 #include "imsdk/nim_login_service.h"
 #include "imsdk/nim_sdk.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/peer_info.h"
+#include "core/records/peer_info.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

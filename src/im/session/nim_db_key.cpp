@@ -1,8 +1,8 @@
 #include "im/session/nim_db_key.h"
 
 #include "core/async/one_shot.h"
-#include "core/debug_log.h"
-#include "core/errors.h"
+#include "core/base/debug_log.h"
+#include "core/transport/errors.h"
 #include "platform/secure_storage.h"
 #include "platform/secure_storage_factory.h"
 #include "platform/store_key.h"

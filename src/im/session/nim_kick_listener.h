@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/kick_hub.h"
+#include "core/transport/kick_hub.h"
 #include "imsdk/nim_login.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/auth_records.h"
+#include "core/records/auth_records.h"
 #include "im/session/nim_session.h"
 #include "imsdk/nim_result.h"
 

@@ -1,9 +1,9 @@
 #include "im/session/nim_session_log.h"
 
-#include "core/core_exception.h"
-#include "core/debug_log.h"
-#include "core/errors.h"
-#include "core/kick_hub.h"
+#include "core/transport/core_exception.h"
+#include "core/base/debug_log.h"
+#include "core/transport/errors.h"
+#include "core/transport/kick_hub.h"
 #include "im/session/nim_result_error.h"
 
 #include <QRegularExpression>

@@ -1,9 +1,9 @@
 #include "im/session/nim_session_support.h"
 
 #include "core/async/deadline.h"
-#include "core/core_failures.h"
-#include "core/debug_log.h"
-#include "core/errors.h"
+#include "core/transport/core_failures.h"
+#include "core/base/debug_log.h"
+#include "core/transport/errors.h"
 #include "im/session/nim_result_error.h"
 #include "imsdk/nim_codes.h"
 

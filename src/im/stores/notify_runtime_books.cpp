@@ -1,8 +1,8 @@
 #include "im/stores/notify_runtime_books.h"
 
 #include "contacts/person_name_book.h"
-#include "core/conversation_summary.h"
-#include "core/person_names.h"
+#include "core/records/conversation_summary.h"
+#include "core/records/person_names.h"
 
 namespace orvane {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/team_profile.h"
-#include "core/team_directory_faces.h"
+#include "core/records/team_profile.h"
+#include "core/records/team_directory_faces.h"
 #include "imsdk/nim_team.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "im/teams/team_exit_ledger.h"
 
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "im/read/nim_conversation_mapping.h"
 #include "platform/store_key.h"
 

@@ -1,7 +1,7 @@
 #include "im/teams/team_exit_log.h"
 
-#include "core/debug_log.h"
-#include "core/errors.h"
+#include "core/base/debug_log.h"
+#include "core/transport/errors.h"
 #include "im/read/nim_conversation_mapping.h"
 #include "im/teams/team_exit_hub.h"
 #include "im/teams/team_exit_ledger.h"

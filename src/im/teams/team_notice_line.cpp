@@ -1,6 +1,6 @@
 #include "im/teams/team_notice_line.h"
 
-#include "core/json_read.h"
+#include "core/base/json_read.h"
 
 #include <cmath>
 

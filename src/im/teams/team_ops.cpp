@@ -1,9 +1,9 @@
 #include "im/teams/team_ops.h"
 
-#include "core/core_client.h"
-#include "core/core_exception.h"
-#include "core/debug_log.h"
-#include "core/errors.h"
+#include "core/api/core_client.h"
+#include "core/transport/core_exception.h"
+#include "core/base/debug_log.h"
+#include "core/transport/errors.h"
 #include "im/read/nim_conversation_mapping.h"
 #include "im/teams/team_nick_failure.h"
 #include "imsdk/nim_sdk.h"

@@ -1,6 +1,6 @@
 #include "im/teams/team_reconcile_exit.h"
 
-#include "core/debug_log.h"
+#include "core/base/debug_log.h"
 #include "im/read/nim_message_mapping.h"
 #include "imsdk/nim_message_service.h"
 #include "imsdk/nim_sdk.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "im/teams/team_exit_records.h"
 #include "imsdk/nim_attachment.h"
 #include "imsdk/nim_team.h"

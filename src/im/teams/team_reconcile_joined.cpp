@@ -1,8 +1,8 @@
 #include "im/teams/team_reconcile_joined.h"
 
 #include "core/async/sleep.h"
-#include "core/debug_log.h"
-#include "core/errors.h"
+#include "core/base/debug_log.h"
+#include "core/transport/errors.h"
 #include "imsdk/nim_sdk.h"
 #include "imsdk/nim_team_service.h"
 

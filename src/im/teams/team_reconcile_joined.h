@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/conversation_summary.h"
-#include "core/time_source.h"
+#include "core/records/conversation_summary.h"
+#include "core/base/time_source.h"
 #include "im/teams/team_reconcile.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 #include "im/teams/team_roam_history.h"
 
-#include "core/core_time.h"
+#include "core/base/core_time.h"
 
 namespace orvane {
 

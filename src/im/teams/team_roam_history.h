@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/conversation_api.h"
-#include "core/core_url.h"
-#include "core/team_side_records.h"
-#include "core/time_source.h"
+#include "core/api/conversation_api.h"
+#include "core/transport/core_url.h"
+#include "core/records/team_side_records.h"
+#include "core/base/time_source.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "im/teams/team_roam_readers.h"
 
-#include "core/core_client.h"
+#include "core/api/core_client.h"
 
 namespace orvane {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/conversation_summary.h"
+#include "core/records/conversation_summary.h"
 #include "im/teams/team_roam_history.h"
 
 #include <QCoro/QCoroTask>

@@ -1,7 +1,7 @@
 #include "im/teams/team_stale_controller.h"
 
-#include "core/debug_log.h"
-#include "core/errors.h"
+#include "core/base/debug_log.h"
+#include "core/transport/errors.h"
 #include "im/session/nim_conversation_ids.h"
 #include "im/read/nim_conversation_mapping.h"
 #include "im/stores/team_stale_store.h"

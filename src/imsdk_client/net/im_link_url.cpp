@@ -1,8 +1,8 @@
 #include "imsdk_client/net/im_link_url.h"
 
-#include "core/http_exchange.h"
-#include "core/json_in.h"
-#include "core/json_read.h"
+#include "core/transport/http_exchange.h"
+#include "core/base/json_in.h"
+#include "core/base/json_read.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/wait_scope.h"
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 #include "imsdk_client/service_link.h"
 
 #include <QList>

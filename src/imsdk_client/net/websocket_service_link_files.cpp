@@ -1,8 +1,8 @@
-#include "core/download_exchange.h"
-#include "core/http1_client.h"
-#include "core/http_exchange.h"
-#include "core/json_in.h"
-#include "core/json_read.h"
+#include "core/transport/download_exchange.h"
+#include "core/transport/http1_client.h"
+#include "core/transport/http_exchange.h"
+#include "core/base/json_in.h"
+#include "core/base/json_read.h"
 #include "imsdk/nim_codes.h"
 #include "imsdk_client/net/websocket_service_link.h"
 

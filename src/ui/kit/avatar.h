@@ -2,7 +2,7 @@
 
 #include "ui/kit/avatar_geometry.h"
 #include "ui/theme/ovix_theme.h"
-#include "core/team_directory_faces.h"
+#include "core/records/team_directory_faces.h"
 
 #include <QList>
 #include <QPixmap>

@@ -1,6 +1,6 @@
 #include "ui/kit/avatar_geometry.h"
 
-#include "core/team_directory_faces.h"
+#include "core/records/team_directory_faces.h"
 
 #include <algorithm>
 #include <array>

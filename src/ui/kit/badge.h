@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ui/theme/ovix_theme.h"
-#include "core/team_lock.h"
-#include "core/time_source.h"
+#include "core/records/team_lock.h"
+#include "core/base/time_source.h"
 
 #include <QColor>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "ui/kit/brand_mark.h"
 
 #include "ui/kit/brand_mark_painter.h"
-#include "core/brand.h"
+#include "core/base/brand.h"
 
 #include <QFont>
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "ui/theme/ovix_scaffold.h"
 #include "ui/theme/ovix_theme.h"
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 #include "ui/prefs/dialog_motion_store.h"
 
-#include "core/debug_log.h"
-#include "core/errors.h"
+#include "core/base/debug_log.h"
+#include "core/transport/errors.h"
 #include "platform/secure_storage.h"
 #include "platform/secure_storage_factory.h"
 #include "platform/store_key.h"

@@ -4,7 +4,7 @@
 #include "ui/kit/ovix_button.h"
 #include "ui/nav/page_stack.h"
 #include "ui/theme/ovix_scaffold.h"
-#include "core/brand.h"
+#include "core/base/brand.h"
 #include "lumet/lumet_label.h"
 #include "lumet/lumet_update_badge.h"
 #include "update/hosts/about_marks.h"

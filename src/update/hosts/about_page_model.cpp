@@ -1,6 +1,6 @@
 #include "update/hosts/about_page_model.h"
 
-#include "core/brand.h"
+#include "core/base/brand.h"
 #include "update/hosts/ovix_lumet_style.h"
 #include "update/update_controller.h"
 #include "update/update_links.h"

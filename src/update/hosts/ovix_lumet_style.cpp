@@ -3,7 +3,7 @@
 #include "ui/kit/twin_shower_geometry.h"
 #include "ui/window/window_theme.h"
 #include "ui/theme/ovix_theme.h"
-#include "core/brand.h"
+#include "core/base/brand.h"
 
 namespace orvane {
 

@@ -1,5 +1,5 @@
 #include "core/async/one_shot.h"
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "desktop/boot/boot_step.h"
 #include "manual_time.h"
 #include "run_task.h"

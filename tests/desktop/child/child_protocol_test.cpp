@@ -1,4 +1,4 @@
-#include "core/client_msg_id.h"
+#include "core/records/client_msg_id.h"
 #include "desktop/child/dsk_child_line.h"
 #include "desktop/child/dsk_child_link.h"
 #include "desktop/child/dsk_child_serve.h"

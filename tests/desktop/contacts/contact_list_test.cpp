@@ -1,5 +1,5 @@
 #include "ui/theme/app_colors.h"
-#include "core/brand.h"
+#include "core/base/brand.h"
 #include "desktop/panes/contacts/dsk_contact_list.h"
 #include "desktop/panes/contacts/dsk_contact_list_parts.h"
 #include "desktop/shell/dsk_list_column.h"

@@ -1,6 +1,6 @@
 #include "contacts/friend_push.h"
 #include "contacts/friend_read_store.h"
-#include "core/io_core_client.h"
+#include "core/api/io_core_client.h"
 #include "desktop/live/dsk_friend_requests.h"
 #include "fake_server.h"
 #include "manual_time.h"

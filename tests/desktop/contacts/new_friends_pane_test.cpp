@@ -1,6 +1,6 @@
 #include "contacts/person_name_book.h"
 #include "shot_font.h"
-#include "core/io_core_client.h"
+#include "core/api/io_core_client.h"
 #include "desktop/panes/contacts/dsk_new_friends_pane.h"
 #include "fake_server.h"
 #include "manual_time.h"

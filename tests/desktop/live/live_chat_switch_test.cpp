@@ -6,7 +6,7 @@
 #include "chat/screens/chat_composer_area.h"
 #include "chat/screens/chat_page.h"
 #include "chat/screens/chat_page_state.h"
-#include "core/io_core_client.h"
+#include "core/api/io_core_client.h"
 #include "desktop/boot/boot_trace.h"
 #include "desktop/live/dsk_live_chat.h"
 #include "desktop/live/dsk_live_home_page.h"

@@ -1,4 +1,4 @@
-#include "core/network_link.h"
+#include "core/transport/network_link.h"
 #include "desktop/child/dsk_child_serve.h"
 #include "desktop/child/dsk_child_slot.h"
 #include "im/session/nim_conversation_ids.h"

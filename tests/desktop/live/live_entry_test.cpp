@@ -1,4 +1,4 @@
-#include "core/conversation_summary.h"
+#include "core/records/conversation_summary.h"
 #include "desktop/live/dsk_list_entry.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 // The first list load after sign-in runs while the IM SDK is still signing in; the list must
 // wait for it instead of calling the load failed.
-#include "core/io_core_client.h"
+#include "core/api/io_core_client.h"
 #include "desktop/boot/boot_trace.h"
 #include "desktop/live/dsk_live_home.h"
 #include "fake_server.h"

@@ -1,5 +1,5 @@
 #include "core/async/sleep.h"
-#include "core/io_core_client.h"
+#include "core/api/io_core_client.h"
 #include "desktop/boot/boot_trace.h"
 #include "desktop/live/dsk_live_home.h"
 #include "desktop/live/dsk_update_notice.h"

@@ -1,5 +1,5 @@
 #include "ui/kit/ovix_toast.h"
-#include "core/io_core_client.h"
+#include "core/api/io_core_client.h"
 #include "desktop/boot/boot_trace.h"
 #include "desktop/live/dsk_delete_conversation.h"
 #include "chat/screens/chat_page.h"

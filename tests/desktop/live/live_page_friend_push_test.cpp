@@ -1,5 +1,5 @@
 #include "contacts/friend_push.h"
-#include "core/io_core_client.h"
+#include "core/api/io_core_client.h"
 #include "desktop/boot/boot_trace.h"
 #include "desktop/live/dsk_live_home_page.h"
 #include "im/session/nim_session.h"

@@ -1,4 +1,4 @@
-#include "core/io_core_client.h"
+#include "core/api/io_core_client.h"
 #include "desktop/boot/boot_trace.h"
 #include "desktop/live/dsk_conversation_model.h"
 #include "desktop/live/dsk_live_home_page.h"

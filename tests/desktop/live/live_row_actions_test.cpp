@@ -1,4 +1,4 @@
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "desktop/live/dsk_delete_conversation.h"
 #include "desktop/live/dsk_row_actions.h"
 #include "im/stores/stick_top_store.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/signal_once.h"
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "desktop/ports/dsk_service_memory.h"
 #include "desktop/shell/dsk_boards.h"
 

@@ -1,4 +1,4 @@
-#include "core/image_dimensions.h"
+#include "core/base/image_dimensions.h"
 #include "desktop/panes/me/dsk_about_pane.h"
 #include "desktop/panes/me/dsk_me_avatar.h"
 #include "desktop/panes/me/dsk_me_home.h"

@@ -1,4 +1,4 @@
-#include "core/core_exception.h"
+#include "core/transport/core_exception.h"
 #include "desktop/host/dsk_pref_store.h"
 #include "desktop/panes/me/dsk_profile_editor_rules.h"
 #include "desktop/panes/me/dsk_settings_page.h"

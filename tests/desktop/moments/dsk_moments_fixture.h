@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/errors.h"
-#include "core/io_core_client.h"
+#include "core/transport/errors.h"
+#include "core/api/io_core_client.h"
 #include "desktop/shell/dsk_boards.h"
 #include "fake_server.h"
 #include "im/send/nim_uploader.h"

@@ -1,4 +1,4 @@
-#include "core/core_exception.h"
+#include "core/transport/core_exception.h"
 #include "desktop/panes/moments/dsk_moment_detail_state.h"
 #include "desktop/panes/moments/dsk_moment_grid.h"
 #include "desktop/panes/moments/dsk_moment_rules.h"

@@ -1,4 +1,4 @@
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "desktop/ports/dsk_drop_service.h"
 #include "desktop/ports/dsk_file_picker.h"
 #include "desktop/ports/dsk_single_instance.h"

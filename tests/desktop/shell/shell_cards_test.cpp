@@ -1,5 +1,5 @@
 #include "core/async/sleep.h"
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "desktop/boot/boot_trace.h"
 #include "desktop/shell/dsk_shell_state.h"
 #include "manual_time.h"

@@ -1,6 +1,6 @@
 #include "ui/theme/app_colors.h"
 #include "ui/theme/ovix_theme.h"
-#include "core/brand.h"
+#include "core/base/brand.h"
 #include "desktop/shell/dsk_preview_catalog.h"
 #include "desktop/shell/win_avatar.h"
 #include "desktop/shell/win_desktop_page_frame.h"

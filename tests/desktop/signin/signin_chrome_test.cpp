@@ -7,7 +7,7 @@
 #include "desktop/signin/flows/verify_code_panel.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/ovix_theme.h"
-#include "core/io_core_client.h"
+#include "core/api/io_core_client.h"
 #include "desktop/signin/dsk_flow_open.h"
 #include "desktop/signin/dsk_signin_chrome.h"
 #include "desktop/signin/dsk_signin_window.h"

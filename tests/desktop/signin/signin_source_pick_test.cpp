@@ -1,6 +1,6 @@
 #include "ui/kit/ovix_button.h"
 #include "ui/theme/ovix_theme.h"
-#include "core/io_core_client.h"
+#include "core/api/io_core_client.h"
 #include "desktop/signin/dsk_source_option.h"
 #include "desktop/signin/dsk_source_pick.h"
 #include "fake_server.h"

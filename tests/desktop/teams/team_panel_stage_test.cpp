@@ -1,7 +1,7 @@
 #include "ui/kit/ovix_button.h"
 #include "ui/kit/twin_shower.h"
 #include "core/async/sleep.h"
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "desktop/boot/boot_trace.h"
 #include "desktop/controls/dsk_filter_dropdown.h"
 #include "desktop/panes/teams/dsk_team_panel.h"

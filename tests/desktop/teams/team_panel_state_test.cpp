@@ -1,5 +1,5 @@
 #include "core/async/sleep.h"
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "desktop/panes/teams/dsk_team_panel_state.h"
 #include "manual_time.h"
 #include "run_task.h"

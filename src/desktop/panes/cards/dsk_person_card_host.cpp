@@ -5,7 +5,7 @@
 #include "ui/kit/ovix_toast.h"
 #include "ui/kit/twin_shower.h"
 #include "core/async/signal_once.h"
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "desktop/panes/cards/dsk_person_card_parts.h"
 #include "desktop/shell/win_desktop_page_frame.h"
 

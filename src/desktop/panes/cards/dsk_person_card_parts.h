@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/team_directory_faces.h"
+#include "core/records/team_directory_faces.h"
 
 #include <QList>
 #include <QRgb>

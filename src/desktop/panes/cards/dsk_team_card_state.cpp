@@ -1,6 +1,6 @@
 #include "desktop/panes/cards/dsk_team_card_state.h"
 
-#include "core/core_failures.h"
+#include "core/transport/core_failures.h"
 
 #include <QPointer>
 

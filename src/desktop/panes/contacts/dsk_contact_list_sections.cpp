@@ -1,6 +1,6 @@
 #include "desktop/panes/contacts/dsk_contact_list_sections.h"
 
-#include "core/brand.h"
+#include "core/base/brand.h"
 
 #include <QMap>
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "contacts/friend_request_rules.h"
 #include "contacts/person_name_book.h"
-#include "core/core_client.h"
+#include "core/api/core_client.h"
 
 #include <QPointer>
 #include <algorithm>

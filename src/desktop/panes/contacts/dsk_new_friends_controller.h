@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/auth_records.h"
-#include "core/friend_records.h"
+#include "core/records/auth_records.h"
+#include "core/records/friend_records.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

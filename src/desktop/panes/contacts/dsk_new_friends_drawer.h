@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/friend_records.h"
+#include "core/records/friend_records.h"
 
 #include <QWidget>
 #include <functional>

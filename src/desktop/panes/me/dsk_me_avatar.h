@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/errors.h"
+#include "core/transport/errors.h"
 #include "media/avatar_tiers.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "desktop/panes/me/dsk_me_home_state.h"
 
-#include "core/core_failures.h"
+#include "core/transport/core_failures.h"
 #include "desktop/panes/me/dsk_me_avatar.h"
 #include "desktop/panes/me/dsk_settings_text.h"
 #include "desktop/ports/dsk_service_memory.h"

@@ -4,7 +4,7 @@
 #include "ui/kit/ovix_button.h"
 #include "ui/kit/twin_shower.h"
 #include "ui/theme/app_colors.h"
-#include "core/brand.h"
+#include "core/base/brand.h"
 #include "ui/kit/dsk_switch.h"
 #include "desktop/panes/me/dsk_settings_kit.h"
 #include "desktop/panes/me/dsk_settings_state.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/profile_records.h"
+#include "core/records/profile_records.h"
 #include "desktop/panes/me/dsk_profile_editor_rules.h"
 #include "desktop/shell/dsk_boards.h"
 

@@ -1,7 +1,7 @@
 #include "desktop/panes/me/dsk_settings_text.h"
 
-#include "core/brand.h"
-#include "core/profile_records.h"
+#include "core/base/brand.h"
+#include "core/records/profile_records.h"
 
 #include <QKeySequence>
 #include <QStringList>

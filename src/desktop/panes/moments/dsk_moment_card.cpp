@@ -3,7 +3,7 @@
 #include "ui/kit/avatar.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/ovix_theme.h"
-#include "core/core_client.h"
+#include "core/api/core_client.h"
 #include "desktop/panes/moments/dsk_moment_chrome.h"
 #include "desktop/panes/moments/dsk_moment_grid.h"
 #include "desktop/panes/moments/dsk_moment_icons.h"

@@ -1,8 +1,8 @@
 #include "desktop/panes/moments/dsk_moment_compose_state.h"
 
-#include "core/core_client.h"
-#include "core/errors.h"
-#include "core/time_source.h"
+#include "core/api/core_client.h"
+#include "core/transport/errors.h"
+#include "core/base/time_source.h"
 #include "desktop/panes/moments/dsk_moment_rules.h"
 #include "im/send/nim_uploader.h"
 

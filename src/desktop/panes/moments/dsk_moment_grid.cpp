@@ -1,6 +1,6 @@
 #include "desktop/panes/moments/dsk_moment_grid.h"
 
-#include "core/core_client.h"
+#include "core/api/core_client.h"
 #include "desktop/panes/moments/dsk_moment_image.h"
 
 #include <QMouseEvent>

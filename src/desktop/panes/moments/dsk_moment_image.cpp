@@ -1,7 +1,7 @@
 #include "desktop/panes/moments/dsk_moment_image.h"
 
 #include "ui/theme/app_colors.h"
-#include "core/public_download.h"
+#include "core/transport/public_download.h"
 #include "desktop/panes/moments/dsk_moment_icons.h"
 
 #include <QCache>

@@ -1,7 +1,7 @@
 #include "desktop/panes/moments/dsk_moment_rules.h"
 
-#include "core/core_exception.h"
-#include "core/redact.h"
+#include "core/transport/core_exception.h"
+#include "core/base/redact.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/moment_records.h"
-#include "core/time_source.h"
+#include "core/records/moment_records.h"
+#include "core/base/time_source.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "desktop/panes/moments/dsk_moments_feed.h"
 
-#include "core/core_client.h"
+#include "core/api/core_client.h"
 #include "desktop/panes/moments/dsk_moment_rules.h"
 #include "social/moments_comment_badge.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/moment_records.h"
+#include "core/records/moment_records.h"
 #include "desktop/shell/dsk_boards.h"
 
 #include <QCoro/QCoroTask>

@@ -1,8 +1,8 @@
 #include "desktop/panes/moments/dsk_moments_pane.h"
 
 #include "ui/theme/app_colors.h"
-#include "core/brand.h"
-#include "core/core_client.h"
+#include "core/base/brand.h"
+#include "core/api/core_client.h"
 #include "desktop/panes/moments/dsk_moment_card.h"
 #include "desktop/panes/moments/dsk_moment_chrome.h"
 #include "desktop/panes/moments/dsk_moment_compose_pane.h"

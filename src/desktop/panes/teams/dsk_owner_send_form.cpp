@@ -1,8 +1,8 @@
 #include "desktop/panes/teams/dsk_owner_send_form.h"
 
-#include "core/core_failures.h"
-#include "core/errors.h"
-#include "core/time_source.h"
+#include "core/transport/core_failures.h"
+#include "core/transport/errors.h"
+#include "core/base/time_source.h"
 #include "desktop/panes/teams/dsk_team_image_check.h"
 #include "im/send/nim_uploader.h"
 

@@ -1,6 +1,6 @@
 #include "desktop/panes/teams/dsk_team_panel_state.h"
 
-#include "core/core_failures.h"
+#include "core/transport/core_failures.h"
 #include "desktop/controls/dsk_fuzzy_hit.h"
 #include "desktop/panes/teams/dsk_team_snapshot.h"
 

@@ -1,9 +1,9 @@
 #include "desktop/panes/teams/dsk_team_snapshot.h"
 
 #include "contacts/person_name_book.h"
-#include "core/json.h"
-#include "core/person_names.h"
-#include "core/team_profile.h"
+#include "core/base/json.h"
+#include "core/records/person_names.h"
+#include "core/records/team_profile.h"
 
 namespace orvane {
 namespace {

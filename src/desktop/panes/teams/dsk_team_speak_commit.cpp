@@ -1,6 +1,6 @@
 #include "desktop/panes/teams/dsk_team_speak_commit.h"
 
-#include "core/core_client.h"
+#include "core/api/core_client.h"
 
 namespace orvane {
 

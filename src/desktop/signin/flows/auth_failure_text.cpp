@@ -1,9 +1,9 @@
 #include "desktop/signin/flows/auth_failure_text.h"
 
-#include "core/core_exception.h"
-#include "core/errors.h"
-#include "core/kick_hub.h"
-#include "core/redact.h"
+#include "core/transport/core_exception.h"
+#include "core/transport/errors.h"
+#include "core/transport/kick_hub.h"
+#include "core/base/redact.h"
 
 #include <QList>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "desktop/signin/flows/verify_code_controller.h"
-#include "core/auth_records.h"
+#include "core/records/auth_records.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "desktop/signin/flows/auth_flow_support.h"
 
-#include "core/brand.h"
-#include "core/core_exception.h"
+#include "core/base/brand.h"
+#include "core/transport/core_exception.h"
 #include "sensitive/security_event_reporter.h"
 #include "sensitive/security_event_store.h"
 

@@ -1,8 +1,8 @@
 #include "desktop/signin/flows/qr_login_controller.h"
 
-#include "core/auth_api.h"
-#include "core/core_exception.h"
-#include "core/ovix_qr.h"
+#include "core/api/auth_api.h"
+#include "core/transport/core_exception.h"
+#include "core/base/ovix_qr.h"
 
 #include <QPointer>
 

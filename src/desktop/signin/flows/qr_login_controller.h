@@ -1,8 +1,8 @@
 #pragma once
 
 #include "desktop/signin/flows/signed_in_session.h"
-#include "core/auth_records.h"
-#include "core/time_source.h"
+#include "core/records/auth_records.h"
+#include "core/base/time_source.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -7,8 +7,8 @@
 #include "desktop/signin/flows/signin_label.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/ovix_theme.h"
-#include "core/auth_api.h"
-#include "core/brand.h"
+#include "core/api/auth_api.h"
+#include "core/base/brand.h"
 
 #include <QLabel>
 #include <QPainter>

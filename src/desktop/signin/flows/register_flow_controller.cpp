@@ -4,8 +4,8 @@
 #include "desktop/signin/flows/auth_failure_text.h"
 #include "desktop/signin/flows/auth_password_rule.h"
 #include "desktop/signin/flows/signed_in_session.h"
-#include "core/brand.h"
-#include "core/core_client.h"
+#include "core/base/brand.h"
+#include "core/api/core_client.h"
 
 #include <QPointer>
 

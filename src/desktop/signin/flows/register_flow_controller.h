@@ -3,7 +3,7 @@
 #include "holds/access_hold.h"
 #include "desktop/signin/flows/auth_flow_state.h"
 #include "desktop/signin/flows/auth_flow_support.h"
-#include "core/auth_records.h"
+#include "core/records/auth_records.h"
 
 #include <QCoro/QCoroTask>
 #include <QMetaType>

@@ -3,7 +3,7 @@
 #include "desktop/signin/flows/auth_email_rule.h"
 #include "desktop/signin/flows/auth_failure_text.h"
 #include "desktop/signin/flows/auth_password_rule.h"
-#include "core/core_client.h"
+#include "core/api/core_client.h"
 #include "sensitive/security_classify.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "desktop/signin/flows/signed_in_session.h"
 
-#include "core/errors.h"
+#include "core/transport/errors.h"
 
 namespace orvane {
 

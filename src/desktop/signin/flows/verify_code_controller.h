@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/auth_records.h"
-#include "core/time_source.h"
+#include "core/records/auth_records.h"
+#include "core/base/time_source.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -6,7 +6,7 @@
 #include "desktop/signin/flows/reset_flow_controller.h"
 #include "desktop/signin/flows/reset_flow_page.h"
 #include "ui/theme/ovix_theme.h"
-#include "core/io_core_client.h"
+#include "core/api/io_core_client.h"
 #include "fake_server.h"
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"

@@ -3,8 +3,8 @@
 #include "desktop/signin/flows/auth_password_rule.h"
 #include "desktop/signin/flows/signed_in_session.h"
 #include "desktop/signin/flows/verify_code_labels.h"
-#include "core/core_exception.h"
-#include "core/errors.h"
+#include "core/transport/core_exception.h"
+#include "core/transport/errors.h"
 
 #include <QList>
 #include <gtest/gtest.h>

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/base/json.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace orvane {
+
+// The built-in brand configuration text, compiled in at build time.
+const char *builtInBrandText();
+
+struct Brand
+{
+    QString id;
+    QString displayName;
+    QString displayNameEn;
+    QString welcomeName;
+    QString copyright;
+    QString copyrightLink;
+    QString siteBase;
+    QString apiBase;
+    QStringList webHosts;
+    QString nimAppKey;
+    QString nimLbsUrl;
+    QString nimLinkUrl;
+    QString primaryColor;
+    QString markStyle;
+    bool composerSendsOnEnter = false;
+    QString sensitiveNotice;
+    QString storagePrefix;
+    QMap<QString, QString> maps;
+
+    // The process-wide brand, parsed on first read; a failed parse fails every read.
+    static const Brand &current();
+    // Parses and validates the built-in text; fails with StateError.
+    static Brand parse();
+    static Brand parseText(const QByteArray &text);
+    static Brand fromJson(const Json &object);
+
+    bool paintedMark() const { return markStyle == QStringLiteral("painted"); }
+};
+
+namespace BrandCopy {
+QString welcomeName();
+QString appName();
+QString appNameZh();
+QString copyright();
+QString website();
+} // namespace BrandCopy
+
+struct BrandEndpoints
+{
+    QString siteBase;
+    QString apiBase;
+    QStringList webHosts;
+
+    static BrandEndpoints of(const Brand &brand);
+    static BrandEndpoints current();
+};
+
+// Every secure-storage key begins with it.
+QString kStoragePrefix();
+
+QStringList brandWebHostsFrom(const QString &text);
+QStringList expandBrandWebHosts(const QStringList &hosts);
+std::optional<QString> brandWebApex(const QString &host);
+bool brandFilesHostAllowed(const QString &host);
+
+struct PocConfig
+{
+    QString apiBase;
+    QString nimAppKey;
+    QString channel;
+
+    static PocConfig fromEnvironment();
+};
+
+// Protocol values the server relies on: this client always reports itself as "windows".
+QString currentPlatformTag();
+std::optional<int> nimClientTypeFor(const QString &tag);
+
+} // namespace orvane
