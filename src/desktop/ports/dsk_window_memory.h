@@ -39,6 +39,10 @@ public:
     virtual void drag();
     virtual void quit();
     virtual bool isMaximized() const { return maximized_; }
+    // What a close the window system asks for (its close button, Alt+F4) does: the window
+    // chrome hides to the tray through it, as the caption's close does. Without one the live
+    // port only hides the window.
+    void setSystemCloseHandler(std::function<void()> handler) { systemClose_ = std::move(handler); }
 
     // Keeps the frame (raised to the minimum) as the main window's.
     virtual QCoro::Task<void> remember(DskWindowFrame frame);
@@ -58,6 +62,7 @@ protected:
     bool noteOpen(const QString &windowId);
     void noteClose(const QString &windowId);
     void keepFrame(const DskWindowFrame &frame);
+    const std::function<void()> &systemCloseHandler() const { return systemClose_; }
 
 private:
     QStringList log_;
@@ -73,6 +78,7 @@ private:
     std::shared_ptr<std::vector<FrameListener>> listeners_ = std::make_shared<std::vector<FrameListener>>();
     quint64 nextListener_ = 0;
     bool maximized_ = false;
+    std::function<void()> systemClose_;
 };
 
 // The window port of the in-memory bundle.

@@ -44,7 +44,13 @@ void DskDesktopWindowService::armListeners()
     if (listenersArmed_)
         return;
     listenersArmed_ = true;
-    bridge_->listenClose([this] { log(QStringLiteral("prevent-close")); });
+    bridge_->listenClose([this] {
+        log(QStringLiteral("prevent-close"));
+        if (const std::function<void()> &handler = systemCloseHandler())
+            handler();
+        else
+            bridge_->hide();
+    });
     bridge_->setFrameHook([this] {
         if (const std::optional<DskWindowFrame> bounds = bridge_->bounds())
             keepFrame(bounds->clampedToMinimum());

@@ -244,9 +244,11 @@ bool DskWindowBridge::eventFilter(QObject *watched, QEvent *event)
         if (!preventClose_)
             break;
         event->ignore();
+        // The hook's owner decides how the window goes (to the tray, with its frame kept).
         if (closeHook_)
             closeHook_();
-        hide();
+        else
+            hide();
         return true;
     default:
         break;

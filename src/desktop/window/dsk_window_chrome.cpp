@@ -5,6 +5,7 @@
 #include "desktop/ports/dsk_window_memory.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
@@ -13,6 +14,14 @@ namespace orvane {
 DskWindowChrome::DskWindowChrome(std::shared_ptr<DskWindowMemory> window, std::shared_ptr<DskTrayMemory> tray)
     : window_(std::move(window)), tray_(std::move(tray))
 {
+    // The window system's close takes the caption's road: one way to the tray for every page.
+    if (window_) {
+        QPointer<DskWindowChrome> self(this);
+        window_->setSystemCloseHandler([self] {
+            if (self)
+                self->closeToTray(DskWindowFrame{}.clampedToMinimum());
+        });
+    }
     if (!tray_)
         return;
     connect(tray_.get(), &DskTrayMemory::actionRaised, this, [this](DskTrayAction action) {
@@ -21,6 +30,12 @@ DskWindowChrome::DskWindowChrome(std::shared_ptr<DskWindowMemory> window, std::s
         else if (action == DskTrayAction::quit)
             quit();
     });
+}
+
+DskWindowChrome::~DskWindowChrome()
+{
+    if (window_)
+        window_->setSystemCloseHandler({});
 }
 
 DskWindowFrame DskWindowChrome::frameOf(const QWidget *page)

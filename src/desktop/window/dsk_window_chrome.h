@@ -23,6 +23,7 @@ class DskWindowChrome final : public QObject
 {
 public:
     DskWindowChrome(std::shared_ptr<DskWindowMemory> window, std::shared_ptr<DskTrayMemory> tray);
+    ~DskWindowChrome() override;
 
     // The frame of the window that shows `page`, at least the main window's minimum.
     static DskWindowFrame frameOf(const QWidget *page);

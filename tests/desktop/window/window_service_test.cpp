@@ -1,6 +1,8 @@
 #include "desktop/window/dsk_desktop_window_service.h"
 #include "desktop/window/dsk_frame_store.h"
 #include "desktop/window/dsk_window_bridge.h"
+#include "desktop/window/dsk_window_chrome.h"
+#include "desktop/ports/dsk_service_memory.h"
 #include "manual_time.h"
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"
@@ -80,6 +82,29 @@ TEST_F(WindowServiceTest, ClosingHidesTheWindowOrMinimisesItWithoutATray)
     EXPECT_FALSE(window.isMinimized());
     test::runTask(service->close());
     EXPECT_TRUE(window.isMinimized());
+}
+
+// The window system's close button takes the same road as the caption's: through the one
+// window chrome, which keeps the frame and tells the tray, and never around it.
+TEST_F(WindowServiceTest, TheWindowSystemsCloseGoesThroughTheWindowChrome)
+{
+    auto live = std::make_shared<DskDesktopWindowService>(bridge, std::make_shared<DskSecureFrameStore>(storage), &time);
+    auto tray = std::make_shared<DskTrayMemory>();
+    test::runTask(live->attach());
+    test::runTask(live->open());
+    window.setGeometry(140, 90, 1100, 700);
+    {
+        DskWindowChrome chrome(live, tray);
+        EXPECT_FALSE(window.close());
+        EXPECT_TRUE(window.isHidden());
+        EXPECT_TRUE(tray->callLog().contains(QStringLiteral("hide")));
+        EXPECT_TRUE(live->callLog().contains(QStringLiteral("close:main")));
+        EXPECT_TRUE(test::spinUntil([this] { return saved().contains(QStringLiteral("1100")); })) << saved().toStdString();
+    }
+    // With the chrome gone the port still keeps the window from closing for good.
+    test::runTask(live->open());
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isHidden());
 }
 
 TEST_F(WindowServiceTest, QuitClosesTheWindowForGoodAndEndsTheProgram)
