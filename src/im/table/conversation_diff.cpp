@@ -1,0 +1,231 @@
+#include "im/table/conversation_diff.h"
+
+#include "contacts/person_name_book.h"
+
+#include <QSet>
+#include <algorithm>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+QString diffTrimmed(const std::optional<QString> &text) { return text.value_or(QString()).trimmed(); }
+
+bool diffSameLastMessage(const ConversationSummary &a, const ConversationSummary &b)
+{
+    const QString idA = diffTrimmed(a.lastServerMsgId);
+    const QString idB = diffTrimmed(b.lastServerMsgId);
+    if (!idA.isEmpty() && !idB.isEmpty())
+        return idA == idB;
+    return a.lastBody == b.lastBody;
+}
+
+// The row with the kept time as its last time, unless that is no change.
+ConversationSummary diffWithSortAt(ConversationSummary row, const std::optional<Instant> &kept)
+{
+    if (kept && row.lastAt != kept)
+        row.lastAt = kept;
+    return row;
+}
+
+qint64 diffMergedId(const ConversationSummary &current, const ConversationSummary &incoming)
+{
+    // A positive product-server id replaces the stable negative id of a row only the IM SDK
+    // knew, and is never replaced itself.
+    if (current.id > 0)
+        return current.id;
+    if (incoming.id > 0)
+        return incoming.id;
+    return current.id != 0 ? current.id : incoming.id;
+}
+
+bool diffServerOlder(const ConversationSummary &current, const ConversationSummary &incoming)
+{
+    return current.lastAt && incoming.lastAt && *incoming.lastAt < *current.lastAt;
+}
+
+bool diffServerNewer(const ConversationSummary &current, const ConversationSummary &incoming)
+{
+    return incoming.lastAt && (!current.lastAt || *incoming.lastAt > *current.lastAt);
+}
+
+std::optional<bool> diffOverride(const QHash<qint64, bool> &overrides, qint64 firstId, qint64 ownId)
+{
+    if (const auto found = overrides.constFind(firstId); found != overrides.cend())
+        return *found;
+    if (const auto found = overrides.constFind(ownId); found != overrides.cend())
+        return *found;
+    return std::nullopt;
+}
+
+void diffApplyOverrides(ConversationSummary &row, const ConversationIngestFlags &flags,
+                        const ConversationSummary *current)
+{
+    if (!flags.stickTopsRestored && current)
+        row.stickTop = current->stickTop;
+    const qint64 firstId = current ? current->id : row.id;
+    if (const auto stickTop = diffOverride(flags.stickTopOverrides, firstId, row.id))
+        row.stickTop = *stickTop;
+    if (const auto muted = diffOverride(flags.muteOverrides, firstId, row.id))
+        row.muted = *muted;
+}
+
+bool diffSamePeer(const PeerInfo &a, const PeerInfo &b)
+{
+    return a.convType == b.convType && a.accid == b.accid && a.nickname == b.nickname && a.avatarUrl == b.avatarUrl
+        && a.teamId == b.teamId && a.name == b.name && a.memberCount == b.memberCount;
+}
+
+// What a list shows of a row; the peer's account states and the last sender's account are
+// not shown, so a change in those alone keeps the current row.
+bool diffSameRow(const ConversationSummary &a, const ConversationSummary &b)
+{
+    return a.id == b.id && a.unread == b.unread && a.muted == b.muted && a.stickTop == b.stickTop
+        && a.lastBody == b.lastBody && a.senderNickname == b.senderNickname
+        && a.nimConversationId == b.nimConversationId && a.lastServerMsgId == b.lastServerMsgId
+        && a.lastAt == b.lastAt && diffSamePeer(a.peer, b.peer);
+}
+
+} // namespace
+
+ConversationTableDiff ConversationTableDiff::ignored(const ConversationRows &rows, ConversationTableRole role)
+{
+    ConversationTableDiff diff;
+    diff.rowList = &rows;
+    diff.role = role;
+    return diff;
+}
+
+QString conversationTableRowKey(const ConversationSummary &row)
+{
+    if (const auto key = webUnreadPeerKey(row))
+        return row.peer.isTeam() ? *key : key->toLower();
+    return QStringLiteral("id:") + QString::number(row.id);
+}
+
+std::optional<Instant> pinnedConversationSortAt(const ConversationSummary &a, const ConversationSummary &b)
+{
+    if (!a.lastAt)
+        return b.lastAt;
+    if (!b.lastAt)
+        return a.lastAt;
+    if (diffSameLastMessage(a, b))
+        return *b.lastAt < *a.lastAt ? b.lastAt : a.lastAt;
+    return *b.lastAt > *a.lastAt ? b.lastAt : a.lastAt;
+}
+
+ConversationTableMerge::ConversationTableMerge(const PersonNameBook &book) : book_(book) {}
+
+ConversationTableDiff ConversationTableMerge::apply(ConversationRows &rows, const ConversationIngestFlags &flags,
+                                                    const QList<ConversationSummary> &incoming,
+                                                    ConversationTableRole role, qint64 seq)
+{
+    if (seq <= lastSeq_)
+        return ConversationTableDiff::ignored(rows, role);
+    lastSeq_ = seq;
+    // Once a sync shot is in, the local database only repeats what the sync already brought.
+    if (role == ConversationTableRole::Cache && lastSyncSeq_ > 0)
+        return ConversationTableDiff::ignored(rows, role);
+    // An empty answer is a read that found nothing yet, never a list without conversations.
+    if (incoming.isEmpty())
+        return ConversationTableDiff::ignored(rows, role);
+    if (role == ConversationTableRole::Sync)
+        lastSyncSeq_ = seq;
+    return patch(rows, flags, incoming, role);
+}
+
+ConversationTableDiff ConversationTableMerge::patch(ConversationRows &rows, const ConversationIngestFlags &flags,
+                                                    const QList<ConversationSummary> &incoming,
+                                                    ConversationTableRole role) const
+{
+    std::vector<QString> incomingKeys;
+    incomingKeys.reserve(incoming.size());
+    QHash<QString, qsizetype> index;
+    index.reserve(incoming.size());
+    for (qsizetype i = 0; i < incoming.size(); ++i) {
+        incomingKeys.push_back(conversationTableRowKey(incoming.at(i)));
+        index.insert(incomingKeys.back(), i);
+    }
+
+    ConversationTableDiff diff;
+    diff.changed = true;
+    diff.role = role;
+    QSet<QString> seen;
+    seen.reserve(incoming.size());
+    ConversationRows next;
+    next.reserve(std::max(rows.size(), incoming.size()));
+    for (const ConversationRow &current : std::as_const(rows)) {
+        QString key = conversationTableRowKey(*current);
+        const auto found = index.constFind(key);
+        if (found == index.cend()) {
+            if (flags.keep && flags.keep(*current))
+                next.append(current);
+            else
+                ++diff.removed;
+            continue;
+        }
+        seen.insert(std::move(key));
+        ConversationRow merged = mergedRow(current, incoming.at(*found), flags);
+        if (merged != current)
+            ++diff.updated;
+        next.append(std::move(merged));
+    }
+    for (qsizetype i = 0; i < incoming.size(); ++i) {
+        if (seen.contains(incomingKeys[i]))
+            continue;
+        seen.insert(incomingKeys[i]);
+        next.append(shareConversationRow(addedRow(incoming.at(i), flags)));
+        ++diff.added;
+    }
+
+    ConversationRows sorted = sortConversationRows(next);
+    for (qsizetype i = 0; i < sorted.size() && !diff.reordered; ++i)
+        diff.reordered = sorted.at(i)->id != next.at(i)->id;
+    rows = std::move(sorted);
+    diff.rowList = &rows;
+    return diff;
+}
+
+ConversationRow ConversationTableMerge::mergedRow(const ConversationRow &current, const ConversationSummary &incoming,
+                                                  const ConversationIngestFlags &flags) const
+{
+    const qint64 id = diffMergedId(*current, incoming);
+    ConversationSummary result;
+    if (diffServerOlder(*current, incoming)) {
+        // The other source had not seen the latest message yet: what is shown stands.
+        ConversationSummary kept = *current;
+        kept.id = id;
+        const std::optional<Instant> sortAt = pinnedConversationSortAt(kept, incoming);
+        kept = diffWithSortAt(std::move(kept), sortAt);
+        result = presentConversationName(kept, kept, book_);
+    } else {
+        ConversationSummary row = incoming;
+        row.id = id;
+        if (!diffServerNewer(*current, incoming)) {
+            // Not newer than what is shown: a clear, a pin or a mute made here stays.
+            if (current->unread == 0 && row.unread != 0)
+                row.unread = 0;
+            if (current->stickTop && !row.stickTop)
+                row.stickTop = true;
+            if (current->muted && !row.muted)
+                row.muted = true;
+        }
+        diffApplyOverrides(row, flags, current.get());
+        row = presentConversationName(*current, row, book_);
+        const std::optional<Instant> sortAt = pinnedConversationSortAt(*current, row);
+        result = diffWithSortAt(std::move(row), sortAt);
+    }
+    if (diffSameRow(*current, result))
+        return current;
+    return shareConversationRow(std::move(result));
+}
+
+ConversationSummary ConversationTableMerge::addedRow(const ConversationSummary &incoming,
+                                                     const ConversationIngestFlags &flags) const
+{
+    ConversationSummary row = presentConversationName(incoming, incoming, book_);
+    diffApplyOverrides(row, flags, nullptr);
+    return row;
+}
+
+} // namespace orvane
