@@ -3,6 +3,7 @@
 #include "core/api/conversation_api.h"
 #include "core/records/conversation_summary.h"
 #include "core/base/time_source.h"
+#include "im/read/conversation_table_shot.h"
 #include "im/read/data_source.h"
 #include "im/send/message_merge.h"
 
@@ -101,6 +102,19 @@ public:
                                            MessagePageQuery query = {});
     QCoro::Task<int> unreadTotal(QString token);
 
+    // The two reads of a conversation table that shows the local rows first and then the
+    // remote ones. Each read takes the next table sequence number.
+    // The IM SDK's local rows. Reads nothing in core mode; a failed read reaches the caller
+    // only in local mode, otherwise it answers no rows.
+    QCoro::Task<LocalConversationRows> fetchLocalConversationRows(QString accid);
+    // The IM cloud's rows, or the product server's when the caller shows no local rows. None
+    // in local mode, and when the local rows the caller shows stand. Fails with
+    // NimStartupPending while a not-ready IM SDK is waited for within the start-up grace.
+    QCoro::Task<std::optional<ConversationTableShot>> fetchRemoteConversationShot(QString token, bool hasLocalRows,
+                                                                                  bool localBlocked, QString accid);
+    // The last table sequence number handed out; 0 before the first table read.
+    qint64 tableSeq() const { return tableSeq_; }
+
     // The start-up grace: armed by the first conversation-table read, open for 10 s after it.
     void armStartupGrace();
     bool startupGraceOpen() const;
@@ -110,6 +124,10 @@ public:
 
 private:
     void onSources();
+    qint64 takeTableSeq() { return ++tableSeq_; }
+    // Records where a table read came from. A weak (local) note never replaces a remote
+    // source already noted.
+    void noteTableSource(bool weak, OvixDataSource source, bool teamReconcileBasis);
 
     std::shared_ptr<CoreClient> coreClient_;
     std::shared_ptr<NimReadPort> readPort_;
@@ -122,6 +140,7 @@ private:
     std::optional<OvixDataSource> cachedSource_;
     std::optional<ConversationListSnapshot> cachedSnapshot_;
     QHash<QString, OvixDataSource> stickySources_;
+    qint64 tableSeq_ = 0;
 };
 
 } // namespace orvane
