@@ -2,7 +2,6 @@
 
 #include "contacts/person_name_book.h"
 
-#include <QSet>
 #include <algorithm>
 #include <vector>
 
@@ -117,8 +116,8 @@ std::optional<Instant> pinnedConversationSortAt(const ConversationSummary &a, co
 ConversationTableMerge::ConversationTableMerge(const PersonNameBook &book) : book_(book) {}
 
 ConversationTableDiff ConversationTableMerge::apply(ConversationRows &rows, const ConversationIngestFlags &flags,
-                                                    const QList<ConversationSummary> &incoming,
-                                                    ConversationTableRole role, qint64 seq)
+                                                    QList<ConversationSummary> incoming, ConversationTableRole role,
+                                                    qint64 seq)
 {
     if (seq <= lastSeq_)
         return ConversationTableDiff::ignored(rows, role);
@@ -131,13 +130,15 @@ ConversationTableDiff ConversationTableMerge::apply(ConversationRows &rows, cons
         return ConversationTableDiff::ignored(rows, role);
     if (role == ConversationTableRole::Sync)
         lastSyncSeq_ = seq;
-    return patch(rows, flags, incoming, role);
+    return patch(rows, flags, std::move(incoming), role);
 }
 
 ConversationTableDiff ConversationTableMerge::patch(ConversationRows &rows, const ConversationIngestFlags &flags,
-                                                    const QList<ConversationSummary> &incoming,
+                                                    QList<ConversationSummary> incoming,
                                                     ConversationTableRole role) const
 {
+    // Each key indexes its last incoming row; `taken` marks the keys already in the table,
+    // by that row's position.
     std::vector<QString> incomingKeys;
     incomingKeys.reserve(incoming.size());
     QHash<QString, qsizetype> index;
@@ -146,17 +147,17 @@ ConversationTableDiff ConversationTableMerge::patch(ConversationRows &rows, cons
         incomingKeys.push_back(conversationTableRowKey(incoming.at(i)));
         index.insert(incomingKeys.back(), i);
     }
+    std::vector<char> taken(size_t(incoming.size()), 0);
+    // A shot the caller still shares is read, never moved from.
+    const bool movable = incoming.isDetached();
 
     ConversationTableDiff diff;
     diff.changed = true;
     diff.role = role;
-    QSet<QString> seen;
-    seen.reserve(incoming.size());
     ConversationRows next;
     next.reserve(std::max(rows.size(), incoming.size()));
     for (const ConversationRow &current : std::as_const(rows)) {
-        QString key = conversationTableRowKey(*current);
-        const auto found = index.constFind(key);
+        const auto found = index.constFind(conversationTableRowKey(*current));
         if (found == index.cend()) {
             if (flags.keep && flags.keep(*current))
                 next.append(current);
@@ -164,16 +165,19 @@ ConversationTableDiff ConversationTableMerge::patch(ConversationRows &rows, cons
                 ++diff.removed;
             continue;
         }
-        seen.insert(std::move(key));
-        ConversationRow merged = mergedRow(current, incoming.at(*found), flags);
+        const qsizetype at = *found;
+        ConversationSummary row = movable && !taken[size_t(at)] ? std::move(incoming[at]) : incoming.at(at);
+        taken[size_t(at)] = 1;
+        ConversationRow merged = mergedRow(current, std::move(row), flags);
         if (merged != current)
             ++diff.updated;
         next.append(std::move(merged));
     }
     for (qsizetype i = 0; i < incoming.size(); ++i) {
-        if (seen.contains(incomingKeys[i]))
+        char &keyTaken = taken[size_t(index.value(incomingKeys[size_t(i)]))];
+        if (keyTaken)
             continue;
-        seen.insert(incomingKeys[i]);
+        keyTaken = 1;
         next.append(shareConversationRow(addedRow(incoming.at(i), flags)));
         ++diff.added;
     }
@@ -186,7 +190,7 @@ ConversationTableDiff ConversationTableMerge::patch(ConversationRows &rows, cons
     return diff;
 }
 
-ConversationRow ConversationTableMerge::mergedRow(const ConversationRow &current, const ConversationSummary &incoming,
+ConversationRow ConversationTableMerge::mergedRow(const ConversationRow &current, ConversationSummary incoming,
                                                   const ConversationIngestFlags &flags) const
 {
     const qint64 id = diffMergedId(*current, incoming);
@@ -199,9 +203,10 @@ ConversationRow ConversationTableMerge::mergedRow(const ConversationRow &current
         kept = diffWithSortAt(std::move(kept), sortAt);
         result = presentConversationName(kept, kept, book_);
     } else {
-        ConversationSummary row = incoming;
+        const bool newer = diffServerNewer(*current, incoming);
+        ConversationSummary row = std::move(incoming);
         row.id = id;
-        if (!diffServerNewer(*current, incoming)) {
+        if (!newer) {
             // Not newer than what is shown: a clear, a pin or a mute made here stays.
             if (current->unread == 0 && row.unread != 0)
                 row.unread = 0;

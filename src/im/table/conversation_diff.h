@@ -70,14 +70,14 @@ public:
     // Merges the incoming rows (holds already applied) into `rows` and says what changed. A
     // stale shot, a cache shot after a sync shot and an empty shot change nothing.
     ConversationTableDiff apply(ConversationRows &rows, const ConversationIngestFlags &flags,
-                                const QList<ConversationSummary> &incoming, ConversationTableRole role, qint64 seq);
+                                QList<ConversationSummary> incoming, ConversationTableRole role, qint64 seq);
 
 private:
     ConversationTableDiff patch(ConversationRows &rows, const ConversationIngestFlags &flags,
-                                const QList<ConversationSummary> &incoming, ConversationTableRole role) const;
+                                QList<ConversationSummary> incoming, ConversationTableRole role) const;
     // The row shown for a current row and the incoming row of the same conversation; the
     // current row object itself when nothing shown would change.
-    ConversationRow mergedRow(const ConversationRow &current, const ConversationSummary &incoming,
+    ConversationRow mergedRow(const ConversationRow &current, ConversationSummary incoming,
                               const ConversationIngestFlags &flags) const;
     // A row new to the table, as shown.
     ConversationSummary addedRow(const ConversationSummary &incoming, const ConversationIngestFlags &flags) const;

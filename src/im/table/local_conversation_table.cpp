@@ -25,7 +25,7 @@ void LocalConversationTable::offer(const ConversationIngestFlags &flags, const Q
     held.reserve(rows.size());
     for (const ConversationSummary &row : rows)
         held.append(applyUnreadHold(row, *flags.unreadHolds));
-    announce(merge_.apply(rows_, flags, held, role, seq));
+    announce(merge_.apply(rows_, flags, std::move(held), role, seq));
 }
 
 void LocalConversationTable::restampDisplayNames()
