@@ -48,7 +48,8 @@ struct HiddenModeRow
 HiddenModeRow hiddenMode(DevContext &context, const QString &owner)
 {
     HiddenModeRow row;
-    QSqlQuery query = context.db.run(QStringLiteral("SELECT mode, mode_at_ms FROM hidden_modes WHERE owner = ?"), {owner});
+    QSqlQuery query =
+        context.db.run(QStringLiteral("SELECT mode, mode_at_ms FROM hidden_modes WHERE owner = ?"), {owner});
     if (query.next()) {
         row.mode = query.value(0).toString();
         row.atMs = query.value(1).toLongLong();
@@ -163,8 +164,9 @@ DevReply hiddenPut(DevContext &context, DevRequest &request)
 
 void addHiddenRecordRoutes(DevRouter &router, DevContext &context)
 {
-    context.db.ensure(QStringLiteral("CREATE TABLE IF NOT EXISTS hidden_records (owner TEXT NOT NULL, key TEXT NOT NULL, "
-                                     "hidden INTEGER NOT NULL, at_ms INTEGER NOT NULL, PRIMARY KEY (owner, key))"));
+    context.db.ensure(QStringLiteral("CREATE TABLE IF NOT EXISTS hidden_records (owner TEXT NOT NULL, "
+                                     "key TEXT NOT NULL, hidden INTEGER NOT NULL, at_ms INTEGER NOT NULL, "
+                                     "PRIMARY KEY (owner, key))"));
     context.db.ensure(QStringLiteral("CREATE TABLE IF NOT EXISTS hidden_modes (owner TEXT PRIMARY KEY, "
                                      "mode TEXT NOT NULL, mode_at_ms INTEGER NOT NULL)"));
     const auto route = [&router, &context](const char *method, DevReply (*handler)(DevContext &, DevRequest &)) {

@@ -118,7 +118,8 @@ TEST_F(HiddenRecordRoutesTest, MalformedInputIsRefusedAndChangesNothing)
         {"hidden not a bool",
          Json{{"changes", Json::array({Json{{"key", "p2p:a"}, {"hidden", 1}, {"at", utf8(at(-10))}}})}}},
         {"at missing", Json{{"changes", Json::array({Json{{"key", "p2p:a"}, {"hidden", true}}})}}},
-        {"at not a time", Json{{"changes", Json::array({change(QStringLiteral("p2p:a"), true, QStringLiteral("soon"))})}}},
+        {"at not a time",
+         Json{{"changes", Json::array({change(QStringLiteral("p2p:a"), true, QStringLiteral("soon"))})}}},
         {"bad mode", Json{{"mode", "phone"}, {"changes", Json::array()}}},
         {"bad mode time", Json{{"mode", "cloud"}, {"mode_at", 5}, {"changes", Json::array()}}},
         // Valid changes before a bad one are not kept either.

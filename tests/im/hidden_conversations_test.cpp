@@ -385,7 +385,8 @@ TEST_F(HiddenControllerTest, TheLinkUndoesTheKeyWhenTheMuteFails)
     refuse = false;
     EXPECT_TRUE(runTask(commitHiddenLink(controller.get(), false, QStringLiteral("p2p:a"), mute)));
     EXPECT_FALSE(controller->contains(QStringLiteral("p2p:a")));
-    EXPECT_EQ(muted, (QList<std::pair<QString, bool>>{{QStringLiteral("p2p:a"), true}, {QStringLiteral("p2p:a"), false}}));
+    EXPECT_EQ(muted,
+              (QList<std::pair<QString, bool>>{{QStringLiteral("p2p:a"), true}, {QStringLiteral("p2p:a"), false}}));
 
     // A newer handler stays when an older binding is undone.
     const quint64 newer = controller->bindMuteHandler([](QString, bool) -> QCoro::Task<void> { co_return; });
@@ -400,7 +401,8 @@ TEST(HiddenOnDevServerTest, TwoClientsOfOneAccountConverge)
     ManualTime time;
     DevServer server(DevServer::Options{}, time, time);
     ASSERT_TRUE(server.start());
-    server.accounts().create(QStringLiteral("alice@example.test"), QStringLiteral("Alice"), QStringLiteral("Passw0rd!"));
+    server.accounts().create(QStringLiteral("alice@example.test"), QStringLiteral("Alice"),
+                             QStringLiteral("Passw0rd!"));
     IoCoreClient core(server.apiBase(), time);
     auto signIn = [&](const QString &device) {
         return runTask(core.login(kDesktopDeviceName, QStringLiteral("alice@example.test"), QStringLiteral("Passw0rd!"),
@@ -409,7 +411,9 @@ TEST(HiddenOnDevServerTest, TwoClientsOfOneAccountConverge)
     const SessionInfo first = signIn(QStringLiteral("device-1"));
     auto storeOne = createHiddenConversationStore(std::make_shared<MemorySecureStorage>());
     auto storeTwo = createHiddenConversationStore(std::make_shared<MemorySecureStorage>());
-    auto records = [&] { return std::make_shared<HiddenRecordsClient>(server.apiBase(), HiddenRecordsClient::kTimeLimit, time); };
+    auto records = [&] {
+        return std::make_shared<HiddenRecordsClient>(server.apiBase(), HiddenRecordsClient::kTimeLimit, time);
+    };
     HiddenConversationController one(storeOne, records(), time);
     HiddenConversationController two(storeTwo, records(), time);
 

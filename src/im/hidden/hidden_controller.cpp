@@ -106,7 +106,10 @@ void HiddenConversationController::detach()
     Q_EMIT changed();
 }
 
-QCoro::Task<void> HiddenConversationController::reconcile() { co_await queued([](HiddenConversationController &c, quint64 generation) { return c.reconcileJob(generation); }); }
+QCoro::Task<void> HiddenConversationController::reconcile()
+{
+    co_await queued([](HiddenConversationController &c, quint64 generation) { return c.reconcileJob(generation); });
+}
 
 QCoro::Task<bool> HiddenConversationController::setStorageMode(HiddenStorageMode mode)
 {

@@ -44,7 +44,8 @@ TEST_F(LiveHiddenTest, HidingDropsTheRowAndMutesItAndUnhidingBringsItBack)
     DskLiveHome &live = startHome(kHiddenOv2 + "," + kHiddenOv3);
     EXPECT_EQ(activeHiddenConversationController(), controller.get());
     EXPECT_EQ(controller->accountId(), QStringLiteral("ov1"));
-    ASSERT_TRUE(spinUntil([&] { return shown() == QStringList{QStringLiteral("p:ov2")}; })) << shown().join(',').toStdString();
+    ASSERT_TRUE(spinUntil([&] { return shown() == QStringList{QStringLiteral("p:ov2")}; }))
+        << shown().join(',').toStdString();
 
     EXPECT_TRUE(runTask(live.setConversationHidden(QStringLiteral("p2p:ov2"), true)));
     EXPECT_TRUE(shown().isEmpty());
