@@ -1,4 +1,5 @@
 #include "core/api/io_core_client.h"
+#include "core/async/one_shot.h"
 #include "core/records/auth_records.h"
 #include "core/transport/errors.h"
 #include "devserver/server/dev_accounts.h"
@@ -318,6 +319,59 @@ TEST_F(HiddenControllerTest, AnOldAccountsLateAnswerLeavesTheNewAccountAlone)
     EXPECT_TRUE(controller->keys().isEmpty());
     EXPECT_EQ(controller->mode(), HiddenStorageMode::device);
     EXPECT_FALSE(controller->accountId().has_value());
+}
+
+// Holds every write of the key set until the test opens the gate.
+class GatedKeysStore final : public HiddenConversationStore
+{
+public:
+    explicit GatedKeysStore(std::shared_ptr<HiddenConversationStore> inner) : inner_(std::move(inner)) {}
+    QCoro::Task<QSet<QString>> load(QString accountId) override { return inner_->load(accountId); }
+    QCoro::Task<void> save(QString accountId, QSet<QString> keys) override
+    {
+        const auto gate = gate_;
+        const auto inner = inner_;
+        co_await *gate;
+        co_await inner->save(accountId, keys);
+    }
+    QCoro::Task<HiddenStorageMode> loadMode(QString accountId) override { return inner_->loadMode(accountId); }
+    QCoro::Task<void> saveMode(QString accountId, HiddenStorageMode mode) override
+    {
+        return inner_->saveMode(accountId, mode);
+    }
+    void open() { gate_->settle(); }
+
+private:
+    std::shared_ptr<HiddenConversationStore> inner_;
+    std::shared_ptr<OneShot> gate_ = std::make_shared<OneShot>();
+};
+
+TEST_F(HiddenControllerTest, ASlowSaveOfOneAccountWritesNothingUnderTheNextOne)
+{
+    seed(QStringLiteral("alice"), QString(), QStringLiteral("device"));
+    seed(QStringLiteral("bob"), QStringLiteral("team:b"), QStringLiteral("cloud"));
+    server.on(kGet, [](const RecordedRequest &request) {
+        return request.header("authorization") == "Bearer alice-tok"
+                   ? FakeReply::ok(R"({"mode":"cloud","keys":["p2p:a"]})")
+                   : FakeReply::json(503, "{}");
+    });
+    server.on(kPut, FakeReply::ok(R"({"mode":"cloud","keys":["p2p:a"]})"));
+    auto gated = std::make_shared<GatedKeysStore>(store);
+    HiddenConversationController slow(gated,
+                                      std::make_shared<HiddenRecordsClient>(server.baseUrl(),
+                                                                            HiddenRecordsClient::kTimeLimit, time),
+                                      time);
+    Started<void> alice(slow.attach(QStringLiteral("alice"), QStringLiteral("alice-tok")));
+    ASSERT_TRUE(spinUntil([&] { return slow.mode() == HiddenStorageMode::cloud; }));
+    Started<void> bob(slow.attach(QStringLiteral("bob"), QStringLiteral("bob-tok")));
+    gated->open();
+    ASSERT_TRUE(alice.waitDone());
+    ASSERT_TRUE(bob.waitDone());
+    EXPECT_EQ(storage->values().value(hiddenConvModeKey(QStringLiteral("alice"))), QStringLiteral("cloud"));
+    EXPECT_EQ(storage->values().value(hiddenConvModeKey(QStringLiteral("bob"))), QStringLiteral("cloud"));
+    EXPECT_EQ(slow.mode(), HiddenStorageMode::cloud);
+    EXPECT_EQ(slow.keys(), keySet({"team:b"}));
+    EXPECT_EQ(stored(QStringLiteral("alice")), QStringLiteral("p2p:a"));
 }
 
 TEST_F(HiddenControllerTest, LiveKeysDropOnlyKeysMissingFromTwoWholeLoadsInARow)

@@ -180,8 +180,7 @@ QCoro::Task<bool> HiddenConversationController::reconcileJob(quint64 generation)
     keys_ = std::move(adopt);
     mode_ = HiddenStorageMode::cloud;
     Q_EMIT changed();
-    co_await saveKeys();
-    co_await saveMode();
+    co_await saveBoth();
     co_return true;
 }
 
@@ -218,9 +217,7 @@ QCoro::Task<bool> HiddenConversationController::modeJob(quint64 generation, Hidd
     }
     mode_ = HiddenStorageMode::cloud;
     Q_EMIT changed();
-    if (!token.isEmpty())
-        co_await saveKeys();
-    co_await saveMode();
+    co_await (token.isEmpty() ? saveMode() : saveBoth());
     co_return true;
 }
 
@@ -274,6 +271,9 @@ QCoro::Task<bool> HiddenConversationController::unhideJob(quint64 generation, QS
 QCoro::Task<bool> HiddenConversationController::pushKey(quint64 generation, QString key, bool hidden)
 {
     QPointer<HiddenConversationController> self(this);
+    // After the save that came before: the token must still be the account's own.
+    if (gone(self, generation))
+        co_return false;
     const QString token = token_.value_or(QString());
     if (mode_ != HiddenStorageMode::cloud || token.isEmpty())
         co_return true;
@@ -288,7 +288,8 @@ void HiddenConversationController::setKeys(QSet<QString> keys)
     Q_EMIT changed();
 }
 
-// The set and mode as they stand, under the attached account (saves run in order in the store).
+// The set or mode as they stand when called, under the account attached then (saves run in
+// order in the store).
 QCoro::Task<void> HiddenConversationController::saveKeys()
 {
     const auto store = store_;
@@ -299,6 +300,16 @@ QCoro::Task<void> HiddenConversationController::saveMode()
 {
     const auto store = store_;
     co_await store->saveMode(accountId_.value_or(QString()), mode_);
+}
+
+// Both started at once, so that both hold what stands now, whatever is attached by the time
+// the first write ends.
+QCoro::Task<void> HiddenConversationController::saveBoth()
+{
+    QCoro::Task<void> keys = saveKeys();
+    QCoro::Task<void> mode = saveMode();
+    co_await std::move(keys);
+    co_await std::move(mode);
 }
 
 void HiddenConversationController::setRoster(QList<ConversationSummary> rows, QMap<QString, TeamProfile> teamsById)

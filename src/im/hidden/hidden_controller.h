@@ -96,6 +96,7 @@ private:
     QCoro::Task<bool> pushKey(quint64 generation, QString key, bool hidden);
     QCoro::Task<void> saveKeys();
     QCoro::Task<void> saveMode();
+    QCoro::Task<void> saveBoth();
     void setKeys(QSet<QString> keys);
 
     std::shared_ptr<HiddenConversationStore> store_;
