@@ -379,7 +379,7 @@ TEST_F(HiddenControllerTest, LiveKeysDropOnlyKeysMissingFromTwoWholeLoadsInARow)
     struct Call
     {
         bool rosterEmpty;
-        std::initializer_list<const char *> live;
+        std::vector<const char *> live;
         bool complete = true;
     };
     const struct
