@@ -16,5 +16,6 @@ void addTeamRoutes(DevRouter &router, DevContext &context);         // teams and
 void addMomentRoutes(DevRouter &router, DevContext &context);       // moments
 void addSensitiveRoutes(DevRouter &router, DevContext &context);    // the sensitive-word list
 void addUpdateRoutes(DevRouter &router, DevContext &context);       // the latest release per platform and channel
+void addHiddenRecordRoutes(DevRouter &router, DevContext &context); // the account's hidden conversations
 
 } // namespace orvane

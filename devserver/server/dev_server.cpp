@@ -111,6 +111,7 @@ DevServer::DevServer(Options options, const Clock &clock, TimerSource &timers)
     addMomentRoutes(*s.router, *s.context);
     addSensitiveRoutes(*s.router, *s.context);
     addUpdateRoutes(*s.router, *s.context);
+    addHiddenRecordRoutes(*s.router, *s.context);
     // After the team routes, which make the side tables it reads.
     s.im->teamSendGuard = devTeamSendGuard(*s.db, *s.im);
     // After the friend routes, which make the block table it reads.

@@ -18,6 +18,7 @@
 #include "desktop/shell/dsk_shell_state.h"
 #include "desktop/shell/dsk_shell_view.h"
 #include "fake_server.h"
+#include "im/hidden/hidden_controller.h"
 #include "imsdk/nim_notification_service.h"
 #include "imsdk/nim_sdk.h"
 #include "imsdk_client/nim_sdk_factory.h"
@@ -128,6 +129,23 @@ TEST_F(EngineCompositionTest, TheSignedInPageIsWiredToTheEnginesServices)
     // The notices are the process's, listening before and after any sign-in.
     ASSERT_NE(root->services().notices, nullptr);
     EXPECT_TRUE(root->services().notices->listening());
+}
+
+TEST_F(EngineCompositionTest, EachSignedInPageAttachesTheEnginesOneHiddenControllerToItsAccount)
+{
+    HiddenConversationController *hidden = root->services().hidden.get();
+    ASSERT_NE(hidden, nullptr);
+    openPage(QStringLiteral("a1"), QStringLiteral("tokA"));
+    EXPECT_EQ(activeHiddenConversationController(), hidden);
+    EXPECT_EQ(hidden->accountId(), QStringLiteral("a1"));
+    EXPECT_TRUE(hidden->muteBound());
+    openPage(QStringLiteral("b1"), QStringLiteral("tokB"));
+    EXPECT_EQ(root->services().hidden.get(), hidden);
+    EXPECT_EQ(hidden->accountId(), QStringLiteral("b1"));
+    delete page;
+    page = nullptr;
+    EXPECT_EQ(activeHiddenConversationController(), nullptr);
+    EXPECT_FALSE(hidden->accountId().has_value());
 }
 
 TEST_F(EngineCompositionTest, EachAccountSeesOnlyItsOwnRemarks)

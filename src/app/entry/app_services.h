@@ -14,6 +14,9 @@ class DskChildHandlerSlot;
 class DskChildWindows;
 class FontWeightController;
 class FontWeightStore;
+class HiddenConversationController;
+class HiddenConversationStore;
+class HiddenRecordsClient;
 class MessageNotifyRouter;
 class NoticeCenter;
 class NimSdk;
@@ -50,6 +53,11 @@ struct AppServices
     std::shared_ptr<DataSourceStore> dataSources;
     std::shared_ptr<StickTopStore> stickTop;
     std::shared_ptr<UnreadHoldStore> unreadHolds;
+    // The hidden conversations: one controller for the process, which each signed-in home
+    // attaches to its account.
+    std::shared_ptr<HiddenConversationStore> hiddenStore;
+    std::shared_ptr<HiddenRecordsClient> hiddenRecords;
+    std::unique_ptr<HiddenConversationController> hidden;
     std::shared_ptr<StaleTeamConversationStore> staleTeamStore;
     std::unique_ptr<StaleTeamConversationController> staleTeams;
     std::shared_ptr<TeamExitStore> teamExits;

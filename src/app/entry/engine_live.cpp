@@ -19,6 +19,8 @@ DskLiveHomePageDeps engineLiveHomePageDeps(std::shared_ptr<QPointer<QWidget>> ma
     live.prefs = std::make_shared<DskSecurePrefStore>(*storage);
     // Child chat windows reach the signed-in home through the engine's slot.
     live.home.childSlot = services.childSlot;
+    // The one hidden-conversation controller, attached by whichever signed-in home is live.
+    live.home.hidden = services.hidden.get();
     live.home.momentsBadge = &MomentsCommentBadge::instance();
     // Each signed-in page names people from its own account's book: binding to another
     // account empties what the previous one left.

@@ -12,6 +12,9 @@
 #include "app/session/session_store.h"
 #include "chat/chat_notice.h"
 #include "chat/chat_run_services.h"
+#include "im/hidden/hidden_controller.h"
+#include "im/hidden/hidden_records.h"
+#include "im/hidden/hidden_store.h"
 #include "contacts/friend_notice_router.h"
 #include "contacts/name_book_store.h"
 #include "contacts/person_name_book.h"
@@ -105,6 +108,10 @@ void completeEngineServices(AppServices &services, const std::shared_ptr<SecureS
     services.dataSources = createDataSourceStore(storage);
     services.stickTop = createStickTopStore(storage);
     services.unreadHolds = createUnreadHoldStore(storage);
+    services.hiddenStore = createHiddenConversationStore(storage);
+    services.hiddenRecords =
+        std::make_shared<HiddenRecordsClient>(services.config.apiBase, HiddenRecordsClient::kTimeLimit, timers);
+    services.hidden = std::make_unique<HiddenConversationController>(services.hiddenStore, services.hiddenRecords);
     services.staleTeamStore = createStaleTeamConversationStore(storage);
     services.staleTeams = std::make_unique<StaleTeamConversationController>(services.staleTeamStore);
     services.teamExits = createTeamExitStore(storage);

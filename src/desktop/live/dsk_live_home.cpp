@@ -61,6 +61,7 @@ DskLiveHome::DskLiveHome(LiveHomeArgs args, DskLiveHomeDeps deps, QObject *paren
 
 DskLiveHome::~DskLiveHome()
 {
+    unbindHidden();
     if (childToken_ && deps_.childSlot)
         deps_.childSlot->clear(*childToken_);
 }
@@ -88,6 +89,7 @@ void DskLiveHome::start()
         });
     }
     bindMomentsBadge();
+    bindHidden();
     listenConversations();
     listenImReadiness();
     load(true);
@@ -116,6 +118,7 @@ void DskLiveHome::stop()
         deps_.childSlot->clear(*childToken_);
     childToken_.reset();
     followUpdates(nullptr);
+    unbindHidden();
 }
 
 void DskLiveHome::setArgs(LiveHomeArgs args)
@@ -431,9 +434,12 @@ void DskLiveHome::rebuild()
     const DskEntryContext context = entryContext();
     QList<DskEntry> entries;
     entries.reserve(rows_.size());
-    for (const DskRow &row : std::as_const(rows_))
+    for (const DskRow &row : std::as_const(rows_)) {
+        if (hiddenRow(*row))
+            continue;
         entries.append(std::make_shared<const DskListEntry>(
             dskEntryFromConversation(*row, face(row->peer.avatarUrl), faces_.facesFor(*row), context)));
+    }
     model_.setEntries(std::move(entries));
     Q_EMIT changed();
 }

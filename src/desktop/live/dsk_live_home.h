@@ -31,6 +31,7 @@ namespace orvane {
 class BootTraceRing;
 class ConvCloudDeleteQueue;
 class DskChildHandlerSlot;
+class HiddenConversationController;
 class MomentsCommentBadge;
 class NimConversationService;
 class NimReadPort;
@@ -100,6 +101,9 @@ struct DskLiveHomeDeps
     // Whether the open chat keeps its conversation read right now (on top, in the
     // foreground): its row then shows no unread count, after a reload too. None: never.
     std::function<bool()> openChatReads;
+    // The process's hidden-conversation controller: the home attaches it to its account at
+    // start, publishes it as the current one and mutes through it; none hides nothing.
+    HiddenConversationController *hidden = nullptr;
 };
 
 // The controller of the signed-in main window of the desktop shell: the conversation list,
@@ -115,6 +119,8 @@ public:
     // How long after start an IM SDK that is not signed in yet only means "still loading":
     // as long as one sign-in call of the IM session may take.
     static constexpr std::chrono::milliseconds kImStartWait{45'000};
+    static inline const QString kHideFailedText = QStringLiteral("没有藏起来");
+    static inline const QString kUnhideFailedText = QStringLiteral("没有取消隐藏");
 
     explicit DskLiveHome(LiveHomeArgs args, DskLiveHomeDeps deps = {}, QObject *parent = nullptr);
     ~DskLiveHome() override;
@@ -187,6 +193,10 @@ public:
     void applyOpenedTeamName(QString name);
     // Shows a short message on the page (while mounted).
     void showSnack(const QString &text);
+    // Hides (and mutes) or unhides (and unmutes) the conversation of a hidden key ("p2p:" or
+    // "team:" and the peer id): a hidden row leaves the list at once. On false nothing changed
+    // and a snack says so.
+    QCoro::Task<bool> setConversationHidden(QString hiddenKey, bool hidden);
 
     // A child window's request ("dsk.chat.snapshot", "dsk.chat.send"); never fails.
     QCoro::Task<Json> onChild(QString method, Json arguments);
@@ -201,6 +211,11 @@ Q_SIGNALS:
 
 private:
     void bindMomentsBadge();
+    void bindHidden();
+    void unbindHidden();
+    bool hiddenRow(const ConversationSummary &row) const;
+    // The row mute of a hidden key as the hidden controller runs it: fails when it did not hold.
+    QCoro::Task<void> muteHidden(QString hiddenKey, bool muted);
     void replace(const QString &key, ConversationSummary row);
     void restore(qsizetype index, DskRow row);
     void dropPeerRows(const QString &key);
@@ -255,6 +270,9 @@ private:
     DskTeamFaces faces_;
     DskUpdateAnnouncer announcer_;
     QPointer<UpdateController> updates_;
+    QPointer<HiddenConversationController> hidden_;
+    quint64 hiddenMuteTicket_ = 0;
+    QMetaObject::Connection hiddenLink_;
     QMetaObject::Connection updatesLink_;
     DskConversationModel model_;
 };

@@ -4,6 +4,9 @@
 #include "desktop/boot/boot_trace.h"
 #include "desktop/live/dsk_live_home.h"
 #include "fake_server.h"
+#include "im/hidden/hidden_controller.h"
+#include "im/hidden/hidden_records.h"
+#include "im/hidden/hidden_store.h"
 #include "im/housekeeping/stale_purge_schedule.h"
 #include "im/read/chat_read_provider.h"
 #include "im/read/data_source_controller.h"
@@ -18,6 +21,7 @@
 #include "imsdk_service/im_service_side.h"
 #include "imsdk_service/service_accounts.h"
 #include "imsdk_service/service_messages.h"
+#include "imsdk_service/service_settings.h"
 #include "imsdk_standin/standin_nim_sdk.h"
 #include "manual_time.h"
 #include "platform/memory_secure_storage.h"
@@ -178,6 +182,32 @@ TEST_F(LiveHomeImReadyTest, AnImSdkThatNeverSignsInIsAFailureAfterTheSignInLimit
     ASSERT_TRUE(spinUntil([this] { return !home->busy(); }));
     EXPECT_EQ(live.errorText(), DskLiveHome::kLoadFailedText);
     EXPECT_FALSE(live.loading());
+}
+
+TEST_F(LiveHomeImReadyTest, HidingAConversationMutesItInTheImServiceAndTakesItsRowOut)
+{
+    HiddenConversationController hidden(
+        createHiddenConversationStore(std::make_shared<MemorySecureStorage>()),
+        std::make_shared<HiddenRecordsClient>(server.baseUrl(), HiddenRecordsClient::kTimeLimit, time), time);
+    deps.hidden = &hidden;
+    signInIm();
+    DskLiveHome &live = startHome();
+    const auto listed = [&live] {
+        QStringList keys;
+        for (const DskEntry &entry : live.model()->entries())
+            keys.append(entry->key);
+        return keys;
+    };
+    ASSERT_TRUE(spinUntil([&] { return listed().contains(QStringLiteral("p:ov2")); }));
+
+    EXPECT_TRUE(runTask(live.setConversationHidden(QStringLiteral("p2p:ov2"), true)));
+    EXPECT_FALSE(listed().contains(QStringLiteral("p:ov2")));
+    EXPECT_TRUE(service->settings().p2pMuted(QStringLiteral("ov1"), QStringLiteral("ov2")));
+
+    EXPECT_TRUE(runTask(live.setConversationHidden(QStringLiteral("p2p:ov2"), false)));
+    EXPECT_TRUE(listed().contains(QStringLiteral("p:ov2")));
+    EXPECT_FALSE(service->settings().p2pMuted(QStringLiteral("ov1"), QStringLiteral("ov2")));
+    live.stop();
 }
 
 } // namespace
