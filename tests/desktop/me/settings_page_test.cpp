@@ -1,15 +1,26 @@
 #include "core/transport/core_exception.h"
 #include "desktop/host/dsk_pref_store.h"
 #include "desktop/panes/me/dsk_profile_editor_rules.h"
+#include "desktop/panes/me/dsk_settings_kit.h"
 #include "desktop/panes/me/dsk_settings_page.h"
 #include "desktop/panes/me/dsk_settings_rail.h"
 #include "desktop/panes/me/dsk_settings_state.h"
 #include "desktop/panes/me/dsk_settings_text.h"
+#include "fake_server.h"
+#include "im/hidden/hidden_controller.h"
+#include "im/hidden/hidden_records.h"
+#include "im/hidden/hidden_store.h"
+#include "manual_time.h"
 #include "me_pages_fixture.h"
+#include "platform/memory_secure_storage.h"
+#include "ui/kit/ovix_toast.h"
+#include "ui/kit/twin_shower.h"
 #include "run_task.h"
+#include "shot.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace orvane::test {
@@ -358,6 +369,83 @@ TEST_F(SettingsStateTest, GroupChangeClosesTheEditor)
     state.setInputs(QStringLiteral("files"), board());
     state.setInputs(QStringLiteral("account"), board());
     EXPECT_FALSE(state.editorOpen());
+}
+
+} // namespace
+} // namespace orvane::test
+
+namespace orvane::test {
+namespace {
+
+const QString kHiddenRecords = QStringLiteral("/api/v1/me/hidden-records");
+
+// The general group's hidden-conversation storage row over the controller the signed-in home
+// publishes: none shows the device default and does nothing; with one, a pick the server does
+// not take says so and keeps the mode, a pick it takes shows the new mode.
+TEST_F(SettingsStateTest, HiddenStorageRowFollowsThePublishedControllerAndSaysWhenAPickDidNotHold)
+{
+    QWidget window;
+    window.resize(900, 640);
+    auto *column = new QVBoxLayout(&window);
+    const auto rowOf = [&](DskSettingsPage &page) {
+        return dynamic_cast<DskSettingsAction *>(
+            page.findChild<QAbstractButton *>(QStringLiteral("settings-hidden-storage")));
+    };
+    const auto valueOf = [](DskSettingsPage &page) {
+        return page.findChild<QLabel *>(QStringLiteral("settings-hidden-storage-value"))->text();
+    };
+    {
+        DskSettingsPage page(QStringLiteral("general"), board(), picker, false, {}, nullptr, false);
+        ASSERT_NE(rowOf(page), nullptr);
+        EXPECT_FALSE(rowOf(page)->hasAction());
+        EXPECT_EQ(valueOf(page), QStringLiteral("仅本机（默认）"));
+    }
+
+    FakeServer server;
+    server.on(QStringLiteral("GET ") + kHiddenRecords, FakeReply::ok(R"({"mode":"device","keys":[]})"));
+    server.on(QStringLiteral("PUT ") + kHiddenRecords,
+              QList<FakeReply>{FakeReply::json(503, "{}"), FakeReply::ok(R"({"mode":"cloud","keys":[]})")});
+    ManualTime time;
+    HiddenConversationController controller(
+        createHiddenConversationStore(std::make_shared<MemorySecureStorage>()),
+        std::make_shared<HiddenRecordsClient>(server.baseUrl(), HiddenRecordsClient::kTimeLimit, time), time);
+    runTask(controller.attach(QStringLiteral("ov1"), QStringLiteral("tok")));
+    registerHiddenConversationController(&controller);
+    auto *page = new DskSettingsPage(QStringLiteral("general"), board(), picker, false, {}, &window, false);
+    column->addWidget(page);
+    window.show();
+    EXPECT_TRUE(rowOf(*page)->hasAction());
+    EXPECT_EQ(valueOf(*page), QStringLiteral("仅本机（默认）"));
+
+    const auto pickCloud = [&] {
+        rowOf(*page)->click();
+        QAbstractButton *cloud = nullptr;
+        EXPECT_TRUE(spinUntil([&] {
+            for (TwinShowerRoute *route : window.findChildren<TwinShowerRoute *>())
+                if (!route->isHidden())
+                    cloud = route->findChild<QAbstractButton *>(QStringLiteral("hiddenStorage-cloud"));
+            return cloud != nullptr;
+        }));
+        if (cloud)
+            cloud->click();
+    };
+    pickCloud();
+    EXPECT_TRUE(spinUntil([&] {
+        // The toast has no meta-object of its own: found among the widgets by its type.
+        for (QWidget *shown : window.findChildren<QWidget *>())
+            if (const auto *toast = dynamic_cast<const OvixToast *>(shown);
+                toast && toast->text() == QStringLiteral("没有改成"))
+                return true;
+        return false;
+    }));
+    EXPECT_EQ(controller.mode(), HiddenStorageMode::device);
+    EXPECT_EQ(valueOf(*page), QStringLiteral("仅本机（默认）"));
+
+    pickCloud();
+    EXPECT_TRUE(spinUntil([&] { return valueOf(*page) == QStringLiteral("云端同步"); }));
+    EXPECT_EQ(controller.mode(), HiddenStorageMode::cloud);
+    EXPECT_TRUE(shotShowsContent(window, QStringLiteral("settings-hidden-storage.png")));
+    unregisterHiddenConversationController(&controller);
 }
 
 } // namespace

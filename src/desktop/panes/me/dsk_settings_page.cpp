@@ -50,7 +50,7 @@ QWidget *DskSettingsPage::section()
     if (group == QStringLiteral("notify"))
         return dskSettingsNotifySection(*state_);
     if (group == QStringLiteral("general"))
-        return dskSettingsGeneralSection(preferCommandKey_);
+        return dskSettingsGeneralSection(*state_, preferCommandKey_);
     if (group == QStringLiteral("files"))
         return dskSettingsFilesSection(*state_);
     if (group == QStringLiteral("about"))

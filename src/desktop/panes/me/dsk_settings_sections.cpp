@@ -2,6 +2,7 @@
 
 #include "ui/kit/avatar.h"
 #include "ui/kit/ovix_button.h"
+#include "ui/kit/ovix_toast.h"
 #include "ui/kit/twin_shower.h"
 #include "ui/theme/app_colors.h"
 #include "core/base/brand.h"
@@ -45,6 +46,48 @@ QCoro::Task<bool> dskLogoutAnswer(QCoro::Task<QVariant> shown)
 QCoro::Task<QVariant> dskLogoutGone()
 {
     co_return QVariant();
+}
+
+// The storage mode picked in the chooser, none when it was closed.
+QCoro::Task<std::optional<HiddenStorageMode>> dskPickHiddenStorage(QPointer<QWidget> anchor)
+{
+    if (!anchor)
+        co_return std::nullopt;
+    const OvixTheme theme = ovixDarkTheme();
+    TwinShower::Builder builder = [theme](TwinShowerRoute &route) {
+        TwinShowerSpec spec;
+        route.setObjectName(QStringLiteral("dsk-hidden-storage-dialog"));
+        auto *rows = new QWidget;
+        auto *column = new QVBoxLayout(rows);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        QPointer<TwinShowerRoute> sheet(&route);
+        const auto add = [&](const QString &label, const QString &key, HiddenStorageMode mode) {
+            column->addWidget(new DskSettingsAction(label, key, false, [sheet, mode] {
+                if (sheet)
+                    sheet->pop(QVariant(int(mode)));
+            }));
+        };
+        add(DskSettingsPageState::kHiddenDevice, QStringLiteral("hiddenStorage-device"), HiddenStorageMode::device);
+        add(DskSettingsPageState::kHiddenCloud, QStringLiteral("hiddenStorage-cloud"), HiddenStorageMode::cloud);
+        spec.content = rows;
+        spec.shape = TwinShowerRadii{8, 8, 8, 8};
+        return spec;
+    };
+    const QVariant answer = co_await TwinShower::show(anchor.data(), theme, std::move(builder));
+    if (!answer.isValid())
+        co_return std::nullopt;
+    co_return answer.toInt() == int(HiddenStorageMode::cloud) ? HiddenStorageMode::cloud : HiddenStorageMode::device;
+}
+
+QCoro::Task<void> dskChooseHiddenStorage(QPointer<DskSettingsPageState> state, QPointer<QWidget> anchor)
+{
+    const std::optional<HiddenStorageMode> mode = co_await dskPickHiddenStorage(anchor);
+    if (!mode || !state)
+        co_return;
+    const bool changed = co_await state->setHiddenStorage(*mode);
+    if (!changed && anchor)
+        showOvixToast(anchor.data(), DskSettingsPageState::kHiddenNotChanged, ovixSnowTheme());
 }
 
 } // namespace
@@ -159,11 +202,40 @@ QWidget *dskSettingsNotifySection(DskSettingsPageState &state)
     return section;
 }
 
-QWidget *dskSettingsGeneralSection(bool preferCommandKey)
+QWidget *dskSettingsGeneralSection(DskSettingsPageState &state, bool preferCommandKey)
 {
     const SkinPalette &palette = dskSettingsPalette();
     QVBoxLayout *column = nullptr;
     QWidget *section = dskSectionColumn(column);
+
+    // Where hidden conversations are kept: this device only, or the account's cloud records.
+    // The row is the title with the mode below it; without a signed-in controller it only shows.
+    std::function<void()> pickStorage;
+    if (state.hiddenStorageOffered()) {
+        QPointer<DskSettingsPageState> guard(&state);
+        QPointer<QWidget> anchor(section);
+        pickStorage = [guard, anchor] {
+            if (guard)
+                dskSettingsDetach(dskChooseHiddenStorage(guard, anchor));
+        };
+    }
+    // One tappable card: the title on the left, the mode on the right.
+    auto *hidden = new DskSettingsAction(QString(), QStringLiteral("settings-hidden-storage"), false, pickStorage);
+    hidden->setAccessibleName(QStringLiteral("隐藏会话（存储）模式"));
+    hidden->setFixedHeight(52);
+    auto *hiddenRow = new QHBoxLayout(hidden);
+    hiddenRow->setContentsMargins(16, 0, 16, 0);
+    const auto passive = [](QLabel *label) {
+        label->setAttribute(Qt::WA_TransparentForMouseEvents); // taps reach the card
+        return label;
+    };
+    hiddenRow->addWidget(
+        passive(dskSettingsLabel(QStringLiteral("隐藏会话（存储）模式"), QString(), 14, palette.textPrimary, true)));
+    hiddenRow->addStretch(1);
+    hiddenRow->addWidget(passive(dskSettingsLabel(state.hiddenStorageLabel(),
+                                                  QStringLiteral("settings-hidden-storage-value"), 14,
+                                                  palette.textSecondary)));
+    column->addWidget(hidden);
 
     auto *close = new DskSettingsCard;
     auto *closeRow = new QHBoxLayout;

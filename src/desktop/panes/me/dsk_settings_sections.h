@@ -13,7 +13,7 @@ class DskSettingsPageState;
 // The sections of the settings page, built anew from the state at each refresh.
 QWidget *dskSettingsAccountSection(DskSettingsPageState &state, const WinPictureLoader &loader);
 QWidget *dskSettingsNotifySection(DskSettingsPageState &state);
-QWidget *dskSettingsGeneralSection(bool preferCommandKey);
+QWidget *dskSettingsGeneralSection(DskSettingsPageState &state, bool preferCommandKey);
 QWidget *dskSettingsFilesSection(DskSettingsPageState &state);
 QWidget *dskSettingsAboutSection();
 

@@ -4,6 +4,7 @@
 #include "desktop/panes/me/dsk_me_home_state.h"
 #include "desktop/panes/me/dsk_settings_text.h"
 #include "desktop/ports/dsk_service_memory.h"
+#include "im/hidden/hidden_controller.h"
 
 #include <QPointer>
 
@@ -12,8 +13,30 @@ namespace orvane {
 DskSettingsPageState::DskSettingsPageState(QString group, DskSettingsBoard board,
                                            std::shared_ptr<DskFilePickerMemory> picker, QObject *parent) :
     QObject(parent),
-    group_(std::move(group)), board_(std::move(board)), picker_(std::move(picker))
+    group_(std::move(group)), board_(std::move(board)), picker_(std::move(picker)),
+    hidden_(activeHiddenConversationController())
 {
+    // The row shows the controller's mode as it changes, on this device or from another.
+    if (hidden_)
+        connect(hidden_.data(), &HiddenConversationController::changed, this, &DskSettingsPageState::changed);
+}
+
+bool DskSettingsPageState::hiddenStorageOffered() const
+{
+    return !hidden_.isNull();
+}
+
+QString DskSettingsPageState::hiddenStorageLabel() const
+{
+    return hidden_ && hidden_->mode() == HiddenStorageMode::cloud ? kHiddenCloud : kHiddenDevice;
+}
+
+QCoro::Task<bool> DskSettingsPageState::setHiddenStorage(HiddenStorageMode mode)
+{
+    QPointer<HiddenConversationController> controller = hidden_;
+    if (!controller)
+        co_return false;
+    co_return co_await controller->setStorageMode(mode);
 }
 
 void DskSettingsPageState::setInputs(QString group, DskSettingsBoard board)

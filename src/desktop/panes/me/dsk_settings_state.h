@@ -3,9 +3,11 @@
 #include "core/records/profile_records.h"
 #include "desktop/panes/me/dsk_profile_editor_rules.h"
 #include "desktop/shell/dsk_boards.h"
+#include "im/hidden/hidden_keys.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -14,6 +16,7 @@
 namespace orvane {
 
 class DskFilePickerMemory;
+class HiddenConversationController;
 class DskPrefStore;
 
 inline const QString kDskDownloadDirKey = QStringLiteral("dsk.download.dir");
@@ -34,6 +37,9 @@ public:
     static inline const QString kNotSaved = QStringLiteral("没有保存");
     static inline const QString kAvatarDone = QStringLiteral("头像已更新");
     static inline const QString kAvatarFailed = QStringLiteral("头像没有更新");
+    static inline const QString kHiddenDevice = QStringLiteral("仅本机（默认）");
+    static inline const QString kHiddenCloud = QStringLiteral("云端同步");
+    static inline const QString kHiddenNotChanged = QStringLiteral("没有改成");
 
     DskSettingsPageState(QString group, DskSettingsBoard board, std::shared_ptr<DskFilePickerMemory> picker,
                          QObject *parent = nullptr);
@@ -64,6 +70,14 @@ public:
     QCoro::Task<void> setDesktopNotify(bool on);
     // The folder of one picked file becomes the download folder; its failure passes on.
     QCoro::Task<void> changeFolder();
+
+    // Where hidden conversations are kept, as the controller the signed-in home published
+    // holds it; without one the row reads the device default and changes nothing.
+    bool hiddenStorageOffered() const;
+    QString hiddenStorageLabel() const;
+    // False when the mode stayed as it was (the server did not answer, or there is no
+    // controller).
+    QCoro::Task<bool> setHiddenStorage(HiddenStorageMode mode);
 
     // The profile editor in the account group.
     bool editorOpen() const { return editorOpen_; }
@@ -99,6 +113,8 @@ private:
     bool saving_ = false;
     std::optional<QString> error_;
     std::optional<QString> status_;
+    // The published controller this page follows; it may go before the page.
+    QPointer<HiddenConversationController> hidden_;
 };
 
 } // namespace orvane
