@@ -1,4 +1,4 @@
-#include "desktop/shell/dsk_shell_cards.h"
+#include "desktop/shell/dsk_card_actions.h"
 
 #include "core/transport/errors.h"
 #include "desktop/shell/dsk_list_column_row.h"
@@ -37,9 +37,9 @@ DskTeamSnapshot dskPlaceholderTeamSnapshot(const DskListEntry &row)
 
 std::optional<DskListEntry> DskDesktopShellState::entryFor(const DskPerson &person) const
 {
-    if (!inputs_.threads)
+    if (!inputs().threads)
         return std::nullopt;
-    const QList<DskListEntry> &rows = inputs_.threads->rows;
+    const QList<DskListEntry> &rows = inputs().threads->rows;
     // A same-named person's earlier row must not win over the row of this account.
     if (!person.accid.isEmpty()) {
         const QString suffix = QLatin1Char(':') + person.accid;
@@ -63,8 +63,8 @@ bool DskDesktopShellState::personHasSession(const DskPerson &person) const
 DskPerson DskDesktopShellState::cardPerson(const DskListEntry &row) const
 {
     const QString accid = (row.peerId.isEmpty() ? row.key : row.peerId).trimmed();
-    if (inputs_.contacts) {
-        const QList<DskPerson> &people = inputs_.contacts->people;
+    if (inputs().contacts) {
+        const QList<DskPerson> &people = inputs().contacts->people;
         auto found = std::find_if(people.cbegin(), people.cend(), [&](const DskPerson &p) { return p.accid == accid; });
         if (found == people.cend())
             found = std::find_if(people.cbegin(), people.cend(), [&](const DskPerson &p) { return p.name == row.title; });
@@ -83,15 +83,15 @@ DskPerson DskDesktopShellState::cardPerson(const DskListEntry &row) const
 
 QCoro::Task<void> DskDesktopShellState::messagePerson(DskPerson person)
 {
-    auto action = inputs_.contacts && inputs_.contacts->onMessage ? inputs_.contacts->onMessage
-                  : inputs_.teams                                 ? inputs_.teams->messagePerson
+    auto action = inputs().contacts && inputs().contacts->onMessage ? inputs().contacts->onMessage
+                  : inputs().teams                                 ? inputs().teams->messagePerson
                                                                   : nullptr;
     if (!action)
         co_return;
     QPointer<DskDesktopShellState> self(this);
     auto asked = action(std::move(person));
     const std::optional<QString> key = co_await asked;
-    if (self && self->shown_ && key && !key->isEmpty())
+    if (self && self->context_.shown() && key && !key->isEmpty())
         self->openThread(*key);
 }
 
@@ -99,26 +99,26 @@ DskPersonCardActions DskDesktopShellState::personCardActions(const DskPerson &pe
 {
     DskPersonCardActions actions;
     const std::optional<DskListEntry> row = entryFor(person);
-    if (inputs_.contacts && inputs_.contacts->resolve)
-        actions.resolve = inputs_.contacts->resolve;
-    else if (inputs_.teams)
-        actions.resolve = inputs_.teams->resolvePerson;
-    if (inputs_.contacts && inputs_.contacts->saveRemark)
-        actions.saveRemark = inputs_.contacts->saveRemark;
-    else if (inputs_.teams)
-        actions.saveRemark = inputs_.teams->saveRemark;
+    if (inputs().contacts && inputs().contacts->resolve)
+        actions.resolve = inputs().contacts->resolve;
+    else if (inputs().teams)
+        actions.resolve = inputs().teams->resolvePerson;
+    if (inputs().contacts && inputs().contacts->saveRemark)
+        actions.saveRemark = inputs().contacts->saveRemark;
+    else if (inputs().teams)
+        actions.saveRemark = inputs().teams->saveRemark;
     if (row) {
         actions.muted = row->muted;
         actions.pinned = row->pinned;
-        if (inputs_.threads && inputs_.threads->onMenu) {
-            auto onMenu = inputs_.threads->onMenu;
+        if (inputs().threads && inputs().threads->onMenu) {
+            auto onMenu = inputs().threads->onMenu;
             actions.mute = [onMenu, key = row->key, was = row->muted](bool muted) {
                 if (muted != was)
                     onMenu(key, DskThreadMenu::mute);
             };
         }
-        if (inputs_.teams && inputs_.threads && inputs_.threads->selectedKey == row->key)
-            actions.clearHistory = inputs_.teams->clearHistory;
+        if (inputs().teams && inputs().threads && inputs().threads->selectedKey == row->key)
+            actions.clearHistory = inputs().teams->clearHistory;
     }
     QPointer<DskDesktopShellState> self(this);
     actions.message = [self, person] { return self ? self->messagePerson(person) : dskCardGone(); };
@@ -138,14 +138,14 @@ DskTeamCardActions DskDesktopShellState::teamCardActions(const DskListEntry &row
         if (self)
             self->openThread(key);
     };
-    const bool open = inputs_.threads && inputs_.threads->selectedKey == row.key;
-    if (!open || !inputs_.teams)
+    const bool open = inputs().threads && inputs().threads->selectedKey == row.key;
+    if (!open || !inputs().teams)
         return actions;
-    actions.mute = inputs_.teams->muteConversation;
-    actions.clearHistory = inputs_.teams->clearHistory;
+    actions.mute = inputs().teams->muteConversation;
+    actions.clearHistory = inputs().teams->clearHistory;
     if (snapshot.viewerIsManager) {
         actions.manage = [self] { return self ? self->openTeam() : dskCardGone(); };
-        if (inputs_.teams->editTeam) {
+        if (inputs().teams->editTeam) {
             actions.saveProfile = [self](QString name, QString announcement) {
                 return self ? self->saveTeamEdit(std::move(name), std::move(announcement)) : dskCardGoneFails();
             };
@@ -173,9 +173,9 @@ QCoro::Task<void> DskDesktopShellState::presentStageTeam(DskListEntry row)
     stageTeamSnapshot_ = dskPlaceholderTeamSnapshot(row);
     Q_EMIT changed();
     const QString teamId = row.peerId.trimmed();
-    if (!inputs_.teams || !inputs_.teams->loadById || teamId.isEmpty())
+    if (!inputs().teams || !inputs().teams->loadById || teamId.isEmpty())
         co_return;
-    auto load = inputs_.teams->loadById;
+    auto load = inputs().teams->loadById;
     QPointer<DskDesktopShellState> self(this);
     std::optional<DskTeamSnapshot> snapshot;
     try {
@@ -183,7 +183,7 @@ QCoro::Task<void> DskDesktopShellState::presentStageTeam(DskListEntry row)
     } catch (...) {
         // The stand-in stays.
     }
-    if (!snapshot || !self || !self->shown_ || self->stageGeneration_ != generation)
+    if (!snapshot || !self || !self->context_.shown() || self->stageGeneration_ != generation)
         co_return;
     self->stageTeamSnapshot_ = std::move(snapshot);
     Q_EMIT self->changed();
@@ -210,7 +210,7 @@ QCoro::Task<void> DskDesktopShellState::openRowCard(DskListEntry row)
 
 QCoro::Task<void> DskDesktopShellState::openCard(DskPerson person, std::optional<bool> hasSession)
 {
-    if (cardOpen_ || !shown_)
+    if (cardOpen_ || !context_.shown())
         co_return;
     person.hasSession = hasSession.value_or(personHasSession(person));
     DskPersonCardActions actions = personCardActions(person);
@@ -227,13 +227,13 @@ QCoro::Task<void> DskDesktopShellState::openBareCard(DskPerson person)
 QCoro::Task<void> DskDesktopShellState::showPersonDialog(DskPerson person, DskPersonCardActions actions)
 {
     // One card dialog at a time; a dialog that fails still lets the next one open.
-    if (cardOpen_ || !shown_ || !deps_.showPersonCard)
+    if (cardOpen_ || !context_.shown() || !context_.deps().showPersonCard)
         co_return;
     cardOpen_ = true;
     QPointer<DskDesktopShellState> self(this);
     std::exception_ptr failure;
     try {
-        auto shown = deps_.showPersonCard(std::move(person), std::move(actions));
+        auto shown = context_.deps().showPersonCard(std::move(person), std::move(actions));
         co_await shown;
     } catch (...) {
         failure = std::current_exception();
@@ -246,18 +246,18 @@ QCoro::Task<void> DskDesktopShellState::showPersonDialog(DskPerson person, DskPe
 
 QCoro::Task<void> DskDesktopShellState::openTeamCard(DskListEntry row)
 {
-    if (cardOpen_ || !shown_)
+    if (cardOpen_ || !context_.shown())
         co_return;
     cardOpen_ = true;
     QPointer<DskDesktopShellState> self(this);
     std::exception_ptr failure;
     try {
-        const bool open = inputs_.threads && inputs_.threads->selectedKey == row.key;
+        const bool open = inputs().threads && inputs().threads->selectedKey == row.key;
         DskTeamSnapshot snapshot;
         if (open && teamPanelSnapshot_) {
             snapshot = *teamPanelSnapshot_;
-        } else if (open && inputs_.teams && inputs_.teams->loadOpened) {
-            auto load = inputs_.teams->loadOpened;
+        } else if (open && inputs().teams && inputs().teams->loadOpened) {
+            auto load = inputs().teams->loadOpened;
             try {
                 snapshot = co_await load();
             } catch (...) {
@@ -266,18 +266,18 @@ QCoro::Task<void> DskDesktopShellState::openTeamCard(DskListEntry row)
             // Another team's card shows that team, never the open one.
             snapshot = dskPlaceholderTeamSnapshot(row);
             const QString teamId = row.peerId.trimmed();
-            if (inputs_.teams && inputs_.teams->loadById && !teamId.isEmpty()) {
-                auto load = inputs_.teams->loadById;
+            if (inputs().teams && inputs().teams->loadById && !teamId.isEmpty()) {
+                auto load = inputs().teams->loadById;
                 try {
                     snapshot = co_await load(teamId);
                 } catch (...) {
                 }
             }
         }
-        if (self && self->shown_ && self->deps_.showTeamCard) {
+        if (self && self->context_.shown() && self->context_.deps().showTeamCard) {
             DskTeamCardActions actions = self->teamCardActions(row, snapshot);
             actions.message = [] {}; // the dialog closes itself; the conversation is open already
-            auto show = self->deps_.showTeamCard;
+            auto show = self->context_.deps().showTeamCard;
             auto shown = show(std::move(actions));
             co_await shown;
         }
@@ -292,10 +292,10 @@ QCoro::Task<void> DskDesktopShellState::openTeamCard(DskListEntry row)
 
 QCoro::Task<void> DskDesktopShellState::reloadOpenTeam()
 {
-    if (!inputs_.teams || !teamPanelOpen_ || !inputs_.teams->loadOpened)
+    if (!inputs().teams || !teamPanelOpen_ || !inputs().teams->loadOpened)
         co_return;
     const int generation = teamPanelGeneration_;
-    auto load = inputs_.teams->loadOpened;
+    auto load = inputs().teams->loadOpened;
     QPointer<DskDesktopShellState> self(this);
     std::optional<DskTeamSnapshot> snapshot;
     try {
@@ -303,7 +303,7 @@ QCoro::Task<void> DskDesktopShellState::reloadOpenTeam()
     } catch (...) {
         // The shown snapshot stays.
     }
-    if (!snapshot || !self || !self->shown_ || self->teamPanelGeneration_ != generation || !self->teamPanelOpen_)
+    if (!snapshot || !self || !self->context_.shown() || self->teamPanelGeneration_ != generation || !self->teamPanelOpen_)
         co_return;
     self->teamPanelSnapshot_ = std::move(snapshot);
     self->teamPanelLoading_ = false;
@@ -313,13 +313,13 @@ QCoro::Task<void> DskDesktopShellState::reloadOpenTeam()
 
 QCoro::Task<void> DskDesktopShellState::setChatBannedMode(int mode)
 {
-    if (!inputs_.teams || !inputs_.teams->setChatBannedMode)
+    if (!inputs().teams || !inputs().teams->setChatBannedMode)
         throw StateError(kTeamLoadFailed);
-    auto set = inputs_.teams->setChatBannedMode;
-    auto load = inputs_.teams->loadOpened;
+    auto set = inputs().teams->setChatBannedMode;
+    auto load = inputs().teams->loadOpened;
     QPointer<DskDesktopShellState> self(this);
     co_await set(mode);
-    if (!self || !self->shown_ || !self->teamPanelOpen_)
+    if (!self || !self->context_.shown() || !self->teamPanelOpen_)
         co_return;
     std::optional<DskTeamSnapshot> loaded;
     if (load) {
@@ -328,7 +328,7 @@ QCoro::Task<void> DskDesktopShellState::setChatBannedMode(int mode)
         } catch (...) {
         }
     }
-    if (!self || !self->shown_ || !self->teamPanelOpen_)
+    if (!self || !self->context_.shown() || !self->teamPanelOpen_)
         co_return;
     std::optional<DskTeamSnapshot> snapshot = loaded ? loaded : self->teamPanelSnapshot_;
     if (!snapshot)
@@ -341,16 +341,16 @@ QCoro::Task<void> DskDesktopShellState::setChatBannedMode(int mode)
 QCoro::Task<DskTeamSnapshot> DskDesktopShellState::saveTeamEdit(std::optional<QString> name,
                                                                std::optional<QString> announcement)
 {
-    if (!inputs_.teams || !inputs_.teams->editTeam)
+    if (!inputs().teams || !inputs().teams->editTeam)
         throw StateError(kTeamLoadFailed);
-    auto edit = inputs_.teams->editTeam;
+    auto edit = inputs().teams->editTeam;
     QPointer<DskDesktopShellState> self(this);
     auto edited = edit(std::move(name), std::move(announcement));
     const DskTeamSnapshot snapshot = co_await edited;
-    if (self && self->shown_) {
+    if (self && self->context_.shown()) {
         self->teamPanelSnapshot_ = snapshot;
-        const bool stageShowsOpenTeam = self->stageTeamRow_ && self->inputs_.threads &&
-                                        self->inputs_.threads->selectedKey == self->stageTeamRow_->key;
+        const bool stageShowsOpenTeam = self->stageTeamRow_ && self->inputs().threads &&
+                                        self->inputs().threads->selectedKey == self->stageTeamRow_->key;
         if (stageShowsOpenTeam)
             self->stageTeamSnapshot_ = snapshot;
         Q_EMIT self->changed();
@@ -360,13 +360,13 @@ QCoro::Task<DskTeamSnapshot> DskDesktopShellState::saveTeamEdit(std::optional<QS
 
 QCoro::Task<QList<SpeakSpan>> DskDesktopShellState::saveSpeakWindows(QList<SpeakSpan> windows)
 {
-    if (!inputs_.teams || !inputs_.teams->setSpeakWindows)
+    if (!inputs().teams || !inputs().teams->setSpeakWindows)
         throw StateError(kTeamLoadFailed);
-    auto save = inputs_.teams->setSpeakWindows;
+    auto save = inputs().teams->setSpeakWindows;
     QPointer<DskDesktopShellState> self(this);
     auto saving = save(std::move(windows));
     const QList<SpeakSpan> saved = co_await saving;
-    if (self && self->shown_ && self->teamPanelOpen_ && self->teamPanelSnapshot_) {
+    if (self && self->context_.shown() && self->teamPanelOpen_ && self->teamPanelSnapshot_) {
         self->teamPanelSnapshot_->speakWindows = saved;
         Q_EMIT self->changed();
     }
@@ -379,7 +379,7 @@ QCoro::Task<void> DskDesktopShellState::teamActionThenReload(std::function<QCoro
         co_return;
     QPointer<DskDesktopShellState> self(this);
     co_await action();
-    if (self && self->shown_ && self->teamPanelOpen_)
+    if (self && self->context_.shown() && self->teamPanelOpen_)
         co_await self->reloadOpenTeam();
 }
 
@@ -389,7 +389,7 @@ QCoro::Task<void> DskDesktopShellState::teamActionThenClose(std::function<QCoro:
         co_return;
     QPointer<DskDesktopShellState> self(this);
     co_await action();
-    if (self && self->shown_ && self->teamPanelOpen_)
+    if (self && self->context_.shown() && self->teamPanelOpen_)
         self->closeTeam();
 }
 

@@ -12,8 +12,8 @@ QString DskDesktopShellState::searchQuery() const
 
 QList<DskSearchHit> DskDesktopShellState::searchHits() const
 {
-    const QList<DskPerson> people = inputs_.contacts ? inputs_.contacts->people : QList<DskPerson>();
-    const QList<DskListEntry> rows = inputs_.threads ? inputs_.threads->rows : dskEntriesFor(DskPane::messages);
+    const QList<DskPerson> people = inputs().contacts ? inputs().contacts->people : QList<DskPerson>();
+    const QList<DskListEntry> rows = inputs().threads ? inputs().threads->rows : dskEntriesFor(DskPane::messages);
     return dskGlobalSearch(people, searchQuery(), rows);
 }
 
@@ -138,7 +138,7 @@ void DskDesktopShellState::openHitAvatar(const DskSearchHit &hit)
 DskShortcutMap DskDesktopShellState::shortcutMap() const
 {
     // With a thread board Enter belongs to the focused control (the composer, the search box).
-    return dskShortcutIntents(!inputs_.threads.has_value());
+    return dskShortcutIntents(!inputs().threads.has_value());
 }
 
 bool DskDesktopShellState::onKey(int key, Qt::KeyboardModifiers modifiers)
@@ -201,9 +201,9 @@ void DskDesktopShellState::step(int delta, bool wrap)
     const std::optional<QString> next = dskStepSelection(delta, keys, highlightId(), wrap);
     if (liveRows()) {
         // The arrow keys open the neighbouring conversation at once.
-        if (!next || next == inputs_.threads->selectedKey || !inputs_.threads->onOpen)
+        if (!next || next == inputs().threads->selectedKey || !inputs().threads->onOpen)
             return;
-        inputs_.threads->onOpen(*next);
+        inputs().threads->onOpen(*next);
         return;
     }
     localSelection_ = next;
@@ -238,8 +238,8 @@ DskDismissTarget DskDesktopShellState::onDismiss()
         break;
     case DskDismissTarget::selection:
         if (liveRows()) {
-            if (inputs_.threads->onClose)
-                inputs_.threads->onClose();
+            if (inputs().threads->onClose)
+                inputs().threads->onClose();
         } else {
             localSelection_.reset();
             Q_EMIT changed();

@@ -10,7 +10,7 @@
 namespace orvane {
 
 DskDesktopShellState::DskDesktopShellState(DskDesktopShell inputs, DskShellDeps deps, QObject *parent)
-    : QObject(parent), inputs_(std::move(inputs)), deps_(std::move(deps))
+    : QObject(parent), context_(std::move(inputs), std::move(deps))
 {
     friendRequestOpensSeen_ = 0;
     followFriendRequests();
@@ -23,41 +23,24 @@ DskDesktopShellState::~DskDesktopShellState()
 
 void DskDesktopShellState::setInputs(DskDesktopShell inputs)
 {
-    inputs_ = std::move(inputs);
+    context_.setInputs(std::move(inputs));
     followFriendRequests();
     followTeamPanel();
     Q_EMIT changed();
 }
 
-const DskPorts &DskDesktopShellState::ports()
-{
-    if (!ports_)
-        ports_ = inputs_.ports ? *inputs_.ports : (deps_.createPorts ? deps_.createPorts() : createDskPortsFor());
-    return *ports_;
-}
-
-BootTraceRing &DskDesktopShellState::ring() const
-{
-    return deps_.trace ? *deps_.trace : BootTraceRing::mainEngine();
-}
-
-Instant DskDesktopShellState::now() const
-{
-    return (deps_.clock ? *deps_.clock : systemClock()).nowMicros();
-}
-
 std::optional<QString> DskDesktopShellState::highlightId() const
 {
     if (liveRows())
-        return inputs_.threads->selectedKey;
+        return inputs().threads->selectedKey;
     return localSelection_;
 }
 
 QList<DskListEntry> DskDesktopShellState::catalog() const
 {
     if (liveRows())
-        return inputs_.threads->rows;
-    if (pane_ == DskPane::contacts && inputs_.contacts)
+        return inputs().threads->rows;
+    if (pane_ == DskPane::contacts && inputs().contacts)
         return {};
     return dskEntriesFor(pane_);
 }
@@ -100,12 +83,6 @@ void DskDesktopShellState::dragSplitter(double dx, double maxWidth)
     Q_EMIT changed();
 }
 
-void DskDesktopShellState::notifyPageChanged()
-{
-    if (deps_.pageChanged)
-        deps_.pageChanged();
-}
-
 void DskDesktopShellState::closeTeamFields()
 {
     ++teamPanelGeneration_;
@@ -136,7 +113,7 @@ void DskDesktopShellState::selectPane(DskPane pane)
     if (pane != DskPane::messages)
         closeTeamFields();
     if (changedPane)
-        notifyPageChanged();
+        context_.notifyPageChanged();
     Q_EMIT changed();
 }
 
@@ -151,7 +128,7 @@ void DskDesktopShellState::openSettings()
     meSection_.reset();
     closeTeamFields();
     if (changedPane)
-        notifyPageChanged();
+        context_.notifyPageChanged();
     Q_EMIT changed();
 }
 
@@ -166,7 +143,7 @@ void DskDesktopShellState::openVersion()
     localSelection_.reset();
     closeTeamFields();
     if (!alreadyShown)
-        notifyPageChanged();
+        context_.notifyPageChanged();
     Q_EMIT changed();
 }
 
@@ -177,11 +154,11 @@ void DskDesktopShellState::openThread(const QString &key)
     showNewFriends_ = false;
     pane_ = DskPane::messages;
     closeTeamFields();
-    if (!inputs_.threads)
+    if (!inputs().threads)
         localSelection_ = key;
     Q_EMIT changed();
-    if (inputs_.threads && inputs_.threads->onOpen)
-        inputs_.threads->onOpen(key);
+    if (inputs().threads && inputs().threads->onOpen)
+        inputs().threads->onOpen(key);
 }
 
 void DskDesktopShellState::chooseMeSection(const std::optional<QString> &section)
@@ -204,11 +181,11 @@ void DskDesktopShellState::chooseSettingsSection(const QString &section)
 
 void DskDesktopShellState::followFriendRequests()
 {
-    const int opens = inputs_.friendRequestOpens;
+    const int opens = inputs().friendRequestOpens;
     if (opens == friendRequestOpensSeen_)
         return;
     friendRequestOpensSeen_ = opens;
-    if (opens <= 0 || !inputs_.newFriendsBuilder)
+    if (opens <= 0 || !inputs().newFriendsBuilder)
         return;
     leaveSearchKeepQuery();
     dropStageFields();
@@ -222,14 +199,14 @@ void DskDesktopShellState::followTeamPanel()
 {
     if (!teamPanelOpen_)
         return;
-    const std::optional<QString> selectedKey = inputs_.threads ? inputs_.threads->selectedKey : std::nullopt;
+    const std::optional<QString> selectedKey = inputs().threads ? inputs().threads->selectedKey : std::nullopt;
     if (selectedKey != teamPanelKey_)
         closeTeamFields();
 }
 
 QCoro::Task<void> DskDesktopShellState::openTeam()
 {
-    if (!inputs_.teams)
+    if (!inputs().teams)
         co_return;
     const int generation = ++teamPanelGeneration_;
     teamPanelKey_ = highlightId();
@@ -238,7 +215,7 @@ QCoro::Task<void> DskDesktopShellState::openTeam()
     teamPanelError_.reset();
     teamPanelSnapshot_.reset();
     Q_EMIT changed();
-    const auto load = inputs_.teams->loadOpened;
+    const auto load = inputs().teams->loadOpened;
     if (!load)
         co_return;
     QPointer<DskDesktopShellState> self(this);
@@ -247,7 +224,7 @@ QCoro::Task<void> DskDesktopShellState::openTeam()
         snapshot = co_await load();
     } catch (...) {
     }
-    if (!self || !self->shown_ || self->teamPanelGeneration_ != generation)
+    if (!self || !self->context_.shown() || self->teamPanelGeneration_ != generation)
         co_return;
     teamPanelLoading_ = false;
     if (snapshot)
@@ -276,7 +253,7 @@ void DskDesktopShellState::seedNavFace(const std::optional<ProfileInfo> &profile
 
 QCoro::Task<void> DskDesktopShellState::loadNavFace()
 {
-    const auto load = inputs_.settings ? inputs_.settings->loadProfile : nullptr;
+    const auto load = inputs().settings ? inputs().settings->loadProfile : nullptr;
     if (!load)
         co_return;
     QPointer<DskDesktopShellState> self(this);
@@ -286,7 +263,7 @@ QCoro::Task<void> DskDesktopShellState::loadNavFace()
     } catch (...) {
         // The rail keeps what it shows.
     }
-    if (!self || !self->shown_ || !profile)
+    if (!self || !self->context_.shown() || !profile)
         co_return;
     seedNavFace(profile);
     Q_EMIT changed();

@@ -3,8 +3,7 @@
 #include "core/base/time_source.h"
 #include "desktop/shell/dsk_pane.h"
 #include "desktop/panes/search/dsk_global_search.h"
-#include "desktop/shell/dsk_shell_cards.h"
-#include "desktop/shell/dsk_shell_inputs.h"
+#include "desktop/shell/dsk_shell_context.h"
 #include "desktop/shortcuts/dsk_shortcuts.h"
 
 #include <QCoro/QCoroTask>
@@ -19,25 +18,8 @@
 
 namespace orvane {
 
-class BootTraceRing;
-
 // What one Esc press closes.
 enum class DskDismissTarget { layer, card, search, selection, none };
-
-// What the shell's controller reaches beyond its inputs; each has the program's default.
-struct DskShellDeps
-{
-    // Tells the update controller that the visible page changed; none tells nobody.
-    std::function<void()> pageChanged;
-    // Whether an update is held (the rail's "版本更新" button); none: never.
-    std::function<bool()> updateHeld;
-    std::function<DskPorts()> createPorts; // a fresh in-memory bundle when none
-    BootTraceRing *trace = nullptr;        // the main engine's ring when none
-    const Clock *clock = nullptr;          // the system clock when none
-    // The card dialogs; none shows no dialog.
-    DskPersonCardDialog showPersonCard;
-    DskTeamCardDialog showTeamCard;
-};
 
 // The view state of the signed-in desktop shell: which pane, which row is highlighted, the
 // list width, the cards and the team panel. It owns no conversation data; every data change
@@ -57,9 +39,9 @@ public:
 
     // A rebuild by the live home: new boards, then the friend-request and team-panel rules.
     void setInputs(DskDesktopShell inputs);
-    const DskDesktopShell &inputs() const { return inputs_; }
+    const DskDesktopShell &inputs() const { return context_.inputs(); }
     // The port bundle, fixed at first use.
-    const DskPorts &ports();
+    const DskPorts &ports() { return context_.ports(); }
 
     // Shown: trace, shortcut bindings, drop and tray listeners, frame listener, rail profile.
     void start();
@@ -69,14 +51,14 @@ public:
     void noteRowsPainted(int rows);
     // Removed: bindings and listeners go, the drop port is disposed.
     void stop();
-    bool shown() const { return shown_; }
+    bool shown() const { return context_.shown(); }
 
     // Derived on every build.
     std::optional<QString> highlightId() const;
     QList<DskListEntry> catalog() const;
     std::optional<DskListEntry> selected() const;
     // A row is live on the messages pane with a thread board: the board owns its selection.
-    bool liveRows() const { return pane_ == DskPane::messages && inputs_.threads.has_value(); }
+    bool liveRows() const { return pane_ == DskPane::messages && inputs().threads.has_value(); }
     bool rowMuted(const DskListEntry &entry) const;
 
     DskPane pane() const { return pane_; }
@@ -87,7 +69,7 @@ public:
     bool showNewFriends() const { return showNewFriends_; }
     bool layerOpen() const { return layerOpen_; }
     bool maximized() const { return maximized_; }
-    bool updateHeld() const { return deps_.updateHeld && deps_.updateHeld(); }
+    bool updateHeld() const { return context_.updateHeld(); }
 
     // The list column's width inside a content width (1024 for one not finite).
     double listWidthIn(double maxWidth) const;
@@ -220,20 +202,14 @@ Q_SIGNALS:
 
 private:
     std::function<bool()> stillShown();
-    void notifyPageChanged();
     void closeTeamFields();
     void dropStageFields();
     void clearSearchFields();
     QCoro::Task<void> showPersonDialog(DskPerson person, DskPersonCardActions actions);
     void followFriendRequests();
     void followTeamPanel();
-    BootTraceRing &ring() const;
-    Instant now() const;
 
-    DskDesktopShell inputs_;
-    DskShellDeps deps_;
-    std::optional<DskPorts> ports_;
-    bool shown_ = false;
+    DskShellContext context_;
     QList<QMetaObject::Connection> subscriptions_;
 
     DskPane pane_ = DskPane::messages;

@@ -9,10 +9,10 @@ namespace orvane {
 
 void DskDesktopShellState::start()
 {
-    if (shown_)
+    if (context_.shown())
         return;
-    shown_ = true;
-    bootTrace(QStringLiteral("shell"), QStringLiteral("ok"), std::nullopt, ring());
+    context_.setShown(true);
+    bootTrace(QStringLiteral("shell"), QStringLiteral("ok"), std::nullopt, context_.ring());
     const DskPorts &bundle = ports();
     if (bundle.shortcuts) {
         for (const DskShortcutBinding &binding : dskShortcutBindings())
@@ -27,7 +27,7 @@ void DskDesktopShellState::start()
     if (bundle.window) {
         QPointer<DskDesktopShellState> self(this);
         bundle.window->listenFrame(this, [self] {
-            if (self && self->shown_)
+            if (self && self->context_.shown())
                 self->syncMaximized();
         });
     }
@@ -39,25 +39,25 @@ void DskDesktopShellState::start()
 
 QCoro::Task<void> DskDesktopShellState::afterFirstFrame()
 {
-    if (!shown_)
+    if (!context_.shown())
         co_return;
-    bootTrace(QStringLiteral("shell-frame"), QStringLiteral("ok"), std::nullopt, ring());
-    co_await bootDesktopChrome(ports(), stillShown(), &ring());
+    bootTrace(QStringLiteral("shell-frame"), QStringLiteral("ok"), std::nullopt, context_.ring());
+    co_await bootDesktopChrome(ports(), stillShown(), &context_.ring());
 }
 
 void DskDesktopShellState::noteRowsPainted(int rows)
 {
     // The first frame with rows is what a user waits for after start: start-up is timed to it.
-    if (!shown_ || rows <= 0 || !ring().firstTime(QStringLiteral("list-frame")))
+    if (!context_.shown() || rows <= 0 || !context_.ring().firstTime(QStringLiteral("list-frame")))
         return;
-    bootTrace(QStringLiteral("list-frame"), QStringLiteral("ok"), QString::number(rows), ring());
+    bootTrace(QStringLiteral("list-frame"), QStringLiteral("ok"), QString::number(rows), context_.ring());
 }
 
 void DskDesktopShellState::stop()
 {
-    if (!shown_)
+    if (!context_.shown())
         return;
-    shown_ = false;
+    context_.setShown(false);
     const DskPorts &bundle = ports();
     if (bundle.shortcuts) {
         for (const DskShortcutBinding &binding : dskShortcutBindings())
@@ -73,7 +73,7 @@ void DskDesktopShellState::stop()
 std::function<bool()> DskDesktopShellState::stillShown()
 {
     QPointer<DskDesktopShellState> self(this);
-    return [self] { return self && self->shown_; };
+    return [self] { return self && self->context_.shown(); };
 }
 
 DskWindowFrame DskDesktopShellState::frame() const
@@ -137,9 +137,9 @@ void DskDesktopShellState::onTray(DskTrayAction action)
 
 void DskDesktopShellState::onDrop(const DskDrop &drop)
 {
-    if (drop.paths.isEmpty() || !inputs_.onDrop)
+    if (drop.paths.isEmpty() || !inputs().onDrop)
         return;
-    inputs_.onDrop(drop);
+    inputs().onDrop(drop);
 }
 
 void DskDesktopShellState::newChat()
@@ -161,9 +161,9 @@ void DskDesktopShellState::closeLayer()
 void DskDesktopShellState::toggleMute()
 {
     if (liveRows()) {
-        const std::optional<QString> key = inputs_.threads->selectedKey;
-        if (key && inputs_.threads->onMenu)
-            inputs_.threads->onMenu(*key, DskThreadMenu::mute);
+        const std::optional<QString> key = inputs().threads->selectedKey;
+        if (key && inputs().threads->onMenu)
+            inputs().threads->onMenu(*key, DskThreadMenu::mute);
         return;
     }
     if (!localSelection_)
@@ -177,7 +177,7 @@ void DskDesktopShellState::toggleMute()
 
 void DskDesktopShellState::tapRow(const DskListEntry &entry, bool avatar)
 {
-    const Instant at = now();
+    const Instant at = context_.now();
     const bool doubleTap = pane_ == DskPane::messages && lastTapKey_ == entry.key && lastTapAt_ &&
                            at - *lastTapAt_ < kDoubleTapMicros;
     lastTapAt_ = at;
@@ -191,8 +191,8 @@ void DskDesktopShellState::tapRow(const DskListEntry &entry, bool avatar)
         return;
     }
     if (liveRows()) {
-        if (inputs_.threads->onOpen)
-            inputs_.threads->onOpen(entry.key);
+        if (inputs().threads->onOpen)
+            inputs().threads->onOpen(entry.key);
         return;
     }
     localSelection_ = entry.key;
@@ -201,8 +201,8 @@ void DskDesktopShellState::tapRow(const DskListEntry &entry, bool avatar)
 
 void DskDesktopShellState::popOut(const DskListEntry &entry)
 {
-    if (pane_ == DskPane::messages && inputs_.threads && inputs_.threads->onMenu) {
-        inputs_.threads->onMenu(entry.key, DskThreadMenu::popout);
+    if (pane_ == DskPane::messages && inputs().threads && inputs().threads->onMenu) {
+        inputs().threads->onMenu(entry.key, DskThreadMenu::popout);
         return;
     }
     ports().window->open(QStringLiteral("chat:") + entry.key, entry.title);
@@ -210,18 +210,18 @@ void DskDesktopShellState::popOut(const DskListEntry &entry)
 
 bool DskDesktopShellState::rowMenuAvailable() const
 {
-    return liveRows() && inputs_.threads->onMenu;
+    return liveRows() && inputs().threads->onMenu;
 }
 
 void DskDesktopShellState::chooseRowMenu(const DskListEntry &entry, DskThreadMenu choice)
 {
-    if (!inputs_.threads || !inputs_.threads->onMenu)
+    if (!inputs().threads || !inputs().threads->onMenu)
         return;
     if (choice == DskThreadMenu::popout) {
         popOut(entry);
         return;
     }
-    inputs_.threads->onMenu(entry.key, choice);
+    inputs().threads->onMenu(entry.key, choice);
 }
 
 } // namespace orvane
