@@ -19,7 +19,7 @@ QCoro::Task<void> dskCardGone()
 
 QCoro::Task<DskTeamSnapshot> dskCardGoneFails()
 {
-    throw StateError(DskDesktopShellState::kTeamLoadFailed);
+    throw StateError(DskShellTeamPanel::kTeamLoadFailed);
     co_return DskTeamSnapshot{};
 }
 
@@ -144,10 +144,11 @@ DskTeamCardActions DskDesktopShellState::teamCardActions(const DskListEntry &row
     actions.mute = inputs().teams->muteConversation;
     actions.clearHistory = inputs().teams->clearHistory;
     if (snapshot.viewerIsManager) {
-        actions.manage = [self] { return self ? self->openTeam() : dskCardGone(); };
+        QPointer<DskShellTeamPanel> panel(&teamPanel_);
+        actions.manage = [panel] { return panel ? panel->openTeam() : dskCardGone(); };
         if (inputs().teams->editTeam) {
-            actions.saveProfile = [self](QString name, QString announcement) {
-                return self ? self->saveTeamEdit(std::move(name), std::move(announcement)) : dskCardGoneFails();
+            actions.saveProfile = [panel](QString name, QString announcement) {
+                return panel ? panel->saveTeamEdit(std::move(name), std::move(announcement)) : dskCardGoneFails();
             };
         }
     }
@@ -254,8 +255,8 @@ QCoro::Task<void> DskDesktopShellState::openTeamCard(DskListEntry row)
     try {
         const bool open = inputs().threads && inputs().threads->selectedKey == row.key;
         DskTeamSnapshot snapshot;
-        if (open && teamPanelSnapshot_) {
-            snapshot = *teamPanelSnapshot_;
+        if (open && teamPanel_.snapshot()) {
+            snapshot = *teamPanel_.snapshot();
         } else if (open && inputs().teams && inputs().teams->loadOpened) {
             auto load = inputs().teams->loadOpened;
             try {
@@ -288,109 +289,6 @@ QCoro::Task<void> DskDesktopShellState::openTeamCard(DskListEntry row)
         self->cardOpen_ = false;
     if (failure)
         std::rethrow_exception(failure);
-}
-
-QCoro::Task<void> DskDesktopShellState::reloadOpenTeam()
-{
-    if (!inputs().teams || !teamPanelOpen_ || !inputs().teams->loadOpened)
-        co_return;
-    const int generation = teamPanelGeneration_;
-    auto load = inputs().teams->loadOpened;
-    QPointer<DskDesktopShellState> self(this);
-    std::optional<DskTeamSnapshot> snapshot;
-    try {
-        snapshot = co_await load();
-    } catch (...) {
-        // The shown snapshot stays.
-    }
-    if (!snapshot || !self || !self->context_.shown() || self->teamPanelGeneration_ != generation || !self->teamPanelOpen_)
-        co_return;
-    self->teamPanelSnapshot_ = std::move(snapshot);
-    self->teamPanelLoading_ = false;
-    self->teamPanelError_.reset();
-    Q_EMIT self->changed();
-}
-
-QCoro::Task<void> DskDesktopShellState::setChatBannedMode(int mode)
-{
-    if (!inputs().teams || !inputs().teams->setChatBannedMode)
-        throw StateError(kTeamLoadFailed);
-    auto set = inputs().teams->setChatBannedMode;
-    auto load = inputs().teams->loadOpened;
-    QPointer<DskDesktopShellState> self(this);
-    co_await set(mode);
-    if (!self || !self->context_.shown() || !self->teamPanelOpen_)
-        co_return;
-    std::optional<DskTeamSnapshot> loaded;
-    if (load) {
-        try {
-            loaded = co_await load();
-        } catch (...) {
-        }
-    }
-    if (!self || !self->context_.shown() || !self->teamPanelOpen_)
-        co_return;
-    std::optional<DskTeamSnapshot> snapshot = loaded ? loaded : self->teamPanelSnapshot_;
-    if (!snapshot)
-        co_return;
-    snapshot->chatBannedMode = mode;
-    self->teamPanelSnapshot_ = std::move(snapshot);
-    Q_EMIT self->changed();
-}
-
-QCoro::Task<DskTeamSnapshot> DskDesktopShellState::saveTeamEdit(std::optional<QString> name,
-                                                               std::optional<QString> announcement)
-{
-    if (!inputs().teams || !inputs().teams->editTeam)
-        throw StateError(kTeamLoadFailed);
-    auto edit = inputs().teams->editTeam;
-    QPointer<DskDesktopShellState> self(this);
-    auto edited = edit(std::move(name), std::move(announcement));
-    const DskTeamSnapshot snapshot = co_await edited;
-    if (self && self->context_.shown()) {
-        self->teamPanelSnapshot_ = snapshot;
-        const bool stageShowsOpenTeam = self->stageTeamRow_ && self->inputs().threads &&
-                                        self->inputs().threads->selectedKey == self->stageTeamRow_->key;
-        if (stageShowsOpenTeam)
-            self->stageTeamSnapshot_ = snapshot;
-        Q_EMIT self->changed();
-    }
-    co_return snapshot;
-}
-
-QCoro::Task<QList<SpeakSpan>> DskDesktopShellState::saveSpeakWindows(QList<SpeakSpan> windows)
-{
-    if (!inputs().teams || !inputs().teams->setSpeakWindows)
-        throw StateError(kTeamLoadFailed);
-    auto save = inputs().teams->setSpeakWindows;
-    QPointer<DskDesktopShellState> self(this);
-    auto saving = save(std::move(windows));
-    const QList<SpeakSpan> saved = co_await saving;
-    if (self && self->context_.shown() && self->teamPanelOpen_ && self->teamPanelSnapshot_) {
-        self->teamPanelSnapshot_->speakWindows = saved;
-        Q_EMIT self->changed();
-    }
-    co_return saved;
-}
-
-QCoro::Task<void> DskDesktopShellState::teamActionThenReload(std::function<QCoro::Task<void>()> action)
-{
-    if (!action)
-        co_return;
-    QPointer<DskDesktopShellState> self(this);
-    co_await action();
-    if (self && self->context_.shown() && self->teamPanelOpen_)
-        co_await self->reloadOpenTeam();
-}
-
-QCoro::Task<void> DskDesktopShellState::teamActionThenClose(std::function<QCoro::Task<void>()> action)
-{
-    if (!action)
-        co_return;
-    QPointer<DskDesktopShellState> self(this);
-    co_await action();
-    if (self && self->context_.shown() && self->teamPanelOpen_)
-        self->closeTeam();
 }
 
 } // namespace orvane

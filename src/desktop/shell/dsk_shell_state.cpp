@@ -10,8 +10,15 @@
 namespace orvane {
 
 DskDesktopShellState::DskDesktopShellState(DskDesktopShell inputs, DskShellDeps deps, QObject *parent)
-    : QObject(parent), context_(std::move(inputs), std::move(deps))
+    : QObject(parent), context_(std::move(inputs), std::move(deps)), teamPanel_(context_, *this)
 {
+    connect(&teamPanel_, &DskShellTeamPanel::changed, this, &DskDesktopShellState::changed);
+    connect(&teamPanel_, &DskShellTeamPanel::edited, this, [this](const DskTeamSnapshot &snapshot) {
+        const bool stageShowsOpenTeam =
+            stageTeamRow_ && this->inputs().threads && this->inputs().threads->selectedKey == stageTeamRow_->key;
+        if (stageShowsOpenTeam)
+            stageTeamSnapshot_ = snapshot;
+    });
     friendRequestOpensSeen_ = 0;
     followFriendRequests();
 }
@@ -25,7 +32,7 @@ void DskDesktopShellState::setInputs(DskDesktopShell inputs)
 {
     context_.setInputs(std::move(inputs));
     followFriendRequests();
-    followTeamPanel();
+    teamPanel_.followSelection();
     Q_EMIT changed();
 }
 
@@ -83,15 +90,6 @@ void DskDesktopShellState::dragSplitter(double dx, double maxWidth)
     Q_EMIT changed();
 }
 
-void DskDesktopShellState::closeTeamFields()
-{
-    ++teamPanelGeneration_;
-    teamPanelOpen_ = false;
-    teamPanelLoading_ = false;
-    teamPanelSnapshot_.reset();
-    teamPanelError_.reset();
-}
-
 void DskDesktopShellState::dropStageFields()
 {
     ++stageGeneration_;
@@ -111,7 +109,7 @@ void DskDesktopShellState::selectPane(DskPane pane)
     if (pane == DskPane::me)
         meSection_.reset();
     if (pane != DskPane::messages)
-        closeTeamFields();
+        teamPanel_.dropPanel();
     if (changedPane)
         context_.notifyPageChanged();
     Q_EMIT changed();
@@ -126,7 +124,7 @@ void DskDesktopShellState::openSettings()
     pane_ = DskPane::settings;
     localSelection_.reset();
     meSection_.reset();
-    closeTeamFields();
+    teamPanel_.dropPanel();
     if (changedPane)
         context_.notifyPageChanged();
     Q_EMIT changed();
@@ -141,7 +139,7 @@ void DskDesktopShellState::openVersion()
     pane_ = DskPane::me;
     meSection_ = QStringLiteral("about");
     localSelection_.reset();
-    closeTeamFields();
+    teamPanel_.dropPanel();
     if (!alreadyShown)
         context_.notifyPageChanged();
     Q_EMIT changed();
@@ -153,7 +151,7 @@ void DskDesktopShellState::openThread(const QString &key)
     dropStageFields();
     showNewFriends_ = false;
     pane_ = DskPane::messages;
-    closeTeamFields();
+    teamPanel_.dropPanel();
     if (!inputs().threads)
         localSelection_ = key;
     Q_EMIT changed();
@@ -191,53 +189,8 @@ void DskDesktopShellState::followFriendRequests()
     dropStageFields();
     pane_ = DskPane::contacts;
     localSelection_.reset();
-    closeTeamFields();
+    teamPanel_.dropPanel();
     showNewFriends_ = true;
-}
-
-void DskDesktopShellState::followTeamPanel()
-{
-    if (!teamPanelOpen_)
-        return;
-    const std::optional<QString> selectedKey = inputs().threads ? inputs().threads->selectedKey : std::nullopt;
-    if (selectedKey != teamPanelKey_)
-        closeTeamFields();
-}
-
-QCoro::Task<void> DskDesktopShellState::openTeam()
-{
-    if (!inputs().teams)
-        co_return;
-    const int generation = ++teamPanelGeneration_;
-    teamPanelKey_ = highlightId();
-    teamPanelOpen_ = true;
-    teamPanelLoading_ = true;
-    teamPanelError_.reset();
-    teamPanelSnapshot_.reset();
-    Q_EMIT changed();
-    const auto load = inputs().teams->loadOpened;
-    if (!load)
-        co_return;
-    QPointer<DskDesktopShellState> self(this);
-    std::optional<DskTeamSnapshot> snapshot;
-    try {
-        snapshot = co_await load();
-    } catch (...) {
-    }
-    if (!self || !self->context_.shown() || self->teamPanelGeneration_ != generation)
-        co_return;
-    teamPanelLoading_ = false;
-    if (snapshot)
-        teamPanelSnapshot_ = std::move(snapshot);
-    else
-        teamPanelError_ = kTeamLoadFailed;
-    Q_EMIT changed();
-}
-
-void DskDesktopShellState::closeTeam()
-{
-    closeTeamFields();
-    Q_EMIT changed();
 }
 
 void DskDesktopShellState::seedNavFace(const std::optional<ProfileInfo> &profile)

@@ -4,6 +4,7 @@
 #include "desktop/shell/dsk_pane.h"
 #include "desktop/panes/search/dsk_global_search.h"
 #include "desktop/shell/dsk_shell_context.h"
+#include "desktop/shell/dsk_shell_team_panel.h"
 #include "desktop/shortcuts/dsk_shortcuts.h"
 
 #include <QCoro/QCoroTask>
@@ -32,7 +33,6 @@ public:
     static constexpr double kInitialListWidth = 280;
     static constexpr Instant kDoubleTapMicros = 500'000;
     static inline const QString kDefaultNavName = QStringLiteral("欧");
-    static inline const QString kTeamLoadFailed = QStringLiteral("群资料没有加载出来");
 
     explicit DskDesktopShellState(DskDesktopShell inputs, DskShellDeps deps = {}, QObject *parent = nullptr);
     ~DskDesktopShellState() override;
@@ -139,13 +139,7 @@ public:
     void closeLayer();
 
     // The team panel of the opened team conversation.
-    bool teamPanelOpen() const { return teamPanelOpen_; }
-    bool teamPanelLoading() const { return teamPanelLoading_; }
-    int teamPanelGeneration() const { return teamPanelGeneration_; }
-    const std::optional<DskTeamSnapshot> &teamPanelSnapshot() const { return teamPanelSnapshot_; }
-    const std::optional<QString> &teamPanelError() const { return teamPanelError_; }
-    QCoro::Task<void> openTeam();
-    void closeTeam();
+    DskShellTeamPanel &teamPanel() { return teamPanel_; }
 
     // Stage cards: only cleared here until the cards land.
     int stageGeneration() const { return stageGeneration_; }
@@ -174,16 +168,6 @@ public:
     // A card of a chat member: no mute, pin, remark, message or clear actions.
     QCoro::Task<void> openBareCard(DskPerson person);
 
-    // The team panel's own operations.
-    QCoro::Task<void> reloadOpenTeam();
-    QCoro::Task<void> setChatBannedMode(int mode);
-    QCoro::Task<DskTeamSnapshot> saveTeamEdit(std::optional<QString> name, std::optional<QString> announcement);
-    QCoro::Task<QList<SpeakSpan>> saveSpeakWindows(QList<SpeakSpan> windows);
-    // A team action, then a reload (avatar, invite, resign, member actions) or a close
-    // (leave, dismiss) while the panel is open.
-    QCoro::Task<void> teamActionThenReload(std::function<QCoro::Task<void>()> action);
-    QCoro::Task<void> teamActionThenClose(std::function<QCoro::Task<void>()> action);
-
     // Window and tray.
     DskWindowFrame frame() const;
     void closeMain();
@@ -202,14 +186,13 @@ Q_SIGNALS:
 
 private:
     std::function<bool()> stillShown();
-    void closeTeamFields();
     void dropStageFields();
     void clearSearchFields();
     QCoro::Task<void> showPersonDialog(DskPerson person, DskPersonCardActions actions);
     void followFriendRequests();
-    void followTeamPanel();
 
     DskShellContext context_;
+    DskShellTeamPanel teamPanel_;
     QList<QMetaObject::Connection> subscriptions_;
 
     DskPane pane_ = DskPane::messages;
@@ -230,12 +213,6 @@ private:
     int searchComposingEnd_ = -1;
     std::optional<QString> meSection_;
     std::optional<QString> socialSection_;
-    bool teamPanelOpen_ = false;
-    bool teamPanelLoading_ = false;
-    int teamPanelGeneration_ = 0;
-    std::optional<QString> teamPanelKey_;
-    std::optional<DskTeamSnapshot> teamPanelSnapshot_;
-    std::optional<QString> teamPanelError_;
     QString settingsSection_ = QStringLiteral("account");
     bool maximized_ = false;
     std::optional<Instant> lastTapAt_;

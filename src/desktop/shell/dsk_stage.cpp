@@ -202,14 +202,15 @@ DskThreadHead::DskThreadHead(const DskListEntry &row, DskDesktopShellState *stat
     lines->addStretch(1);
     line->addWidget(block, 1);
     if (row.isTeam && state->inputs().teams) {
+        QPointer<DskShellTeamPanel> panel(&state->teamPanel());
         line->addWidget(new DskStageIcon(DskGlyph::kMore, QStringLiteral("群管理"), QStringLiteral("dsk-team-more"),
-                                         0xFF646466, [guard] {
-                                             if (!guard)
+                                         0xFF646466, [panel] {
+                                             if (!panel)
                                                  return;
-                                             if (guard->teamPanelOpen())
-                                                 guard->closeTeam();
+                                             if (panel->isOpen())
+                                                 panel->closeTeam();
                                              else
-                                                 guard->openTeam();
+                                                 panel->openTeam();
                                          }));
     }
 }

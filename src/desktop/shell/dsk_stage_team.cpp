@@ -52,13 +52,13 @@ public:
 
 QCoro::Task<void> dskStageTeamGone()
 {
-    throw StateError(DskDesktopShellState::kTeamLoadFailed);
+    throw StateError(DskShellTeamPanel::kTeamLoadFailed);
     co_return;
 }
 
 QCoro::Task<QList<SpeakSpan>> dskStageWindowsGone()
 {
-    throw StateError(DskDesktopShellState::kTeamLoadFailed);
+    throw StateError(DskShellTeamPanel::kTeamLoadFailed);
     co_return {};
 }
 
@@ -72,13 +72,15 @@ using DskStageTeamAction = std::function<QCoro::Task<void>()>;
 // The panel's inputs, wired to the shell and its team board.
 DskTeamPanelInputs dskStagePanelInputs(DskDesktopShellState &state, const DskListEntry &row)
 {
+    DskShellTeamPanel &panel = state.teamPanel();
     DskTeamPanelInputs inputs;
-    inputs.team = state.teamPanelSnapshot();
-    inputs.loading = state.teamPanelLoading();
-    inputs.error = state.teamPanelError();
+    inputs.team = panel.snapshot();
+    inputs.loading = panel.loading();
+    inputs.error = panel.error();
     inputs.muted = state.rowMuted(row);
     const DskTeamBoard &board = *state.inputs().teams;
-    QPointer<DskDesktopShellState> self(&state);
+    QPointer<DskShellTeamPanel> self(&panel);
+    QPointer<DskDesktopShellState> shell(&state);
     DskTeamPanelActions &a = inputs.actions;
     if (auto mute = board.muteConversation)
         a.onMute = [mute](bool muted) { mute(muted); };
@@ -122,9 +124,9 @@ DskTeamPanelInputs dskStagePanelInputs(DskDesktopShellState &state, const DskLis
                                    : DskStageTeamAction())();
     };
     a.onClear = board.clearHistory;
-    a.onPerson = [self](DskPerson person) {
-        if (self)
-            self->openCard(std::move(person));
+    a.onPerson = [shell](DskPerson person) {
+        if (shell)
+            shell->openCard(std::move(person));
     };
     a.onClose = [self] {
         if (self)
@@ -189,8 +191,8 @@ void DskStage::updateConversation(QWidget *body)
         }
     }
 
-    const bool panelWanted = state.teamPanelOpen() && state.inputs().teams;
-    if (page->panel && (!panelWanted || page->panelGeneration != state.teamPanelGeneration())) {
+    const bool panelWanted = state.teamPanel().isOpen() && state.inputs().teams;
+    if (page->panel && (!panelWanted || page->panelGeneration != state.teamPanel().generation())) {
         page->retire(page->panel);
         page->panel.clear();
     }
@@ -202,7 +204,7 @@ void DskStage::updateConversation(QWidget *body)
         return;
     }
     page->panel = new DskTeamPanel(dskStagePanelInputs(state, row));
-    page->panelGeneration = state.teamPanelGeneration();
+    page->panelGeneration = state.teamPanel().generation();
     page->line->addWidget(page->panel);
 }
 

@@ -120,7 +120,7 @@ TEST(CardsTeamStage, ManageClosesOnlyTheCardThenOpensTheTeamPanel)
     QTest::mouseClick(manage, Qt::LeftButton, Qt::NoModifier, manage->rect().center());
     teamCardsPump();
     EXPECT_FALSE(view.state().stageCardShown());
-    EXPECT_TRUE(view.state().teamPanelOpen());
+    EXPECT_TRUE(view.state().teamPanel().isOpen());
     EXPECT_FALSE(view.findChild<QWidget *>(QStringLiteral("dsk-team-card")));
 }
 

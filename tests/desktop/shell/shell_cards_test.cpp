@@ -219,7 +219,7 @@ TEST_F(ShellCardsTest, StageTeamCardLoadsByIdAndTakesTheOpenTeamsRename)
     make(QStringLiteral("t:team1"));
     test::runTask(state->presentStageTeam(cardRow(QStringLiteral("t:team1"), QStringLiteral("设计组"), QStringLiteral("team1"), true)));
     EXPECT_EQ(state->stageTeamSnapshot()->name, QStringLiteral("按编号"));
-    test::runTask(state->saveTeamEdit(QStringLiteral("新名字"), std::nullopt));
+    test::runTask(state->teamPanel().saveTeamEdit(QStringLiteral("新名字"), std::nullopt));
     EXPECT_EQ(state->stageTeamSnapshot()->name, QStringLiteral("新名字"));
 
     // A hit without a team id keeps the stand-in and asks nothing.
@@ -233,24 +233,24 @@ TEST_F(ShellCardsTest, StageTeamCardLoadsByIdAndTakesTheOpenTeamsRename)
 TEST_F(ShellCardsTest, PanelReloadsAfterAMemberActionAndClosesAfterLeaving)
 {
     make(QStringLiteral("t:team1"));
-    state->openTeam();
+    state->teamPanel().openTeam();
     pass(100ms);
-    ASSERT_TRUE(state->teamPanelSnapshot());
+    ASSERT_TRUE(state->teamPanel().snapshot());
     calls.clear();
     const DskTeamBoard &teams = *state->inputs().teams;
     const DskPerson member = cardPersonOf(QStringLiteral("m1"), QStringLiteral("成员"));
-    state->teamActionThenReload([&teams, member] { return teams.removeMember(member); });
+    state->teamPanel().teamActionThenReload([&teams, member] { return teams.removeMember(member); });
     pass(100ms);
     EXPECT_EQ(calls, (QStringList{QStringLiteral("remove m1"), QStringLiteral("loadOpened")}));
-    EXPECT_TRUE(state->teamPanelOpen());
-    test::runTask(state->teamActionThenClose(teams.leaveTeam));
-    EXPECT_FALSE(state->teamPanelOpen());
+    EXPECT_TRUE(state->teamPanel().isOpen());
+    test::runTask(state->teamPanel().teamActionThenClose(teams.leaveTeam));
+    EXPECT_FALSE(state->teamPanel().isOpen());
 
     DskDesktopShell bare = state->inputs();
     bare.teams->setChatBannedMode = nullptr;
     state->setInputs(bare);
     try {
-        test::runTask(state->setChatBannedMode(1));
+        test::runTask(state->teamPanel().setChatBannedMode(1));
         ADD_FAILURE() << "no board action must fail";
     } catch (const StateError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("群资料没有加载出来"));

@@ -181,27 +181,27 @@ TEST_F(ShellStateTest, TeamPanelClosesWhenTheSelectionChangesAndDropsStaleLoads)
     DskDesktopShellState &shell = make(inputs);
     shell.start();
 
-    shell.openTeam();
-    EXPECT_TRUE(shell.teamPanelLoading());
+    shell.teamPanel().openTeam();
+    EXPECT_TRUE(shell.teamPanel().loading());
     pass(500ms);
-    ASSERT_TRUE(shell.teamPanelSnapshot());
-    EXPECT_EQ(shell.teamPanelSnapshot()->name, QStringLiteral("产品设计组"));
+    ASSERT_TRUE(shell.teamPanel().snapshot());
+    EXPECT_EQ(shell.teamPanel().snapshot()->name, QStringLiteral("产品设计组"));
 
     shell.setInputs(inputs); // same selection: stays
-    EXPECT_TRUE(shell.teamPanelOpen());
+    EXPECT_TRUE(shell.teamPanel().isOpen());
     inputs.threads = threads(QStringLiteral("p:2"));
     shell.setInputs(inputs);
-    EXPECT_FALSE(shell.teamPanelOpen());
-    EXPECT_FALSE(shell.teamPanelSnapshot());
+    EXPECT_FALSE(shell.teamPanel().isOpen());
+    EXPECT_FALSE(shell.teamPanel().snapshot());
 
     // A load that answers after the panel was closed is dropped.
     inputs.threads = threads(QStringLiteral("t:1"));
     shell.setInputs(inputs);
-    shell.openTeam();
-    shell.closeTeam();
+    shell.teamPanel().openTeam();
+    shell.teamPanel().closeTeam();
     pass(500ms);
-    EXPECT_FALSE(shell.teamPanelOpen());
-    EXPECT_FALSE(shell.teamPanelSnapshot());
+    EXPECT_FALSE(shell.teamPanel().isOpen());
+    EXPECT_FALSE(shell.teamPanel().snapshot());
 }
 
 TEST_F(ShellStateTest, SplitterStaysClampedAndTurnsBackAtOnce)
