@@ -173,7 +173,7 @@ DskListColumn::DskListColumn(DskDesktopShellState *state, QWidget *parent) : QWi
     auto *searchLine = new QHBoxLayout(searchRow);
     searchLine->setContentsMargins(12, 8, 12, 8);
     searchLine->setSpacing(8);
-    search_ = new DskSearchBox(state, searchRow);
+    search_ = new DskSearchBox(&state->search(), searchRow);
     searchLine->addWidget(search_, 1);
     cancel_ = new QPushButton(QStringLiteral("取消"), searchRow);
     cancel_->setObjectName(QStringLiteral("dsk-search-cancel"));
@@ -182,7 +182,7 @@ DskListColumn::DskListColumn(DskDesktopShellState *state, QWidget *parent) : QWi
     cancel_->setStyleSheet(QStringLiteral("QPushButton{border:0;color:#576B95;font-size:13px;padding:0 2px}"));
     connect(cancel_, &QPushButton::clicked, this, [guard] {
         if (guard)
-            guard->clearSearch();
+            guard->search().clear();
     });
     searchLine->addWidget(cancel_);
     column->addWidget(searchRow);
@@ -208,12 +208,12 @@ void DskListColumn::refresh()
         return;
     const DskPane pane = state_->pane();
     light_ = pane == DskPane::messages || pane == DskPane::contacts || pane == DskPane::favorites;
-    title_->setText(state_->searching() ? QStringLiteral("搜索") : dskPaneLabel(pane));
-    cancel_->setVisible(state_->searching());
+    title_->setText(state_->search().searching() ? QStringLiteral("搜索") : dskPaneLabel(pane));
+    cancel_->setVisible(state_->search().searching());
     search_->field()->follow();
     dskSetTextColour(title_, light_ ? 0xFF191919 : 0xFFDFDFDF);
     const DskDesktopShell &inputs = state_->inputs();
-    if (state_->searching()) {
+    if (state_->search().searching()) {
         paneBody_->clear();
         body_->setCurrentWidget(paneBody_);
     } else if (pane == DskPane::favorites || pane == DskPane::me || pane == DskPane::settings ||

@@ -159,7 +159,7 @@ void DskDesktopShellState::presentStagePerson(const DskPerson &person, std::opti
 {
     DskPerson shown = person;
     shown.hasSession = hasSession.value_or(personHasSession(person));
-    searchFocus_ = false;
+    search_.dropFocus();
     dropStageFields();
     stagePerson_ = shown;
     Q_EMIT changed();
@@ -167,7 +167,7 @@ void DskDesktopShellState::presentStagePerson(const DskPerson &person, std::opti
 
 QCoro::Task<void> DskDesktopShellState::presentStageTeam(DskListEntry row)
 {
-    searchFocus_ = false;
+    search_.dropFocus();
     dropStageFields();
     const int generation = stageGeneration_;
     stageTeamRow_ = row;

@@ -10,8 +10,10 @@
 namespace orvane {
 
 DskDesktopShellState::DskDesktopShellState(DskDesktopShell inputs, DskShellDeps deps, QObject *parent)
-    : QObject(parent), context_(std::move(inputs), std::move(deps)), teamPanel_(context_, *this)
+    : QObject(parent), context_(std::move(inputs), std::move(deps)), teamPanel_(context_, *this),
+      search_(context_, *this)
 {
+    connect(&search_, &DskShellSearch::changed, this, &DskDesktopShellState::changed);
     connect(&teamPanel_, &DskShellTeamPanel::changed, this, &DskDesktopShellState::changed);
     connect(&teamPanel_, &DskShellTeamPanel::edited, this, [this](const DskTeamSnapshot &snapshot) {
         const bool stageShowsOpenTeam =
@@ -101,7 +103,7 @@ void DskDesktopShellState::dropStageFields()
 void DskDesktopShellState::selectPane(DskPane pane)
 {
     const bool changedPane = pane != pane_;
-    leaveSearchKeepQuery();
+    search_.leaveKeepQuery();
     dropStageFields();
     showNewFriends_ = false;
     pane_ = pane;
@@ -118,7 +120,7 @@ void DskDesktopShellState::selectPane(DskPane pane)
 void DskDesktopShellState::openSettings()
 {
     const bool changedPane = pane_ != DskPane::settings;
-    leaveSearchKeepQuery();
+    search_.leaveKeepQuery();
     dropStageFields();
     showNewFriends_ = false;
     pane_ = DskPane::settings;
@@ -133,7 +135,7 @@ void DskDesktopShellState::openSettings()
 void DskDesktopShellState::openVersion()
 {
     const bool alreadyShown = pane_ == DskPane::me && meSection_ == QStringLiteral("about");
-    leaveSearchKeepQuery();
+    search_.leaveKeepQuery();
     dropStageFields();
     showNewFriends_ = false;
     pane_ = DskPane::me;
@@ -147,7 +149,7 @@ void DskDesktopShellState::openVersion()
 
 void DskDesktopShellState::openThread(const QString &key)
 {
-    clearSearchFields();
+    search_.reset();
     dropStageFields();
     showNewFriends_ = false;
     pane_ = DskPane::messages;
@@ -185,7 +187,7 @@ void DskDesktopShellState::followFriendRequests()
     friendRequestOpensSeen_ = opens;
     if (opens <= 0 || !inputs().newFriendsBuilder)
         return;
-    leaveSearchKeepQuery();
+    search_.leaveKeepQuery();
     dropStageFields();
     pane_ = DskPane::contacts;
     localSelection_.reset();

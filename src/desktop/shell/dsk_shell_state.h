@@ -2,8 +2,8 @@
 
 #include "core/base/time_source.h"
 #include "desktop/shell/dsk_pane.h"
-#include "desktop/panes/search/dsk_global_search.h"
 #include "desktop/shell/dsk_shell_context.h"
+#include "desktop/shell/dsk_shell_search.h"
 #include "desktop/shell/dsk_shell_team_panel.h"
 #include "desktop/shortcuts/dsk_shortcuts.h"
 
@@ -99,29 +99,8 @@ public:
     bool rowMenuAvailable() const;
     void chooseRowMenu(const DskListEntry &entry, DskThreadMenu choice);
 
-    // Search. The box reports its focus and its text (with the range an input method is
-    // still composing); the state tells the box to drop its focus or text through changed()
-    // and to take the focus through searchFocusRequested().
-    bool searching() const { return searching_; }
-    bool searchParked() const { return searchParked_; }
-    bool searchFocused() const { return searchFocus_; }
-    const QString &searchText() const { return searchText_; }
-    int searchCursor() const { return searchCursor_; }
-    // The committed text of the box, trimmed.
-    QString searchQuery() const;
-    QList<DskSearchHit> searchHits() const;
-    void onSearchFocus(bool focused);
-    void onSearchEdited(const QString &text, int composingStart = -1, int composingEnd = -1);
-    // The box's own keys, before the shell's bindings: true when consumed (Esc).
-    bool onSearchKey(int key);
-    void clearSearch();
-    void leaveSearchKeepQuery();
-    void activateSearch();
-    void activateHit(const DskSearchHit &hit);
-    void stepSearch(int delta, bool wrap);
-    void setSearchCursor(int index);
-    // A click on a hit's avatar: the hit's card on the stage.
-    void openHitAvatar(const DskSearchHit &hit);
+    // The search box and its hits.
+    DskShellSearch &search() { return search_; }
 
     // Keys. The shell's map holds Enter only while there is no thread board.
     DskShortcutMap shortcutMap() const;
@@ -181,18 +160,16 @@ public:
 Q_SIGNALS:
     // Something shown changed; the view rebuilds.
     void changed();
-    // The search box should take the keyboard focus.
-    void searchFocusRequested();
 
 private:
     std::function<bool()> stillShown();
     void dropStageFields();
-    void clearSearchFields();
     QCoro::Task<void> showPersonDialog(DskPerson person, DskPersonCardActions actions);
     void followFriendRequests();
 
     DskShellContext context_;
     DskShellTeamPanel teamPanel_;
+    DskShellSearch search_;
     QList<QMetaObject::Connection> subscriptions_;
 
     DskPane pane_ = DskPane::messages;
@@ -204,13 +181,6 @@ private:
     QString navName_ = kDefaultNavName;
     std::optional<QString> navAvatarUrl_;
     bool navFaceRequested_ = false;
-    bool searching_ = false;
-    bool searchParked_ = false;
-    bool searchFocus_ = false;
-    int searchCursor_ = 0;
-    QString searchText_;
-    int searchComposingStart_ = -1;
-    int searchComposingEnd_ = -1;
     std::optional<QString> meSection_;
     std::optional<QString> socialSection_;
     QString settingsSection_ = QStringLiteral("account");

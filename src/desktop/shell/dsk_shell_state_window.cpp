@@ -224,4 +224,125 @@ void DskDesktopShellState::chooseRowMenu(const DskListEntry &entry, DskThreadMen
     inputs().threads->onMenu(entry.key, choice);
 }
 
+DskShortcutMap DskDesktopShellState::shortcutMap() const
+{
+    // With a thread board Enter belongs to the focused control (the composer, the search box).
+    return dskShortcutIntents(!inputs().threads.has_value());
+}
+
+bool DskDesktopShellState::onKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    const std::optional<DskShortcutIntent> intent = dskShortcutFor(shortcutMap(), key, modifiers);
+    if (!intent)
+        return false;
+    onShortcut(*intent);
+    return true;
+}
+
+void DskDesktopShellState::onShortcut(DskShortcutIntent intent)
+{
+    switch (intent.id) {
+    case DskShortcutId::newChat:
+        newChat();
+        return;
+    case DskShortcutId::search:
+        search_.requestFocus();
+        return;
+    case DskShortcutId::closeWindow:
+        closeMain();
+        return;
+    case DskShortcutId::settings:
+        openSettings();
+        return;
+    case DskShortcutId::cycleSession:
+        step(+1, true);
+        return;
+    case DskShortcutId::listUp:
+        step(-1);
+        return;
+    case DskShortcutId::listDown:
+        step(+1);
+        return;
+    case DskShortcutId::send:
+        if (!search_.text().trimmed().isEmpty())
+            search_.activate();
+        else if (!search_.focused())
+            onEnter(intent.shift);
+        return;
+    case DskShortcutId::dismiss:
+        onDismiss();
+        return;
+    case DskShortcutId::mute:
+        toggleMute();
+        return;
+    }
+}
+
+void DskDesktopShellState::step(int delta, bool wrap)
+{
+    if (!search_.text().trimmed().isEmpty()) {
+        search_.step(delta, wrap);
+        return;
+    }
+    QStringList keys;
+    for (const DskListEntry &entry : catalog())
+        keys.append(entry.key);
+    const std::optional<QString> next = dskStepSelection(delta, keys, highlightId(), wrap);
+    if (liveRows()) {
+        // The arrow keys open the neighbouring conversation at once.
+        if (!next || next == inputs().threads->selectedKey || !inputs().threads->onOpen)
+            return;
+        inputs().threads->onOpen(*next);
+        return;
+    }
+    localSelection_ = next;
+    Q_EMIT changed();
+}
+
+DskDismissTarget DskDesktopShellState::dismissTarget() const
+{
+    if (layerOpen_)
+        return DskDismissTarget::layer;
+    if (stageCardShown())
+        return DskDismissTarget::card;
+    if (search_.focused() || !search_.text().isEmpty())
+        return DskDismissTarget::search;
+    if (highlightId())
+        return DskDismissTarget::selection;
+    return DskDismissTarget::none;
+}
+
+DskDismissTarget DskDesktopShellState::onDismiss()
+{
+    const DskDismissTarget target = dismissTarget();
+    switch (target) {
+    case DskDismissTarget::layer:
+        closeLayer();
+        break;
+    case DskDismissTarget::card:
+        clearStageCard();
+        break;
+    case DskDismissTarget::search:
+        search_.clear();
+        break;
+    case DskDismissTarget::selection:
+        if (liveRows()) {
+            if (inputs().threads->onClose)
+                inputs().threads->onClose();
+        } else {
+            localSelection_.reset();
+            Q_EMIT changed();
+        }
+        break;
+    case DskDismissTarget::none:
+        break;
+    }
+    return target;
+}
+
+DskEditorDecision DskDesktopShellState::onEnter(bool shift)
+{
+    return dskDecideEnter(shift);
+}
+
 } // namespace orvane

@@ -124,7 +124,7 @@ DskDesktopShellView::DskDesktopShellView(DskDesktopShell inputs, DskShellDeps de
     hostStage();
 
     connect(state, &DskDesktopShellState::changed, this, [this] { rebuild(); });
-    connect(state, &DskDesktopShellState::searchFocusRequested, this,
+    connect(&state->search(), &DskShellSearch::focusRequested, this,
             [this] { list_->searchBox()->field()->setFocus(Qt::ShortcutFocusReason); });
     bindKeys();
     focusLink_ = connect(qApp, &QApplication::focusChanged, this, [this] { syncMoveKeys(); });

@@ -275,7 +275,7 @@ void DskStage::refresh()
     if (!state_)
         return;
     layer_->setVisible(state_->layerOpen());
-    const bool covered = state_->searching() || state_->stageCardShown();
+    const bool covered = state_->search().searching() || state_->stageCardShown();
     DskKeptPage kept = covered ? DskKeptPage{} : dskStagePane(*state_);
     if (!covered && kept.key.isEmpty())
         kept = conversationPage();
@@ -308,7 +308,7 @@ QWidget *DskStage::buildBody()
     const DskDesktopShell &inputs = state.inputs();
     const DskPane pane = state.pane();
     const std::optional<DskListEntry> selected = state.selected();
-    if (state.searching() && !state.stageCardShown())
+    if (state.search().searching() && !state.stageCardShown())
         return searchStage();
     if (QWidget *card = dskStageCard(this, state))
         return card;
@@ -331,8 +331,8 @@ QWidget *DskStage::buildBody()
 
 QWidget *DskStage::searchStage()
 {
-    DskDesktopShellState &state = *state_;
-    const QString query = state.searchQuery();
+    DskShellSearch &search = state_->search();
+    const QString query = search.query();
     if (query.isEmpty()) {
         auto *page = new QWidget;
         page->setObjectName(QStringLiteral("dsk-search-blank"));
@@ -348,20 +348,20 @@ QWidget *DskStage::searchStage()
         column->addStretch();
         return page;
     }
-    const QList<DskSearchHit> hits = state.searchHits();
+    const QList<DskSearchHit> hits = search.hits();
     if (hits.isEmpty())
         return dskStageTextPage(QStringLiteral("没有匹配"), QStringLiteral("dsk-search-empty"), true);
-    QPointer<DskDesktopShellState> guard(state_);
-    const int active = std::clamp(state.searchCursor(), 0, int(hits.size()) - 1);
+    QPointer<DskShellSearch> guard(&search);
+    const int active = std::clamp(search.cursor(), 0, int(hits.size()) - 1);
     return new DskSearchList(
         hits, active,
         [guard](int index) {
             if (!guard)
                 return;
-            const QList<DskSearchHit> now = guard->searchHits();
+            const QList<DskSearchHit> now = guard->hits();
             if (index < 0 || index >= now.size())
                 return;
-            guard->setSearchCursor(index);
+            guard->setCursor(index);
             guard->activateHit(now.at(index));
         },
         [guard](const DskSearchHit &hit) {

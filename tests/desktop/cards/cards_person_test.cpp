@@ -138,7 +138,7 @@ TEST_F(CardsPersonTest, EscOnAStageCardClosesItAndKeepsTheSearch)
     show();
     view->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    view->state().onSearchFocus(true);
+    view->state().search().onFocus(true);
     view->listColumn()->searchBox()->field()->setText(QStringLiteral("林"));
     view->state().presentStagePerson(cardsLin());
     cardsPump();
@@ -148,8 +148,8 @@ TEST_F(CardsPersonTest, EscOnAStageCardClosesItAndKeepsTheSearch)
     QTest::keyClick(card, Qt::Key_Escape);
     cardsPump();
     EXPECT_FALSE(view->state().stageCardShown());
-    EXPECT_TRUE(view->state().searching());
-    EXPECT_EQ(view->state().searchQuery(), QStringLiteral("林"));
+    EXPECT_TRUE(view->state().search().searching());
+    EXPECT_EQ(view->state().search().query(), QStringLiteral("林"));
     EXPECT_TRUE(find(QStringLiteral("dsk-search-list")));
 }
 

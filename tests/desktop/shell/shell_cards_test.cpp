@@ -140,7 +140,7 @@ TEST_F(ShellCardsTest, RowLookupPrefersIdsAndKeysAndNeverMatchesATeam)
     EXPECT_FALSE(state->personHasSession(cardPersonOf(QStringLiteral("zhou"), QStringLiteral("周明"))));
 
     // A chat hit's avatar without a peer id finds the friend by name.
-    state->openHitAvatar({DskSearchBucket::chat, QStringLiteral("p:zm"), QStringLiteral("周明"), {}, std::nullopt, false});
+    state->search().openHitAvatar({DskSearchBucket::chat, QStringLiteral("p:zm"), QStringLiteral("周明"), {}, std::nullopt, false});
     ASSERT_TRUE(state->stagePerson());
     EXPECT_EQ(state->stagePerson()->accid, QStringLiteral("zhou"));
     EXPECT_TRUE(state->stagePerson()->hasSession);
@@ -224,7 +224,7 @@ TEST_F(ShellCardsTest, StageTeamCardLoadsByIdAndTakesTheOpenTeamsRename)
 
     // A hit without a team id keeps the stand-in and asks nothing.
     calls.clear();
-    state->openHitAvatar({DskSearchBucket::team, QStringLiteral("t:x"), QStringLiteral("外面的群"), {}, std::nullopt, true});
+    state->search().openHitAvatar({DskSearchBucket::team, QStringLiteral("t:x"), QStringLiteral("外面的群"), {}, std::nullopt, true});
     EXPECT_EQ(state->stageTeamSnapshot()->name, QStringLiteral("外面的群"));
     EXPECT_EQ(state->stageTeamSnapshot()->inviteMode, 1);
     EXPECT_TRUE(calls.isEmpty());
