@@ -11,8 +11,6 @@
 
 namespace orvane {
 
-struct DskListEntry;
-
 // What a person card offers; an absent action hides or disables its control.
 struct DskPersonCardActions
 {
@@ -43,9 +41,5 @@ struct DskTeamCardActions
 // The card dialogs; each completes when its dialog closes.
 using DskPersonCardDialog = std::function<QCoro::Task<void>(DskPerson person, DskPersonCardActions actions)>;
 using DskTeamCardDialog = std::function<QCoro::Task<void>(DskTeamCardActions actions)>;
-
-// The team card's stand-in until the team's own snapshot arrives: the row's name, team id
-// and member count, invite mode 1, nothing else.
-DskTeamSnapshot dskPlaceholderTeamSnapshot(const DskListEntry &row);
 
 } // namespace orvane

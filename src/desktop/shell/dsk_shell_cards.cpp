@@ -1,8 +1,12 @@
-#include "desktop/shell/dsk_card_actions.h"
+#include "desktop/shell/dsk_shell_cards.h"
 
 #include "core/transport/errors.h"
+#include "desktop/panes/cards/dsk_person_card_state.h"
+#include "desktop/panes/cards/dsk_team_card_state.h"
 #include "desktop/shell/dsk_list_column_row.h"
+#include "desktop/shell/dsk_shell_search.h"
 #include "desktop/shell/dsk_shell_state.h"
+#include "desktop/shell/dsk_shell_team_panel.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -10,7 +14,7 @@
 namespace orvane {
 namespace {
 
-// Card actions hand back the state's own coroutines: a coroutine lambda's captures would
+// Card actions hand back the shell's own coroutines: a coroutine lambda's captures would
 // dangle once the card drops the action while the call is suspended.
 QCoro::Task<void> dskCardGone()
 {
@@ -35,7 +39,16 @@ DskTeamSnapshot dskPlaceholderTeamSnapshot(const DskListEntry &row)
     return snapshot;
 }
 
-std::optional<DskListEntry> DskDesktopShellState::entryFor(const DskPerson &person) const
+DskShellCards::DskShellCards(DskShellContext &context, DskDesktopShellState &shell, DskShellSearch &search,
+                             DskShellTeamPanel &teamPanel)
+    : context_(context), shell_(shell), search_(search), teamPanel_(teamPanel)
+{
+    connect(&teamPanel, &DskShellTeamPanel::edited, this, &DskShellCards::takeTeamEdit);
+}
+
+DskShellCards::~DskShellCards() = default;
+
+std::optional<DskListEntry> DskShellCards::entryFor(const DskPerson &person) const
 {
     if (!inputs().threads)
         return std::nullopt;
@@ -55,12 +68,12 @@ std::optional<DskListEntry> DskDesktopShellState::entryFor(const DskPerson &pers
     return std::nullopt;
 }
 
-bool DskDesktopShellState::personHasSession(const DskPerson &person) const
+bool DskShellCards::personHasSession(const DskPerson &person) const
 {
     return person.hasSession || entryFor(person).has_value();
 }
 
-DskPerson DskDesktopShellState::cardPerson(const DskListEntry &row) const
+DskPerson DskShellCards::cardPerson(const DskListEntry &row) const
 {
     const QString accid = (row.peerId.isEmpty() ? row.key : row.peerId).trimmed();
     if (inputs().contacts) {
@@ -81,21 +94,21 @@ DskPerson DskDesktopShellState::cardPerson(const DskListEntry &row) const
     return person;
 }
 
-QCoro::Task<void> DskDesktopShellState::messagePerson(DskPerson person)
+QCoro::Task<void> DskShellCards::messagePerson(DskPerson person)
 {
     auto action = inputs().contacts && inputs().contacts->onMessage ? inputs().contacts->onMessage
                   : inputs().teams                                 ? inputs().teams->messagePerson
                                                                   : nullptr;
     if (!action)
         co_return;
-    QPointer<DskDesktopShellState> self(this);
+    QPointer<DskShellCards> self(this);
     auto asked = action(std::move(person));
     const std::optional<QString> key = co_await asked;
     if (self && self->context_.shown() && key && !key->isEmpty())
-        self->openThread(*key);
+        self->shell_.openThread(*key);
 }
 
-DskPersonCardActions DskDesktopShellState::personCardActions(const DskPerson &person)
+DskPersonCardActions DskShellCards::personCardActions(const DskPerson &person)
 {
     DskPersonCardActions actions;
     const std::optional<DskListEntry> row = entryFor(person);
@@ -120,12 +133,12 @@ DskPersonCardActions DskDesktopShellState::personCardActions(const DskPerson &pe
         if (inputs().teams && inputs().threads && inputs().threads->selectedKey == row->key)
             actions.clearHistory = inputs().teams->clearHistory;
     }
-    QPointer<DskDesktopShellState> self(this);
+    QPointer<DskShellCards> self(this);
     actions.message = [self, person] { return self ? self->messagePerson(person) : dskCardGone(); };
     return actions;
 }
 
-DskTeamCardActions DskDesktopShellState::teamCardActions(const DskListEntry &row, const DskTeamSnapshot &snapshot)
+DskTeamCardActions DskShellCards::teamCardActions(const DskListEntry &row, const DskTeamSnapshot &snapshot)
 {
     DskTeamCardActions actions;
     actions.title = row.title;
@@ -133,10 +146,10 @@ DskTeamCardActions DskDesktopShellState::teamCardActions(const DskListEntry &row
     actions.pinned = row.pinned;
     actions.faces = dskSessionGroupFaces(row);
     actions.snapshot = snapshot;
-    QPointer<DskDesktopShellState> self(this);
-    actions.message = [self, key = row.key] {
-        if (self)
-            self->openThread(key);
+    QPointer<DskDesktopShellState> shell(&shell_);
+    actions.message = [shell, key = row.key] {
+        if (shell)
+            shell->openThread(key);
     };
     const bool open = inputs().threads && inputs().threads->selectedKey == row.key;
     if (!open || !inputs().teams)
@@ -155,20 +168,20 @@ DskTeamCardActions DskDesktopShellState::teamCardActions(const DskListEntry &row
     return actions;
 }
 
-void DskDesktopShellState::presentStagePerson(const DskPerson &person, std::optional<bool> hasSession)
+void DskShellCards::presentStagePerson(const DskPerson &person, std::optional<bool> hasSession)
 {
     DskPerson shown = person;
     shown.hasSession = hasSession.value_or(personHasSession(person));
     search_.dropFocus();
-    dropStageFields();
+    dropStageCard();
     stagePerson_ = shown;
     Q_EMIT changed();
 }
 
-QCoro::Task<void> DskDesktopShellState::presentStageTeam(DskListEntry row)
+QCoro::Task<void> DskShellCards::presentStageTeam(DskListEntry row)
 {
     search_.dropFocus();
-    dropStageFields();
+    dropStageCard();
     const int generation = stageGeneration_;
     stageTeamRow_ = row;
     stageTeamSnapshot_ = dskPlaceholderTeamSnapshot(row);
@@ -177,7 +190,7 @@ QCoro::Task<void> DskDesktopShellState::presentStageTeam(DskListEntry row)
     if (!inputs().teams || !inputs().teams->loadById || teamId.isEmpty())
         co_return;
     auto load = inputs().teams->loadById;
-    QPointer<DskDesktopShellState> self(this);
+    QPointer<DskShellCards> self(this);
     std::optional<DskTeamSnapshot> snapshot;
     try {
         snapshot = co_await load(teamId);
@@ -190,15 +203,62 @@ QCoro::Task<void> DskDesktopShellState::presentStageTeam(DskListEntry row)
     Q_EMIT self->changed();
 }
 
-void DskDesktopShellState::clearStageCard()
+void DskShellCards::dropStageCard()
+{
+    ++stageGeneration_;
+    stagePerson_.reset();
+    stageTeamRow_.reset();
+    stageTeamSnapshot_.reset();
+}
+
+void DskShellCards::clearStageCard()
 {
     if (!stageCardShown())
         return;
-    dropStageFields();
+    dropStageCard();
     Q_EMIT changed();
 }
 
-QCoro::Task<void> DskDesktopShellState::openRowCard(DskListEntry row)
+DskStageCardState<DskPersonCardState> DskShellCards::stagePersonCard()
+{
+    if (!stagePerson_) {
+        personCard_.reset();
+        return {};
+    }
+    const bool made = !personCard_;
+    if (made)
+        personCard_ = std::make_unique<DskPersonCardState>();
+    const DskPerson shown = *stagePerson_;
+    const bool startedOver = personCard_->present(shown, personCardActions(shown));
+    return {personCard_.get(), startedOver || made};
+}
+
+DskStageCardState<DskTeamCardState> DskShellCards::stageTeamCard()
+{
+    if (teamCard_ && (!stageTeamRow_ || teamCardGeneration_ != stageGeneration_))
+        teamCard_.reset();
+    if (!stageTeamRow_)
+        return {};
+    const bool made = !teamCard_;
+    if (made) {
+        teamCard_ = std::make_unique<DskTeamCardState>();
+        teamCardGeneration_ = stageGeneration_;
+    }
+    const DskListEntry row = *stageTeamRow_;
+    teamCard_->present(teamCardActions(row, stageTeamSnapshot_.value_or(dskPlaceholderTeamSnapshot(row))));
+    return {teamCard_.get(), made};
+}
+
+void DskShellCards::takeTeamEdit(const DskTeamSnapshot &snapshot)
+{
+    // The team panel tells the view right after.
+    const bool stageShowsOpenTeam =
+        stageTeamRow_ && inputs().threads && inputs().threads->selectedKey == stageTeamRow_->key;
+    if (stageShowsOpenTeam)
+        stageTeamSnapshot_ = snapshot;
+}
+
+QCoro::Task<void> DskShellCards::openRowCard(DskListEntry row)
 {
     if (row.isTeam) {
         auto opened = openTeamCard(std::move(row));
@@ -209,7 +269,7 @@ QCoro::Task<void> DskDesktopShellState::openRowCard(DskListEntry row)
     }
 }
 
-QCoro::Task<void> DskDesktopShellState::openCard(DskPerson person, std::optional<bool> hasSession)
+QCoro::Task<void> DskShellCards::openCard(DskPerson person, std::optional<bool> hasSession)
 {
     if (cardOpen_ || !context_.shown())
         co_return;
@@ -219,19 +279,19 @@ QCoro::Task<void> DskDesktopShellState::openCard(DskPerson person, std::optional
     co_await shown;
 }
 
-QCoro::Task<void> DskDesktopShellState::openBareCard(DskPerson person)
+QCoro::Task<void> DskShellCards::openBareCard(DskPerson person)
 {
     auto shown = showPersonDialog(std::move(person), DskPersonCardActions{});
     co_await shown;
 }
 
-QCoro::Task<void> DskDesktopShellState::showPersonDialog(DskPerson person, DskPersonCardActions actions)
+QCoro::Task<void> DskShellCards::showPersonDialog(DskPerson person, DskPersonCardActions actions)
 {
     // One card dialog at a time; a dialog that fails still lets the next one open.
     if (cardOpen_ || !context_.shown() || !context_.deps().showPersonCard)
         co_return;
     cardOpen_ = true;
-    QPointer<DskDesktopShellState> self(this);
+    QPointer<DskShellCards> self(this);
     std::exception_ptr failure;
     try {
         auto shown = context_.deps().showPersonCard(std::move(person), std::move(actions));
@@ -245,12 +305,12 @@ QCoro::Task<void> DskDesktopShellState::showPersonDialog(DskPerson person, DskPe
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<void> DskDesktopShellState::openTeamCard(DskListEntry row)
+QCoro::Task<void> DskShellCards::openTeamCard(DskListEntry row)
 {
     if (cardOpen_ || !context_.shown())
         co_return;
     cardOpen_ = true;
-    QPointer<DskDesktopShellState> self(this);
+    QPointer<DskShellCards> self(this);
     std::exception_ptr failure;
     try {
         const bool open = inputs().threads && inputs().threads->selectedKey == row.key;

@@ -1,13 +1,15 @@
 #include "desktop/shell/dsk_shell_search.h"
 
 #include "desktop/shell/dsk_preview_catalog.h"
+#include "desktop/shell/dsk_shell_cards.h"
 #include "desktop/shell/dsk_shell_state.h"
 
 #include <algorithm>
 
 namespace orvane {
 
-DskShellSearch::DskShellSearch(DskShellContext &context, DskDesktopShellState &shell) : context_(context), shell_(shell)
+DskShellSearch::DskShellSearch(DskShellContext &context, DskDesktopShellState &shell, DskShellCards &cards)
+    : context_(context), shell_(shell), cards_(cards)
 {
 }
 
@@ -53,8 +55,8 @@ bool DskShellSearch::onKey(int key)
 {
     if (key != Qt::Key_Escape)
         return false;
-    if (shell_.stageCardShown())
-        shell_.clearStageCard();
+    if (cards_.stageCardShown())
+        cards_.clearStageCard();
     else
         clear();
     return true;
@@ -97,7 +99,7 @@ void DskShellSearch::activateHit(const DskSearchHit &hit)
 {
     if (hit.bucket == DskSearchBucket::contact) {
         if (hit.person)
-            shell_.presentStagePerson(*hit.person);
+            cards_.presentStagePerson(*hit.person);
         return;
     }
     shell_.openThread(hit.id);
@@ -135,10 +137,10 @@ void DskShellSearch::openHitAvatar(const DskSearchHit &hit)
     row.preview = hit.subtitle;
     if (hit.isTeam || hit.bucket == DskSearchBucket::team) {
         row.isTeam = true;
-        shell_.presentStageTeam(row);
+        cards_.presentStageTeam(row);
         return;
     }
-    shell_.presentStagePerson(hit.person ? *hit.person : shell_.cardPerson(row));
+    cards_.presentStagePerson(hit.person ? *hit.person : cards_.cardPerson(row));
 }
 
 } // namespace orvane

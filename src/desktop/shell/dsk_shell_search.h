@@ -10,6 +10,7 @@
 namespace orvane {
 
 class DskDesktopShellState;
+class DskShellCards;
 
 // The search box's state: its focus, its text with the range an input method is still
 // composing, whether the search shows or its query only waits in the box (parked), the hit
@@ -19,8 +20,8 @@ class DskShellSearch final : public QObject
 {
     Q_OBJECT
 public:
-    // A hit opens its conversation or shows its card through the shell.
-    DskShellSearch(DskShellContext &context, DskDesktopShellState &shell);
+    // A hit opens its conversation through the shell or shows its card on the stage.
+    DskShellSearch(DskShellContext &context, DskDesktopShellState &shell, DskShellCards &cards);
 
     bool searching() const { return searching_; }
     bool parked() const { return parked_; }
@@ -62,6 +63,7 @@ private:
 
     DskShellContext &context_;
     DskDesktopShellState &shell_;
+    DskShellCards &cards_;
     bool searching_ = false;
     bool parked_ = false;
     bool focused_ = false;

@@ -11,16 +11,12 @@ namespace orvane {
 
 DskDesktopShellState::DskDesktopShellState(DskDesktopShell inputs, DskShellDeps deps, QObject *parent)
     : QObject(parent), context_(std::move(inputs), std::move(deps)), teamPanel_(context_, *this),
-      search_(context_, *this)
+      search_(context_, *this, cards_),
+      cards_(context_, *this, search_, teamPanel_)
 {
+    connect(&cards_, &DskShellCards::changed, this, &DskDesktopShellState::changed);
     connect(&search_, &DskShellSearch::changed, this, &DskDesktopShellState::changed);
     connect(&teamPanel_, &DskShellTeamPanel::changed, this, &DskDesktopShellState::changed);
-    connect(&teamPanel_, &DskShellTeamPanel::edited, this, [this](const DskTeamSnapshot &snapshot) {
-        const bool stageShowsOpenTeam =
-            stageTeamRow_ && this->inputs().threads && this->inputs().threads->selectedKey == stageTeamRow_->key;
-        if (stageShowsOpenTeam)
-            stageTeamSnapshot_ = snapshot;
-    });
     friendRequestOpensSeen_ = 0;
     followFriendRequests();
 }
@@ -92,19 +88,11 @@ void DskDesktopShellState::dragSplitter(double dx, double maxWidth)
     Q_EMIT changed();
 }
 
-void DskDesktopShellState::dropStageFields()
-{
-    ++stageGeneration_;
-    stagePerson_.reset();
-    stageTeamRow_.reset();
-    stageTeamSnapshot_.reset();
-}
-
 void DskDesktopShellState::selectPane(DskPane pane)
 {
     const bool changedPane = pane != pane_;
     search_.leaveKeepQuery();
-    dropStageFields();
+    cards_.dropStageCard();
     showNewFriends_ = false;
     pane_ = pane;
     localSelection_.reset();
@@ -121,7 +109,7 @@ void DskDesktopShellState::openSettings()
 {
     const bool changedPane = pane_ != DskPane::settings;
     search_.leaveKeepQuery();
-    dropStageFields();
+    cards_.dropStageCard();
     showNewFriends_ = false;
     pane_ = DskPane::settings;
     localSelection_.reset();
@@ -136,7 +124,7 @@ void DskDesktopShellState::openVersion()
 {
     const bool alreadyShown = pane_ == DskPane::me && meSection_ == QStringLiteral("about");
     search_.leaveKeepQuery();
-    dropStageFields();
+    cards_.dropStageCard();
     showNewFriends_ = false;
     pane_ = DskPane::me;
     meSection_ = QStringLiteral("about");
@@ -150,7 +138,7 @@ void DskDesktopShellState::openVersion()
 void DskDesktopShellState::openThread(const QString &key)
 {
     search_.reset();
-    dropStageFields();
+    cards_.dropStageCard();
     showNewFriends_ = false;
     pane_ = DskPane::messages;
     teamPanel_.dropPanel();
@@ -188,7 +176,7 @@ void DskDesktopShellState::followFriendRequests()
     if (opens <= 0 || !inputs().newFriendsBuilder)
         return;
     search_.leaveKeepQuery();
-    dropStageFields();
+    cards_.dropStageCard();
     pane_ = DskPane::contacts;
     localSelection_.reset();
     teamPanel_.dropPanel();

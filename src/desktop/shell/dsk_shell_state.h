@@ -2,6 +2,7 @@
 
 #include "core/base/time_source.h"
 #include "desktop/shell/dsk_pane.h"
+#include "desktop/shell/dsk_shell_cards.h"
 #include "desktop/shell/dsk_shell_context.h"
 #include "desktop/shell/dsk_shell_search.h"
 #include "desktop/shell/dsk_shell_team_panel.h"
@@ -120,32 +121,8 @@ public:
     // The team panel of the opened team conversation.
     DskShellTeamPanel &teamPanel() { return teamPanel_; }
 
-    // Stage cards: only cleared here until the cards land.
-    int stageGeneration() const { return stageGeneration_; }
-    bool stageCardShown() const { return stagePerson_ || stageTeamRow_; }
-    const std::optional<DskPerson> &stagePerson() const { return stagePerson_; }
-    const std::optional<DskListEntry> &stageTeamRow() const { return stageTeamRow_; }
-    const std::optional<DskTeamSnapshot> &stageTeamSnapshot() const { return stageTeamSnapshot_; }
-    // has-session: none asks personHasSession().
-    void presentStagePerson(const DskPerson &person, std::optional<bool> hasSession = std::nullopt);
-    QCoro::Task<void> presentStageTeam(DskListEntry row);
-    void clearStageCard();
-
-    // Finding the person or row behind a card: ids and keys first, names only as a fallback.
-    std::optional<DskListEntry> entryFor(const DskPerson &person) const;
-    bool personHasSession(const DskPerson &person) const;
-    DskPerson cardPerson(const DskListEntry &row) const;
-    QCoro::Task<void> messagePerson(DskPerson person);
-    DskPersonCardActions personCardActions(const DskPerson &person);
-    // The actions of a team card for a row. Only the open conversation's card may act: the
-    // team board's operations address the open team, so another team's card only shows.
-    DskTeamCardActions teamCardActions(const DskListEntry &row, const DskTeamSnapshot &snapshot);
-    bool cardOpen() const { return cardOpen_; }
-    QCoro::Task<void> openRowCard(DskListEntry row);
-    QCoro::Task<void> openCard(DskPerson person, std::optional<bool> hasSession = std::nullopt);
-    QCoro::Task<void> openTeamCard(DskListEntry row);
-    // A card of a chat member: no mute, pin, remark, message or clear actions.
-    QCoro::Task<void> openBareCard(DskPerson person);
+    // The cards on the stage and in dialogs.
+    DskShellCards &cards() { return cards_; }
 
     // Window and tray.
     DskWindowFrame frame() const;
@@ -163,13 +140,12 @@ Q_SIGNALS:
 
 private:
     std::function<bool()> stillShown();
-    void dropStageFields();
-    QCoro::Task<void> showPersonDialog(DskPerson person, DskPersonCardActions actions);
     void followFriendRequests();
 
     DskShellContext context_;
     DskShellTeamPanel teamPanel_;
     DskShellSearch search_;
+    DskShellCards cards_;
     QList<QMetaObject::Connection> subscriptions_;
 
     DskPane pane_ = DskPane::messages;
@@ -187,12 +163,7 @@ private:
     bool maximized_ = false;
     std::optional<Instant> lastTapAt_;
     QString lastTapKey_;
-    std::optional<DskPerson> stagePerson_;
-    std::optional<DskListEntry> stageTeamRow_;
-    std::optional<DskTeamSnapshot> stageTeamSnapshot_;
-    int stageGeneration_ = 0;
     int friendRequestOpensSeen_ = 0;
-    bool cardOpen_ = false;
     bool showNewFriends_ = false;
 };
 

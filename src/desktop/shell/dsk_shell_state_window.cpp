@@ -187,7 +187,7 @@ void DskDesktopShellState::tapRow(const DskListEntry &entry, bool avatar)
         return;
     }
     if (avatar) {
-        openRowCard(entry);
+        cards_.openRowCard(entry);
         return;
     }
     if (liveRows()) {
@@ -303,7 +303,7 @@ DskDismissTarget DskDesktopShellState::dismissTarget() const
 {
     if (layerOpen_)
         return DskDismissTarget::layer;
-    if (stageCardShown())
+    if (cards_.stageCardShown())
         return DskDismissTarget::card;
     if (search_.focused() || !search_.text().isEmpty())
         return DskDismissTarget::search;
@@ -320,7 +320,7 @@ DskDismissTarget DskDesktopShellState::onDismiss()
         closeLayer();
         break;
     case DskDismissTarget::card:
-        clearStageCard();
+        cards_.clearStageCard();
         break;
     case DskDismissTarget::search:
         search_.clear();

@@ -119,50 +119,26 @@ private:
 
 // A card the stage has just presented takes the keyboard focus once it is placed.
 const char *const kDskStageTakesFocus = "dskStageTakesFocus";
-// The stage that a team card's state belongs to.
-const char *const kDskStageCardGeneration = "dskStageCardGeneration";
 
-// The stage card, or none. The cards' states hang on the stage so that they outlive the
-// bodies it rebuilds; a state goes when its card leaves the stage.
-QWidget *dskStageCard(QWidget *stage, DskDesktopShellState &state)
+// The stage card, or none. The shell's cards keep each card's state, so that what is typed into
+// a card outlives the bodies the stage rebuilds.
+QWidget *dskStageCard(DskShellCards &cards)
 {
-    auto *person = stage->findChild<DskPersonCardState *>(QString(), Qt::FindDirectChildrenOnly);
-    auto *team = stage->findChild<DskTeamCardState *>(QString(), Qt::FindDirectChildrenOnly);
-    const int generation = state.stageGeneration();
-    if (person && !state.stagePerson()) {
-        delete person;
-        person = nullptr;
-    }
-    if (team && (!state.stageTeamRow() || team->property(kDskStageCardGeneration).toInt() != generation)) {
-        delete team;
-        team = nullptr;
-    }
-    QPointer<DskDesktopShellState> guard(&state);
+    const DskStageCardState<DskPersonCardState> person = cards.stagePersonCard();
+    const DskStageCardState<DskTeamCardState> team = cards.stageTeamCard();
+    QPointer<DskShellCards> guard(&cards);
     const auto close = [guard] {
         if (guard)
             guard->clearStageCard();
     };
-    if (state.stagePerson()) {
-        bool fresh = !person;
-        if (!person)
-            person = new DskPersonCardState(stage);
-        const DskPerson shown = *state.stagePerson();
-        fresh = person->present(shown, state.personCardActions(shown)) || fresh;
-        QWidget *pane = dskPersonCardPane(person, close);
-        pane->setProperty(kDskStageTakesFocus, fresh);
+    if (person.state) {
+        QWidget *pane = dskPersonCardPane(person.state, close);
+        pane->setProperty(kDskStageTakesFocus, person.fresh);
         return pane;
     }
-    if (state.stageTeamRow()) {
-        const bool fresh = !team;
-        if (!team) {
-            team = new DskTeamCardState(stage);
-            team->setProperty(kDskStageCardGeneration, generation);
-        }
-        const DskListEntry row = *state.stageTeamRow();
-        const DskTeamSnapshot snapshot = state.stageTeamSnapshot().value_or(dskPlaceholderTeamSnapshot(row));
-        team->present(state.teamCardActions(row, snapshot));
-        QWidget *pane = dskTeamCardPane(team, close);
-        pane->setProperty(kDskStageTakesFocus, fresh);
+    if (team.state) {
+        QWidget *pane = dskTeamCardPane(team.state, close);
+        pane->setProperty(kDskStageTakesFocus, team.fresh);
         return pane;
     }
     return nullptr;
@@ -176,10 +152,10 @@ DskThreadHead::DskThreadHead(const DskListEntry &row, DskDesktopShellState *stat
     setFixedHeight(heightFor(row.isTeam));
     auto *line = new QHBoxLayout(this);
     line->setContentsMargins(18, 0, 18, 1);
-    QPointer<DskDesktopShellState> guard(state);
-    auto *block = new DskStagePeer([guard, row] {
-        if (guard)
-            guard->openRowCard(row);
+    QPointer<DskShellCards> cards(&state->cards());
+    auto *block = new DskStagePeer([cards, row] {
+        if (cards)
+            cards->openRowCard(row);
     });
     auto *lines = new QVBoxLayout(block);
     lines->setContentsMargins(0, 0, 0, 0);
@@ -275,7 +251,7 @@ void DskStage::refresh()
     if (!state_)
         return;
     layer_->setVisible(state_->layerOpen());
-    const bool covered = state_->search().searching() || state_->stageCardShown();
+    const bool covered = state_->search().searching() || state_->cards().stageCardShown();
     DskKeptPage kept = covered ? DskKeptPage{} : dskStagePane(*state_);
     if (!covered && kept.key.isEmpty())
         kept = conversationPage();
@@ -308,9 +284,9 @@ QWidget *DskStage::buildBody()
     const DskDesktopShell &inputs = state.inputs();
     const DskPane pane = state.pane();
     const std::optional<DskListEntry> selected = state.selected();
-    if (state.search().searching() && !state.stageCardShown())
+    if (state.search().searching() && !state.cards().stageCardShown())
         return searchStage();
-    if (QWidget *card = dskStageCard(this, state))
+    if (QWidget *card = dskStageCard(state.cards()))
         return card;
     if (pane == DskPane::messages && selected && inputs.threads)
         return conversationView();

@@ -30,27 +30,27 @@ std::function<void(const QString &)> dskStageSocialOpenTeam(DskDesktopShellState
         if (!guard)
             return;
         if (const std::optional<DskListEntry> row = dskSocialTeamRow(dskStageSocialTeamRows(*guard), key))
-            guard->presentStageTeam(*row);
+            guard->cards().presentStageTeam(*row);
     };
 }
 
 DskContactListInputs dskStageContactInputs(DskDesktopShellState &state)
 {
     const DskContactBoard &board = *state.inputs().contacts;
-    QPointer<DskDesktopShellState> guard(&state);
+    QPointer<DskShellCards> cards(&state.cards());
     DskContactListInputs inputs;
     inputs.people = board.people;
     inputs.pending = board.pendingRequests;
     inputs.loading = board.loading;
     inputs.emptyText = QStringLiteral("还没有联络人");
     inputs.onOpenNewFriends = board.onOpenFriendRequests;
-    inputs.onOpen = [guard](const DskPerson &person) {
-        if (guard)
-            guard->presentStagePerson(person);
+    inputs.onOpen = [cards](const DskPerson &person) {
+        if (cards)
+            cards->presentStagePerson(person);
     };
-    inputs.onMessage = [guard](const DskPerson &person) {
-        if (guard)
-            guard->messagePerson(person);
+    inputs.onMessage = [cards](const DskPerson &person) {
+        if (cards)
+            cards->messagePerson(person);
     };
     return inputs;
 }

@@ -80,7 +80,7 @@ DskTeamPanelInputs dskStagePanelInputs(DskDesktopShellState &state, const DskLis
     inputs.muted = state.rowMuted(row);
     const DskTeamBoard &board = *state.inputs().teams;
     QPointer<DskShellTeamPanel> self(&panel);
-    QPointer<DskDesktopShellState> shell(&state);
+    QPointer<DskShellCards> cards(&state.cards());
     DskTeamPanelActions &a = inputs.actions;
     if (auto mute = board.muteConversation)
         a.onMute = [mute](bool muted) { mute(muted); };
@@ -124,9 +124,9 @@ DskTeamPanelInputs dskStagePanelInputs(DskDesktopShellState &state, const DskLis
                                    : DskStageTeamAction())();
     };
     a.onClear = board.clearHistory;
-    a.onPerson = [shell](DskPerson person) {
-        if (shell)
-            shell->openCard(std::move(person));
+    a.onPerson = [cards](DskPerson person) {
+        if (cards)
+            cards->openCard(std::move(person));
     };
     a.onClose = [self] {
         if (self)

@@ -380,8 +380,8 @@ TEST_F(ContactListShellTest, PersonOpensItsCardAndMessageOpensTheChat)
     ASSERT_TRUE(list);
     list->inputs().onOpen(list->inputs().people.first());
     contactListPump();
-    ASSERT_TRUE(view->state().stagePerson());
-    EXPECT_EQ(view->state().stagePerson()->accid, QStringLiteral("lin"));
+    ASSERT_TRUE(view->state().cards().stagePerson());
+    EXPECT_EQ(view->state().cards().stagePerson()->accid, QStringLiteral("lin"));
 
     list->inputs().onMessage(list->inputs().people.first());
     contactListPump();

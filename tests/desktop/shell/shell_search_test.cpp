@@ -145,7 +145,7 @@ TEST_F(ShellSearchTest, WithAQueryTheKeysMoveTheHitCursorAndEnterOpensTheHit)
 
     key(Qt::Key_Down);
     state->search().activate(); // the box's Enter: a contact hit shows the card, search stays
-    EXPECT_EQ(state->stagePerson()->accid, QStringLiteral("hua"));
+    EXPECT_EQ(state->cards().stagePerson()->accid, QStringLiteral("hua"));
     EXPECT_TRUE(state->search().searching());
     EXPECT_FALSE(state->search().focused());
 
@@ -154,7 +154,7 @@ TEST_F(ShellSearchTest, WithAQueryTheKeysMoveTheHitCursorAndEnterOpensTheHit)
     EXPECT_EQ(opened, QStringList{QStringLiteral("t:b")});
     EXPECT_FALSE(state->search().searching());
     EXPECT_TRUE(state->search().text().isEmpty());
-    EXPECT_FALSE(state->stageCardShown());
+    EXPECT_FALSE(state->cards().stageCardShown());
 }
 
 TEST_F(ShellSearchTest, OnlyTheCommittedTextIsSearchedAndEditsResetTheCursor)
@@ -211,9 +211,9 @@ TEST_F(ShellSearchTest, EscInTheBoxClosesACardBeforeTheSearch)
     state->search().onEdited(QStringLiteral("花"));
     state->search().setCursor(1);
     state->search().activate();
-    ASSERT_TRUE(state->stageCardShown());
+    ASSERT_TRUE(state->cards().stageCardShown());
     EXPECT_TRUE(state->search().onKey(Qt::Key_Escape));
-    EXPECT_FALSE(state->stageCardShown());
+    EXPECT_FALSE(state->cards().stageCardShown());
     EXPECT_TRUE(state->search().searching());
     EXPECT_EQ(state->search().text(), QStringLiteral("花"));
     EXPECT_TRUE(state->search().onKey(Qt::Key_Escape));

@@ -273,13 +273,13 @@ TEST_F(SocialShellTest, TeamClickOpensItsCardAndOtherKeysDoNothing)
     body()->openTeam(QStringLiteral("t:none"));
     body()->openTeam(QStringLiteral("p:lin"));
     socialPump();
-    EXPECT_FALSE(shell.state().stageCardShown());
+    EXPECT_FALSE(shell.state().cards().stageCardShown());
 
     QListView *list = teams->list();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
     socialPump();
-    ASSERT_TRUE(shell.state().stageTeamRow());
-    EXPECT_EQ(shell.state().stageTeamRow()->key, QStringLiteral("t:g2"));
+    ASSERT_TRUE(shell.state().cards().stageTeamRow());
+    EXPECT_EQ(shell.state().cards().stageTeamRow()->key, QStringLiteral("t:g2"));
     EXPECT_TRUE(shell.findChild<QWidget *>(QStringLiteral("dsk-team-card")));
 }
 
