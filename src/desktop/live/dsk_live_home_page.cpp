@@ -65,7 +65,7 @@ DskLiveHomePage::DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps, QW
         // A row popped out opens through the engine's bundle, or the shell's own without one.
         homeDeps.openWindow = [this](QString windowId, QString title) {
             const std::optional<DskPorts> bundle = ports();
-            const DskPorts &used = bundle ? *bundle : shell_->state().ports();
+            const DskPorts &used = bundle ? *bundle : shell_->state().window().ports();
             return used.window->open(std::move(windowId), std::move(title));
         };
     }

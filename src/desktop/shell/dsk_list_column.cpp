@@ -94,7 +94,7 @@ void DskRowList::paintEvent(QPaintEvent *event)
 {
     QListView::paintEvent(event);
     if (state_ && isVisible())
-        state_->noteRowsPainted(model_->rowCount());
+        state_->window().noteRowsPainted(model_->rowCount());
 }
 
 void DskRowList::contextMenuEvent(QContextMenuEvent *event)
@@ -160,11 +160,11 @@ DskListColumn::DskListColumn(DskDesktopShellState *state, QWidget *parent) : QWi
     title_->setFont(bold);
     stripRow->addWidget(title_);
     stripRow->addStretch();
-    auto window = state->ports().window;
+    auto window = state->window().ports().window;
     QPointer<DskDesktopShellState> guard(state);
     auto *drag = dskWindowDragArea(window, strip, [guard] {
         if (guard)
-            guard->toggleMaximize();
+            guard->window().toggleMaximize();
     });
     drag->setFixedHeight(kCaptionBarHeight);
     column->addWidget(drag);

@@ -151,9 +151,9 @@ DskRail::DskRail(DskDesktopShellState *state, QWidget *parent) : QWidget(parent)
     column->setSpacing(0);
     QPointer<DskDesktopShellState> guard(state);
     auto *strip = new QWidget;
-    auto *drag = dskWindowDragArea(state->ports().window, strip, [guard] {
+    auto *drag = dskWindowDragArea(state->window().ports().window, strip, [guard] {
         if (guard)
-            guard->toggleMaximize();
+            guard->window().toggleMaximize();
     });
     drag->setFixedHeight(kCaptionBarHeight);
     column->addWidget(drag);

@@ -1,6 +1,5 @@
 #include "desktop/shell/dsk_shell_state.h"
 
-#include "desktop/boot/boot_trace.h"
 #include "desktop/controls/dsk_widths.h"
 #include "desktop/shell/dsk_preview_catalog.h"
 
@@ -12,8 +11,10 @@ namespace orvane {
 DskDesktopShellState::DskDesktopShellState(DskDesktopShell inputs, DskShellDeps deps, QObject *parent)
     : QObject(parent), context_(std::move(inputs), std::move(deps)), teamPanel_(context_, *this),
       search_(context_, *this, cards_),
-      cards_(context_, *this, search_, teamPanel_)
+      cards_(context_, *this, search_, teamPanel_),
+      window_(context_, *this, search_, cards_)
 {
+    connect(&window_, &DskShellWindow::changed, this, &DskDesktopShellState::changed);
     connect(&cards_, &DskShellCards::changed, this, &DskDesktopShellState::changed);
     connect(&search_, &DskShellSearch::changed, this, &DskDesktopShellState::changed);
     connect(&teamPanel_, &DskShellTeamPanel::changed, this, &DskDesktopShellState::changed);
@@ -23,7 +24,7 @@ DskDesktopShellState::DskDesktopShellState(DskDesktopShell inputs, DskShellDeps 
 
 DskDesktopShellState::~DskDesktopShellState()
 {
-    stop();
+    window_.stop();
 }
 
 void DskDesktopShellState::setInputs(DskDesktopShell inputs)
@@ -196,6 +197,7 @@ void DskDesktopShellState::seedNavFace(const std::optional<ProfileInfo> &profile
 
 QCoro::Task<void> DskDesktopShellState::loadNavFace()
 {
+    navFaceRequested_ = true;
     const auto load = inputs().settings ? inputs().settings->loadProfile : nullptr;
     if (!load)
         co_return;
@@ -209,6 +211,100 @@ QCoro::Task<void> DskDesktopShellState::loadNavFace()
     if (!self || !self->context_.shown() || !profile)
         co_return;
     seedNavFace(profile);
+    Q_EMIT changed();
+}
+
+void DskDesktopShellState::toggleMute()
+{
+    if (liveRows()) {
+        const std::optional<QString> key = inputs().threads->selectedKey;
+        if (key && inputs().threads->onMenu)
+            inputs().threads->onMenu(*key, DskThreadMenu::mute);
+        return;
+    }
+    if (!localSelection_)
+        return;
+    if (localMuted_.contains(*localSelection_))
+        localMuted_.remove(*localSelection_);
+    else
+        localMuted_.insert(*localSelection_);
+    Q_EMIT changed();
+}
+
+void DskDesktopShellState::tapRow(const DskListEntry &entry, bool avatar)
+{
+    const Instant at = context_.now();
+    const bool doubleTap = pane_ == DskPane::messages && lastTapKey_ == entry.key && lastTapAt_ &&
+                           at - *lastTapAt_ < kDoubleTapMicros;
+    lastTapAt_ = at;
+    lastTapKey_ = entry.key;
+    if (doubleTap) {
+        popOut(entry);
+        return;
+    }
+    if (avatar) {
+        cards_.openRowCard(entry);
+        return;
+    }
+    if (liveRows()) {
+        if (inputs().threads->onOpen)
+            inputs().threads->onOpen(entry.key);
+        return;
+    }
+    localSelection_ = entry.key;
+    Q_EMIT changed();
+}
+
+void DskDesktopShellState::popOut(const DskListEntry &entry)
+{
+    if (pane_ == DskPane::messages && inputs().threads && inputs().threads->onMenu) {
+        inputs().threads->onMenu(entry.key, DskThreadMenu::popout);
+        return;
+    }
+    ports().window->open(QStringLiteral("chat:") + entry.key, entry.title);
+}
+
+bool DskDesktopShellState::rowMenuAvailable() const
+{
+    return liveRows() && inputs().threads->onMenu;
+}
+
+void DskDesktopShellState::chooseRowMenu(const DskListEntry &entry, DskThreadMenu choice)
+{
+    if (!inputs().threads || !inputs().threads->onMenu)
+        return;
+    if (choice == DskThreadMenu::popout) {
+        popOut(entry);
+        return;
+    }
+    inputs().threads->onMenu(entry.key, choice);
+}
+
+void DskDesktopShellState::moveSelection(int delta, bool wrap)
+{
+    QStringList keys;
+    for (const DskListEntry &entry : catalog())
+        keys.append(entry.key);
+    const std::optional<QString> next = dskStepSelection(delta, keys, highlightId(), wrap);
+    if (liveRows()) {
+        // The arrow keys open the neighbouring conversation at once.
+        if (!next || next == inputs().threads->selectedKey || !inputs().threads->onOpen)
+            return;
+        inputs().threads->onOpen(*next);
+        return;
+    }
+    localSelection_ = next;
+    Q_EMIT changed();
+}
+
+void DskDesktopShellState::closeSelection()
+{
+    if (liveRows()) {
+        if (inputs().threads->onClose)
+            inputs().threads->onClose();
+        return;
+    }
+    localSelection_.reset();
     Q_EMIT changed();
 }
 

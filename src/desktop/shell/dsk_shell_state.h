@@ -5,12 +5,11 @@
 #include "desktop/shell/dsk_shell_cards.h"
 #include "desktop/shell/dsk_shell_context.h"
 #include "desktop/shell/dsk_shell_search.h"
+#include "desktop/shell/dsk_shell_window.h"
 #include "desktop/shell/dsk_shell_team_panel.h"
-#include "desktop/shortcuts/dsk_shortcuts.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
-#include <QMetaObject>
 #include <QObject>
 #include <QSet>
 #include <QSizeF>
@@ -19,9 +18,6 @@
 #include <optional>
 
 namespace orvane {
-
-// What one Esc press closes.
-enum class DskDismissTarget { layer, card, search, selection, none };
 
 // The view state of the signed-in desktop shell: which pane, which row is highlighted, the
 // list width, the cards and the team panel. It owns no conversation data; every data change
@@ -44,16 +40,6 @@ public:
     // The port bundle, fixed at first use.
     const DskPorts &ports() { return context_.ports(); }
 
-    // Shown: trace, shortcut bindings, drop and tray listeners, frame listener, rail profile.
-    void start();
-    // After the first frame: the chrome's traced start, while the shell is shown.
-    QCoro::Task<void> afterFirstFrame();
-    // The list column painted conversation rows: traced once per engine.
-    void noteRowsPainted(int rows);
-    // Removed: bindings and listeners go, the drop port is disposed.
-    void stop();
-    bool shown() const { return context_.shown(); }
-
     // Derived on every build.
     std::optional<QString> highlightId() const;
     QList<DskListEntry> catalog() const;
@@ -68,8 +54,6 @@ public:
     const std::optional<QString> &socialSection() const { return socialSection_; }
     const QString &settingsSection() const { return settingsSection_; }
     bool showNewFriends() const { return showNewFriends_; }
-    bool layerOpen() const { return layerOpen_; }
-    bool maximized() const { return maximized_; }
     bool updateHeld() const { return context_.updateHeld(); }
 
     // The list column's width inside a content width (1024 for one not finite).
@@ -103,20 +87,12 @@ public:
     // The search box and its hits.
     DskShellSearch &search() { return search_; }
 
-    // Keys. The shell's map holds Enter only while there is no thread board.
-    DskShortcutMap shortcutMap() const;
-    // True when the key raised an intent (which has run).
-    bool onKey(int key, Qt::KeyboardModifiers modifiers);
-    void onShortcut(DskShortcutIntent intent);
-    void step(int delta, bool wrap = false);
-    DskDismissTarget dismissTarget() const;
-    DskDismissTarget onDismiss();
-    DskEditorDecision onEnter(bool shift);
-
-    // Shortcut actions the tray also raises.
-    void newChat();
+    // Moves the selection by delta rows: a live row opens at once.
+    void moveSelection(int delta, bool wrap);
+    // Closes the open conversation, or drops the preview's selection.
+    void closeSelection();
+    // Mutes or unmutes the selected row.
     void toggleMute();
-    void closeLayer();
 
     // The team panel of the opened team conversation.
     DskShellTeamPanel &teamPanel() { return teamPanel_; }
@@ -124,35 +100,26 @@ public:
     // The cards on the stage and in dialogs.
     DskShellCards &cards() { return cards_; }
 
-    // Window and tray.
-    DskWindowFrame frame() const;
-    void closeMain();
-    void quit();
-    void restoreMain();
-    void toggleMaximize();
-    void syncMaximized();
-    void onTray(DskTrayAction action);
-    void onDrop(const DskDrop &drop);
+    // The main window and the shell's keys.
+    DskShellWindow &window() { return window_; }
 
 Q_SIGNALS:
     // Something shown changed; the view rebuilds.
     void changed();
 
 private:
-    std::function<bool()> stillShown();
     void followFriendRequests();
 
     DskShellContext context_;
     DskShellTeamPanel teamPanel_;
     DskShellSearch search_;
     DskShellCards cards_;
-    QList<QMetaObject::Connection> subscriptions_;
+    DskShellWindow window_;
 
     DskPane pane_ = DskPane::messages;
     std::optional<QString> localSelection_;
     double listWidth_ = kInitialListWidth;
     QSizeF lastSize_{1024, 620};
-    bool layerOpen_ = false;
     QSet<QString> localMuted_;
     QString navName_ = kDefaultNavName;
     std::optional<QString> navAvatarUrl_;
@@ -160,7 +127,6 @@ private:
     std::optional<QString> meSection_;
     std::optional<QString> socialSection_;
     QString settingsSection_ = QStringLiteral("account");
-    bool maximized_ = false;
     std::optional<Instant> lastTapAt_;
     QString lastTapKey_;
     int friendRequestOpensSeen_ = 0;

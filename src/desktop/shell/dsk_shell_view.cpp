@@ -104,7 +104,7 @@ DskDesktopShellView::DskDesktopShellView(DskDesktopShell inputs, DskShellDeps de
     outer->setContentsMargins(0, 0, 0, 0);
     layer_ = new DskResizeLayer;
     layer_->setResizeEnabled(true);
-    auto window = state_->ports().window;
+    auto window = state_->window().ports().window;
     layer_->setResizeAction([window](DskResizeEdge edge) { window->resize(edge); });
     outer->addWidget(layer_);
 
@@ -133,13 +133,13 @@ DskDesktopShellView::DskDesktopShellView(DskDesktopShell inputs, DskShellDeps de
 
 void DskDesktopShellView::bindKeys()
 {
-    const DskShortcutMap map = state_->shortcutMap();
+    const DskShortcutMap map = state_->window().shortcutMap();
     if (map.keys() == boundKeys_)
         return;
     qDeleteAll(shortcuts_);
     shortcuts_.clear();
     boundKeys_ = map.keys();
-    DskDesktopShellState *state = state_.get();
+    DskShellWindow *shell = &state_->window();
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
         const DskShortcutIntent intent = it.value();
         QList<QKeyCombination> keys{QKeyCombination::fromCombined(it.key())};
@@ -151,7 +151,7 @@ void DskDesktopShellView::bindKeys()
             shortcut->setContext(Qt::WindowShortcut);
             if (dskIsMoveKey(key.key()))
                 shortcut->setProperty("dskMoveKey", true);
-            connect(shortcut, &QShortcut::activated, this, [this, state, intent, key] {
+            connect(shortcut, &QShortcut::activated, this, [this, shell, intent, key] {
                 // Arrows and Enter belong to a focused text field (a member filter, a name
                 // being edited); only the search box hands them to the shell.
                 if (dskIsMoveKey(key.key())) {
@@ -162,7 +162,7 @@ void DskDesktopShellView::bindKeys()
                         return;
                     }
                 }
-                state->onShortcut(intent);
+                shell->onShortcut(intent);
             });
             shortcuts_.append(shortcut);
         }
@@ -194,7 +194,7 @@ DskDesktopShellView::~DskDesktopShellView()
     // Focus moves while the children go: nothing of this view may answer it by then.
     disconnect(focusLink_);
     disconnect(updatesLink_);
-    state_->stop();
+    state_->window().stop();
 }
 
 void DskDesktopShellView::hostStage()
@@ -214,7 +214,8 @@ void DskDesktopShellView::hostStage()
     } else if (old) {
         row->removeWidget(old);
     }
-    QWidget *host = state_->ports().drops ? state_->ports().drops->host(stage_, label) : stage_;
+    const DskPorts &ports = state_->window().ports();
+    QWidget *host = ports.drops ? ports.drops->host(stage_, label) : stage_;
     stageHost_ = host;
     row->addWidget(host, 1);
     stage_->show();
@@ -245,13 +246,13 @@ void DskDesktopShellView::showEvent(QShowEvent *event)
     started_ = true;
     if (UpdateController *updates = UpdateScope::maybeOf(this))
         updatesLink_ = connect(updates, &UpdateController::changed, this, [this] { rail_->refresh(); });
-    state_->start();
+    state_->window().start();
     rebuild();
     // After the first frame has been painted.
     QPointer<DskDesktopShellView> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self)
-            self->state_->afterFirstFrame();
+            self->state_->window().afterFirstFrame();
     });
 }
 

@@ -205,9 +205,9 @@ DskStage::DskStage(DskDesktopShellState *state, const QString &title, QWidget *p
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
     QPointer<DskDesktopShellState> guard(state);
-    caption_ = new DskCaptionBar(state->ports().window, title, [guard] {
+    caption_ = new DskCaptionBar(state->window().ports().window, title, [guard] {
         if (guard)
-            guard->closeMain();
+            guard->window().closeMain();
     });
     column_->addWidget(caption_);
 
@@ -225,7 +225,7 @@ DskStage::DskStage(DskDesktopShellState *state, const QString &title, QWidget *p
     strip->addWidget(new DskStageIcon(DskGlyph::kClose, QStringLiteral("关闭"), QStringLiteral("dsk-layer-close"),
                                       0xFFBDBDBD, [guard] {
                                           if (guard)
-                                              guard->closeLayer();
+                                              guard->window().closeLayer();
                                       }));
     column_->addWidget(layer_);
     refresh();
@@ -250,7 +250,7 @@ void DskStage::refresh()
 {
     if (!state_)
         return;
-    layer_->setVisible(state_->layerOpen());
+    layer_->setVisible(state_->window().layerOpen());
     const bool covered = state_->search().searching() || state_->cards().stageCardShown();
     DskKeptPage kept = covered ? DskKeptPage{} : dskStagePane(*state_);
     if (!covered && kept.key.isEmpty())

@@ -63,7 +63,7 @@ DskKeptPage dskMeStage(DskDesktopShellState &state)
     if (section == QStringLiteral("about"))
         return {key, [] { return new DskAboutPane; }, {}};
     const DskSettingsBoard board = dskMeBoard(state);
-    const auto picker = state.ports().filePicker;
+    const auto picker = state.window().ports().filePicker;
     // Every unknown entry shows the same home: one key, so moving between them keeps it.
     return {QStringLiteral("me:home"),
             [board, picker] { return new DskMeHome(board, picker, winPublicPictureLoader()); },
@@ -79,7 +79,7 @@ DskKeptPage dskSettingsStage(DskDesktopShellState &state)
 {
     const QString group = state.settingsSection();
     const DskSettingsBoard board = dskMeBoard(state);
-    const auto picker = state.ports().filePicker;
+    const auto picker = state.window().ports().filePicker;
     return {QStringLiteral("settings"),
             [group, board, picker] {
                 return new DskSettingsPage(group, board, picker, dskPreferCommandKey(), winPublicPictureLoader());

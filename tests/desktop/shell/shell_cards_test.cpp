@@ -110,7 +110,7 @@ protected:
             co_return;
         };
         state = std::make_unique<DskDesktopShellState>(std::move(inputs), std::move(deps));
-        state->start();
+        state->window().start();
         return *state;
     }
 
@@ -189,7 +189,7 @@ TEST_F(ShellCardsTest, OneCardDialogAtATimeAndAFailedDialogFreesTheNext)
         co_return;
     };
     state = std::make_unique<DskDesktopShellState>(inputs, failing);
-    state->start();
+    state->window().start();
     EXPECT_THROW(test::runTask(state->cards().openCard(cardPersonOf(QStringLiteral("zhou"), QString()))), StateError);
     EXPECT_FALSE(state->cards().cardOpen());
 }

@@ -93,11 +93,11 @@ protected:
         deps.trace = &ring;
         deps.clock = &time;
         state = std::make_unique<DskDesktopShellState>(std::move(inputs), std::move(deps));
-        state->start();
+        state->window().start();
         return *state;
     }
 
-    bool key(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { return state->onKey(k, modifiers); }
+    bool key(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { return state->window().onKey(k, modifiers); }
 
     test::ManualTime time;
     BootTraceRing ring{[](const QString &) {}, time, time};
@@ -192,16 +192,16 @@ TEST_F(ShellSearchTest, EscClosesTheStripThenTheConversationThenNothing)
     make();
     key(Qt::Key_N, Qt::ControlModifier);
     key(Qt::Key_N, Qt::ControlModifier);
-    EXPECT_TRUE(state->layerOpen());
-    EXPECT_EQ(state->dismissTarget(), DskDismissTarget::layer);
+    EXPECT_TRUE(state->window().layerOpen());
+    EXPECT_EQ(state->window().dismissTarget(), DskDismissTarget::layer);
     key(Qt::Key_Escape);
-    EXPECT_FALSE(state->layerOpen());
-    EXPECT_EQ(state->onDismiss(), DskDismissTarget::selection);
+    EXPECT_FALSE(state->window().layerOpen());
+    EXPECT_EQ(state->window().onDismiss(), DskDismissTarget::selection);
     EXPECT_EQ(closes, 1);
 
     selected.reset();
     make();
-    EXPECT_EQ(state->onDismiss(), DskDismissTarget::none);
+    EXPECT_EQ(state->window().onDismiss(), DskDismissTarget::none);
 }
 
 TEST_F(ShellSearchTest, EscInTheBoxClosesACardBeforeTheSearch)
@@ -243,7 +243,7 @@ TEST_F(ShellSearchTest, EnterIsTheShellsOnlyWithoutAThreadBoard)
     EXPECT_TRUE(key(Qt::Key_Enter)); // the keypad's Enter: opens the first hit
     EXPECT_FALSE(state->search().searching());
     EXPECT_EQ(state->localSelection(), QStringLiteral("preview-lin-xiao"));
-    EXPECT_EQ(state->onEnter(false), dskDecideEnter(false));
+    EXPECT_EQ(state->window().onEnter(false), dskDecideEnter(false));
 }
 
 } // namespace

@@ -87,7 +87,7 @@ TEST_F(ShellStateTest, FreshShellShowsMessagesAndKeepsTheRailNameUntilTheProfile
     EXPECT_EQ(shell.listWidthIn(500), dskClampListWidth(280, 500));
     EXPECT_LT(shell.listWidthIn(500), 280);
 
-    shell.start();
+    shell.window().start();
     EXPECT_TRUE(shell.navFaceRequested());
     EXPECT_EQ(shell.navName(), QStringLiteral("欧"));
     pass(1000ms);
@@ -108,8 +108,8 @@ TEST_F(ShellStateTest, ProfileArrivingAfterTheShellIsGoneChangesNothing)
     DskDesktopShell inputs;
     inputs.settings = settings;
     DskDesktopShellState &shell = make(inputs);
-    shell.start();
-    shell.stop();
+    shell.window().start();
+    shell.window().stop();
     pass(1000ms);
     EXPECT_EQ(shell.navName(), QStringLiteral("欧"));
 }
@@ -179,7 +179,7 @@ TEST_F(ShellStateTest, TeamPanelClosesWhenTheSelectionChangesAndDropsStaleLoads)
     inputs.threads = threads(QStringLiteral("t:1"));
     inputs.teams = teams;
     DskDesktopShellState &shell = make(inputs);
-    shell.start();
+    shell.window().start();
 
     shell.teamPanel().openTeam();
     EXPECT_TRUE(shell.teamPanel().loading());
@@ -225,13 +225,13 @@ TEST_F(ShellStateTest, DropsWithoutPathsAreIgnored)
     DskDesktopShell inputs;
     inputs.onDrop = [&](const DskDrop &drop) { handed.append(drop); };
     DskDesktopShellState &shell = make(inputs);
-    shell.start();
+    shell.window().start();
     Q_EMIT ports.drops->dropped(DskDrop{});
     Q_EMIT ports.drops->dropped(DskDrop{{QStringLiteral("/tmp/a.txt")}});
     ASSERT_EQ(handed.size(), 1);
     EXPECT_EQ(handed.first().paths, QStringList{QStringLiteral("/tmp/a.txt")});
 
-    shell.stop(); // the listener goes with the shell
+    shell.window().stop(); // the listener goes with the shell
     Q_EMIT ports.drops->dropped(DskDrop{{QStringLiteral("/tmp/b.txt")}});
     EXPECT_EQ(handed.size(), 1);
 }
@@ -240,12 +240,12 @@ TEST_F(ShellStateTest, TheNextSessionsShellGetsTheDropsAfterASignOut)
 {
     auto drops = std::make_shared<DskPluginDropService>();
     ports.drops = drops;
-    make().start();
-    state->stop(); // signed out
+    make().window().start();
+    state->window().stop(); // signed out
     QList<DskDrop> handed;
     DskDesktopShell inputs;
     inputs.onDrop = [&](const DskDrop &drop) { handed.append(drop); };
-    make(inputs).start(); // signed in again
+    make(inputs).window().start(); // signed in again
     drops->report(DskDrop{{QStringLiteral("/tmp/a.txt")}});
     ASSERT_EQ(handed.size(), 1);
     EXPECT_EQ(handed.first().paths, QStringList{QStringLiteral("/tmp/a.txt")});
@@ -254,26 +254,26 @@ TEST_F(ShellStateTest, TheNextSessionsShellGetsTheDropsAfterASignOut)
 TEST_F(ShellStateTest, ShortcutBindingsLiveWhileTheShellIsShown)
 {
     DskDesktopShellState &shell = make();
-    shell.start();
+    shell.window().start();
     EXPECT_EQ(ports.shortcuts->bindings.size(), dskShortcutBindings().size());
-    shell.stop();
+    shell.window().stop();
     EXPECT_TRUE(ports.shortcuts->bindings.isEmpty());
 }
 
 TEST_F(ShellStateTest, ChromeStartsAfterTheFirstFrameOnlyWhileShown)
 {
     DskDesktopShellState &shell = make();
-    shell.start();
-    test::runTask(shell.afterFirstFrame());
+    shell.window().start();
+    test::runTask(shell.window().afterFirstFrame());
     EXPECT_TRUE(ring.lines().join(QLatin1Char('\n')).contains(QStringLiteral("shell-frame")));
     EXPECT_TRUE(ports.window->callLog().contains(QStringLiteral("attach")));
     EXPECT_TRUE(ports.singleInstance->held());
 
     ports = createDskPortsFor();
     DskDesktopShellState &gone = make();
-    gone.start();
-    gone.stop();
-    test::runTask(gone.afterFirstFrame());
+    gone.window().start();
+    gone.window().stop();
+    test::runTask(gone.window().afterFirstFrame());
     EXPECT_TRUE(ports.window->callLog().isEmpty());
 }
 
@@ -292,11 +292,11 @@ TEST_F(ShellStateTest, TrayActionsReachTheWindowPort)
     for (const Case &c : cases) {
         ports = createDskPortsFor();
         DskDesktopShellState &shell = make();
-        shell.start();
+        shell.window().start();
         Q_EMIT ports.tray->actionRaised(c.action);
         ASSERT_FALSE(ports.window->callLog().isEmpty());
         EXPECT_TRUE(ports.window->callLog().last().contains(c.lastWindowCall)) << ports.window->callLog().join(' ').toStdString();
-        shell.stop();
+        shell.window().stop();
     }
 }
 
