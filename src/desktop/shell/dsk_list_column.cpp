@@ -68,10 +68,10 @@ void DskRowList::refresh()
     if (!state_)
         return;
     QList<DskEntry> entries;
-    for (const DskListEntry &entry : state_->catalog())
+    for (const DskListEntry &entry : state_->list().catalog())
         entries.append(std::make_shared<const DskListEntry>(entry));
-    DskDesktopShellState *state = state_;
-    delegate_->setLook({state->highlightId(), [state](const DskListEntry &entry) { return state->rowMuted(entry); }});
+    DskShellList *list = &state_->list();
+    delegate_->setLook({list->highlightId(), [list](const DskListEntry &entry) { return list->rowMuted(entry); }});
     model_->setEntries(std::move(entries));
     viewport()->update();
 }
@@ -87,7 +87,7 @@ void DskRowList::mousePressEvent(QMouseEvent *event)
     if (!entry)
         return;
     const DskRowLayout layout = delegate_->layoutFor(visualRect(index), *entry);
-    state_->tapRow(*entry, layout.avatar.contains(event->position()));
+    state_->list().tapRow(*entry, layout.avatar.contains(event->position()));
 }
 
 void DskRowList::paintEvent(QPaintEvent *event)
@@ -100,7 +100,7 @@ void DskRowList::paintEvent(QPaintEvent *event)
 void DskRowList::contextMenuEvent(QContextMenuEvent *event)
 {
     const QModelIndex index = indexAt(event->pos());
-    if (!state_ || !index.isValid() || !state_->rowMenuAvailable())
+    if (!state_ || !index.isValid() || !state_->list().rowMenuAvailable())
         return;
     if (const DskEntry entry = index.data(DskConversationModel::EntryRole).value<DskEntry>())
         openRowMenu(*entry, event->globalPos());
@@ -138,7 +138,7 @@ void DskRowList::openRowMenu(const DskListEntry &entry, const QPoint &at)
             DskRowMenu::markDanger(action);
         connect(action, &QAction::triggered, this, [state, entry, choice] {
             if (state)
-                state->chooseRowMenu(entry, choice);
+                state->list().chooseRowMenu(entry, choice);
         });
     }
     menu->popup(at);
@@ -206,7 +206,7 @@ void DskListColumn::refresh()
 {
     if (!state_)
         return;
-    const DskPane pane = state_->pane();
+    const DskPane pane = state_->list().pane();
     light_ = pane == DskPane::messages || pane == DskPane::contacts || pane == DskPane::favorites;
     title_->setText(state_->search().searching() ? QStringLiteral("搜索") : dskPaneLabel(pane));
     cancel_->setVisible(state_->search().searching());
@@ -219,7 +219,7 @@ void DskListColumn::refresh()
     } else if (pane == DskPane::favorites || pane == DskPane::me || pane == DskPane::settings ||
                (pane == DskPane::contacts && inputs.contacts)) {
         showPaneList(pane);
-    } else if (state_->catalog().isEmpty()) {
+    } else if (state_->list().catalog().isEmpty()) {
         dropPaneList();
         const bool messagesBoard = pane == DskPane::messages && inputs.threads;
         placeholder_->setText(!messagesBoard ? QString()

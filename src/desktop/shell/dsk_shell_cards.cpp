@@ -4,8 +4,8 @@
 #include "desktop/panes/cards/dsk_person_card_state.h"
 #include "desktop/panes/cards/dsk_team_card_state.h"
 #include "desktop/shell/dsk_list_column_row.h"
+#include "desktop/shell/dsk_shell_list.h"
 #include "desktop/shell/dsk_shell_search.h"
-#include "desktop/shell/dsk_shell_state.h"
 #include "desktop/shell/dsk_shell_team_panel.h"
 
 #include <QPointer>
@@ -39,9 +39,9 @@ DskTeamSnapshot dskPlaceholderTeamSnapshot(const DskListEntry &row)
     return snapshot;
 }
 
-DskShellCards::DskShellCards(DskShellContext &context, DskDesktopShellState &shell, DskShellSearch &search,
+DskShellCards::DskShellCards(DskShellContext &context, DskShellList &list, DskShellSearch &search,
                              DskShellTeamPanel &teamPanel)
-    : context_(context), shell_(shell), search_(search), teamPanel_(teamPanel)
+    : context_(context), list_(list), search_(search), teamPanel_(teamPanel)
 {
     connect(&teamPanel, &DskShellTeamPanel::edited, this, &DskShellCards::takeTeamEdit);
 }
@@ -105,7 +105,7 @@ QCoro::Task<void> DskShellCards::messagePerson(DskPerson person)
     auto asked = action(std::move(person));
     const std::optional<QString> key = co_await asked;
     if (self && self->context_.shown() && key && !key->isEmpty())
-        self->shell_.openThread(*key);
+        self->list_.openThread(*key);
 }
 
 DskPersonCardActions DskShellCards::personCardActions(const DskPerson &person)
@@ -146,10 +146,10 @@ DskTeamCardActions DskShellCards::teamCardActions(const DskListEntry &row, const
     actions.pinned = row.pinned;
     actions.faces = dskSessionGroupFaces(row);
     actions.snapshot = snapshot;
-    QPointer<DskDesktopShellState> shell(&shell_);
-    actions.message = [shell, key = row.key] {
-        if (shell)
-            shell->openThread(key);
+    QPointer<DskShellList> list(&list_);
+    actions.message = [list, key = row.key] {
+        if (list)
+            list->openThread(key);
     };
     const bool open = inputs().threads && inputs().threads->selectedKey == row.key;
     if (!open || !inputs().teams)

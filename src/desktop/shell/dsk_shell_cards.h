@@ -9,8 +9,8 @@
 
 namespace orvane {
 
-class DskDesktopShellState;
 class DskPersonCardState;
+class DskShellList;
 class DskShellSearch;
 class DskShellTeamPanel;
 class DskTeamCardState;
@@ -36,9 +36,9 @@ class DskShellCards final : public QObject
 {
     Q_OBJECT
 public:
-    // A card's message action opens its conversation through the shell; showing a card leaves
+    // A card's message action opens its conversation through the list; showing a card leaves
     // the search box; a team card reads and manages the open team through the team panel.
-    DskShellCards(DskShellContext &context, DskDesktopShellState &shell, DskShellSearch &search,
+    DskShellCards(DskShellContext &context, DskShellList &list, DskShellSearch &search,
                   DskShellTeamPanel &teamPanel);
     ~DskShellCards() override;
 
@@ -85,7 +85,7 @@ private:
     void takeTeamEdit(const DskTeamSnapshot &snapshot);
 
     DskShellContext &context_;
-    DskDesktopShellState &shell_;
+    DskShellList &list_;
     DskShellSearch &search_;
     DskShellTeamPanel &teamPanel_;
     std::optional<DskPerson> stagePerson_;

@@ -2,14 +2,14 @@
 
 #include "desktop/shell/dsk_preview_catalog.h"
 #include "desktop/shell/dsk_shell_cards.h"
-#include "desktop/shell/dsk_shell_state.h"
+#include "desktop/shell/dsk_shell_list.h"
 
 #include <algorithm>
 
 namespace orvane {
 
-DskShellSearch::DskShellSearch(DskShellContext &context, DskDesktopShellState &shell, DskShellCards &cards)
-    : context_(context), shell_(shell), cards_(cards)
+DskShellSearch::DskShellSearch(DskShellContext &context, DskShellList &list, DskShellCards &cards)
+    : context_(context), list_(list), cards_(cards)
 {
 }
 
@@ -102,7 +102,7 @@ void DskShellSearch::activateHit(const DskSearchHit &hit)
             cards_.presentStagePerson(*hit.person);
         return;
     }
-    shell_.openThread(hit.id);
+    list_.openThread(hit.id);
 }
 
 void DskShellSearch::step(int delta, bool wrap)

@@ -9,8 +9,8 @@
 
 namespace orvane {
 
-class DskDesktopShellState;
 class DskShellCards;
+class DskShellList;
 
 // The search box's state: its focus, its text with the range an input method is still
 // composing, whether the search shows or its query only waits in the box (parked), the hit
@@ -20,8 +20,8 @@ class DskShellSearch final : public QObject
 {
     Q_OBJECT
 public:
-    // A hit opens its conversation through the shell or shows its card on the stage.
-    DskShellSearch(DskShellContext &context, DskDesktopShellState &shell, DskShellCards &cards);
+    // A hit opens its conversation through the list or shows its card on the stage.
+    DskShellSearch(DskShellContext &context, DskShellList &list, DskShellCards &cards);
 
     bool searching() const { return searching_; }
     bool parked() const { return parked_; }
@@ -62,7 +62,7 @@ private:
     const DskDesktopShell &inputs() const { return context_.inputs(); }
 
     DskShellContext &context_;
-    DskDesktopShellState &shell_;
+    DskShellList &list_;
     DskShellCards &cards_;
     bool searching_ = false;
     bool parked_ = false;

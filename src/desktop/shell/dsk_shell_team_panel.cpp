@@ -1,13 +1,13 @@
 #include "desktop/shell/dsk_shell_team_panel.h"
 
 #include "core/transport/errors.h"
-#include "desktop/shell/dsk_shell_state.h"
+#include "desktop/shell/dsk_shell_list.h"
 
 #include <QPointer>
 
 namespace orvane {
 
-DskShellTeamPanel::DskShellTeamPanel(DskShellContext &context, const DskDesktopShellState &list)
+DskShellTeamPanel::DskShellTeamPanel(DskShellContext &context, const DskShellList &list)
     : context_(context), list_(list)
 {
 }

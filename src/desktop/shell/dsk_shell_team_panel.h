@@ -11,7 +11,7 @@
 
 namespace orvane {
 
-class DskDesktopShellState;
+class DskShellList;
 
 // The team panel beside the open team conversation: whether it is open, the snapshot it loaded
 // or its error, and the team board's operations that change what it shows. An answer that
@@ -23,7 +23,7 @@ public:
     static inline const QString kTeamLoadFailed = QStringLiteral("群资料没有加载出来");
 
     // The list tells which conversation the panel opens for.
-    DskShellTeamPanel(DskShellContext &context, const DskDesktopShellState &list);
+    DskShellTeamPanel(DskShellContext &context, const DskShellList &list);
 
     bool isOpen() const { return open_; }
     bool loading() const { return loading_; }
@@ -59,7 +59,7 @@ private:
     const DskDesktopShell &inputs() const { return context_.inputs(); }
 
     DskShellContext &context_;
-    const DskDesktopShellState &list_;
+    const DskShellList &list_;
     bool open_ = false;
     bool loading_ = false;
     int generation_ = 0;

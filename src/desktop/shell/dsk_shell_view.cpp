@@ -115,7 +115,7 @@ DskDesktopShellView::DskDesktopShellView(DskDesktopShell inputs, DskShellDeps de
     rail_ = new DskRail(state_.get());
     list_ = new DskListColumn(state_.get());
     DskDesktopShellState *state = state_.get();
-    splitter_ = new DskShellSplitter([this, state](double dx) { state->dragSplitter(dx, width()); });
+    splitter_ = new DskShellSplitter([this, state](double dx) { state->list().dragSplitter(dx, width()); });
     stage_ = new DskStage(state, Brand::current().displayName);
     row->addWidget(rail_);
     row->addWidget(list_);
@@ -200,7 +200,7 @@ DskDesktopShellView::~DskDesktopShellView()
 void DskDesktopShellView::hostStage()
 {
     // The drop overlay names the open conversation, so the stage is hosted again when it changes.
-    const std::optional<DskListEntry> selected = state_->selected();
+    const std::optional<DskListEntry> selected = state_->list().selected();
     const QString label = selected ? selected->title : QString();
     if (stageHost_ && label == stageLabel_)
         return;
@@ -234,8 +234,8 @@ void DskDesktopShellView::rebuild()
 
 void DskDesktopShellView::placeColumn()
 {
-    const double width = this->width() > 0 ? this->width() : state_->lastSize().width();
-    list_->setFixedWidth(int(state_->listWidthIn(width)));
+    const double width = this->width() > 0 ? this->width() : state_->list().lastSize().width();
+    list_->setFixedWidth(int(state_->list().listWidthIn(width)));
 }
 
 void DskDesktopShellView::showEvent(QShowEvent *event)
@@ -259,7 +259,7 @@ void DskDesktopShellView::showEvent(QShowEvent *event)
 void DskDesktopShellView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    state_->noteLayoutSize(QSizeF(size()));
+    state_->list().noteLayoutSize(QSizeF(size()));
     placeColumn();
 }
 

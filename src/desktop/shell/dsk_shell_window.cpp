@@ -1,14 +1,14 @@
 #include "desktop/shell/dsk_shell_window.h"
 
 #include "desktop/boot/boot_trace.h"
-#include "desktop/shell/dsk_shell_state.h"
+#include "desktop/shell/dsk_shell_list.h"
 #include "desktop/window/dsk_window_chrome.h"
 
 #include <QPointer>
 
 namespace orvane {
 
-DskShellWindow::DskShellWindow(DskShellContext &context, DskDesktopShellState &list, DskShellSearch &search,
+DskShellWindow::DskShellWindow(DskShellContext &context, DskShellList &list, DskShellSearch &search,
                                DskShellCards &cards)
     : context_(context), list_(list), search_(search), cards_(cards)
 {

@@ -10,8 +10,8 @@
 
 namespace orvane {
 
-class DskDesktopShellState;
 class DskShellCards;
+class DskShellList;
 class DskShellSearch;
 
 // What one Esc press closes.
@@ -24,7 +24,7 @@ class DskShellWindow final : public QObject
 {
     Q_OBJECT
 public:
-    DskShellWindow(DskShellContext &context, DskDesktopShellState &list, DskShellSearch &search, DskShellCards &cards);
+    DskShellWindow(DskShellContext &context, DskShellList &list, DskShellSearch &search, DskShellCards &cards);
 
     // Shown: trace, shortcut bindings, drop and tray listeners, frame listener, rail profile.
     void start();
@@ -72,7 +72,7 @@ private:
     std::function<bool()> stillShown();
 
     DskShellContext &context_;
-    DskDesktopShellState &list_;
+    DskShellList &list_;
     DskShellSearch &search_;
     DskShellCards &cards_;
     QList<QMetaObject::Connection> subscriptions_;

@@ -1,6 +1,6 @@
 #include "desktop/shell/dsk_shell_cards.h"
+#include "desktop/shell/dsk_shell_list.h"
 #include "desktop/shell/dsk_shell_search.h"
-#include "desktop/shell/dsk_shell_state.h"
 #include "desktop/shell/dsk_shell_window.h"
 
 namespace orvane {

@@ -282,8 +282,8 @@ QWidget *DskStage::buildBody()
 {
     DskDesktopShellState &state = *state_;
     const DskDesktopShell &inputs = state.inputs();
-    const DskPane pane = state.pane();
-    const std::optional<DskListEntry> selected = state.selected();
+    const DskPane pane = state.list().pane();
+    const std::optional<DskListEntry> selected = state.list().selected();
     if (state.search().searching() && !state.cards().stageCardShown())
         return searchStage();
     if (QWidget *card = dskStageCard(state.cards()))

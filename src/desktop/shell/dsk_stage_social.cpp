@@ -59,7 +59,7 @@ DskContactListInputs dskStageContactInputs(DskDesktopShellState &state)
 
 DskKeptPage dskSocialStage(DskDesktopShellState &state)
 {
-    const std::optional<QString> section = state.socialSection();
+    const std::optional<QString> section = state.list().socialSection();
     const DskSocialBodyKind kind = dskSocialBodyKind(section);
     const DskDesktopShell &inputs = state.inputs();
     // A moments board or a notices page that comes later makes a new body: a kept one could
@@ -132,10 +132,10 @@ DskKeptPage dskSocialPaneList(DskDesktopShellState &state)
                 DskSocialCounts counts;
                 counts.moments = moments;
                 auto *rail = new DskSocialRail(
-                    SkinPalette::snow(), guard->socialSection(),
+                    SkinPalette::snow(), guard->list().socialSection(),
                     [guard](const QString &id) {
                         if (guard)
-                            guard->chooseSocialSection(id);
+                            guard->list().chooseSocialSection(id);
                     },
                     counts);
                 moments->setParent(rail);
@@ -143,7 +143,7 @@ DskKeptPage dskSocialPaneList(DskDesktopShellState &state)
             },
             [guard](QWidget *page) {
                 if (auto *rail = dynamic_cast<DskSocialRail *>(page); rail && guard)
-                    rail->setChosen(guard->socialSection());
+                    rail->setChosen(guard->list().socialSection());
             }};
 }
 

@@ -77,7 +77,7 @@ DskTeamPanelInputs dskStagePanelInputs(DskDesktopShellState &state, const DskLis
     inputs.team = panel.snapshot();
     inputs.loading = panel.loading();
     inputs.error = panel.error();
-    inputs.muted = state.rowMuted(row);
+    inputs.muted = state.list().rowMuted(row);
     const DskTeamBoard &board = *state.inputs().teams;
     QPointer<DskShellTeamPanel> self(&panel);
     QPointer<DskShellCards> cards(&state.cards());
@@ -139,9 +139,9 @@ DskTeamPanelInputs dskStagePanelInputs(DskDesktopShellState &state, const DskLis
 
 DskKeptPage DskStage::conversationPage()
 {
-    const DskDesktopShellState &state = *state_;
-    const std::optional<DskListEntry> row = state.selected();
-    if (state.pane() != DskPane::messages || !row || !state.inputs().threads)
+    DskDesktopShellState &state = *state_;
+    const std::optional<DskListEntry> row = state.list().selected();
+    if (state.list().pane() != DskPane::messages || !row || !state.inputs().threads)
         return {};
     QPointer<DskStage> self(this);
     return {QStringLiteral("conversation:") + row->key, [self] { return self ? self->conversationView() : nullptr; },
@@ -161,10 +161,10 @@ QWidget *DskStage::conversationView()
 void DskStage::updateConversation(QWidget *body)
 {
     auto *page = dynamic_cast<DskConversationPage *>(body);
-    if (!page || !state_ || !state_->selected())
+    if (!page || !state_ || !state_->list().selected())
         return;
     DskDesktopShellState &state = *state_;
-    const DskListEntry row = *state.selected();
+    const DskListEntry row = *state.list().selected();
     const bool teamButton = row.isTeam && state.inputs().teams.has_value();
     if (!page->head || page->headRow != row || page->headTeamButton != teamButton) {
         page->retire(page->head);

@@ -175,7 +175,7 @@ TEST_F(ShellSearchTest, APaneChangeParksTheQueryAndFocusingTheBoxBringsSearchBac
     make();
     state->search().onFocus(true);
     state->search().onEdited(QStringLiteral("花"));
-    state->selectPane(DskPane::contacts);
+    state->list().selectPane(DskPane::contacts);
     EXPECT_FALSE(state->search().searching());
     EXPECT_FALSE(state->search().focused());
     EXPECT_EQ(state->search().text(), QStringLiteral("花"));
@@ -242,7 +242,7 @@ TEST_F(ShellSearchTest, EnterIsTheShellsOnlyWithoutAThreadBoard)
     state->search().onEdited(QStringLiteral("林晓"));
     EXPECT_TRUE(key(Qt::Key_Enter)); // the keypad's Enter: opens the first hit
     EXPECT_FALSE(state->search().searching());
-    EXPECT_EQ(state->localSelection(), QStringLiteral("preview-lin-xiao"));
+    EXPECT_EQ(state->list().localSelection(), QStringLiteral("preview-lin-xiao"));
     EXPECT_EQ(state->window().onEnter(false), dskDecideEnter(false));
 }
 

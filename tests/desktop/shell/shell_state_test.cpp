@@ -82,17 +82,17 @@ TEST_F(ShellStateTest, FreshShellShowsMessagesAndKeepsTheRailNameUntilTheProfile
     DskDesktopShell inputs;
     inputs.settings = settings;
     DskDesktopShellState &shell = make(inputs);
-    EXPECT_EQ(shell.pane(), DskPane::messages);
-    EXPECT_EQ(shell.listWidthIn(1024), 280);
-    EXPECT_EQ(shell.listWidthIn(500), dskClampListWidth(280, 500));
-    EXPECT_LT(shell.listWidthIn(500), 280);
+    EXPECT_EQ(shell.list().pane(), DskPane::messages);
+    EXPECT_EQ(shell.list().listWidthIn(1024), 280);
+    EXPECT_EQ(shell.list().listWidthIn(500), dskClampListWidth(280, 500));
+    EXPECT_LT(shell.list().listWidthIn(500), 280);
 
     shell.window().start();
-    EXPECT_TRUE(shell.navFaceRequested());
-    EXPECT_EQ(shell.navName(), QStringLiteral("欧"));
+    EXPECT_TRUE(shell.list().navFaceRequested());
+    EXPECT_EQ(shell.list().navName(), QStringLiteral("欧"));
     pass(1000ms);
-    EXPECT_EQ(shell.navName(), QStringLiteral("林晓"));
-    EXPECT_EQ(shell.navAvatarUrl(), std::nullopt);
+    EXPECT_EQ(shell.list().navName(), QStringLiteral("林晓"));
+    EXPECT_EQ(shell.list().navAvatarUrl(), std::nullopt);
     EXPECT_TRUE(ring.lines().join(QLatin1Char('\n')).contains(QStringLiteral("shell")));
 }
 
@@ -111,28 +111,28 @@ TEST_F(ShellStateTest, ProfileArrivingAfterTheShellIsGoneChangesNothing)
     shell.window().start();
     shell.window().stop();
     pass(1000ms);
-    EXPECT_EQ(shell.navName(), QStringLiteral("欧"));
+    EXPECT_EQ(shell.list().navName(), QStringLiteral("欧"));
 }
 
 TEST_F(ShellStateTest, PageChangedOnlyOnARealPaneChange)
 {
     DskDesktopShellState &shell = make();
-    shell.selectPane(DskPane::messages);
+    shell.list().selectPane(DskPane::messages);
     EXPECT_EQ(pageNotices, 0);
-    shell.selectPane(DskPane::contacts);
+    shell.list().selectPane(DskPane::contacts);
     EXPECT_EQ(pageNotices, 1);
-    shell.selectPane(DskPane::contacts);
+    shell.list().selectPane(DskPane::contacts);
     EXPECT_EQ(pageNotices, 1);
-    shell.openSettings();
-    shell.openSettings();
+    shell.list().openSettings();
+    shell.list().openSettings();
     EXPECT_EQ(pageNotices, 2);
-    shell.openVersion();
-    shell.openVersion();
+    shell.list().openVersion();
+    shell.list().openVersion();
     EXPECT_EQ(pageNotices, 3);
-    EXPECT_EQ(shell.meSection(), QStringLiteral("about"));
-    shell.selectPane(DskPane::me); // the me home, same pane: no notice
+    EXPECT_EQ(shell.list().meSection(), QStringLiteral("about"));
+    shell.list().selectPane(DskPane::me); // the me home, same pane: no notice
     EXPECT_EQ(pageNotices, 3);
-    EXPECT_EQ(shell.meSection(), std::nullopt);
+    EXPECT_EQ(shell.list().meSection(), std::nullopt);
 }
 
 TEST_F(ShellStateTest, FriendRequestCounterOpensTheNewFriendsPaneOnlyWhenItChanges)
@@ -144,26 +144,26 @@ TEST_F(ShellStateTest, FriendRequestCounterOpensTheNewFriendsPaneOnlyWhenItChang
 
     inputs.friendRequestOpens = 1;
     shell.setInputs(inputs);
-    EXPECT_EQ(shell.pane(), DskPane::contacts);
-    EXPECT_TRUE(shell.showNewFriends());
+    EXPECT_EQ(shell.list().pane(), DskPane::contacts);
+    EXPECT_TRUE(shell.list().showNewFriends());
 
-    shell.selectPane(DskPane::messages);
-    EXPECT_FALSE(shell.showNewFriends());
+    shell.list().selectPane(DskPane::messages);
+    EXPECT_FALSE(shell.list().showNewFriends());
     shell.setInputs(inputs); // unchanged counter
-    EXPECT_EQ(shell.pane(), DskPane::messages);
+    EXPECT_EQ(shell.list().pane(), DskPane::messages);
 
     inputs.friendRequestOpens = 0; // stored, not acted upon
     shell.setInputs(inputs);
-    EXPECT_EQ(shell.pane(), DskPane::messages);
+    EXPECT_EQ(shell.list().pane(), DskPane::messages);
     inputs.friendRequestOpens = 1;
     shell.setInputs(inputs);
-    EXPECT_EQ(shell.pane(), DskPane::contacts);
+    EXPECT_EQ(shell.list().pane(), DskPane::contacts);
 
     inputs.newFriendsBuilder = nullptr; // nothing to show: the counter is only stored
-    shell.selectPane(DskPane::messages);
+    shell.list().selectPane(DskPane::messages);
     inputs.friendRequestOpens = 2;
     shell.setInputs(inputs);
-    EXPECT_EQ(shell.pane(), DskPane::messages);
+    EXPECT_EQ(shell.list().pane(), DskPane::messages);
 }
 
 TEST_F(ShellStateTest, TeamPanelClosesWhenTheSelectionChangesAndDropsStaleLoads)
@@ -209,14 +209,14 @@ TEST_F(ShellStateTest, SplitterStaysClampedAndTurnsBackAtOnce)
     DskDesktopShellState &shell = make();
     const double upper = dskClampListWidth(1e9, 1024);
     const double lower = dskClampListWidth(-1e9, 1024);
-    shell.dragSplitter(5000, 1024);
-    EXPECT_EQ(shell.wantedListWidth(), upper);
-    shell.dragSplitter(-10, 1024); // no slack built up past the bound
-    EXPECT_EQ(shell.wantedListWidth(), upper - 10);
-    shell.dragSplitter(-5000, 1024);
-    EXPECT_EQ(shell.listWidthIn(1024), lower);
-    shell.dragSplitter(4, 1024);
-    EXPECT_EQ(shell.wantedListWidth(), lower + 4);
+    shell.list().dragSplitter(5000, 1024);
+    EXPECT_EQ(shell.list().wantedListWidth(), upper);
+    shell.list().dragSplitter(-10, 1024); // no slack built up past the bound
+    EXPECT_EQ(shell.list().wantedListWidth(), upper - 10);
+    shell.list().dragSplitter(-5000, 1024);
+    EXPECT_EQ(shell.list().listWidthIn(1024), lower);
+    shell.list().dragSplitter(4, 1024);
+    EXPECT_EQ(shell.list().wantedListWidth(), lower + 4);
 }
 
 TEST_F(ShellStateTest, DropsWithoutPathsAreIgnored)
@@ -315,9 +315,9 @@ TEST_F(ShellStateTest, DoubleClickWithinHalfASecondPopsTheRowOut)
         DskDesktopShell inputs;
         inputs.threads = threads(std::nullopt);
         DskDesktopShellState &shell = make(inputs);
-        shell.tapRow(shellRow(QStringLiteral("p:2")));
+        shell.list().tapRow(shellRow(QStringLiteral("p:2")));
         pass(c.gap);
-        shell.tapRow(shellRow(c.sameRow ? QStringLiteral("p:2") : QStringLiteral("t:1")));
+        shell.list().tapRow(shellRow(c.sameRow ? QStringLiteral("p:2") : QStringLiteral("t:1")));
         EXPECT_EQ(menus.contains(QStringLiteral("p:2 DskThreadMenu.popout")) ||
                       menus.contains(QStringLiteral("t:1 DskThreadMenu.popout")),
                   c.popsOut)
@@ -329,15 +329,15 @@ TEST_F(ShellStateTest, DoubleClickWithinHalfASecondPopsTheRowOut)
 TEST_F(ShellStateTest, PreviewShellKeepsSelectionAndMuteMarksToItself)
 {
     DskDesktopShellState &shell = make();
-    const DskListEntry first = shell.catalog().first();
-    shell.tapRow(first);
-    EXPECT_EQ(shell.highlightId(), first.key);
-    ASSERT_TRUE(shell.selected());
-    EXPECT_FALSE(shell.rowMenuAvailable());
-    shell.toggleMute();
-    EXPECT_TRUE(shell.rowMuted(first));
-    shell.toggleMute();
-    EXPECT_FALSE(shell.rowMuted(first));
+    const DskListEntry first = shell.list().catalog().first();
+    shell.list().tapRow(first);
+    EXPECT_EQ(shell.list().highlightId(), first.key);
+    ASSERT_TRUE(shell.list().selected());
+    EXPECT_FALSE(shell.list().rowMenuAvailable());
+    shell.list().toggleMute();
+    EXPECT_TRUE(shell.list().rowMuted(first));
+    shell.list().toggleMute();
+    EXPECT_FALSE(shell.list().rowMuted(first));
 }
 
 } // namespace

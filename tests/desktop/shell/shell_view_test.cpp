@@ -383,7 +383,7 @@ TEST_F(ShellViewTest, Shots)
     QCoreApplication::processEvents();
     EXPECT_TRUE(test::shotShowsContent(*view, QStringLiteral("shell-search.png")));
     view->state().search().clear();
-    view->state().openVersion();
+    view->state().list().openVersion();
     QCoreApplication::processEvents();
     EXPECT_TRUE(test::shotShowsContent(*view, QStringLiteral("shell-about.png")));
     view.reset();
@@ -419,7 +419,7 @@ TEST_F(ShellViewTest, TheNewFriendsPaneIsMadeOncePerVisitNotOnEveryRefresh)
     EXPECT_EQ(made, 1);
     EXPECT_TRUE(page);
 
-    view->state().selectPane(DskPane::messages);
+    view->state().list().selectPane(DskPane::messages);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(page);
     inputs.friendRequestOpens = 2;

@@ -223,7 +223,7 @@ protected:
         view = std::make_unique<DskDesktopShellView>(inputs(rows()));
         view->resize(1024, 620);
         view->show();
-        view->state().selectPane(DskPane::favorites);
+        view->state().list().selectPane(DskPane::favorites);
         socialPump();
         return *view;
     }
@@ -253,7 +253,7 @@ TEST_F(SocialShellTest, NoEntryShowsTheHomeLabelAndTheRailSwitchesTheBody)
 
     QTest::mouseClick(rail->row(QStringLiteral("notices")), Qt::LeftButton);
     socialPump();
-    EXPECT_EQ(shell.state().socialSection(), QStringLiteral("notices"));
+    EXPECT_EQ(shell.state().list().socialSection(), QStringLiteral("notices"));
     EXPECT_EQ(shell.findChild<DskSocialRail *>(), rail);
     EXPECT_TRUE(rail->row(QStringLiteral("notices"))->chosen());
     ASSERT_TRUE(body());
@@ -263,7 +263,7 @@ TEST_F(SocialShellTest, NoEntryShowsTheHomeLabelAndTheRailSwitchesTheBody)
 TEST_F(SocialShellTest, TeamClickOpensItsCardAndOtherKeysDoNothing)
 {
     DskDesktopShellView &shell = show();
-    shell.state().chooseSocialSection(QStringLiteral("teams"));
+    shell.state().list().chooseSocialSection(QStringLiteral("teams"));
     socialPump();
     ASSERT_TRUE(body());
     DskSocialTeams *teams = body()->teams();
@@ -286,7 +286,7 @@ TEST_F(SocialShellTest, TeamClickOpensItsCardAndOtherKeysDoNothing)
 TEST_F(SocialShellTest, SearchTextSurvivesReloadsButNotAnotherEntry)
 {
     DskDesktopShellView &shell = show();
-    shell.state().chooseSocialSection(QStringLiteral("teams"));
+    shell.state().list().chooseSocialSection(QStringLiteral("teams"));
     socialPump();
     DskSocialBody *first = body();
     ASSERT_TRUE(first && first->teams());
@@ -299,8 +299,8 @@ TEST_F(SocialShellTest, SearchTextSurvivesReloadsButNotAnotherEntry)
     EXPECT_EQ(first->teams()->search()->text(), QStringLiteral("产品"));
     EXPECT_EQ(first->teams()->shown()->rowCount(), 2);
 
-    shell.state().chooseSocialSection(QStringLiteral("moments"));
-    shell.state().chooseSocialSection(QStringLiteral("teams"));
+    shell.state().list().chooseSocialSection(QStringLiteral("moments"));
+    shell.state().list().chooseSocialSection(QStringLiteral("teams"));
     socialPump();
     ASSERT_TRUE(body() && body()->teams());
     EXPECT_TRUE(body()->teams()->search()->text().isEmpty());
