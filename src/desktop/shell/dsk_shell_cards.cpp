@@ -173,7 +173,11 @@ void DskShellCards::presentStagePerson(const DskPerson &person, std::optional<bo
     DskPerson shown = person;
     shown.hasSession = hasSession.value_or(personHasSession(person));
     search_.dropFocus();
+    // A person card that follows a person card stays one card: the card itself tells whether
+    // it starts over (another person) or keeps what was changed on it (the same one).
+    std::unique_ptr<DskPersonCardState> card = std::move(personCard_);
     dropStageCard();
+    personCard_ = std::move(card);
     stagePerson_ = shown;
     Q_EMIT changed();
 }
@@ -209,6 +213,8 @@ void DskShellCards::dropStageCard()
     stagePerson_.reset();
     stageTeamRow_.reset();
     stageTeamSnapshot_.reset();
+    personCard_.reset();
+    teamCard_.reset();
 }
 
 void DskShellCards::clearStageCard()
@@ -221,10 +227,8 @@ void DskShellCards::clearStageCard()
 
 DskStageCardState<DskPersonCardState> DskShellCards::stagePersonCard()
 {
-    if (!stagePerson_) {
-        personCard_.reset();
+    if (!stagePerson_)
         return {};
-    }
     const bool made = !personCard_;
     if (made)
         personCard_ = std::make_unique<DskPersonCardState>();
@@ -235,15 +239,11 @@ DskStageCardState<DskPersonCardState> DskShellCards::stagePersonCard()
 
 DskStageCardState<DskTeamCardState> DskShellCards::stageTeamCard()
 {
-    if (teamCard_ && (!stageTeamRow_ || teamCardGeneration_ != stageGeneration_))
-        teamCard_.reset();
     if (!stageTeamRow_)
         return {};
     const bool made = !teamCard_;
-    if (made) {
+    if (made)
         teamCard_ = std::make_unique<DskTeamCardState>();
-        teamCardGeneration_ = stageGeneration_;
-    }
     const DskListEntry row = *stageTeamRow_;
     teamCard_->present(teamCardActions(row, stageTeamSnapshot_.value_or(dskPlaceholderTeamSnapshot(row))));
     return {teamCard_.get(), made};

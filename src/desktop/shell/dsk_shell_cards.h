@@ -53,9 +53,9 @@ public:
     void clearStageCard();
     // Takes the card off the stage without telling the view: the caller's own change does.
     void dropStageCard();
-    // The states of the stage's cards. The stage asks for them each time it builds the card;
-    // a state goes when its card has left the stage, a team card's also when another team card
-    // was presented.
+    // The states of the stage's cards, made when the stage first asks and handed the card's
+    // current actions on every ask. A state goes as soon as its card leaves the stage, a team
+    // card's also when another team card is presented.
     DskStageCardState<DskPersonCardState> stagePersonCard();
     DskStageCardState<DskTeamCardState> stageTeamCard();
 
@@ -94,7 +94,6 @@ private:
     int stageGeneration_ = 0;
     std::unique_ptr<DskPersonCardState> personCard_;
     std::unique_ptr<DskTeamCardState> teamCard_;
-    int teamCardGeneration_ = 0;
     bool cardOpen_ = false;
 };
 

@@ -2,6 +2,7 @@
 #include "desktop/shell/dsk_list_column.h"
 #include "desktop/shell/dsk_search_box.h"
 #include "desktop/shell/dsk_shell_view.h"
+#include "ui/kit/dsk_switch.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -151,6 +152,32 @@ TEST_F(CardsPersonTest, EscOnAStageCardClosesItAndKeepsTheSearch)
     EXPECT_TRUE(view->state().search().searching());
     EXPECT_EQ(view->state().search().query(), QStringLiteral("林"));
     EXPECT_TRUE(find(QStringLiteral("dsk-search-list")));
+}
+
+TEST_F(CardsPersonTest, ACardClosedOverTheSearchOpensAfreshAndTakesTheFocusAgain)
+{
+    show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->state().search().onFocus(true);
+    view->listColumn()->searchBox()->field()->setText(QStringLiteral("林"));
+    view->state().cards().presentStagePerson(cardsLin());
+    cardsPump();
+    auto *sound = find<DskSwitch>(QStringLiteral("dsk-card-sound"));
+    ASSERT_TRUE(sound);
+    EXPECT_TRUE(sound->value());
+    cardsClick(sound);
+    EXPECT_FALSE(find<DskSwitch>(QStringLiteral("dsk-card-sound"))->value());
+    QTest::keyClick(find(QStringLiteral("dsk-person-card")), Qt::Key_Escape);
+    cardsPump();
+    ASSERT_TRUE(find(QStringLiteral("dsk-search-list"))); // the stage shows the hits, not the card
+
+    view->state().cards().presentStagePerson(cardsLin());
+    cardsPump();
+    QWidget *card = find(QStringLiteral("dsk-person-card"));
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->hasFocus());
+    EXPECT_TRUE(find<DskSwitch>(QStringLiteral("dsk-card-sound"))->value());
 }
 
 TEST_F(CardsPersonTest, TheThreadHeadOpensThePeersCardOverTheWindow)

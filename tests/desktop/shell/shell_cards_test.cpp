@@ -269,6 +269,24 @@ TEST_F(ShellCardsTest, StageCardStatesOutliveRebuildsAndGoWithTheirCard)
     EXPECT_FALSE(cards.stageTeamCard().state);
 }
 
+TEST_F(ShellCardsTest, AStageCardsStateGoesAsSoonAsTheCardLeavesTheStage)
+{
+    make();
+    DskShellCards &cards = state->cards();
+    const DskPerson zhou = cardPersonOf(QStringLiteral("zhou"), QStringLiteral("周明"));
+    cards.presentStagePerson(zhou);
+    const QPointer<DskPersonCardState> shown(cards.stagePersonCard().state);
+    ASSERT_TRUE(shown);
+    shown->flip(DskCardSwitch::sound, false);
+    // The stage may next show a page it keeps and never ask for the card again.
+    cards.clearStageCard();
+    EXPECT_FALSE(shown);
+    cards.presentStagePerson(zhou);
+    const DskStageCardState<DskPersonCardState> again = cards.stagePersonCard();
+    EXPECT_TRUE(again.fresh);
+    EXPECT_TRUE(again.state->switches().values[int(DskCardSwitch::sound)]);
+}
+
 TEST_F(ShellCardsTest, PanelReloadsAfterAMemberActionAndClosesAfterLeaving)
 {
     make(QStringLiteral("t:team1"));
