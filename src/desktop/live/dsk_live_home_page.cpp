@@ -65,7 +65,7 @@ DskLiveHomePage::DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps, QW
         // A row popped out opens through the engine's bundle, or the shell's own without one.
         homeDeps.openWindow = [this](QString windowId, QString title) {
             const std::optional<DskPorts> bundle = ports();
-            const DskPorts &used = bundle ? *bundle : shell_->state().ports();
+            const DskPorts &used = bundle ? *bundle : shell_->state().window().ports();
             return used.window->open(std::move(windowId), std::move(title));
         };
     }
@@ -101,14 +101,14 @@ DskLiveHomePage::DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps, QW
         if (home)
             home->onActivity(activity);
     };
-    chatDeps.openPerson = [this](DskPerson person) { shell_->state().openBareCard(std::move(person)); };
+    chatDeps.openPerson = [this](DskPerson person) { shell_->state().cards().openBareCard(std::move(person)); };
     chatDeps.openTeam = [this](const QString &teamId, const QString &name) {
         DskListEntry row;
         row.key = QStringLiteral("t:") + teamId;
         row.peerId = teamId;
         row.title = name;
         row.isTeam = true;
-        shell_->state().openRowCard(row);
+        shell_->state().cards().openRowCard(row);
     };
     chatDeps.face = [home = QPointer<DskLiveHome>(home_)](const std::optional<QString> &path) {
         return home ? home->face(path) : std::nullopt;

@@ -4,7 +4,7 @@
 #include "desktop/live/dsk_friend_requests.h"
 #include "desktop/live/dsk_live_home.h"
 #include "desktop/live/dsk_live_settings.h"
-#include "desktop/shell/dsk_shell_state.h"
+#include "desktop/shell/dsk_shell_context.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

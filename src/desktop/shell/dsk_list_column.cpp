@@ -68,10 +68,10 @@ void DskRowList::refresh()
     if (!state_)
         return;
     QList<DskEntry> entries;
-    for (const DskListEntry &entry : state_->catalog())
+    for (const DskListEntry &entry : state_->list().catalog())
         entries.append(std::make_shared<const DskListEntry>(entry));
-    DskDesktopShellState *state = state_;
-    delegate_->setLook({state->highlightId(), [state](const DskListEntry &entry) { return state->rowMuted(entry); }});
+    DskShellList *list = &state_->list();
+    delegate_->setLook({list->highlightId(), [list](const DskListEntry &entry) { return list->rowMuted(entry); }});
     model_->setEntries(std::move(entries));
     viewport()->update();
 }
@@ -87,20 +87,20 @@ void DskRowList::mousePressEvent(QMouseEvent *event)
     if (!entry)
         return;
     const DskRowLayout layout = delegate_->layoutFor(visualRect(index), *entry);
-    state_->tapRow(*entry, layout.avatar.contains(event->position()));
+    state_->list().tapRow(*entry, layout.avatar.contains(event->position()));
 }
 
 void DskRowList::paintEvent(QPaintEvent *event)
 {
     QListView::paintEvent(event);
     if (state_ && isVisible())
-        state_->noteRowsPainted(model_->rowCount());
+        state_->window().noteRowsPainted(model_->rowCount());
 }
 
 void DskRowList::contextMenuEvent(QContextMenuEvent *event)
 {
     const QModelIndex index = indexAt(event->pos());
-    if (!state_ || !index.isValid() || !state_->rowMenuAvailable())
+    if (!state_ || !index.isValid() || !state_->list().rowMenuAvailable())
         return;
     if (const DskEntry entry = index.data(DskConversationModel::EntryRole).value<DskEntry>())
         openRowMenu(*entry, event->globalPos());
@@ -138,7 +138,7 @@ void DskRowList::openRowMenu(const DskListEntry &entry, const QPoint &at)
             DskRowMenu::markDanger(action);
         connect(action, &QAction::triggered, this, [state, entry, choice] {
             if (state)
-                state->chooseRowMenu(entry, choice);
+                state->list().chooseRowMenu(entry, choice);
         });
     }
     menu->popup(at);
@@ -160,11 +160,11 @@ DskListColumn::DskListColumn(DskDesktopShellState *state, QWidget *parent) : QWi
     title_->setFont(bold);
     stripRow->addWidget(title_);
     stripRow->addStretch();
-    auto window = state->ports().window;
+    auto window = state->window().ports().window;
     QPointer<DskDesktopShellState> guard(state);
     auto *drag = dskWindowDragArea(window, strip, [guard] {
         if (guard)
-            guard->toggleMaximize();
+            guard->window().toggleMaximize();
     });
     drag->setFixedHeight(kCaptionBarHeight);
     column->addWidget(drag);
@@ -173,7 +173,7 @@ DskListColumn::DskListColumn(DskDesktopShellState *state, QWidget *parent) : QWi
     auto *searchLine = new QHBoxLayout(searchRow);
     searchLine->setContentsMargins(12, 8, 12, 8);
     searchLine->setSpacing(8);
-    search_ = new DskSearchBox(state, searchRow);
+    search_ = new DskSearchBox(&state->search(), searchRow);
     searchLine->addWidget(search_, 1);
     cancel_ = new QPushButton(QStringLiteral("取消"), searchRow);
     cancel_->setObjectName(QStringLiteral("dsk-search-cancel"));
@@ -182,7 +182,7 @@ DskListColumn::DskListColumn(DskDesktopShellState *state, QWidget *parent) : QWi
     cancel_->setStyleSheet(QStringLiteral("QPushButton{border:0;color:#576B95;font-size:13px;padding:0 2px}"));
     connect(cancel_, &QPushButton::clicked, this, [guard] {
         if (guard)
-            guard->clearSearch();
+            guard->search().clear();
     });
     searchLine->addWidget(cancel_);
     column->addWidget(searchRow);
@@ -206,20 +206,20 @@ void DskListColumn::refresh()
 {
     if (!state_)
         return;
-    const DskPane pane = state_->pane();
+    const DskPane pane = state_->list().pane();
     light_ = pane == DskPane::messages || pane == DskPane::contacts || pane == DskPane::favorites;
-    title_->setText(state_->searching() ? QStringLiteral("搜索") : dskPaneLabel(pane));
-    cancel_->setVisible(state_->searching());
+    title_->setText(state_->search().searching() ? QStringLiteral("搜索") : dskPaneLabel(pane));
+    cancel_->setVisible(state_->search().searching());
     search_->field()->follow();
     dskSetTextColour(title_, light_ ? 0xFF191919 : 0xFFDFDFDF);
     const DskDesktopShell &inputs = state_->inputs();
-    if (state_->searching()) {
+    if (state_->search().searching()) {
         paneBody_->clear();
         body_->setCurrentWidget(paneBody_);
     } else if (pane == DskPane::favorites || pane == DskPane::me || pane == DskPane::settings ||
                (pane == DskPane::contacts && inputs.contacts)) {
         showPaneList(pane);
-    } else if (state_->catalog().isEmpty()) {
+    } else if (state_->list().catalog().isEmpty()) {
         dropPaneList();
         const bool messagesBoard = pane == DskPane::messages && inputs.threads;
         placeholder_->setText(!messagesBoard ? QString()

@@ -151,16 +151,16 @@ DskRail::DskRail(DskDesktopShellState *state, QWidget *parent) : QWidget(parent)
     column->setSpacing(0);
     QPointer<DskDesktopShellState> guard(state);
     auto *strip = new QWidget;
-    auto *drag = dskWindowDragArea(state->ports().window, strip, [guard] {
+    auto *drag = dskWindowDragArea(state->window().ports().window, strip, [guard] {
         if (guard)
-            guard->toggleMaximize();
+            guard->window().toggleMaximize();
     });
     drag->setFixedHeight(kCaptionBarHeight);
     column->addWidget(drag);
 
     avatar_ = new DskRailAvatar([guard] {
         if (guard)
-            guard->selectPane(DskPane::me);
+            guard->list().selectPane(DskPane::me);
     });
     column->addWidget(avatar_, 0, Qt::AlignHCenter);
     column->addSpacing(14);
@@ -168,7 +168,7 @@ DskRail::DskRail(DskDesktopShellState *state, QWidget *parent) : QWidget(parent)
     const auto paneButton = [&](DskPane pane, char16_t glyph) {
         auto *button = new DskRailButton(dskRailKey(pane), glyph, dskPaneLabel(pane), [guard, pane] {
             if (guard)
-                guard->selectPane(pane);
+                guard->list().selectPane(pane);
         });
         slots_.append({button, pane, glyph});
         column->addWidget(button);
@@ -180,7 +180,7 @@ DskRail::DskRail(DskDesktopShellState *state, QWidget *parent) : QWidget(parent)
     paneButton(DskPane::me, DskGlyph::kPerson);
     auto *update = new DskRailButton(QStringLiteral("dsk-nav-update"), DskGlyph::kAbout, QStringLiteral("关于"), [guard] {
         if (guard)
-            guard->openVersion();
+            guard->list().openVersion();
     });
     slots_.append({update, std::nullopt, DskGlyph::kAbout});
     column->addWidget(update);
@@ -193,13 +193,13 @@ void DskRail::refresh()
 {
     if (!state_)
         return;
-    avatar_->setFace(state_->navName(), state_->navAvatarUrl());
-    const DskPane pane = state_->pane();
-    const bool held = state_->updateHeld();
+    avatar_->setFace(state_->list().navName(), state_->list().navAvatarUrl());
+    const DskPane pane = state_->list().pane();
+    const bool held = state_->list().updateHeld();
     const std::optional<DskContactBoard> &contacts = state_->inputs().contacts;
     for (const Slot &slot : std::as_const(slots_)) {
         if (!slot.pane) {
-            const bool about = pane == DskPane::me && state_->meSection() == QStringLiteral("about");
+            const bool about = pane == DskPane::me && state_->list().meSection() == QStringLiteral("about");
             slot.button->setLook(held ? DskGlyph::kUpdate : DskGlyph::kAbout,
                                  held ? QStringLiteral("版本更新") : QStringLiteral("关于"), about, 0);
             continue;

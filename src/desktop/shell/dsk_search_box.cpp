@@ -2,7 +2,7 @@
 
 #include "ui/theme/ovix_theme.h"
 #include "desktop/shell/dsk_shell_glyph.h"
-#include "desktop/shell/dsk_shell_state.h"
+#include "desktop/shell/dsk_shell_search.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -11,7 +11,7 @@
 
 namespace orvane {
 
-DskSearchField::DskSearchField(DskDesktopShellState *state, QWidget *parent) : QLineEdit(parent), state_(state)
+DskSearchField::DskSearchField(DskShellSearch *search, QWidget *parent) : QLineEdit(parent), search_(search)
 {
     setObjectName(QStringLiteral("dsk-search"));
     setPlaceholderText(QStringLiteral("消息、联系人、群，含隐藏会话"));
@@ -24,24 +24,24 @@ DskSearchField::DskSearchField(DskDesktopShellState *state, QWidget *parent) : Q
     setFont(font);
     setStyleSheet(QStringLiteral("QLineEdit{background:transparent;color:#191919;border:0}"));
     connect(this, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (!following_ && state_)
-            state_->onSearchEdited(text);
+        if (!following_ && search_)
+            search_->onEdited(text);
     });
     connect(this, &QLineEdit::returnPressed, this, [this] {
-        if (state_)
-            state_->activateSearch();
+        if (search_)
+            search_->activate();
     });
 }
 
 void DskSearchField::follow()
 {
-    if (!state_)
+    if (!search_)
         return;
     following_ = true;
-    if (text() != state_->searchText())
-        setText(state_->searchText());
+    if (text() != search_->text())
+        setText(search_->text());
     following_ = false;
-    if (hasFocus() && !state_->searchFocused())
+    if (hasFocus() && !search_->focused())
         clearFocus();
 }
 
@@ -57,7 +57,7 @@ bool DskSearchField::event(QEvent *event)
 
 void DskSearchField::keyPressEvent(QKeyEvent *event)
 {
-    if (state_ && state_->onSearchKey(event->key())) {
+    if (search_ && search_->onKey(event->key())) {
         event->accept();
         return;
     }
@@ -67,24 +67,24 @@ void DskSearchField::keyPressEvent(QKeyEvent *event)
 void DskSearchField::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
-    if (state_)
-        state_->onSearchFocus(true);
+    if (search_)
+        search_->onFocus(true);
 }
 
 void DskSearchField::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    if (state_)
-        state_->onSearchFocus(false);
+    if (search_)
+        search_->onFocus(false);
 }
 
-DskSearchBox::DskSearchBox(DskDesktopShellState *state, QWidget *parent) : QWidget(parent)
+DskSearchBox::DskSearchBox(DskShellSearch *search, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("dsk-search-fill"));
     setFixedHeight(32);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(32, 0, 10, 0);
-    field_ = new DskSearchField(state, this);
+    field_ = new DskSearchField(search, this);
     row->addWidget(field_, 1);
 }
 

@@ -6,17 +6,17 @@
 
 namespace orvane {
 
-class DskDesktopShellState;
+class DskShellSearch;
 
-// The text field of the shell's search box. It reports focus and text to the shell and
+// The text field of the shell's search box. It reports focus and text to the search and
 // handles Esc itself, before the shell's bindings; the preedit text of an input method is
 // never part of text(), so only committed text is reported.
 class DskSearchField final : public QLineEdit
 {
 public:
-    explicit DskSearchField(DskDesktopShellState *state, QWidget *parent = nullptr);
+    explicit DskSearchField(DskShellSearch *search, QWidget *parent = nullptr);
 
-    // Follows the shell: its text, and the focus it took away.
+    // Follows the search: its text, and the focus it took away.
     void follow();
 
 protected:
@@ -26,7 +26,7 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    QPointer<DskDesktopShellState> state_;
+    QPointer<DskShellSearch> search_;
     bool following_ = false;
 };
 
@@ -34,7 +34,7 @@ private:
 class DskSearchBox final : public QWidget
 {
 public:
-    explicit DskSearchBox(DskDesktopShellState *state, QWidget *parent = nullptr);
+    explicit DskSearchBox(DskShellSearch *search, QWidget *parent = nullptr);
 
     DskSearchField *field() const { return field_; }
 

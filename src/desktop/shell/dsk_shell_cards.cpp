@@ -1,8 +1,12 @@
 #include "desktop/shell/dsk_shell_cards.h"
 
 #include "core/transport/errors.h"
+#include "desktop/panes/cards/dsk_person_card_state.h"
+#include "desktop/panes/cards/dsk_team_card_state.h"
 #include "desktop/shell/dsk_list_column_row.h"
-#include "desktop/shell/dsk_shell_state.h"
+#include "desktop/shell/dsk_shell_list.h"
+#include "desktop/shell/dsk_shell_search.h"
+#include "desktop/shell/dsk_shell_team_panel.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -10,7 +14,7 @@
 namespace orvane {
 namespace {
 
-// Card actions hand back the state's own coroutines: a coroutine lambda's captures would
+// Card actions hand back the shell's own coroutines: a coroutine lambda's captures would
 // dangle once the card drops the action while the call is suspended.
 QCoro::Task<void> dskCardGone()
 {
@@ -19,7 +23,7 @@ QCoro::Task<void> dskCardGone()
 
 QCoro::Task<DskTeamSnapshot> dskCardGoneFails()
 {
-    throw StateError(DskDesktopShellState::kTeamLoadFailed);
+    throw StateError(DskShellTeamPanel::kTeamLoadFailed);
     co_return DskTeamSnapshot{};
 }
 
@@ -35,11 +39,20 @@ DskTeamSnapshot dskPlaceholderTeamSnapshot(const DskListEntry &row)
     return snapshot;
 }
 
-std::optional<DskListEntry> DskDesktopShellState::entryFor(const DskPerson &person) const
+DskShellCards::DskShellCards(DskShellContext &context, DskShellList &list, DskShellSearch &search,
+                             DskShellTeamPanel &teamPanel)
+    : context_(context), list_(list), search_(search), teamPanel_(teamPanel)
 {
-    if (!inputs_.threads)
+    connect(&teamPanel, &DskShellTeamPanel::edited, this, &DskShellCards::takeTeamEdit);
+}
+
+DskShellCards::~DskShellCards() = default;
+
+std::optional<DskListEntry> DskShellCards::entryFor(const DskPerson &person) const
+{
+    if (!inputs().threads)
         return std::nullopt;
-    const QList<DskListEntry> &rows = inputs_.threads->rows;
+    const QList<DskListEntry> &rows = inputs().threads->rows;
     // A same-named person's earlier row must not win over the row of this account.
     if (!person.accid.isEmpty()) {
         const QString suffix = QLatin1Char(':') + person.accid;
@@ -55,16 +68,16 @@ std::optional<DskListEntry> DskDesktopShellState::entryFor(const DskPerson &pers
     return std::nullopt;
 }
 
-bool DskDesktopShellState::personHasSession(const DskPerson &person) const
+bool DskShellCards::personHasSession(const DskPerson &person) const
 {
     return person.hasSession || entryFor(person).has_value();
 }
 
-DskPerson DskDesktopShellState::cardPerson(const DskListEntry &row) const
+DskPerson DskShellCards::cardPerson(const DskListEntry &row) const
 {
     const QString accid = (row.peerId.isEmpty() ? row.key : row.peerId).trimmed();
-    if (inputs_.contacts) {
-        const QList<DskPerson> &people = inputs_.contacts->people;
+    if (inputs().contacts) {
+        const QList<DskPerson> &people = inputs().contacts->people;
         auto found = std::find_if(people.cbegin(), people.cend(), [&](const DskPerson &p) { return p.accid == accid; });
         if (found == people.cend())
             found = std::find_if(people.cbegin(), people.cend(), [&](const DskPerson &p) { return p.name == row.title; });
@@ -81,51 +94,51 @@ DskPerson DskDesktopShellState::cardPerson(const DskListEntry &row) const
     return person;
 }
 
-QCoro::Task<void> DskDesktopShellState::messagePerson(DskPerson person)
+QCoro::Task<void> DskShellCards::messagePerson(DskPerson person)
 {
-    auto action = inputs_.contacts && inputs_.contacts->onMessage ? inputs_.contacts->onMessage
-                  : inputs_.teams                                 ? inputs_.teams->messagePerson
+    auto action = inputs().contacts && inputs().contacts->onMessage ? inputs().contacts->onMessage
+                  : inputs().teams                                 ? inputs().teams->messagePerson
                                                                   : nullptr;
     if (!action)
         co_return;
-    QPointer<DskDesktopShellState> self(this);
+    QPointer<DskShellCards> self(this);
     auto asked = action(std::move(person));
     const std::optional<QString> key = co_await asked;
-    if (self && self->shown_ && key && !key->isEmpty())
-        self->openThread(*key);
+    if (self && self->context_.shown() && key && !key->isEmpty())
+        self->list_.openThread(*key);
 }
 
-DskPersonCardActions DskDesktopShellState::personCardActions(const DskPerson &person)
+DskPersonCardActions DskShellCards::personCardActions(const DskPerson &person)
 {
     DskPersonCardActions actions;
     const std::optional<DskListEntry> row = entryFor(person);
-    if (inputs_.contacts && inputs_.contacts->resolve)
-        actions.resolve = inputs_.contacts->resolve;
-    else if (inputs_.teams)
-        actions.resolve = inputs_.teams->resolvePerson;
-    if (inputs_.contacts && inputs_.contacts->saveRemark)
-        actions.saveRemark = inputs_.contacts->saveRemark;
-    else if (inputs_.teams)
-        actions.saveRemark = inputs_.teams->saveRemark;
+    if (inputs().contacts && inputs().contacts->resolve)
+        actions.resolve = inputs().contacts->resolve;
+    else if (inputs().teams)
+        actions.resolve = inputs().teams->resolvePerson;
+    if (inputs().contacts && inputs().contacts->saveRemark)
+        actions.saveRemark = inputs().contacts->saveRemark;
+    else if (inputs().teams)
+        actions.saveRemark = inputs().teams->saveRemark;
     if (row) {
         actions.muted = row->muted;
         actions.pinned = row->pinned;
-        if (inputs_.threads && inputs_.threads->onMenu) {
-            auto onMenu = inputs_.threads->onMenu;
+        if (inputs().threads && inputs().threads->onMenu) {
+            auto onMenu = inputs().threads->onMenu;
             actions.mute = [onMenu, key = row->key, was = row->muted](bool muted) {
                 if (muted != was)
                     onMenu(key, DskThreadMenu::mute);
             };
         }
-        if (inputs_.teams && inputs_.threads && inputs_.threads->selectedKey == row->key)
-            actions.clearHistory = inputs_.teams->clearHistory;
+        if (inputs().teams && inputs().threads && inputs().threads->selectedKey == row->key)
+            actions.clearHistory = inputs().teams->clearHistory;
     }
-    QPointer<DskDesktopShellState> self(this);
+    QPointer<DskShellCards> self(this);
     actions.message = [self, person] { return self ? self->messagePerson(person) : dskCardGone(); };
     return actions;
 }
 
-DskTeamCardActions DskDesktopShellState::teamCardActions(const DskListEntry &row, const DskTeamSnapshot &snapshot)
+DskTeamCardActions DskShellCards::teamCardActions(const DskListEntry &row, const DskTeamSnapshot &snapshot)
 {
     DskTeamCardActions actions;
     actions.title = row.title;
@@ -133,71 +146,119 @@ DskTeamCardActions DskDesktopShellState::teamCardActions(const DskListEntry &row
     actions.pinned = row.pinned;
     actions.faces = dskSessionGroupFaces(row);
     actions.snapshot = snapshot;
-    QPointer<DskDesktopShellState> self(this);
-    actions.message = [self, key = row.key] {
-        if (self)
-            self->openThread(key);
+    QPointer<DskShellList> list(&list_);
+    actions.message = [list, key = row.key] {
+        if (list)
+            list->openThread(key);
     };
-    const bool open = inputs_.threads && inputs_.threads->selectedKey == row.key;
-    if (!open || !inputs_.teams)
+    const bool open = inputs().threads && inputs().threads->selectedKey == row.key;
+    if (!open || !inputs().teams)
         return actions;
-    actions.mute = inputs_.teams->muteConversation;
-    actions.clearHistory = inputs_.teams->clearHistory;
+    actions.mute = inputs().teams->muteConversation;
+    actions.clearHistory = inputs().teams->clearHistory;
     if (snapshot.viewerIsManager) {
-        actions.manage = [self] { return self ? self->openTeam() : dskCardGone(); };
-        if (inputs_.teams->editTeam) {
-            actions.saveProfile = [self](QString name, QString announcement) {
-                return self ? self->saveTeamEdit(std::move(name), std::move(announcement)) : dskCardGoneFails();
+        QPointer<DskShellTeamPanel> panel(&teamPanel_);
+        actions.manage = [panel] { return panel ? panel->openTeam() : dskCardGone(); };
+        if (inputs().teams->editTeam) {
+            actions.saveProfile = [panel](QString name, QString announcement) {
+                return panel ? panel->saveTeamEdit(std::move(name), std::move(announcement)) : dskCardGoneFails();
             };
         }
     }
     return actions;
 }
 
-void DskDesktopShellState::presentStagePerson(const DskPerson &person, std::optional<bool> hasSession)
+void DskShellCards::presentStagePerson(const DskPerson &person, std::optional<bool> hasSession)
 {
     DskPerson shown = person;
     shown.hasSession = hasSession.value_or(personHasSession(person));
-    searchFocus_ = false;
-    dropStageFields();
+    search_.dropFocus();
+    // A person card that follows a person card stays one card: the card itself tells whether
+    // it starts over (another person) or keeps what was changed on it (the same one).
+    std::unique_ptr<DskPersonCardState> card = std::move(personCard_);
+    dropStageCard();
+    personCard_ = std::move(card);
     stagePerson_ = shown;
     Q_EMIT changed();
 }
 
-QCoro::Task<void> DskDesktopShellState::presentStageTeam(DskListEntry row)
+QCoro::Task<void> DskShellCards::presentStageTeam(DskListEntry row)
 {
-    searchFocus_ = false;
-    dropStageFields();
+    search_.dropFocus();
+    dropStageCard();
     const int generation = stageGeneration_;
     stageTeamRow_ = row;
     stageTeamSnapshot_ = dskPlaceholderTeamSnapshot(row);
     Q_EMIT changed();
     const QString teamId = row.peerId.trimmed();
-    if (!inputs_.teams || !inputs_.teams->loadById || teamId.isEmpty())
+    if (!inputs().teams || !inputs().teams->loadById || teamId.isEmpty())
         co_return;
-    auto load = inputs_.teams->loadById;
-    QPointer<DskDesktopShellState> self(this);
+    auto load = inputs().teams->loadById;
+    QPointer<DskShellCards> self(this);
     std::optional<DskTeamSnapshot> snapshot;
     try {
         snapshot = co_await load(teamId);
     } catch (...) {
         // The stand-in stays.
     }
-    if (!snapshot || !self || !self->shown_ || self->stageGeneration_ != generation)
+    if (!snapshot || !self || !self->context_.shown() || self->stageGeneration_ != generation)
         co_return;
     self->stageTeamSnapshot_ = std::move(snapshot);
     Q_EMIT self->changed();
 }
 
-void DskDesktopShellState::clearStageCard()
+void DskShellCards::dropStageCard()
+{
+    ++stageGeneration_;
+    stagePerson_.reset();
+    stageTeamRow_.reset();
+    stageTeamSnapshot_.reset();
+    personCard_.reset();
+    teamCard_.reset();
+}
+
+void DskShellCards::clearStageCard()
 {
     if (!stageCardShown())
         return;
-    dropStageFields();
+    dropStageCard();
     Q_EMIT changed();
 }
 
-QCoro::Task<void> DskDesktopShellState::openRowCard(DskListEntry row)
+DskStageCardState<DskPersonCardState> DskShellCards::stagePersonCard()
+{
+    if (!stagePerson_)
+        return {};
+    const bool made = !personCard_;
+    if (made)
+        personCard_ = std::make_unique<DskPersonCardState>();
+    const DskPerson shown = *stagePerson_;
+    const bool startedOver = personCard_->present(shown, personCardActions(shown));
+    return {personCard_.get(), startedOver || made};
+}
+
+DskStageCardState<DskTeamCardState> DskShellCards::stageTeamCard()
+{
+    if (!stageTeamRow_)
+        return {};
+    const bool made = !teamCard_;
+    if (made)
+        teamCard_ = std::make_unique<DskTeamCardState>();
+    const DskListEntry row = *stageTeamRow_;
+    teamCard_->present(teamCardActions(row, stageTeamSnapshot_.value_or(dskPlaceholderTeamSnapshot(row))));
+    return {teamCard_.get(), made};
+}
+
+void DskShellCards::takeTeamEdit(const DskTeamSnapshot &snapshot)
+{
+    // The team panel tells the view right after.
+    const bool stageShowsOpenTeam =
+        stageTeamRow_ && inputs().threads && inputs().threads->selectedKey == stageTeamRow_->key;
+    if (stageShowsOpenTeam)
+        stageTeamSnapshot_ = snapshot;
+}
+
+QCoro::Task<void> DskShellCards::openRowCard(DskListEntry row)
 {
     if (row.isTeam) {
         auto opened = openTeamCard(std::move(row));
@@ -208,9 +269,9 @@ QCoro::Task<void> DskDesktopShellState::openRowCard(DskListEntry row)
     }
 }
 
-QCoro::Task<void> DskDesktopShellState::openCard(DskPerson person, std::optional<bool> hasSession)
+QCoro::Task<void> DskShellCards::openCard(DskPerson person, std::optional<bool> hasSession)
 {
-    if (cardOpen_ || !shown_)
+    if (cardOpen_ || !context_.shown())
         co_return;
     person.hasSession = hasSession.value_or(personHasSession(person));
     DskPersonCardActions actions = personCardActions(person);
@@ -218,22 +279,22 @@ QCoro::Task<void> DskDesktopShellState::openCard(DskPerson person, std::optional
     co_await shown;
 }
 
-QCoro::Task<void> DskDesktopShellState::openBareCard(DskPerson person)
+QCoro::Task<void> DskShellCards::openBareCard(DskPerson person)
 {
     auto shown = showPersonDialog(std::move(person), DskPersonCardActions{});
     co_await shown;
 }
 
-QCoro::Task<void> DskDesktopShellState::showPersonDialog(DskPerson person, DskPersonCardActions actions)
+QCoro::Task<void> DskShellCards::showPersonDialog(DskPerson person, DskPersonCardActions actions)
 {
     // One card dialog at a time; a dialog that fails still lets the next one open.
-    if (cardOpen_ || !shown_ || !deps_.showPersonCard)
+    if (cardOpen_ || !context_.shown() || !context_.deps().showPersonCard)
         co_return;
     cardOpen_ = true;
-    QPointer<DskDesktopShellState> self(this);
+    QPointer<DskShellCards> self(this);
     std::exception_ptr failure;
     try {
-        auto shown = deps_.showPersonCard(std::move(person), std::move(actions));
+        auto shown = context_.deps().showPersonCard(std::move(person), std::move(actions));
         co_await shown;
     } catch (...) {
         failure = std::current_exception();
@@ -244,20 +305,20 @@ QCoro::Task<void> DskDesktopShellState::showPersonDialog(DskPerson person, DskPe
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<void> DskDesktopShellState::openTeamCard(DskListEntry row)
+QCoro::Task<void> DskShellCards::openTeamCard(DskListEntry row)
 {
-    if (cardOpen_ || !shown_)
+    if (cardOpen_ || !context_.shown())
         co_return;
     cardOpen_ = true;
-    QPointer<DskDesktopShellState> self(this);
+    QPointer<DskShellCards> self(this);
     std::exception_ptr failure;
     try {
-        const bool open = inputs_.threads && inputs_.threads->selectedKey == row.key;
+        const bool open = inputs().threads && inputs().threads->selectedKey == row.key;
         DskTeamSnapshot snapshot;
-        if (open && teamPanelSnapshot_) {
-            snapshot = *teamPanelSnapshot_;
-        } else if (open && inputs_.teams && inputs_.teams->loadOpened) {
-            auto load = inputs_.teams->loadOpened;
+        if (open && teamPanel_.snapshot()) {
+            snapshot = *teamPanel_.snapshot();
+        } else if (open && inputs().teams && inputs().teams->loadOpened) {
+            auto load = inputs().teams->loadOpened;
             try {
                 snapshot = co_await load();
             } catch (...) {
@@ -266,18 +327,18 @@ QCoro::Task<void> DskDesktopShellState::openTeamCard(DskListEntry row)
             // Another team's card shows that team, never the open one.
             snapshot = dskPlaceholderTeamSnapshot(row);
             const QString teamId = row.peerId.trimmed();
-            if (inputs_.teams && inputs_.teams->loadById && !teamId.isEmpty()) {
-                auto load = inputs_.teams->loadById;
+            if (inputs().teams && inputs().teams->loadById && !teamId.isEmpty()) {
+                auto load = inputs().teams->loadById;
                 try {
                     snapshot = co_await load(teamId);
                 } catch (...) {
                 }
             }
         }
-        if (self && self->shown_ && self->deps_.showTeamCard) {
+        if (self && self->context_.shown() && self->context_.deps().showTeamCard) {
             DskTeamCardActions actions = self->teamCardActions(row, snapshot);
             actions.message = [] {}; // the dialog closes itself; the conversation is open already
-            auto show = self->deps_.showTeamCard;
+            auto show = self->context_.deps().showTeamCard;
             auto shown = show(std::move(actions));
             co_await shown;
         }
@@ -288,109 +349,6 @@ QCoro::Task<void> DskDesktopShellState::openTeamCard(DskListEntry row)
         self->cardOpen_ = false;
     if (failure)
         std::rethrow_exception(failure);
-}
-
-QCoro::Task<void> DskDesktopShellState::reloadOpenTeam()
-{
-    if (!inputs_.teams || !teamPanelOpen_ || !inputs_.teams->loadOpened)
-        co_return;
-    const int generation = teamPanelGeneration_;
-    auto load = inputs_.teams->loadOpened;
-    QPointer<DskDesktopShellState> self(this);
-    std::optional<DskTeamSnapshot> snapshot;
-    try {
-        snapshot = co_await load();
-    } catch (...) {
-        // The shown snapshot stays.
-    }
-    if (!snapshot || !self || !self->shown_ || self->teamPanelGeneration_ != generation || !self->teamPanelOpen_)
-        co_return;
-    self->teamPanelSnapshot_ = std::move(snapshot);
-    self->teamPanelLoading_ = false;
-    self->teamPanelError_.reset();
-    Q_EMIT self->changed();
-}
-
-QCoro::Task<void> DskDesktopShellState::setChatBannedMode(int mode)
-{
-    if (!inputs_.teams || !inputs_.teams->setChatBannedMode)
-        throw StateError(kTeamLoadFailed);
-    auto set = inputs_.teams->setChatBannedMode;
-    auto load = inputs_.teams->loadOpened;
-    QPointer<DskDesktopShellState> self(this);
-    co_await set(mode);
-    if (!self || !self->shown_ || !self->teamPanelOpen_)
-        co_return;
-    std::optional<DskTeamSnapshot> loaded;
-    if (load) {
-        try {
-            loaded = co_await load();
-        } catch (...) {
-        }
-    }
-    if (!self || !self->shown_ || !self->teamPanelOpen_)
-        co_return;
-    std::optional<DskTeamSnapshot> snapshot = loaded ? loaded : self->teamPanelSnapshot_;
-    if (!snapshot)
-        co_return;
-    snapshot->chatBannedMode = mode;
-    self->teamPanelSnapshot_ = std::move(snapshot);
-    Q_EMIT self->changed();
-}
-
-QCoro::Task<DskTeamSnapshot> DskDesktopShellState::saveTeamEdit(std::optional<QString> name,
-                                                               std::optional<QString> announcement)
-{
-    if (!inputs_.teams || !inputs_.teams->editTeam)
-        throw StateError(kTeamLoadFailed);
-    auto edit = inputs_.teams->editTeam;
-    QPointer<DskDesktopShellState> self(this);
-    auto edited = edit(std::move(name), std::move(announcement));
-    const DskTeamSnapshot snapshot = co_await edited;
-    if (self && self->shown_) {
-        self->teamPanelSnapshot_ = snapshot;
-        const bool stageShowsOpenTeam = self->stageTeamRow_ && self->inputs_.threads &&
-                                        self->inputs_.threads->selectedKey == self->stageTeamRow_->key;
-        if (stageShowsOpenTeam)
-            self->stageTeamSnapshot_ = snapshot;
-        Q_EMIT self->changed();
-    }
-    co_return snapshot;
-}
-
-QCoro::Task<QList<SpeakSpan>> DskDesktopShellState::saveSpeakWindows(QList<SpeakSpan> windows)
-{
-    if (!inputs_.teams || !inputs_.teams->setSpeakWindows)
-        throw StateError(kTeamLoadFailed);
-    auto save = inputs_.teams->setSpeakWindows;
-    QPointer<DskDesktopShellState> self(this);
-    auto saving = save(std::move(windows));
-    const QList<SpeakSpan> saved = co_await saving;
-    if (self && self->shown_ && self->teamPanelOpen_ && self->teamPanelSnapshot_) {
-        self->teamPanelSnapshot_->speakWindows = saved;
-        Q_EMIT self->changed();
-    }
-    co_return saved;
-}
-
-QCoro::Task<void> DskDesktopShellState::teamActionThenReload(std::function<QCoro::Task<void>()> action)
-{
-    if (!action)
-        co_return;
-    QPointer<DskDesktopShellState> self(this);
-    co_await action();
-    if (self && self->shown_ && self->teamPanelOpen_)
-        co_await self->reloadOpenTeam();
-}
-
-QCoro::Task<void> DskDesktopShellState::teamActionThenClose(std::function<QCoro::Task<void>()> action)
-{
-    if (!action)
-        co_return;
-    QPointer<DskDesktopShellState> self(this);
-    co_await action();
-    if (self && self->shown_ && self->teamPanelOpen_)
-        self->closeTeam();
 }
 
 } // namespace orvane

@@ -1,125 +1,133 @@
+#include "desktop/shell/dsk_shell_search.h"
+
 #include "desktop/shell/dsk_preview_catalog.h"
-#include "desktop/shell/dsk_shell_state.h"
+#include "desktop/shell/dsk_shell_cards.h"
+#include "desktop/shell/dsk_shell_list.h"
 
 #include <algorithm>
 
 namespace orvane {
 
-QString DskDesktopShellState::searchQuery() const
+DskShellSearch::DskShellSearch(DskShellContext &context, DskShellList &list, DskShellCards &cards)
+    : context_(context), list_(list), cards_(cards)
 {
-    return dskCommittedQuery(searchText_, searchComposingStart_, searchComposingEnd_).trimmed();
 }
 
-QList<DskSearchHit> DskDesktopShellState::searchHits() const
+QString DskShellSearch::query() const
 {
-    const QList<DskPerson> people = inputs_.contacts ? inputs_.contacts->people : QList<DskPerson>();
-    const QList<DskListEntry> rows = inputs_.threads ? inputs_.threads->rows : dskEntriesFor(DskPane::messages);
-    return dskGlobalSearch(people, searchQuery(), rows);
+    return dskCommittedQuery(text_, composingStart_, composingEnd_).trimmed();
 }
 
-void DskDesktopShellState::onSearchFocus(bool focused)
+QList<DskSearchHit> DskShellSearch::hits() const
 {
-    searchFocus_ = focused;
+    const QList<DskPerson> people = inputs().contacts ? inputs().contacts->people : QList<DskPerson>();
+    const QList<DskListEntry> rows = inputs().threads ? inputs().threads->rows : dskEntriesFor(DskPane::messages);
+    return dskGlobalSearch(people, query(), rows);
+}
+
+void DskShellSearch::onFocus(bool focused)
+{
+    focused_ = focused;
     if (!focused)
         return;
-    searchParked_ = false;
+    parked_ = false;
     if (!searching_) {
         searching_ = true;
         Q_EMIT changed();
     }
 }
 
-void DskDesktopShellState::onSearchEdited(const QString &text, int composingStart, int composingEnd)
+void DskShellSearch::onEdited(const QString &text, int composingStart, int composingEnd)
 {
-    if (text == searchText_ && composingStart == searchComposingStart_ && composingEnd == searchComposingEnd_)
+    if (text == text_ && composingStart == composingStart_ && composingEnd == composingEnd_)
         return;
-    searchText_ = text;
-    searchComposingStart_ = composingStart;
-    searchComposingEnd_ = composingEnd;
-    searchCursor_ = 0;
+    text_ = text;
+    composingStart_ = composingStart;
+    composingEnd_ = composingEnd;
+    cursor_ = 0;
     // A parked query stays in the box without bringing the search back; focusing the box does.
-    if (!searchParked_ && !text.isEmpty())
+    if (!parked_ && !text.isEmpty())
         searching_ = true;
     Q_EMIT changed();
 }
 
-bool DskDesktopShellState::onSearchKey(int key)
+bool DskShellSearch::onKey(int key)
 {
     if (key != Qt::Key_Escape)
         return false;
-    if (stageCardShown())
-        clearStageCard();
+    if (cards_.stageCardShown())
+        cards_.clearStageCard();
     else
-        clearSearch();
+        clear();
     return true;
 }
 
-void DskDesktopShellState::clearSearchFields()
+void DskShellSearch::reset()
 {
-    searchParked_ = false;
-    searchCursor_ = 0;
+    parked_ = false;
+    cursor_ = 0;
     searching_ = false;
-    searchText_.clear();
-    searchComposingStart_ = -1;
-    searchComposingEnd_ = -1;
-    searchFocus_ = false;
+    text_.clear();
+    composingStart_ = -1;
+    composingEnd_ = -1;
+    focused_ = false;
 }
 
-void DskDesktopShellState::clearSearch()
+void DskShellSearch::clear()
 {
-    clearSearchFields();
+    reset();
     Q_EMIT changed();
 }
 
-void DskDesktopShellState::leaveSearchKeepQuery()
+void DskShellSearch::leaveKeepQuery()
 {
-    searchParked_ = true;
-    searchCursor_ = 0;
+    parked_ = true;
+    cursor_ = 0;
     searching_ = false;
-    searchFocus_ = false;
+    focused_ = false;
 }
 
-void DskDesktopShellState::activateSearch()
+void DskShellSearch::activate()
 {
-    const QList<DskSearchHit> hits = searchHits();
-    if (hits.isEmpty())
+    const QList<DskSearchHit> found = hits();
+    if (found.isEmpty())
         return;
-    activateHit(hits.at(std::clamp(searchCursor_, 0, int(hits.size()) - 1)));
+    activateHit(found.at(std::clamp(cursor_, 0, int(found.size()) - 1)));
 }
 
-void DskDesktopShellState::activateHit(const DskSearchHit &hit)
+void DskShellSearch::activateHit(const DskSearchHit &hit)
 {
     if (hit.bucket == DskSearchBucket::contact) {
         if (hit.person)
-            presentStagePerson(*hit.person);
+            cards_.presentStagePerson(*hit.person);
         return;
     }
-    openThread(hit.id);
+    list_.openThread(hit.id);
 }
 
-void DskDesktopShellState::stepSearch(int delta, bool wrap)
+void DskShellSearch::step(int delta, bool wrap)
 {
-    const int count = int(searchHits().size());
+    const int count = int(hits().size());
     if (count == 0 || delta == 0)
         return;
-    int next = searchCursor_ + delta;
+    int next = cursor_ + delta;
     if (wrap)
         next = ((next % count) + count) % count;
     else if (next < 0 || next >= count)
         return;
-    searchCursor_ = next;
+    cursor_ = next;
     Q_EMIT changed();
 }
 
-void DskDesktopShellState::setSearchCursor(int index)
+void DskShellSearch::setCursor(int index)
 {
-    if (index == searchCursor_)
+    if (index == cursor_)
         return;
-    searchCursor_ = index;
+    cursor_ = index;
     Q_EMIT changed();
 }
 
-void DskDesktopShellState::openHitAvatar(const DskSearchHit &hit)
+void DskShellSearch::openHitAvatar(const DskSearchHit &hit)
 {
     // A hit keeps only its row's key, title and preview: a team card made from it has no team
     // id and keeps its stand-in snapshot.
@@ -129,131 +137,10 @@ void DskDesktopShellState::openHitAvatar(const DskSearchHit &hit)
     row.preview = hit.subtitle;
     if (hit.isTeam || hit.bucket == DskSearchBucket::team) {
         row.isTeam = true;
-        presentStageTeam(row);
+        cards_.presentStageTeam(row);
         return;
     }
-    presentStagePerson(hit.person ? *hit.person : cardPerson(row));
-}
-
-DskShortcutMap DskDesktopShellState::shortcutMap() const
-{
-    // With a thread board Enter belongs to the focused control (the composer, the search box).
-    return dskShortcutIntents(!inputs_.threads.has_value());
-}
-
-bool DskDesktopShellState::onKey(int key, Qt::KeyboardModifiers modifiers)
-{
-    const std::optional<DskShortcutIntent> intent = dskShortcutFor(shortcutMap(), key, modifiers);
-    if (!intent)
-        return false;
-    onShortcut(*intent);
-    return true;
-}
-
-void DskDesktopShellState::onShortcut(DskShortcutIntent intent)
-{
-    switch (intent.id) {
-    case DskShortcutId::newChat:
-        newChat();
-        return;
-    case DskShortcutId::search:
-        Q_EMIT searchFocusRequested();
-        return;
-    case DskShortcutId::closeWindow:
-        closeMain();
-        return;
-    case DskShortcutId::settings:
-        openSettings();
-        return;
-    case DskShortcutId::cycleSession:
-        step(+1, true);
-        return;
-    case DskShortcutId::listUp:
-        step(-1);
-        return;
-    case DskShortcutId::listDown:
-        step(+1);
-        return;
-    case DskShortcutId::send:
-        if (!searchText_.trimmed().isEmpty())
-            activateSearch();
-        else if (!searchFocus_)
-            onEnter(intent.shift);
-        return;
-    case DskShortcutId::dismiss:
-        onDismiss();
-        return;
-    case DskShortcutId::mute:
-        toggleMute();
-        return;
-    }
-}
-
-void DskDesktopShellState::step(int delta, bool wrap)
-{
-    if (!searchText_.trimmed().isEmpty()) {
-        stepSearch(delta, wrap);
-        return;
-    }
-    QStringList keys;
-    for (const DskListEntry &entry : catalog())
-        keys.append(entry.key);
-    const std::optional<QString> next = dskStepSelection(delta, keys, highlightId(), wrap);
-    if (liveRows()) {
-        // The arrow keys open the neighbouring conversation at once.
-        if (!next || next == inputs_.threads->selectedKey || !inputs_.threads->onOpen)
-            return;
-        inputs_.threads->onOpen(*next);
-        return;
-    }
-    localSelection_ = next;
-    Q_EMIT changed();
-}
-
-DskDismissTarget DskDesktopShellState::dismissTarget() const
-{
-    if (layerOpen_)
-        return DskDismissTarget::layer;
-    if (stageCardShown())
-        return DskDismissTarget::card;
-    if (searchFocus_ || !searchText_.isEmpty())
-        return DskDismissTarget::search;
-    if (highlightId())
-        return DskDismissTarget::selection;
-    return DskDismissTarget::none;
-}
-
-DskDismissTarget DskDesktopShellState::onDismiss()
-{
-    const DskDismissTarget target = dismissTarget();
-    switch (target) {
-    case DskDismissTarget::layer:
-        closeLayer();
-        break;
-    case DskDismissTarget::card:
-        clearStageCard();
-        break;
-    case DskDismissTarget::search:
-        clearSearch();
-        break;
-    case DskDismissTarget::selection:
-        if (liveRows()) {
-            if (inputs_.threads->onClose)
-                inputs_.threads->onClose();
-        } else {
-            localSelection_.reset();
-            Q_EMIT changed();
-        }
-        break;
-    case DskDismissTarget::none:
-        break;
-    }
-    return target;
-}
-
-DskEditorDecision DskDesktopShellState::onEnter(bool shift)
-{
-    return dskDecideEnter(shift);
+    cards_.presentStagePerson(hit.person ? *hit.person : cards_.cardPerson(row));
 }
 
 } // namespace orvane

@@ -1,294 +1,30 @@
 #include "desktop/shell/dsk_shell_state.h"
 
-#include "desktop/boot/boot_trace.h"
-#include "desktop/controls/dsk_widths.h"
-#include "desktop/shell/dsk_preview_catalog.h"
-
-#include <QPointer>
-#include <cmath>
-
 namespace orvane {
 
 DskDesktopShellState::DskDesktopShellState(DskDesktopShell inputs, DskShellDeps deps, QObject *parent)
-    : QObject(parent), inputs_(std::move(inputs)), deps_(std::move(deps))
+    : QObject(parent), context_(std::move(inputs), std::move(deps)),
+      list_(context_, search_, cards_, teamPanel_), teamPanel_(context_, list_), search_(context_, list_, cards_),
+      cards_(context_, list_, search_, teamPanel_), window_(context_, list_, search_, cards_)
 {
-    friendRequestOpensSeen_ = 0;
-    followFriendRequests();
+    connect(&list_, &DskShellList::changed, this, &DskDesktopShellState::changed);
+    connect(&teamPanel_, &DskShellTeamPanel::changed, this, &DskDesktopShellState::changed);
+    connect(&search_, &DskShellSearch::changed, this, &DskDesktopShellState::changed);
+    connect(&cards_, &DskShellCards::changed, this, &DskDesktopShellState::changed);
+    connect(&window_, &DskShellWindow::changed, this, &DskDesktopShellState::changed);
+    list_.followFriendRequests();
 }
 
 DskDesktopShellState::~DskDesktopShellState()
 {
-    stop();
+    window_.stop();
 }
 
 void DskDesktopShellState::setInputs(DskDesktopShell inputs)
 {
-    inputs_ = std::move(inputs);
-    followFriendRequests();
-    followTeamPanel();
-    Q_EMIT changed();
-}
-
-const DskPorts &DskDesktopShellState::ports()
-{
-    if (!ports_)
-        ports_ = inputs_.ports ? *inputs_.ports : (deps_.createPorts ? deps_.createPorts() : createDskPortsFor());
-    return *ports_;
-}
-
-BootTraceRing &DskDesktopShellState::ring() const
-{
-    return deps_.trace ? *deps_.trace : BootTraceRing::mainEngine();
-}
-
-Instant DskDesktopShellState::now() const
-{
-    return (deps_.clock ? *deps_.clock : systemClock()).nowMicros();
-}
-
-std::optional<QString> DskDesktopShellState::highlightId() const
-{
-    if (liveRows())
-        return inputs_.threads->selectedKey;
-    return localSelection_;
-}
-
-QList<DskListEntry> DskDesktopShellState::catalog() const
-{
-    if (liveRows())
-        return inputs_.threads->rows;
-    if (pane_ == DskPane::contacts && inputs_.contacts)
-        return {};
-    return dskEntriesFor(pane_);
-}
-
-std::optional<DskListEntry> DskDesktopShellState::selected() const
-{
-    const std::optional<QString> key = highlightId();
-    if (!key)
-        return std::nullopt;
-    for (const DskListEntry &entry : catalog()) {
-        if (entry.key == *key)
-            return entry;
-    }
-    return std::nullopt;
-}
-
-bool DskDesktopShellState::rowMuted(const DskListEntry &entry) const
-{
-    return liveRows() ? entry.muted : localMuted_.contains(entry.key);
-}
-
-double DskDesktopShellState::listWidthIn(double maxWidth) const
-{
-    return dskClampListWidth(listWidth_, std::isfinite(maxWidth) ? maxWidth : 1024.0);
-}
-
-void DskDesktopShellState::noteLayoutSize(QSizeF size)
-{
-    if (std::isfinite(size.width()) && std::isfinite(size.height()))
-        lastSize_ = size;
-}
-
-void DskDesktopShellState::dragSplitter(double dx, double maxWidth)
-{
-    // Clamped at once, so dragging far past a bound and back moves the edge straight away.
-    const double clamped = dskClampListWidth(listWidth_ + dx, std::isfinite(maxWidth) ? maxWidth : 1024.0);
-    if (clamped == listWidth_)
-        return;
-    listWidth_ = clamped;
-    Q_EMIT changed();
-}
-
-void DskDesktopShellState::notifyPageChanged()
-{
-    if (deps_.pageChanged)
-        deps_.pageChanged();
-}
-
-void DskDesktopShellState::closeTeamFields()
-{
-    ++teamPanelGeneration_;
-    teamPanelOpen_ = false;
-    teamPanelLoading_ = false;
-    teamPanelSnapshot_.reset();
-    teamPanelError_.reset();
-}
-
-void DskDesktopShellState::dropStageFields()
-{
-    ++stageGeneration_;
-    stagePerson_.reset();
-    stageTeamRow_.reset();
-    stageTeamSnapshot_.reset();
-}
-
-void DskDesktopShellState::selectPane(DskPane pane)
-{
-    const bool changedPane = pane != pane_;
-    leaveSearchKeepQuery();
-    dropStageFields();
-    showNewFriends_ = false;
-    pane_ = pane;
-    localSelection_.reset();
-    if (pane == DskPane::me)
-        meSection_.reset();
-    if (pane != DskPane::messages)
-        closeTeamFields();
-    if (changedPane)
-        notifyPageChanged();
-    Q_EMIT changed();
-}
-
-void DskDesktopShellState::openSettings()
-{
-    const bool changedPane = pane_ != DskPane::settings;
-    leaveSearchKeepQuery();
-    dropStageFields();
-    showNewFriends_ = false;
-    pane_ = DskPane::settings;
-    localSelection_.reset();
-    meSection_.reset();
-    closeTeamFields();
-    if (changedPane)
-        notifyPageChanged();
-    Q_EMIT changed();
-}
-
-void DskDesktopShellState::openVersion()
-{
-    const bool alreadyShown = pane_ == DskPane::me && meSection_ == QStringLiteral("about");
-    leaveSearchKeepQuery();
-    dropStageFields();
-    showNewFriends_ = false;
-    pane_ = DskPane::me;
-    meSection_ = QStringLiteral("about");
-    localSelection_.reset();
-    closeTeamFields();
-    if (!alreadyShown)
-        notifyPageChanged();
-    Q_EMIT changed();
-}
-
-void DskDesktopShellState::openThread(const QString &key)
-{
-    clearSearchFields();
-    dropStageFields();
-    showNewFriends_ = false;
-    pane_ = DskPane::messages;
-    closeTeamFields();
-    if (!inputs_.threads)
-        localSelection_ = key;
-    Q_EMIT changed();
-    if (inputs_.threads && inputs_.threads->onOpen)
-        inputs_.threads->onOpen(key);
-}
-
-void DskDesktopShellState::chooseMeSection(const std::optional<QString> &section)
-{
-    meSection_ = section;
-    Q_EMIT changed();
-}
-
-void DskDesktopShellState::chooseSocialSection(const std::optional<QString> &section)
-{
-    socialSection_ = section;
-    Q_EMIT changed();
-}
-
-void DskDesktopShellState::chooseSettingsSection(const QString &section)
-{
-    settingsSection_ = section;
-    Q_EMIT changed();
-}
-
-void DskDesktopShellState::followFriendRequests()
-{
-    const int opens = inputs_.friendRequestOpens;
-    if (opens == friendRequestOpensSeen_)
-        return;
-    friendRequestOpensSeen_ = opens;
-    if (opens <= 0 || !inputs_.newFriendsBuilder)
-        return;
-    leaveSearchKeepQuery();
-    dropStageFields();
-    pane_ = DskPane::contacts;
-    localSelection_.reset();
-    closeTeamFields();
-    showNewFriends_ = true;
-}
-
-void DskDesktopShellState::followTeamPanel()
-{
-    if (!teamPanelOpen_)
-        return;
-    const std::optional<QString> selectedKey = inputs_.threads ? inputs_.threads->selectedKey : std::nullopt;
-    if (selectedKey != teamPanelKey_)
-        closeTeamFields();
-}
-
-QCoro::Task<void> DskDesktopShellState::openTeam()
-{
-    if (!inputs_.teams)
-        co_return;
-    const int generation = ++teamPanelGeneration_;
-    teamPanelKey_ = highlightId();
-    teamPanelOpen_ = true;
-    teamPanelLoading_ = true;
-    teamPanelError_.reset();
-    teamPanelSnapshot_.reset();
-    Q_EMIT changed();
-    const auto load = inputs_.teams->loadOpened;
-    if (!load)
-        co_return;
-    QPointer<DskDesktopShellState> self(this);
-    std::optional<DskTeamSnapshot> snapshot;
-    try {
-        snapshot = co_await load();
-    } catch (...) {
-    }
-    if (!self || !self->shown_ || self->teamPanelGeneration_ != generation)
-        co_return;
-    teamPanelLoading_ = false;
-    if (snapshot)
-        teamPanelSnapshot_ = std::move(snapshot);
-    else
-        teamPanelError_ = kTeamLoadFailed;
-    Q_EMIT changed();
-}
-
-void DskDesktopShellState::closeTeam()
-{
-    closeTeamFields();
-    Q_EMIT changed();
-}
-
-void DskDesktopShellState::seedNavFace(const std::optional<ProfileInfo> &profile)
-{
-    if (!profile)
-        return;
-    const QString name = profile->displayName().trimmed();
-    if (!name.isEmpty())
-        navName_ = name;
-    const QString avatar = profile->avatarUrl.value_or(QString()).trimmed();
-    navAvatarUrl_ = avatar.isEmpty() ? std::nullopt : std::optional<QString>(avatar);
-}
-
-QCoro::Task<void> DskDesktopShellState::loadNavFace()
-{
-    const auto load = inputs_.settings ? inputs_.settings->loadProfile : nullptr;
-    if (!load)
-        co_return;
-    QPointer<DskDesktopShellState> self(this);
-    std::optional<ProfileInfo> profile;
-    try {
-        profile = co_await load();
-    } catch (...) {
-        // The rail keeps what it shows.
-    }
-    if (!self || !self->shown_ || !profile)
-        co_return;
-    seedNavFace(profile);
+    context_.setInputs(std::move(inputs));
+    list_.followFriendRequests();
+    teamPanel_.followSelection();
     Q_EMIT changed();
 }
 

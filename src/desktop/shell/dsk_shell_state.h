@@ -1,276 +1,51 @@
 #pragma once
 
-#include "core/base/time_source.h"
-#include "desktop/shell/dsk_pane.h"
-#include "desktop/panes/search/dsk_global_search.h"
 #include "desktop/shell/dsk_shell_cards.h"
-#include "desktop/shell/dsk_shell_inputs.h"
-#include "desktop/shortcuts/dsk_shortcuts.h"
+#include "desktop/shell/dsk_shell_context.h"
+#include "desktop/shell/dsk_shell_list.h"
+#include "desktop/shell/dsk_shell_search.h"
+#include "desktop/shell/dsk_shell_team_panel.h"
+#include "desktop/shell/dsk_shell_window.h"
 
-#include <QCoro/QCoroTask>
-#include <QList>
-#include <QMetaObject>
 #include <QObject>
-#include <QSet>
-#include <QSizeF>
-#include <QString>
-#include <functional>
-#include <optional>
 
 namespace orvane {
 
-class BootTraceRing;
-
-// What one Esc press closes.
-enum class DskDismissTarget { layer, card, search, selection, none };
-
-// What the shell's controller reaches beyond its inputs; each has the program's default.
-struct DskShellDeps
-{
-    // Tells the update controller that the visible page changed; none tells nobody.
-    std::function<void()> pageChanged;
-    // Whether an update is held (the rail's "版本更新" button); none: never.
-    std::function<bool()> updateHeld;
-    std::function<DskPorts()> createPorts; // a fresh in-memory bundle when none
-    BootTraceRing *trace = nullptr;        // the main engine's ring when none
-    const Clock *clock = nullptr;          // the system clock when none
-    // The card dialogs; none shows no dialog.
-    DskPersonCardDialog showPersonCard;
-    DskTeamCardDialog showTeamCard;
-};
-
-// The view state of the signed-in desktop shell: which pane, which row is highlighted, the
-// list width, the cards and the team panel. It owns no conversation data; every data change
-// goes through a board action and comes back as new inputs (setInputs). Results that arrive
-// after stop() or after the object is gone change nothing.
+// The view state of the signed-in desktop shell, in the parts the view binds: the list and
+// its selection, the search, the cards, the team panel, and the window with its keys. It owns
+// no conversation data; every data change goes through a board action and comes back as new
+// inputs (setInputs). Results that arrive after stop() or after the object is gone change
+// nothing.
 class DskDesktopShellState final : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr double kInitialListWidth = 280;
-    static constexpr Instant kDoubleTapMicros = 500'000;
-    static inline const QString kDefaultNavName = QStringLiteral("欧");
-    static inline const QString kTeamLoadFailed = QStringLiteral("群资料没有加载出来");
-
     explicit DskDesktopShellState(DskDesktopShell inputs, DskShellDeps deps = {}, QObject *parent = nullptr);
     ~DskDesktopShellState() override;
 
     // A rebuild by the live home: new boards, then the friend-request and team-panel rules.
     void setInputs(DskDesktopShell inputs);
-    const DskDesktopShell &inputs() const { return inputs_; }
-    // The port bundle, fixed at first use.
-    const DskPorts &ports();
+    const DskDesktopShell &inputs() const { return context_.inputs(); }
 
-    // Shown: trace, shortcut bindings, drop and tray listeners, frame listener, rail profile.
-    void start();
-    // After the first frame: the chrome's traced start, while the shell is shown.
-    QCoro::Task<void> afterFirstFrame();
-    // The list column painted conversation rows: traced once per engine.
-    void noteRowsPainted(int rows);
-    // Removed: bindings and listeners go, the drop port is disposed.
-    void stop();
-    bool shown() const { return shown_; }
-
-    // Derived on every build.
-    std::optional<QString> highlightId() const;
-    QList<DskListEntry> catalog() const;
-    std::optional<DskListEntry> selected() const;
-    // A row is live on the messages pane with a thread board: the board owns its selection.
-    bool liveRows() const { return pane_ == DskPane::messages && inputs_.threads.has_value(); }
-    bool rowMuted(const DskListEntry &entry) const;
-
-    DskPane pane() const { return pane_; }
-    const std::optional<QString> &localSelection() const { return localSelection_; }
-    const std::optional<QString> &meSection() const { return meSection_; }
-    const std::optional<QString> &socialSection() const { return socialSection_; }
-    const QString &settingsSection() const { return settingsSection_; }
-    bool showNewFriends() const { return showNewFriends_; }
-    bool layerOpen() const { return layerOpen_; }
-    bool maximized() const { return maximized_; }
-    bool updateHeld() const { return deps_.updateHeld && deps_.updateHeld(); }
-
-    // The list column's width inside a content width (1024 for one not finite).
-    double listWidthIn(double maxWidth) const;
-    double wantedListWidth() const { return listWidth_; }
-    QSizeF lastSize() const { return lastSize_; }
-    void noteLayoutSize(QSizeF size);
-    void dragSplitter(double dx, double maxWidth);
-
-    const QString &navName() const { return navName_; }
-    const std::optional<QString> &navAvatarUrl() const { return navAvatarUrl_; }
-    bool navFaceRequested() const { return navFaceRequested_; }
-    void seedNavFace(const std::optional<ProfileInfo> &profile);
-    QCoro::Task<void> loadNavFace();
-
-    // Pane changes.
-    void selectPane(DskPane pane);
-    void openSettings();
-    void openVersion();
-    void openThread(const QString &key);
-    void chooseMeSection(const std::optional<QString> &section);
-    void chooseSocialSection(const std::optional<QString> &section);
-    void chooseSettingsSection(const QString &section);
-
-    // Rows.
-    void tapRow(const DskListEntry &entry, bool avatar = false);
-    void popOut(const DskListEntry &entry);
-    bool rowMenuAvailable() const;
-    void chooseRowMenu(const DskListEntry &entry, DskThreadMenu choice);
-
-    // Search. The box reports its focus and its text (with the range an input method is
-    // still composing); the state tells the box to drop its focus or text through changed()
-    // and to take the focus through searchFocusRequested().
-    bool searching() const { return searching_; }
-    bool searchParked() const { return searchParked_; }
-    bool searchFocused() const { return searchFocus_; }
-    const QString &searchText() const { return searchText_; }
-    int searchCursor() const { return searchCursor_; }
-    // The committed text of the box, trimmed.
-    QString searchQuery() const;
-    QList<DskSearchHit> searchHits() const;
-    void onSearchFocus(bool focused);
-    void onSearchEdited(const QString &text, int composingStart = -1, int composingEnd = -1);
-    // The box's own keys, before the shell's bindings: true when consumed (Esc).
-    bool onSearchKey(int key);
-    void clearSearch();
-    void leaveSearchKeepQuery();
-    void activateSearch();
-    void activateHit(const DskSearchHit &hit);
-    void stepSearch(int delta, bool wrap);
-    void setSearchCursor(int index);
-    // A click on a hit's avatar: the hit's card on the stage.
-    void openHitAvatar(const DskSearchHit &hit);
-
-    // Keys. The shell's map holds Enter only while there is no thread board.
-    DskShortcutMap shortcutMap() const;
-    // True when the key raised an intent (which has run).
-    bool onKey(int key, Qt::KeyboardModifiers modifiers);
-    void onShortcut(DskShortcutIntent intent);
-    void step(int delta, bool wrap = false);
-    DskDismissTarget dismissTarget() const;
-    DskDismissTarget onDismiss();
-    DskEditorDecision onEnter(bool shift);
-
-    // Shortcut actions the tray also raises.
-    void newChat();
-    void toggleMute();
-    void closeLayer();
-
-    // The team panel of the opened team conversation.
-    bool teamPanelOpen() const { return teamPanelOpen_; }
-    bool teamPanelLoading() const { return teamPanelLoading_; }
-    int teamPanelGeneration() const { return teamPanelGeneration_; }
-    const std::optional<DskTeamSnapshot> &teamPanelSnapshot() const { return teamPanelSnapshot_; }
-    const std::optional<QString> &teamPanelError() const { return teamPanelError_; }
-    QCoro::Task<void> openTeam();
-    void closeTeam();
-
-    // Stage cards: only cleared here until the cards land.
-    int stageGeneration() const { return stageGeneration_; }
-    bool stageCardShown() const { return stagePerson_ || stageTeamRow_; }
-    const std::optional<DskPerson> &stagePerson() const { return stagePerson_; }
-    const std::optional<DskListEntry> &stageTeamRow() const { return stageTeamRow_; }
-    const std::optional<DskTeamSnapshot> &stageTeamSnapshot() const { return stageTeamSnapshot_; }
-    // has-session: none asks personHasSession().
-    void presentStagePerson(const DskPerson &person, std::optional<bool> hasSession = std::nullopt);
-    QCoro::Task<void> presentStageTeam(DskListEntry row);
-    void clearStageCard();
-
-    // Finding the person or row behind a card: ids and keys first, names only as a fallback.
-    std::optional<DskListEntry> entryFor(const DskPerson &person) const;
-    bool personHasSession(const DskPerson &person) const;
-    DskPerson cardPerson(const DskListEntry &row) const;
-    QCoro::Task<void> messagePerson(DskPerson person);
-    DskPersonCardActions personCardActions(const DskPerson &person);
-    // The actions of a team card for a row. Only the open conversation's card may act: the
-    // team board's operations address the open team, so another team's card only shows.
-    DskTeamCardActions teamCardActions(const DskListEntry &row, const DskTeamSnapshot &snapshot);
-    bool cardOpen() const { return cardOpen_; }
-    QCoro::Task<void> openRowCard(DskListEntry row);
-    QCoro::Task<void> openCard(DskPerson person, std::optional<bool> hasSession = std::nullopt);
-    QCoro::Task<void> openTeamCard(DskListEntry row);
-    // A card of a chat member: no mute, pin, remark, message or clear actions.
-    QCoro::Task<void> openBareCard(DskPerson person);
-
-    // The team panel's own operations.
-    QCoro::Task<void> reloadOpenTeam();
-    QCoro::Task<void> setChatBannedMode(int mode);
-    QCoro::Task<DskTeamSnapshot> saveTeamEdit(std::optional<QString> name, std::optional<QString> announcement);
-    QCoro::Task<QList<SpeakSpan>> saveSpeakWindows(QList<SpeakSpan> windows);
-    // A team action, then a reload (avatar, invite, resign, member actions) or a close
-    // (leave, dismiss) while the panel is open.
-    QCoro::Task<void> teamActionThenReload(std::function<QCoro::Task<void>()> action);
-    QCoro::Task<void> teamActionThenClose(std::function<QCoro::Task<void>()> action);
-
-    // Window and tray.
-    DskWindowFrame frame() const;
-    void closeMain();
-    void quit();
-    void restoreMain();
-    void toggleMaximize();
-    void syncMaximized();
-    void onTray(DskTrayAction action);
-    void onDrop(const DskDrop &drop);
+    DskShellList &list() { return list_; }
+    DskShellSearch &search() { return search_; }
+    DskShellCards &cards() { return cards_; }
+    DskShellTeamPanel &teamPanel() { return teamPanel_; }
+    DskShellWindow &window() { return window_; }
 
 Q_SIGNALS:
-    // Something shown changed; the view rebuilds.
+    // Something shown changed in one of the parts; the view rebuilds.
     void changed();
-    // The search box should take the keyboard focus.
-    void searchFocusRequested();
 
 private:
-    std::function<bool()> stillShown();
-    void notifyPageChanged();
-    void closeTeamFields();
-    void dropStageFields();
-    void clearSearchFields();
-    QCoro::Task<void> showPersonDialog(DskPerson person, DskPersonCardActions actions);
-    void followFriendRequests();
-    void followTeamPanel();
-    BootTraceRing &ring() const;
-    Instant now() const;
-
-    DskDesktopShell inputs_;
-    DskShellDeps deps_;
-    std::optional<DskPorts> ports_;
-    bool shown_ = false;
-    QList<QMetaObject::Connection> subscriptions_;
-
-    DskPane pane_ = DskPane::messages;
-    std::optional<QString> localSelection_;
-    double listWidth_ = kInitialListWidth;
-    QSizeF lastSize_{1024, 620};
-    bool layerOpen_ = false;
-    QSet<QString> localMuted_;
-    QString navName_ = kDefaultNavName;
-    std::optional<QString> navAvatarUrl_;
-    bool navFaceRequested_ = false;
-    bool searching_ = false;
-    bool searchParked_ = false;
-    bool searchFocus_ = false;
-    int searchCursor_ = 0;
-    QString searchText_;
-    int searchComposingStart_ = -1;
-    int searchComposingEnd_ = -1;
-    std::optional<QString> meSection_;
-    std::optional<QString> socialSection_;
-    bool teamPanelOpen_ = false;
-    bool teamPanelLoading_ = false;
-    int teamPanelGeneration_ = 0;
-    std::optional<QString> teamPanelKey_;
-    std::optional<DskTeamSnapshot> teamPanelSnapshot_;
-    std::optional<QString> teamPanelError_;
-    QString settingsSection_ = QStringLiteral("account");
-    bool maximized_ = false;
-    std::optional<Instant> lastTapAt_;
-    QString lastTapKey_;
-    std::optional<DskPerson> stagePerson_;
-    std::optional<DskListEntry> stageTeamRow_;
-    std::optional<DskTeamSnapshot> stageTeamSnapshot_;
-    int stageGeneration_ = 0;
-    int friendRequestOpensSeen_ = 0;
-    bool cardOpen_ = false;
-    bool showNewFriends_ = false;
+    DskShellContext context_;
+    // Each part holds the few others it asks. The team panel is made before the cards, which
+    // listen to it; no other part reaches another while it is made.
+    DskShellList list_;
+    DskShellTeamPanel teamPanel_;
+    DskShellSearch search_;
+    DskShellCards cards_;
+    DskShellWindow window_;
 };
 
 } // namespace orvane

@@ -104,7 +104,7 @@ DskDesktopShellView::DskDesktopShellView(DskDesktopShell inputs, DskShellDeps de
     outer->setContentsMargins(0, 0, 0, 0);
     layer_ = new DskResizeLayer;
     layer_->setResizeEnabled(true);
-    auto window = state_->ports().window;
+    auto window = state_->window().ports().window;
     layer_->setResizeAction([window](DskResizeEdge edge) { window->resize(edge); });
     outer->addWidget(layer_);
 
@@ -115,7 +115,7 @@ DskDesktopShellView::DskDesktopShellView(DskDesktopShell inputs, DskShellDeps de
     rail_ = new DskRail(state_.get());
     list_ = new DskListColumn(state_.get());
     DskDesktopShellState *state = state_.get();
-    splitter_ = new DskShellSplitter([this, state](double dx) { state->dragSplitter(dx, width()); });
+    splitter_ = new DskShellSplitter([this, state](double dx) { state->list().dragSplitter(dx, width()); });
     stage_ = new DskStage(state, Brand::current().displayName);
     row->addWidget(rail_);
     row->addWidget(list_);
@@ -124,7 +124,7 @@ DskDesktopShellView::DskDesktopShellView(DskDesktopShell inputs, DskShellDeps de
     hostStage();
 
     connect(state, &DskDesktopShellState::changed, this, [this] { rebuild(); });
-    connect(state, &DskDesktopShellState::searchFocusRequested, this,
+    connect(&state->search(), &DskShellSearch::focusRequested, this,
             [this] { list_->searchBox()->field()->setFocus(Qt::ShortcutFocusReason); });
     bindKeys();
     focusLink_ = connect(qApp, &QApplication::focusChanged, this, [this] { syncMoveKeys(); });
@@ -133,13 +133,13 @@ DskDesktopShellView::DskDesktopShellView(DskDesktopShell inputs, DskShellDeps de
 
 void DskDesktopShellView::bindKeys()
 {
-    const DskShortcutMap map = state_->shortcutMap();
+    const DskShortcutMap map = state_->window().shortcutMap();
     if (map.keys() == boundKeys_)
         return;
     qDeleteAll(shortcuts_);
     shortcuts_.clear();
     boundKeys_ = map.keys();
-    DskDesktopShellState *state = state_.get();
+    DskShellWindow *shell = &state_->window();
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
         const DskShortcutIntent intent = it.value();
         QList<QKeyCombination> keys{QKeyCombination::fromCombined(it.key())};
@@ -151,7 +151,7 @@ void DskDesktopShellView::bindKeys()
             shortcut->setContext(Qt::WindowShortcut);
             if (dskIsMoveKey(key.key()))
                 shortcut->setProperty("dskMoveKey", true);
-            connect(shortcut, &QShortcut::activated, this, [this, state, intent, key] {
+            connect(shortcut, &QShortcut::activated, this, [this, shell, intent, key] {
                 // Arrows and Enter belong to a focused text field (a member filter, a name
                 // being edited); only the search box hands them to the shell.
                 if (dskIsMoveKey(key.key())) {
@@ -162,7 +162,7 @@ void DskDesktopShellView::bindKeys()
                         return;
                     }
                 }
-                state->onShortcut(intent);
+                shell->onShortcut(intent);
             });
             shortcuts_.append(shortcut);
         }
@@ -194,13 +194,13 @@ DskDesktopShellView::~DskDesktopShellView()
     // Focus moves while the children go: nothing of this view may answer it by then.
     disconnect(focusLink_);
     disconnect(updatesLink_);
-    state_->stop();
+    state_->window().stop();
 }
 
 void DskDesktopShellView::hostStage()
 {
     // The drop overlay names the open conversation, so the stage is hosted again when it changes.
-    const std::optional<DskListEntry> selected = state_->selected();
+    const std::optional<DskListEntry> selected = state_->list().selected();
     const QString label = selected ? selected->title : QString();
     if (stageHost_ && label == stageLabel_)
         return;
@@ -214,7 +214,8 @@ void DskDesktopShellView::hostStage()
     } else if (old) {
         row->removeWidget(old);
     }
-    QWidget *host = state_->ports().drops ? state_->ports().drops->host(stage_, label) : stage_;
+    const DskPorts &ports = state_->window().ports();
+    QWidget *host = ports.drops ? ports.drops->host(stage_, label) : stage_;
     stageHost_ = host;
     row->addWidget(host, 1);
     stage_->show();
@@ -233,8 +234,8 @@ void DskDesktopShellView::rebuild()
 
 void DskDesktopShellView::placeColumn()
 {
-    const double width = this->width() > 0 ? this->width() : state_->lastSize().width();
-    list_->setFixedWidth(int(state_->listWidthIn(width)));
+    const double width = this->width() > 0 ? this->width() : state_->list().lastSize().width();
+    list_->setFixedWidth(int(state_->list().listWidthIn(width)));
 }
 
 void DskDesktopShellView::showEvent(QShowEvent *event)
@@ -245,20 +246,20 @@ void DskDesktopShellView::showEvent(QShowEvent *event)
     started_ = true;
     if (UpdateController *updates = UpdateScope::maybeOf(this))
         updatesLink_ = connect(updates, &UpdateController::changed, this, [this] { rail_->refresh(); });
-    state_->start();
+    state_->window().start();
     rebuild();
     // After the first frame has been painted.
     QPointer<DskDesktopShellView> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self)
-            self->state_->afterFirstFrame();
+            self->state_->window().afterFirstFrame();
     });
 }
 
 void DskDesktopShellView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    state_->noteLayoutSize(QSizeF(size()));
+    state_->list().noteLayoutSize(QSizeF(size()));
     placeColumn();
 }
 

@@ -119,50 +119,26 @@ private:
 
 // A card the stage has just presented takes the keyboard focus once it is placed.
 const char *const kDskStageTakesFocus = "dskStageTakesFocus";
-// The stage that a team card's state belongs to.
-const char *const kDskStageCardGeneration = "dskStageCardGeneration";
 
-// The stage card, or none. The cards' states hang on the stage so that they outlive the
-// bodies it rebuilds; a state goes when its card leaves the stage.
-QWidget *dskStageCard(QWidget *stage, DskDesktopShellState &state)
+// The stage card, or none. The shell's cards keep each card's state, so that what is typed into
+// a card outlives the bodies the stage rebuilds.
+QWidget *dskStageCard(DskShellCards &cards)
 {
-    auto *person = stage->findChild<DskPersonCardState *>(QString(), Qt::FindDirectChildrenOnly);
-    auto *team = stage->findChild<DskTeamCardState *>(QString(), Qt::FindDirectChildrenOnly);
-    const int generation = state.stageGeneration();
-    if (person && !state.stagePerson()) {
-        delete person;
-        person = nullptr;
-    }
-    if (team && (!state.stageTeamRow() || team->property(kDskStageCardGeneration).toInt() != generation)) {
-        delete team;
-        team = nullptr;
-    }
-    QPointer<DskDesktopShellState> guard(&state);
+    const DskStageCardState<DskPersonCardState> person = cards.stagePersonCard();
+    const DskStageCardState<DskTeamCardState> team = cards.stageTeamCard();
+    QPointer<DskShellCards> guard(&cards);
     const auto close = [guard] {
         if (guard)
             guard->clearStageCard();
     };
-    if (state.stagePerson()) {
-        bool fresh = !person;
-        if (!person)
-            person = new DskPersonCardState(stage);
-        const DskPerson shown = *state.stagePerson();
-        fresh = person->present(shown, state.personCardActions(shown)) || fresh;
-        QWidget *pane = dskPersonCardPane(person, close);
-        pane->setProperty(kDskStageTakesFocus, fresh);
+    if (person.state) {
+        QWidget *pane = dskPersonCardPane(person.state, close);
+        pane->setProperty(kDskStageTakesFocus, person.fresh);
         return pane;
     }
-    if (state.stageTeamRow()) {
-        const bool fresh = !team;
-        if (!team) {
-            team = new DskTeamCardState(stage);
-            team->setProperty(kDskStageCardGeneration, generation);
-        }
-        const DskListEntry row = *state.stageTeamRow();
-        const DskTeamSnapshot snapshot = state.stageTeamSnapshot().value_or(dskPlaceholderTeamSnapshot(row));
-        team->present(state.teamCardActions(row, snapshot));
-        QWidget *pane = dskTeamCardPane(team, close);
-        pane->setProperty(kDskStageTakesFocus, fresh);
+    if (team.state) {
+        QWidget *pane = dskTeamCardPane(team.state, close);
+        pane->setProperty(kDskStageTakesFocus, team.fresh);
         return pane;
     }
     return nullptr;
@@ -176,10 +152,10 @@ DskThreadHead::DskThreadHead(const DskListEntry &row, DskDesktopShellState *stat
     setFixedHeight(heightFor(row.isTeam));
     auto *line = new QHBoxLayout(this);
     line->setContentsMargins(18, 0, 18, 1);
-    QPointer<DskDesktopShellState> guard(state);
-    auto *block = new DskStagePeer([guard, row] {
-        if (guard)
-            guard->openRowCard(row);
+    QPointer<DskShellCards> cards(&state->cards());
+    auto *block = new DskStagePeer([cards, row] {
+        if (cards)
+            cards->openRowCard(row);
     });
     auto *lines = new QVBoxLayout(block);
     lines->setContentsMargins(0, 0, 0, 0);
@@ -202,14 +178,15 @@ DskThreadHead::DskThreadHead(const DskListEntry &row, DskDesktopShellState *stat
     lines->addStretch(1);
     line->addWidget(block, 1);
     if (row.isTeam && state->inputs().teams) {
+        QPointer<DskShellTeamPanel> panel(&state->teamPanel());
         line->addWidget(new DskStageIcon(DskGlyph::kMore, QStringLiteral("群管理"), QStringLiteral("dsk-team-more"),
-                                         0xFF646466, [guard] {
-                                             if (!guard)
+                                         0xFF646466, [panel] {
+                                             if (!panel)
                                                  return;
-                                             if (guard->teamPanelOpen())
-                                                 guard->closeTeam();
+                                             if (panel->isOpen())
+                                                 panel->closeTeam();
                                              else
-                                                 guard->openTeam();
+                                                 panel->openTeam();
                                          }));
     }
 }
@@ -228,9 +205,9 @@ DskStage::DskStage(DskDesktopShellState *state, const QString &title, QWidget *p
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
     QPointer<DskDesktopShellState> guard(state);
-    caption_ = new DskCaptionBar(state->ports().window, title, [guard] {
+    caption_ = new DskCaptionBar(state->window().ports().window, title, [guard] {
         if (guard)
-            guard->closeMain();
+            guard->window().closeMain();
     });
     column_->addWidget(caption_);
 
@@ -248,7 +225,7 @@ DskStage::DskStage(DskDesktopShellState *state, const QString &title, QWidget *p
     strip->addWidget(new DskStageIcon(DskGlyph::kClose, QStringLiteral("关闭"), QStringLiteral("dsk-layer-close"),
                                       0xFFBDBDBD, [guard] {
                                           if (guard)
-                                              guard->closeLayer();
+                                              guard->window().closeLayer();
                                       }));
     column_->addWidget(layer_);
     refresh();
@@ -273,8 +250,8 @@ void DskStage::refresh()
 {
     if (!state_)
         return;
-    layer_->setVisible(state_->layerOpen());
-    const bool covered = state_->searching() || state_->stageCardShown();
+    layer_->setVisible(state_->window().layerOpen());
+    const bool covered = state_->search().searching() || state_->cards().stageCardShown();
     DskKeptPage kept = covered ? DskKeptPage{} : dskStagePane(*state_);
     if (!covered && kept.key.isEmpty())
         kept = conversationPage();
@@ -305,11 +282,11 @@ QWidget *DskStage::buildBody()
 {
     DskDesktopShellState &state = *state_;
     const DskDesktopShell &inputs = state.inputs();
-    const DskPane pane = state.pane();
-    const std::optional<DskListEntry> selected = state.selected();
-    if (state.searching() && !state.stageCardShown())
+    const DskPane pane = state.list().pane();
+    const std::optional<DskListEntry> selected = state.list().selected();
+    if (state.search().searching() && !state.cards().stageCardShown())
         return searchStage();
-    if (QWidget *card = dskStageCard(this, state))
+    if (QWidget *card = dskStageCard(state.cards()))
         return card;
     if (pane == DskPane::messages && selected && inputs.threads)
         return conversationView();
@@ -330,8 +307,8 @@ QWidget *DskStage::buildBody()
 
 QWidget *DskStage::searchStage()
 {
-    DskDesktopShellState &state = *state_;
-    const QString query = state.searchQuery();
+    DskShellSearch &search = state_->search();
+    const QString query = search.query();
     if (query.isEmpty()) {
         auto *page = new QWidget;
         page->setObjectName(QStringLiteral("dsk-search-blank"));
@@ -347,20 +324,20 @@ QWidget *DskStage::searchStage()
         column->addStretch();
         return page;
     }
-    const QList<DskSearchHit> hits = state.searchHits();
+    const QList<DskSearchHit> hits = search.hits();
     if (hits.isEmpty())
         return dskStageTextPage(QStringLiteral("没有匹配"), QStringLiteral("dsk-search-empty"), true);
-    QPointer<DskDesktopShellState> guard(state_);
-    const int active = std::clamp(state.searchCursor(), 0, int(hits.size()) - 1);
+    QPointer<DskShellSearch> guard(&search);
+    const int active = std::clamp(search.cursor(), 0, int(hits.size()) - 1);
     return new DskSearchList(
         hits, active,
         [guard](int index) {
             if (!guard)
                 return;
-            const QList<DskSearchHit> now = guard->searchHits();
+            const QList<DskSearchHit> now = guard->hits();
             if (index < 0 || index >= now.size())
                 return;
-            guard->setSearchCursor(index);
+            guard->setCursor(index);
             guard->activateHit(now.at(index));
         },
         [guard](const DskSearchHit &hit) {

@@ -27,7 +27,7 @@ DskSettingsBoard dskMeBoard(const DskDesktopShellState &state)
 // on each visit), a rebuild with the same entry only hands the page its new board.
 DskKeptPage dskMeStage(DskDesktopShellState &state)
 {
-    const std::optional<QString> section = state.meSection();
+    const std::optional<QString> section = state.list().meSection();
     const QString key = QStringLiteral("me:") + section.value_or(QString());
     if (section == QStringLiteral("favorites")) {
         auto builder = state.inputs().favoritesBuilder;
@@ -63,7 +63,7 @@ DskKeptPage dskMeStage(DskDesktopShellState &state)
     if (section == QStringLiteral("about"))
         return {key, [] { return new DskAboutPane; }, {}};
     const DskSettingsBoard board = dskMeBoard(state);
-    const auto picker = state.ports().filePicker;
+    const auto picker = state.window().ports().filePicker;
     // Every unknown entry shows the same home: one key, so moving between them keeps it.
     return {QStringLiteral("me:home"),
             [board, picker] { return new DskMeHome(board, picker, winPublicPictureLoader()); },
@@ -77,9 +77,9 @@ DskKeptPage dskMeStage(DskDesktopShellState &state)
 // the profile editor closes), and goes when the pane is left.
 DskKeptPage dskSettingsStage(DskDesktopShellState &state)
 {
-    const QString group = state.settingsSection();
+    const QString group = state.list().settingsSection();
     const DskSettingsBoard board = dskMeBoard(state);
-    const auto picker = state.ports().filePicker;
+    const auto picker = state.window().ports().filePicker;
     return {QStringLiteral("settings"),
             [group, board, picker] {
                 return new DskSettingsPage(group, board, picker, dskPreferCommandKey(), winPublicPictureLoader());
@@ -92,7 +92,7 @@ DskKeptPage dskSettingsStage(DskDesktopShellState &state)
 
 DskKeptPage dskMePaneList(DskDesktopShellState &state)
 {
-    const QString last = state.updateHeld() ? QStringLiteral("版本更新") : QStringLiteral("关于");
+    const QString last = state.list().updateHeld() ? QStringLiteral("版本更新") : QStringLiteral("关于");
     QPointer<DskDesktopShellState> guard(&state);
     return {QStringLiteral("me-menu"),
             [last, guard] {
@@ -100,9 +100,9 @@ DskKeptPage dskMePaneList(DskDesktopShellState &state)
                     if (!guard)
                         return;
                     if (id == QStringLiteral("settings"))
-                        guard->openSettings();
+                        guard->list().openSettings();
                     else
-                        guard->chooseMeSection(id);
+                        guard->list().chooseMeSection(id);
                 });
             },
             [last](QWidget *list) {
@@ -113,13 +113,13 @@ DskKeptPage dskMePaneList(DskDesktopShellState &state)
 
 DskKeptPage dskSettingsPaneList(DskDesktopShellState &state)
 {
-    const QString current = state.settingsSection();
+    const QString current = state.list().settingsSection();
     QPointer<DskDesktopShellState> guard(&state);
     return {QStringLiteral("settings-rail"),
             [current, guard] {
                 return new DskSettingsRail(current, [guard](const QString &group) {
                     if (guard)
-                        guard->chooseSettingsSection(group);
+                        guard->list().chooseSettingsSection(group);
                 });
             },
             [current](QWidget *list) {

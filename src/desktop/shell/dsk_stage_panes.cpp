@@ -7,9 +7,9 @@ namespace orvane {
 DskKeptPage dskStagePane(DskDesktopShellState &state)
 {
     const DskDesktopShell &inputs = state.inputs();
-    switch (state.pane()) {
+    switch (state.list().pane()) {
     case DskPane::contacts:
-        if (state.showNewFriends() && inputs.newFriendsBuilder) {
+        if (state.list().showNewFriends() && inputs.newFriendsBuilder) {
             // The pane loads its requests when it is made: it is made once per visit.
             auto builder = inputs.newFriendsBuilder;
             return {QStringLiteral("new-friends"), [builder] { return builder(); }, {}};
@@ -28,7 +28,7 @@ DskKeptPage dskStagePane(DskDesktopShellState &state)
 
 DskKeptPage dskPaneList(DskDesktopShellState &state)
 {
-    switch (state.pane()) {
+    switch (state.list().pane()) {
     case DskPane::contacts:
         return dskContactsPaneList(state);
     case DskPane::favorites:

@@ -30,27 +30,27 @@ std::function<void(const QString &)> dskStageSocialOpenTeam(DskDesktopShellState
         if (!guard)
             return;
         if (const std::optional<DskListEntry> row = dskSocialTeamRow(dskStageSocialTeamRows(*guard), key))
-            guard->presentStageTeam(*row);
+            guard->cards().presentStageTeam(*row);
     };
 }
 
 DskContactListInputs dskStageContactInputs(DskDesktopShellState &state)
 {
     const DskContactBoard &board = *state.inputs().contacts;
-    QPointer<DskDesktopShellState> guard(&state);
+    QPointer<DskShellCards> cards(&state.cards());
     DskContactListInputs inputs;
     inputs.people = board.people;
     inputs.pending = board.pendingRequests;
     inputs.loading = board.loading;
     inputs.emptyText = QStringLiteral("还没有联络人");
     inputs.onOpenNewFriends = board.onOpenFriendRequests;
-    inputs.onOpen = [guard](const DskPerson &person) {
-        if (guard)
-            guard->presentStagePerson(person);
+    inputs.onOpen = [cards](const DskPerson &person) {
+        if (cards)
+            cards->presentStagePerson(person);
     };
-    inputs.onMessage = [guard](const DskPerson &person) {
-        if (guard)
-            guard->messagePerson(person);
+    inputs.onMessage = [cards](const DskPerson &person) {
+        if (cards)
+            cards->messagePerson(person);
     };
     return inputs;
 }
@@ -59,7 +59,7 @@ DskContactListInputs dskStageContactInputs(DskDesktopShellState &state)
 
 DskKeptPage dskSocialStage(DskDesktopShellState &state)
 {
-    const std::optional<QString> section = state.socialSection();
+    const std::optional<QString> section = state.list().socialSection();
     const DskSocialBodyKind kind = dskSocialBodyKind(section);
     const DskDesktopShell &inputs = state.inputs();
     // A moments board or a notices page that comes later makes a new body: a kept one could
@@ -132,10 +132,10 @@ DskKeptPage dskSocialPaneList(DskDesktopShellState &state)
                 DskSocialCounts counts;
                 counts.moments = moments;
                 auto *rail = new DskSocialRail(
-                    SkinPalette::snow(), guard->socialSection(),
+                    SkinPalette::snow(), guard->list().socialSection(),
                     [guard](const QString &id) {
                         if (guard)
-                            guard->chooseSocialSection(id);
+                            guard->list().chooseSocialSection(id);
                     },
                     counts);
                 moments->setParent(rail);
@@ -143,7 +143,7 @@ DskKeptPage dskSocialPaneList(DskDesktopShellState &state)
             },
             [guard](QWidget *page) {
                 if (auto *rail = dynamic_cast<DskSocialRail *>(page); rail && guard)
-                    rail->setChosen(guard->socialSection());
+                    rail->setChosen(guard->list().socialSection());
             }};
 }
 

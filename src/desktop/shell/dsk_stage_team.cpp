@@ -52,13 +52,13 @@ public:
 
 QCoro::Task<void> dskStageTeamGone()
 {
-    throw StateError(DskDesktopShellState::kTeamLoadFailed);
+    throw StateError(DskShellTeamPanel::kTeamLoadFailed);
     co_return;
 }
 
 QCoro::Task<QList<SpeakSpan>> dskStageWindowsGone()
 {
-    throw StateError(DskDesktopShellState::kTeamLoadFailed);
+    throw StateError(DskShellTeamPanel::kTeamLoadFailed);
     co_return {};
 }
 
@@ -72,13 +72,15 @@ using DskStageTeamAction = std::function<QCoro::Task<void>()>;
 // The panel's inputs, wired to the shell and its team board.
 DskTeamPanelInputs dskStagePanelInputs(DskDesktopShellState &state, const DskListEntry &row)
 {
+    DskShellTeamPanel &panel = state.teamPanel();
     DskTeamPanelInputs inputs;
-    inputs.team = state.teamPanelSnapshot();
-    inputs.loading = state.teamPanelLoading();
-    inputs.error = state.teamPanelError();
-    inputs.muted = state.rowMuted(row);
+    inputs.team = panel.snapshot();
+    inputs.loading = panel.loading();
+    inputs.error = panel.error();
+    inputs.muted = state.list().rowMuted(row);
     const DskTeamBoard &board = *state.inputs().teams;
-    QPointer<DskDesktopShellState> self(&state);
+    QPointer<DskShellTeamPanel> self(&panel);
+    QPointer<DskShellCards> cards(&state.cards());
     DskTeamPanelActions &a = inputs.actions;
     if (auto mute = board.muteConversation)
         a.onMute = [mute](bool muted) { mute(muted); };
@@ -122,9 +124,9 @@ DskTeamPanelInputs dskStagePanelInputs(DskDesktopShellState &state, const DskLis
                                    : DskStageTeamAction())();
     };
     a.onClear = board.clearHistory;
-    a.onPerson = [self](DskPerson person) {
-        if (self)
-            self->openCard(std::move(person));
+    a.onPerson = [cards](DskPerson person) {
+        if (cards)
+            cards->openCard(std::move(person));
     };
     a.onClose = [self] {
         if (self)
@@ -137,9 +139,9 @@ DskTeamPanelInputs dskStagePanelInputs(DskDesktopShellState &state, const DskLis
 
 DskKeptPage DskStage::conversationPage()
 {
-    const DskDesktopShellState &state = *state_;
-    const std::optional<DskListEntry> row = state.selected();
-    if (state.pane() != DskPane::messages || !row || !state.inputs().threads)
+    DskDesktopShellState &state = *state_;
+    const std::optional<DskListEntry> row = state.list().selected();
+    if (state.list().pane() != DskPane::messages || !row || !state.inputs().threads)
         return {};
     QPointer<DskStage> self(this);
     return {QStringLiteral("conversation:") + row->key, [self] { return self ? self->conversationView() : nullptr; },
@@ -159,10 +161,10 @@ QWidget *DskStage::conversationView()
 void DskStage::updateConversation(QWidget *body)
 {
     auto *page = dynamic_cast<DskConversationPage *>(body);
-    if (!page || !state_ || !state_->selected())
+    if (!page || !state_ || !state_->list().selected())
         return;
     DskDesktopShellState &state = *state_;
-    const DskListEntry row = *state.selected();
+    const DskListEntry row = *state.list().selected();
     const bool teamButton = row.isTeam && state.inputs().teams.has_value();
     if (!page->head || page->headRow != row || page->headTeamButton != teamButton) {
         page->retire(page->head);
@@ -189,8 +191,8 @@ void DskStage::updateConversation(QWidget *body)
         }
     }
 
-    const bool panelWanted = state.teamPanelOpen() && state.inputs().teams;
-    if (page->panel && (!panelWanted || page->panelGeneration != state.teamPanelGeneration())) {
+    const bool panelWanted = state.teamPanel().isOpen() && state.inputs().teams;
+    if (page->panel && (!panelWanted || page->panelGeneration != state.teamPanel().generation())) {
         page->retire(page->panel);
         page->panel.clear();
     }
@@ -202,7 +204,7 @@ void DskStage::updateConversation(QWidget *body)
         return;
     }
     page->panel = new DskTeamPanel(dskStagePanelInputs(state, row));
-    page->panelGeneration = state.teamPanelGeneration();
+    page->panelGeneration = state.teamPanel().generation();
     page->line->addWidget(page->panel);
 }
 

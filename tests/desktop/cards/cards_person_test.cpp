@@ -2,6 +2,7 @@
 #include "desktop/shell/dsk_list_column.h"
 #include "desktop/shell/dsk_search_box.h"
 #include "desktop/shell/dsk_shell_view.h"
+#include "ui/kit/dsk_switch.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -52,7 +53,7 @@ protected:
         DskContactBoard contacts;
         contacts.people = {cardsLin()};
         contacts.onMessage = [this](DskPerson person) -> QCoro::Task<std::optional<QString>> {
-            calls.append(QStringLiteral("message, card shown: %1").arg(view->state().stageCardShown()));
+            calls.append(QStringLiteral("message, card shown: %1").arg(view->state().cards().stageCardShown()));
             co_return QStringLiteral("p:") + person.accid;
         };
         contacts.saveRemark = [this](DskPerson person, QString remark) -> QCoro::Task<QString> {
@@ -86,7 +87,7 @@ protected:
 TEST_F(CardsPersonTest, SendMessageDismissesTheStageCardThenMessages)
 {
     show();
-    view->state().presentStagePerson(cardsLin());
+    view->state().cards().presentStagePerson(cardsLin());
     cardsPump();
     ASSERT_TRUE(find(QStringLiteral("dsk-person-card")));
     cardsClick(find(QStringLiteral("dsk-card-message")));
@@ -109,7 +110,7 @@ TEST_F(CardsPersonTest, ClearHistoryActsOnlyForTheOpenConversation)
     for (const Case &c : cases) {
         calls.clear();
         show(c.selected);
-        view->state().presentStagePerson(cardsLin());
+        view->state().cards().presentStagePerson(cardsLin());
         cardsPump();
         cardsClick(find(QStringLiteral("dsk-card-clear")));
         EXPECT_EQ(calls, c.calls) << c.selected.value_or(QStringLiteral("none")).toStdString();
@@ -121,7 +122,7 @@ TEST_F(CardsPersonTest, ClearHistoryActsOnlyForTheOpenConversation)
 TEST_F(CardsPersonTest, SavingARemarkSendsItTrimmedAndShowsTheStoredOne)
 {
     show();
-    view->state().presentStagePerson(cardsLin());
+    view->state().cards().presentStagePerson(cardsLin());
     cardsPump();
     EXPECT_EQ(find<QLabel>(QStringLiteral("dsk-person-remark-value"))->text(), QStringLiteral("未设置"));
     cardsClick(find(QStringLiteral("dsk-card-remark")));
@@ -138,19 +139,45 @@ TEST_F(CardsPersonTest, EscOnAStageCardClosesItAndKeepsTheSearch)
     show();
     view->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    view->state().onSearchFocus(true);
+    view->state().search().onFocus(true);
     view->listColumn()->searchBox()->field()->setText(QStringLiteral("林"));
-    view->state().presentStagePerson(cardsLin());
+    view->state().cards().presentStagePerson(cardsLin());
     cardsPump();
     QWidget *card = find(QStringLiteral("dsk-person-card"));
     ASSERT_TRUE(card);
     EXPECT_TRUE(card->hasFocus());
     QTest::keyClick(card, Qt::Key_Escape);
     cardsPump();
-    EXPECT_FALSE(view->state().stageCardShown());
-    EXPECT_TRUE(view->state().searching());
-    EXPECT_EQ(view->state().searchQuery(), QStringLiteral("林"));
+    EXPECT_FALSE(view->state().cards().stageCardShown());
+    EXPECT_TRUE(view->state().search().searching());
+    EXPECT_EQ(view->state().search().query(), QStringLiteral("林"));
     EXPECT_TRUE(find(QStringLiteral("dsk-search-list")));
+}
+
+TEST_F(CardsPersonTest, ACardClosedOverTheSearchOpensAfreshAndTakesTheFocusAgain)
+{
+    show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->state().search().onFocus(true);
+    view->listColumn()->searchBox()->field()->setText(QStringLiteral("林"));
+    view->state().cards().presentStagePerson(cardsLin());
+    cardsPump();
+    auto *sound = find<DskSwitch>(QStringLiteral("dsk-card-sound"));
+    ASSERT_TRUE(sound);
+    EXPECT_TRUE(sound->value());
+    cardsClick(sound);
+    EXPECT_FALSE(find<DskSwitch>(QStringLiteral("dsk-card-sound"))->value());
+    QTest::keyClick(find(QStringLiteral("dsk-person-card")), Qt::Key_Escape);
+    cardsPump();
+    ASSERT_TRUE(find(QStringLiteral("dsk-search-list"))); // the stage shows the hits, not the card
+
+    view->state().cards().presentStagePerson(cardsLin());
+    cardsPump();
+    QWidget *card = find(QStringLiteral("dsk-person-card"));
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->hasFocus());
+    EXPECT_TRUE(find<DskSwitch>(QStringLiteral("dsk-card-sound"))->value());
 }
 
 TEST_F(CardsPersonTest, TheThreadHeadOpensThePeersCardOverTheWindow)
@@ -160,9 +187,9 @@ TEST_F(CardsPersonTest, TheThreadHeadOpensThePeersCardOverTheWindow)
     auto *name = find<QLabel>(QStringLiteral("dsk-person-name"));
     ASSERT_TRUE(name);
     EXPECT_EQ(name->text(), QStringLiteral("林晓"));
-    EXPECT_TRUE(view->state().cardOpen());
+    EXPECT_TRUE(view->state().cards().cardOpen());
     cardsClick(find(QStringLiteral("dsk-card-back")));
-    EXPECT_FALSE(view->state().cardOpen());
+    EXPECT_FALSE(view->state().cards().cardOpen());
 }
 
 QCoro::Task<void> cardsAwaitDialog(QCoro::Task<void> shown, bool *closed)

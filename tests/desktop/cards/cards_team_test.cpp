@@ -113,14 +113,14 @@ TEST(CardsTeamStage, ManageClosesOnlyTheCardThenOpensTheTeamPanel)
     view.resize(1024, 620);
     view.show();
     teamCardsPump();
-    view.state().presentStageTeam(row);
+    view.state().cards().presentStageTeam(row);
     teamCardsPump();
     QWidget *manage = view.findChild<QWidget *>(QStringLiteral("dsk-team-card-manage"));
     ASSERT_TRUE(manage);
     QTest::mouseClick(manage, Qt::LeftButton, Qt::NoModifier, manage->rect().center());
     teamCardsPump();
-    EXPECT_FALSE(view.state().stageCardShown());
-    EXPECT_TRUE(view.state().teamPanelOpen());
+    EXPECT_FALSE(view.state().cards().stageCardShown());
+    EXPECT_TRUE(view.state().teamPanel().isOpen());
     EXPECT_FALSE(view.findChild<QWidget *>(QStringLiteral("dsk-team-card")));
 }
 
@@ -191,10 +191,10 @@ TEST(CardsShots, DialogsAndStagePanes)
     DskDesktopShellView view(inputs);
     view.resize(1024, 620);
     view.show();
-    view.state().presentStagePerson(person);
+    view.state().cards().presentStagePerson(person);
     teamCardsPump();
     EXPECT_TRUE(test::shotShowsContent(view, QStringLiteral("card-stage-person.png")));
-    view.state().presentStageTeam(row);
+    view.state().cards().presentStageTeam(row);
     teamCardsPump();
     EXPECT_TRUE(test::shotShowsContent(view, QStringLiteral("card-stage-team.png")));
 }

@@ -319,7 +319,7 @@ protected:
         view = std::make_unique<DskDesktopShellView>(shellInputs(std::move(people), pending));
         view->resize(1024, 620);
         view->show();
-        view->state().selectPane(DskPane::contacts);
+        view->state().list().selectPane(DskPane::contacts);
         contactListPump();
         return shown();
     }
@@ -365,9 +365,9 @@ TEST_F(ContactListShellTest, KeepsItsScrollPositionWhileThePeopleChange)
         row.title = QStringLiteral("A友0");
         view->setInputs(shellInputs(changed, 3, rows ? QList<DskListEntry>{row} : QList<DskListEntry>{}));
         shown()->list()->verticalScrollBar()->setValue(300);
-        view->state().selectPane(DskPane::messages);
+        view->state().list().selectPane(DskPane::messages);
         contactListPump();
-        view->state().selectPane(DskPane::contacts);
+        view->state().list().selectPane(DskPane::contacts);
         contactListPump();
         ASSERT_TRUE(shown());
         EXPECT_EQ(shown()->list()->verticalScrollBar()->value(), 0) << rows;
@@ -380,16 +380,16 @@ TEST_F(ContactListShellTest, PersonOpensItsCardAndMessageOpensTheChat)
     ASSERT_TRUE(list);
     list->inputs().onOpen(list->inputs().people.first());
     contactListPump();
-    ASSERT_TRUE(view->state().stagePerson());
-    EXPECT_EQ(view->state().stagePerson()->accid, QStringLiteral("lin"));
+    ASSERT_TRUE(view->state().cards().stagePerson());
+    EXPECT_EQ(view->state().cards().stagePerson()->accid, QStringLiteral("lin"));
 
     list->inputs().onMessage(list->inputs().people.first());
     contactListPump();
     EXPECT_EQ(messaged, QStringList{QStringLiteral("lin")});
-    EXPECT_EQ(view->state().pane(), DskPane::messages);
+    EXPECT_EQ(view->state().list().pane(), DskPane::messages);
     EXPECT_EQ(openedThreads, QStringList{QStringLiteral("p:lin")});
 
-    view->state().selectPane(DskPane::contacts);
+    view->state().list().selectPane(DskPane::contacts);
     contactListPump();
     QTest::mouseClick(view->findChild<QWidget *>(QStringLiteral("dsk-new-friends")), Qt::LeftButton, {},
                       QPoint(30, 20));

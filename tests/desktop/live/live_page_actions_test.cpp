@@ -209,8 +209,8 @@ TEST_F(LivePageActionsTest, AFoundFriendRequestShowsTheBannerAndOpensTheNewFrien
     EXPECT_EQ(banner->geometry().right(), live.width() - 16 - 1);
 
     live.friendRequests().openFriendRequestsFromBanner();
-    EXPECT_EQ(live.shell().state().pane(), DskPane::contacts);
-    EXPECT_TRUE(live.shell().state().showNewFriends());
+    EXPECT_EQ(live.shell().state().list().pane(), DskPane::contacts);
+    EXPECT_TRUE(live.shell().state().list().showNewFriends());
     EXPECT_EQ(live.shell().state().inputs().contacts->pendingRequests, 0);
     ASSERT_TRUE(live.findChild<QWidget *>(QStringLiteral("dsk-new-friends-pane")));
     // Every pane's own load (the stage makes one per rebuild) must be over before the test ends.

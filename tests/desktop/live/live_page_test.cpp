@@ -93,7 +93,7 @@ TEST_F(LivePageTest, TheShellListsTheServersRowsAndAClickSelectsOne)
     ASSERT_TRUE(spinUntil([&] { return shown.home().openedRow().has_value(); }));
     EXPECT_EQ(shown.home().selectedKey(), QStringLiteral("p:ov9"));
     EXPECT_EQ(shown.shell().state().inputs().threads->selectedKey, QStringLiteral("p:ov9"));
-    EXPECT_EQ(shown.shell().state().highlightId(), QStringLiteral("p:ov9"));
+    EXPECT_EQ(shown.shell().state().list().highlightId(), QStringLiteral("p:ov9"));
     EXPECT_EQ(shown.home().openedRow()->id, 12);
 
     // Gone, the page stops its live home: the reload timer no longer runs.

@@ -115,10 +115,10 @@ TEST_F(MePagesShots, ShellWithMeAndSettingsPanes)
     inputs.ports = createDskPortsFor();
     inputs.settings = board();
     DskDesktopShellView view(inputs);
-    view.state().selectPane(DskPane::me);
+    view.state().list().selectPane(DskPane::me);
     save(view, QSize(1024, 620), QStringLiteral("shell-me.png"), {QStringLiteral("林晓")});
-    view.state().openSettings();
-    view.state().chooseSettingsSection(QStringLiteral("general"));
+    view.state().list().openSettings();
+    view.state().list().chooseSettingsSection(QStringLiteral("general"));
     save(view, QSize(1024, 620), QStringLiteral("shell-settings.png"));
 }
 

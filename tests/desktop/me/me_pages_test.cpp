@@ -72,7 +72,7 @@ protected:
 TEST_F(MePagesShellTest, RailAvatarOpensTheMeHomeWithTheMenuInTheListColumn)
 {
     click(QStringLiteral("dsk-nav-avatar"));
-    EXPECT_EQ(view->state().pane(), DskPane::me);
+    EXPECT_EQ(view->state().list().pane(), DskPane::me);
     ASSERT_NE(find(QStringLiteral("dsk-me-home")), nullptr);
     ASSERT_NE(view->listColumn()->findChild<QWidget *>(QStringLiteral("dsk-me-menu")), nullptr);
     ASSERT_TRUE(spinUntil([&] {
@@ -108,7 +108,7 @@ TEST_F(MePagesShellTest, AboutRowShowsTheAboutPaneAndSettingsRowSwitchesPane)
 {
     click(QStringLiteral("dsk-nav-avatar"));
     click(QStringLiteral("dsk-me-about"));
-    EXPECT_EQ(view->state().meSection(), QStringLiteral("about"));
+    EXPECT_EQ(view->state().list().meSection(), QStringLiteral("about"));
     auto *pane = find<DskAboutPane>(QStringLiteral("dsk-about-pane"));
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->accessibleName(), QStringLiteral("检查更新"));
@@ -116,8 +116,8 @@ TEST_F(MePagesShellTest, AboutRowShowsTheAboutPaneAndSettingsRowSwitchesPane)
     EXPECT_EQ(find<QAbstractButton>(QStringLiteral("dsk-me-about"))->text(), QStringLiteral("关于"));
 
     click(QStringLiteral("dsk-me-settings"));
-    EXPECT_EQ(view->state().pane(), DskPane::settings);
-    EXPECT_EQ(view->state().meSection(), std::nullopt);
+    EXPECT_EQ(view->state().list().pane(), DskPane::settings);
+    EXPECT_EQ(view->state().list().meSection(), std::nullopt);
     EXPECT_NE(find(QStringLiteral("dsk-settings-rail")), nullptr);
     EXPECT_NE(find(QStringLiteral("dsk-settings-page")), nullptr);
 }
@@ -141,7 +141,7 @@ TEST_F(MePagesShellTest, MeHomeIsKeptAcrossRebuildsAndLoadsAgainOnANewVisit)
 
 TEST_F(MePagesShellTest, SettingsPageKeepsItsStateAcrossGroupsButClosesTheEditor)
 {
-    view->state().openSettings();
+    view->state().list().openSettings();
     QCoreApplication::processEvents();
     auto *page = find<DskSettingsPage>(QStringLiteral("dsk-settings-page"));
     ASSERT_NE(page, nullptr);
@@ -151,7 +151,7 @@ TEST_F(MePagesShellTest, SettingsPageKeepsItsStateAcrossGroupsButClosesTheEditor
     EXPECT_NE(find(QStringLiteral("dsk-settings-profile-back")), nullptr);
 
     click(QStringLiteral("dsk-settings-group-notify"));
-    EXPECT_EQ(view->state().settingsSection(), QStringLiteral("notify"));
+    EXPECT_EQ(view->state().list().settingsSection(), QStringLiteral("notify"));
     EXPECT_EQ(find<DskSettingsPage>(QStringLiteral("dsk-settings-page")), kept.data());
     EXPECT_NE(find(QStringLiteral("dsk-settings-sound")), nullptr);
     click(QStringLiteral("dsk-settings-group-account"));

@@ -1,11 +1,14 @@
 #include "core/async/sleep.h"
 #include "core/transport/errors.h"
 #include "desktop/boot/boot_trace.h"
+#include "desktop/panes/cards/dsk_person_card_state.h"
+#include "desktop/panes/cards/dsk_team_card_state.h"
 #include "desktop/shell/dsk_shell_state.h"
 #include "manual_time.h"
 #include "run_task.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 namespace orvane {
@@ -107,7 +110,7 @@ protected:
             co_return;
         };
         state = std::make_unique<DskDesktopShellState>(std::move(inputs), std::move(deps));
-        state->start();
+        state->window().start();
         return *state;
     }
 
@@ -132,29 +135,29 @@ TEST_F(ShellCardsTest, RowLookupPrefersIdsAndKeysAndNeverMatchesATeam)
 {
     make();
     // The earlier row of another person with the same name must not win.
-    EXPECT_EQ(state->entryFor(cardPersonOf(QStringLiteral("lin"), QStringLiteral("林晓")))->key, QStringLiteral("p:lin"));
-    EXPECT_EQ(state->entryFor(cardPersonOf(QStringLiteral("nobody"), QStringLiteral("林晓")))->key,
+    EXPECT_EQ(state->cards().entryFor(cardPersonOf(QStringLiteral("lin"), QStringLiteral("林晓")))->key, QStringLiteral("p:lin"));
+    EXPECT_EQ(state->cards().entryFor(cardPersonOf(QStringLiteral("nobody"), QStringLiteral("林晓")))->key,
               QStringLiteral("p:other"));
-    EXPECT_FALSE(state->entryFor(cardPersonOf(QStringLiteral("team1"), QStringLiteral("设计组"))));
-    EXPECT_TRUE(state->personHasSession(cardPersonOf(QStringLiteral("lin"), QString())));
-    EXPECT_FALSE(state->personHasSession(cardPersonOf(QStringLiteral("zhou"), QStringLiteral("周明"))));
+    EXPECT_FALSE(state->cards().entryFor(cardPersonOf(QStringLiteral("team1"), QStringLiteral("设计组"))));
+    EXPECT_TRUE(state->cards().personHasSession(cardPersonOf(QStringLiteral("lin"), QString())));
+    EXPECT_FALSE(state->cards().personHasSession(cardPersonOf(QStringLiteral("zhou"), QStringLiteral("周明"))));
 
     // A chat hit's avatar without a peer id finds the friend by name.
-    state->openHitAvatar({DskSearchBucket::chat, QStringLiteral("p:zm"), QStringLiteral("周明"), {}, std::nullopt, false});
-    ASSERT_TRUE(state->stagePerson());
-    EXPECT_EQ(state->stagePerson()->accid, QStringLiteral("zhou"));
-    EXPECT_TRUE(state->stagePerson()->hasSession);
+    state->search().openHitAvatar({DskSearchBucket::chat, QStringLiteral("p:zm"), QStringLiteral("周明"), {}, std::nullopt, false});
+    ASSERT_TRUE(state->cards().stagePerson());
+    EXPECT_EQ(state->cards().stagePerson()->accid, QStringLiteral("zhou"));
+    EXPECT_TRUE(state->cards().stagePerson()->hasSession);
 }
 
 TEST_F(ShellCardsTest, PersonCardActionsFollowTheRowAndTheOpenConversation)
 {
     make(QStringLiteral("p:other"));
-    const DskPersonCardActions other = state->personCardActions(cardPersonOf(QStringLiteral("other"), QString()));
+    const DskPersonCardActions other = state->cards().personCardActions(cardPersonOf(QStringLiteral("other"), QString()));
     ASSERT_TRUE(other.clearHistory);
     ASSERT_TRUE(other.mute);
     other.mute(false); // unchanged: nothing asked
     other.mute(true);
-    const DskPersonCardActions lin = state->personCardActions(cardPersonOf(QStringLiteral("lin"), QString()));
+    const DskPersonCardActions lin = state->cards().personCardActions(cardPersonOf(QStringLiteral("lin"), QString()));
     EXPECT_FALSE(lin.clearHistory); // not the open conversation
     test::runTask(lin.message());
     EXPECT_EQ(calls, (QStringList{QStringLiteral("p:other ") + dskThreadMenuName(DskThreadMenu::mute),
@@ -165,14 +168,14 @@ TEST_F(ShellCardsTest, OneCardDialogAtATimeAndAFailedDialogFreesTheNext)
 {
     make();
     const DskListEntry row = cardRow(QStringLiteral("p:lin"), QStringLiteral("林晓"));
-    state->openRowCard(row);
-    EXPECT_TRUE(state->cardOpen());
-    state->openCard(cardPersonOf(QStringLiteral("zhou"), QStringLiteral("周明")));
+    state->cards().openRowCard(row);
+    EXPECT_TRUE(state->cards().cardOpen());
+    state->cards().openCard(cardPersonOf(QStringLiteral("zhou"), QStringLiteral("周明")));
     ASSERT_EQ(personCards.size(), 1);
     EXPECT_EQ(personCards.first().accid, QStringLiteral("p:lin")); // no peer id: the key stands in
     EXPECT_TRUE(personCards.first().hasSession);
     pass(1000ms);
-    EXPECT_FALSE(state->cardOpen());
+    EXPECT_FALSE(state->cards().cardOpen());
 
     DskShellDeps failing;
     state.reset();
@@ -186,15 +189,15 @@ TEST_F(ShellCardsTest, OneCardDialogAtATimeAndAFailedDialogFreesTheNext)
         co_return;
     };
     state = std::make_unique<DskDesktopShellState>(inputs, failing);
-    state->start();
-    EXPECT_THROW(test::runTask(state->openCard(cardPersonOf(QStringLiteral("zhou"), QString()))), StateError);
-    EXPECT_FALSE(state->cardOpen());
+    state->window().start();
+    EXPECT_THROW(test::runTask(state->cards().openCard(cardPersonOf(QStringLiteral("zhou"), QString()))), StateError);
+    EXPECT_FALSE(state->cards().cardOpen());
 }
 
 TEST_F(ShellCardsTest, AnotherTeamsCardShowsThatTeamAndCannotActOnTheOpenOne)
 {
     make(QStringLiteral("t:team1"));
-    test::runTask(state->openTeamCard(cardRow(QStringLiteral("t:team2"), QStringLiteral("运营组"), QStringLiteral("team2"), true)));
+    test::runTask(state->cards().openTeamCard(cardRow(QStringLiteral("t:team2"), QStringLiteral("运营组"), QStringLiteral("team2"), true)));
     ASSERT_EQ(teamCards.size(), 1);
     EXPECT_EQ(teamCards.last().snapshot.teamId, QStringLiteral("team2"));
     EXPECT_FALSE(teamCards.last().mute);
@@ -202,7 +205,7 @@ TEST_F(ShellCardsTest, AnotherTeamsCardShowsThatTeamAndCannotActOnTheOpenOne)
     EXPECT_FALSE(teamCards.last().clearHistory);
     EXPECT_FALSE(calls.contains(QStringLiteral("loadOpened")));
 
-    state->openTeamCard(cardRow(QStringLiteral("t:team1"), QStringLiteral("设计组"), QStringLiteral("team1"), true));
+    state->cards().openTeamCard(cardRow(QStringLiteral("t:team1"), QStringLiteral("设计组"), QStringLiteral("team1"), true));
     pass(100ms);
     ASSERT_EQ(teamCards.size(), 2);
     const DskTeamCardActions open = teamCards.last();
@@ -217,40 +220,94 @@ TEST_F(ShellCardsTest, AnotherTeamsCardShowsThatTeamAndCannotActOnTheOpenOne)
 TEST_F(ShellCardsTest, StageTeamCardLoadsByIdAndTakesTheOpenTeamsRename)
 {
     make(QStringLiteral("t:team1"));
-    test::runTask(state->presentStageTeam(cardRow(QStringLiteral("t:team1"), QStringLiteral("设计组"), QStringLiteral("team1"), true)));
-    EXPECT_EQ(state->stageTeamSnapshot()->name, QStringLiteral("按编号"));
-    test::runTask(state->saveTeamEdit(QStringLiteral("新名字"), std::nullopt));
-    EXPECT_EQ(state->stageTeamSnapshot()->name, QStringLiteral("新名字"));
+    test::runTask(state->cards().presentStageTeam(cardRow(QStringLiteral("t:team1"), QStringLiteral("设计组"), QStringLiteral("team1"), true)));
+    EXPECT_EQ(state->cards().stageTeamSnapshot()->name, QStringLiteral("按编号"));
+    test::runTask(state->teamPanel().saveTeamEdit(QStringLiteral("新名字"), std::nullopt));
+    EXPECT_EQ(state->cards().stageTeamSnapshot()->name, QStringLiteral("新名字"));
 
     // A hit without a team id keeps the stand-in and asks nothing.
     calls.clear();
-    state->openHitAvatar({DskSearchBucket::team, QStringLiteral("t:x"), QStringLiteral("外面的群"), {}, std::nullopt, true});
-    EXPECT_EQ(state->stageTeamSnapshot()->name, QStringLiteral("外面的群"));
-    EXPECT_EQ(state->stageTeamSnapshot()->inviteMode, 1);
+    state->search().openHitAvatar({DskSearchBucket::team, QStringLiteral("t:x"), QStringLiteral("外面的群"), {}, std::nullopt, true});
+    EXPECT_EQ(state->cards().stageTeamSnapshot()->name, QStringLiteral("外面的群"));
+    EXPECT_EQ(state->cards().stageTeamSnapshot()->inviteMode, 1);
     EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST_F(ShellCardsTest, StageCardStatesOutliveRebuildsAndGoWithTheirCard)
+{
+    make();
+    DskShellCards &cards = state->cards();
+    EXPECT_FALSE(cards.stagePersonCard().state);
+    cards.presentStagePerson(cardPersonOf(QStringLiteral("zhou"), QStringLiteral("周明")));
+    const DskStageCardState<DskPersonCardState> person = cards.stagePersonCard();
+    ASSERT_TRUE(person.state);
+    EXPECT_TRUE(person.fresh);
+    person.state->flip(DskCardSwitch::sound, false);
+    // The stage asks again on every rebuild: the same state, with what was changed on it.
+    const DskStageCardState<DskPersonCardState> rebuilt = cards.stagePersonCard();
+    EXPECT_EQ(rebuilt.state, person.state);
+    EXPECT_FALSE(rebuilt.fresh);
+    EXPECT_FALSE(rebuilt.state->switches().values[int(DskCardSwitch::sound)]);
+
+    const QPointer<DskPersonCardState> personGone(person.state);
+    const DskListEntry row = cardRow(QStringLiteral("t:team2"), QStringLiteral("运营组"), QStringLiteral("team2"), true);
+    test::runTask(cards.presentStageTeam(row));
+    EXPECT_FALSE(cards.stagePersonCard().state);
+    EXPECT_FALSE(personGone);
+    const DskStageCardState<DskTeamCardState> team = cards.stageTeamCard();
+    ASSERT_TRUE(team.state);
+    EXPECT_TRUE(team.fresh);
+    EXPECT_EQ(team.state->shown().name, QStringLiteral("按编号"));
+    EXPECT_FALSE(cards.stageTeamCard().fresh);
+
+    // The same team presented again is a new card.
+    const QPointer<DskTeamCardState> teamGone(team.state);
+    test::runTask(cards.presentStageTeam(row));
+    EXPECT_TRUE(cards.stageTeamCard().fresh);
+    EXPECT_FALSE(teamGone);
+    cards.clearStageCard();
+    EXPECT_FALSE(cards.stageTeamCard().state);
+}
+
+TEST_F(ShellCardsTest, AStageCardsStateGoesAsSoonAsTheCardLeavesTheStage)
+{
+    make();
+    DskShellCards &cards = state->cards();
+    const DskPerson zhou = cardPersonOf(QStringLiteral("zhou"), QStringLiteral("周明"));
+    cards.presentStagePerson(zhou);
+    const QPointer<DskPersonCardState> shown(cards.stagePersonCard().state);
+    ASSERT_TRUE(shown);
+    shown->flip(DskCardSwitch::sound, false);
+    // The stage may next show a page it keeps and never ask for the card again.
+    cards.clearStageCard();
+    EXPECT_FALSE(shown);
+    cards.presentStagePerson(zhou);
+    const DskStageCardState<DskPersonCardState> again = cards.stagePersonCard();
+    EXPECT_TRUE(again.fresh);
+    EXPECT_TRUE(again.state->switches().values[int(DskCardSwitch::sound)]);
 }
 
 TEST_F(ShellCardsTest, PanelReloadsAfterAMemberActionAndClosesAfterLeaving)
 {
     make(QStringLiteral("t:team1"));
-    state->openTeam();
+    state->teamPanel().openTeam();
     pass(100ms);
-    ASSERT_TRUE(state->teamPanelSnapshot());
+    ASSERT_TRUE(state->teamPanel().snapshot());
     calls.clear();
     const DskTeamBoard &teams = *state->inputs().teams;
     const DskPerson member = cardPersonOf(QStringLiteral("m1"), QStringLiteral("成员"));
-    state->teamActionThenReload([&teams, member] { return teams.removeMember(member); });
+    state->teamPanel().teamActionThenReload([&teams, member] { return teams.removeMember(member); });
     pass(100ms);
     EXPECT_EQ(calls, (QStringList{QStringLiteral("remove m1"), QStringLiteral("loadOpened")}));
-    EXPECT_TRUE(state->teamPanelOpen());
-    test::runTask(state->teamActionThenClose(teams.leaveTeam));
-    EXPECT_FALSE(state->teamPanelOpen());
+    EXPECT_TRUE(state->teamPanel().isOpen());
+    test::runTask(state->teamPanel().teamActionThenClose(teams.leaveTeam));
+    EXPECT_FALSE(state->teamPanel().isOpen());
 
     DskDesktopShell bare = state->inputs();
     bare.teams->setChatBannedMode = nullptr;
     state->setInputs(bare);
     try {
-        test::runTask(state->setChatBannedMode(1));
+        test::runTask(state->teamPanel().setChatBannedMode(1));
         ADD_FAILURE() << "no board action must fail";
     } catch (const StateError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("群资料没有加载出来"));

@@ -93,11 +93,11 @@ protected:
         deps.trace = &ring;
         deps.clock = &time;
         state = std::make_unique<DskDesktopShellState>(std::move(inputs), std::move(deps));
-        state->start();
+        state->window().start();
         return *state;
     }
 
-    bool key(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { return state->onKey(k, modifiers); }
+    bool key(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { return state->window().onKey(k, modifiers); }
 
     test::ManualTime time;
     BootTraceRing ring{[](const QString &) {}, time, time};
@@ -128,62 +128,62 @@ TEST_F(ShellSearchTest, ArrowsAndCtrlTabOpenNeighbouringRowsAndStopAtTheEnds)
 TEST_F(ShellSearchTest, WithAQueryTheKeysMoveTheHitCursorAndEnterOpensTheHit)
 {
     make();
-    state->onSearchFocus(true);
-    EXPECT_TRUE(state->searching());
-    state->onSearchEdited(QStringLiteral("花"));
+    state->search().onFocus(true);
+    EXPECT_TRUE(state->search().searching());
+    state->search().onEdited(QStringLiteral("花"));
     // Chats, then contacts, then teams: 阿花, 花花, 花园群.
-    ASSERT_EQ(state->searchHits().size(), 3);
+    ASSERT_EQ(state->search().hits().size(), 3);
     key(Qt::Key_Up); // not wrapping: stays on the first
-    EXPECT_EQ(state->searchCursor(), 0);
+    EXPECT_EQ(state->search().cursor(), 0);
     key(Qt::Key_Down);
     key(Qt::Key_Down);
     key(Qt::Key_Down); // stops at the last
-    EXPECT_EQ(state->searchCursor(), 2);
+    EXPECT_EQ(state->search().cursor(), 2);
     key(Qt::Key_Tab, Qt::ControlModifier); // wraps
-    EXPECT_EQ(state->searchCursor(), 0);
+    EXPECT_EQ(state->search().cursor(), 0);
     EXPECT_TRUE(opened.isEmpty());
 
     key(Qt::Key_Down);
-    state->activateSearch(); // the box's Enter: a contact hit shows the card, search stays
-    EXPECT_EQ(state->stagePerson()->accid, QStringLiteral("hua"));
-    EXPECT_TRUE(state->searching());
-    EXPECT_FALSE(state->searchFocused());
+    state->search().activate(); // the box's Enter: a contact hit shows the card, search stays
+    EXPECT_EQ(state->cards().stagePerson()->accid, QStringLiteral("hua"));
+    EXPECT_TRUE(state->search().searching());
+    EXPECT_FALSE(state->search().focused());
 
-    state->setSearchCursor(2);
-    state->activateSearch(); // a team hit opens the conversation and leaves search
+    state->search().setCursor(2);
+    state->search().activate(); // a team hit opens the conversation and leaves search
     EXPECT_EQ(opened, QStringList{QStringLiteral("t:b")});
-    EXPECT_FALSE(state->searching());
-    EXPECT_TRUE(state->searchText().isEmpty());
-    EXPECT_FALSE(state->stageCardShown());
+    EXPECT_FALSE(state->search().searching());
+    EXPECT_TRUE(state->search().text().isEmpty());
+    EXPECT_FALSE(state->cards().stageCardShown());
 }
 
 TEST_F(ShellSearchTest, OnlyTheCommittedTextIsSearchedAndEditsResetTheCursor)
 {
     make();
-    state->onSearchFocus(true);
-    state->onSearchEdited(QStringLiteral("阿xyz"), 1, 4); // "xyz" still being composed
-    EXPECT_EQ(state->searchQuery(), QStringLiteral("阿"));
-    ASSERT_EQ(state->searchHits().size(), 1);
-    state->onSearchEdited(QStringLiteral("花"));
-    state->stepSearch(1, false);
-    state->onSearchEdited(QStringLiteral("花 "));
-    EXPECT_EQ(state->searchCursor(), 0);
+    state->search().onFocus(true);
+    state->search().onEdited(QStringLiteral("阿xyz"), 1, 4); // "xyz" still being composed
+    EXPECT_EQ(state->search().query(), QStringLiteral("阿"));
+    ASSERT_EQ(state->search().hits().size(), 1);
+    state->search().onEdited(QStringLiteral("花"));
+    state->search().step(1, false);
+    state->search().onEdited(QStringLiteral("花 "));
+    EXPECT_EQ(state->search().cursor(), 0);
 }
 
 TEST_F(ShellSearchTest, APaneChangeParksTheQueryAndFocusingTheBoxBringsSearchBack)
 {
     make();
-    state->onSearchFocus(true);
-    state->onSearchEdited(QStringLiteral("花"));
-    state->selectPane(DskPane::contacts);
-    EXPECT_FALSE(state->searching());
-    EXPECT_FALSE(state->searchFocused());
-    EXPECT_EQ(state->searchText(), QStringLiteral("花"));
-    state->onSearchEdited(QStringLiteral("花园")); // parked: text alone does not search
-    EXPECT_FALSE(state->searching());
-    state->onSearchFocus(true);
-    EXPECT_TRUE(state->searching());
-    EXPECT_FALSE(state->searchParked());
+    state->search().onFocus(true);
+    state->search().onEdited(QStringLiteral("花"));
+    state->list().selectPane(DskPane::contacts);
+    EXPECT_FALSE(state->search().searching());
+    EXPECT_FALSE(state->search().focused());
+    EXPECT_EQ(state->search().text(), QStringLiteral("花"));
+    state->search().onEdited(QStringLiteral("花园")); // parked: text alone does not search
+    EXPECT_FALSE(state->search().searching());
+    state->search().onFocus(true);
+    EXPECT_TRUE(state->search().searching());
+    EXPECT_FALSE(state->search().parked());
 }
 
 TEST_F(ShellSearchTest, EscClosesTheStripThenTheConversationThenNothing)
@@ -192,34 +192,34 @@ TEST_F(ShellSearchTest, EscClosesTheStripThenTheConversationThenNothing)
     make();
     key(Qt::Key_N, Qt::ControlModifier);
     key(Qt::Key_N, Qt::ControlModifier);
-    EXPECT_TRUE(state->layerOpen());
-    EXPECT_EQ(state->dismissTarget(), DskDismissTarget::layer);
+    EXPECT_TRUE(state->window().layerOpen());
+    EXPECT_EQ(state->window().dismissTarget(), DskDismissTarget::layer);
     key(Qt::Key_Escape);
-    EXPECT_FALSE(state->layerOpen());
-    EXPECT_EQ(state->onDismiss(), DskDismissTarget::selection);
+    EXPECT_FALSE(state->window().layerOpen());
+    EXPECT_EQ(state->window().onDismiss(), DskDismissTarget::selection);
     EXPECT_EQ(closes, 1);
 
     selected.reset();
     make();
-    EXPECT_EQ(state->onDismiss(), DskDismissTarget::none);
+    EXPECT_EQ(state->window().onDismiss(), DskDismissTarget::none);
 }
 
 TEST_F(ShellSearchTest, EscInTheBoxClosesACardBeforeTheSearch)
 {
     make();
-    state->onSearchFocus(true);
-    state->onSearchEdited(QStringLiteral("花"));
-    state->setSearchCursor(1);
-    state->activateSearch();
-    ASSERT_TRUE(state->stageCardShown());
-    EXPECT_TRUE(state->onSearchKey(Qt::Key_Escape));
-    EXPECT_FALSE(state->stageCardShown());
-    EXPECT_TRUE(state->searching());
-    EXPECT_EQ(state->searchText(), QStringLiteral("花"));
-    EXPECT_TRUE(state->onSearchKey(Qt::Key_Escape));
-    EXPECT_FALSE(state->searching());
-    EXPECT_TRUE(state->searchText().isEmpty());
-    EXPECT_FALSE(state->onSearchKey(Qt::Key_A));
+    state->search().onFocus(true);
+    state->search().onEdited(QStringLiteral("花"));
+    state->search().setCursor(1);
+    state->search().activate();
+    ASSERT_TRUE(state->cards().stageCardShown());
+    EXPECT_TRUE(state->search().onKey(Qt::Key_Escape));
+    EXPECT_FALSE(state->cards().stageCardShown());
+    EXPECT_TRUE(state->search().searching());
+    EXPECT_EQ(state->search().text(), QStringLiteral("花"));
+    EXPECT_TRUE(state->search().onKey(Qt::Key_Escape));
+    EXPECT_FALSE(state->search().searching());
+    EXPECT_TRUE(state->search().text().isEmpty());
+    EXPECT_FALSE(state->search().onKey(Qt::Key_A));
 }
 
 TEST_F(ShellSearchTest, MuteShortcutTogglesOnlyAnOpenConversation)
@@ -238,12 +238,12 @@ TEST_F(ShellSearchTest, EnterIsTheShellsOnlyWithoutAThreadBoard)
     make();
     EXPECT_FALSE(key(Qt::Key_Return));
     make(false);
-    state->onSearchFocus(true);
-    state->onSearchEdited(QStringLiteral("林晓"));
+    state->search().onFocus(true);
+    state->search().onEdited(QStringLiteral("林晓"));
     EXPECT_TRUE(key(Qt::Key_Enter)); // the keypad's Enter: opens the first hit
-    EXPECT_FALSE(state->searching());
-    EXPECT_EQ(state->localSelection(), QStringLiteral("preview-lin-xiao"));
-    EXPECT_EQ(state->onEnter(false), dskDecideEnter(false));
+    EXPECT_FALSE(state->search().searching());
+    EXPECT_EQ(state->list().localSelection(), QStringLiteral("preview-lin-xiao"));
+    EXPECT_EQ(state->window().onEnter(false), dskDecideEnter(false));
 }
 
 } // namespace

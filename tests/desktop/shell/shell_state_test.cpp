@@ -82,17 +82,17 @@ TEST_F(ShellStateTest, FreshShellShowsMessagesAndKeepsTheRailNameUntilTheProfile
     DskDesktopShell inputs;
     inputs.settings = settings;
     DskDesktopShellState &shell = make(inputs);
-    EXPECT_EQ(shell.pane(), DskPane::messages);
-    EXPECT_EQ(shell.listWidthIn(1024), 280);
-    EXPECT_EQ(shell.listWidthIn(500), dskClampListWidth(280, 500));
-    EXPECT_LT(shell.listWidthIn(500), 280);
+    EXPECT_EQ(shell.list().pane(), DskPane::messages);
+    EXPECT_EQ(shell.list().listWidthIn(1024), 280);
+    EXPECT_EQ(shell.list().listWidthIn(500), dskClampListWidth(280, 500));
+    EXPECT_LT(shell.list().listWidthIn(500), 280);
 
-    shell.start();
-    EXPECT_TRUE(shell.navFaceRequested());
-    EXPECT_EQ(shell.navName(), QStringLiteral("欧"));
+    shell.window().start();
+    EXPECT_TRUE(shell.list().navFaceRequested());
+    EXPECT_EQ(shell.list().navName(), QStringLiteral("欧"));
     pass(1000ms);
-    EXPECT_EQ(shell.navName(), QStringLiteral("林晓"));
-    EXPECT_EQ(shell.navAvatarUrl(), std::nullopt);
+    EXPECT_EQ(shell.list().navName(), QStringLiteral("林晓"));
+    EXPECT_EQ(shell.list().navAvatarUrl(), std::nullopt);
     EXPECT_TRUE(ring.lines().join(QLatin1Char('\n')).contains(QStringLiteral("shell")));
 }
 
@@ -108,31 +108,31 @@ TEST_F(ShellStateTest, ProfileArrivingAfterTheShellIsGoneChangesNothing)
     DskDesktopShell inputs;
     inputs.settings = settings;
     DskDesktopShellState &shell = make(inputs);
-    shell.start();
-    shell.stop();
+    shell.window().start();
+    shell.window().stop();
     pass(1000ms);
-    EXPECT_EQ(shell.navName(), QStringLiteral("欧"));
+    EXPECT_EQ(shell.list().navName(), QStringLiteral("欧"));
 }
 
 TEST_F(ShellStateTest, PageChangedOnlyOnARealPaneChange)
 {
     DskDesktopShellState &shell = make();
-    shell.selectPane(DskPane::messages);
+    shell.list().selectPane(DskPane::messages);
     EXPECT_EQ(pageNotices, 0);
-    shell.selectPane(DskPane::contacts);
+    shell.list().selectPane(DskPane::contacts);
     EXPECT_EQ(pageNotices, 1);
-    shell.selectPane(DskPane::contacts);
+    shell.list().selectPane(DskPane::contacts);
     EXPECT_EQ(pageNotices, 1);
-    shell.openSettings();
-    shell.openSettings();
+    shell.list().openSettings();
+    shell.list().openSettings();
     EXPECT_EQ(pageNotices, 2);
-    shell.openVersion();
-    shell.openVersion();
+    shell.list().openVersion();
+    shell.list().openVersion();
     EXPECT_EQ(pageNotices, 3);
-    EXPECT_EQ(shell.meSection(), QStringLiteral("about"));
-    shell.selectPane(DskPane::me); // the me home, same pane: no notice
+    EXPECT_EQ(shell.list().meSection(), QStringLiteral("about"));
+    shell.list().selectPane(DskPane::me); // the me home, same pane: no notice
     EXPECT_EQ(pageNotices, 3);
-    EXPECT_EQ(shell.meSection(), std::nullopt);
+    EXPECT_EQ(shell.list().meSection(), std::nullopt);
 }
 
 TEST_F(ShellStateTest, FriendRequestCounterOpensTheNewFriendsPaneOnlyWhenItChanges)
@@ -144,26 +144,26 @@ TEST_F(ShellStateTest, FriendRequestCounterOpensTheNewFriendsPaneOnlyWhenItChang
 
     inputs.friendRequestOpens = 1;
     shell.setInputs(inputs);
-    EXPECT_EQ(shell.pane(), DskPane::contacts);
-    EXPECT_TRUE(shell.showNewFriends());
+    EXPECT_EQ(shell.list().pane(), DskPane::contacts);
+    EXPECT_TRUE(shell.list().showNewFriends());
 
-    shell.selectPane(DskPane::messages);
-    EXPECT_FALSE(shell.showNewFriends());
+    shell.list().selectPane(DskPane::messages);
+    EXPECT_FALSE(shell.list().showNewFriends());
     shell.setInputs(inputs); // unchanged counter
-    EXPECT_EQ(shell.pane(), DskPane::messages);
+    EXPECT_EQ(shell.list().pane(), DskPane::messages);
 
     inputs.friendRequestOpens = 0; // stored, not acted upon
     shell.setInputs(inputs);
-    EXPECT_EQ(shell.pane(), DskPane::messages);
+    EXPECT_EQ(shell.list().pane(), DskPane::messages);
     inputs.friendRequestOpens = 1;
     shell.setInputs(inputs);
-    EXPECT_EQ(shell.pane(), DskPane::contacts);
+    EXPECT_EQ(shell.list().pane(), DskPane::contacts);
 
     inputs.newFriendsBuilder = nullptr; // nothing to show: the counter is only stored
-    shell.selectPane(DskPane::messages);
+    shell.list().selectPane(DskPane::messages);
     inputs.friendRequestOpens = 2;
     shell.setInputs(inputs);
-    EXPECT_EQ(shell.pane(), DskPane::messages);
+    EXPECT_EQ(shell.list().pane(), DskPane::messages);
 }
 
 TEST_F(ShellStateTest, TeamPanelClosesWhenTheSelectionChangesAndDropsStaleLoads)
@@ -179,29 +179,29 @@ TEST_F(ShellStateTest, TeamPanelClosesWhenTheSelectionChangesAndDropsStaleLoads)
     inputs.threads = threads(QStringLiteral("t:1"));
     inputs.teams = teams;
     DskDesktopShellState &shell = make(inputs);
-    shell.start();
+    shell.window().start();
 
-    shell.openTeam();
-    EXPECT_TRUE(shell.teamPanelLoading());
+    shell.teamPanel().openTeam();
+    EXPECT_TRUE(shell.teamPanel().loading());
     pass(500ms);
-    ASSERT_TRUE(shell.teamPanelSnapshot());
-    EXPECT_EQ(shell.teamPanelSnapshot()->name, QStringLiteral("产品设计组"));
+    ASSERT_TRUE(shell.teamPanel().snapshot());
+    EXPECT_EQ(shell.teamPanel().snapshot()->name, QStringLiteral("产品设计组"));
 
     shell.setInputs(inputs); // same selection: stays
-    EXPECT_TRUE(shell.teamPanelOpen());
+    EXPECT_TRUE(shell.teamPanel().isOpen());
     inputs.threads = threads(QStringLiteral("p:2"));
     shell.setInputs(inputs);
-    EXPECT_FALSE(shell.teamPanelOpen());
-    EXPECT_FALSE(shell.teamPanelSnapshot());
+    EXPECT_FALSE(shell.teamPanel().isOpen());
+    EXPECT_FALSE(shell.teamPanel().snapshot());
 
     // A load that answers after the panel was closed is dropped.
     inputs.threads = threads(QStringLiteral("t:1"));
     shell.setInputs(inputs);
-    shell.openTeam();
-    shell.closeTeam();
+    shell.teamPanel().openTeam();
+    shell.teamPanel().closeTeam();
     pass(500ms);
-    EXPECT_FALSE(shell.teamPanelOpen());
-    EXPECT_FALSE(shell.teamPanelSnapshot());
+    EXPECT_FALSE(shell.teamPanel().isOpen());
+    EXPECT_FALSE(shell.teamPanel().snapshot());
 }
 
 TEST_F(ShellStateTest, SplitterStaysClampedAndTurnsBackAtOnce)
@@ -209,14 +209,14 @@ TEST_F(ShellStateTest, SplitterStaysClampedAndTurnsBackAtOnce)
     DskDesktopShellState &shell = make();
     const double upper = dskClampListWidth(1e9, 1024);
     const double lower = dskClampListWidth(-1e9, 1024);
-    shell.dragSplitter(5000, 1024);
-    EXPECT_EQ(shell.wantedListWidth(), upper);
-    shell.dragSplitter(-10, 1024); // no slack built up past the bound
-    EXPECT_EQ(shell.wantedListWidth(), upper - 10);
-    shell.dragSplitter(-5000, 1024);
-    EXPECT_EQ(shell.listWidthIn(1024), lower);
-    shell.dragSplitter(4, 1024);
-    EXPECT_EQ(shell.wantedListWidth(), lower + 4);
+    shell.list().dragSplitter(5000, 1024);
+    EXPECT_EQ(shell.list().wantedListWidth(), upper);
+    shell.list().dragSplitter(-10, 1024); // no slack built up past the bound
+    EXPECT_EQ(shell.list().wantedListWidth(), upper - 10);
+    shell.list().dragSplitter(-5000, 1024);
+    EXPECT_EQ(shell.list().listWidthIn(1024), lower);
+    shell.list().dragSplitter(4, 1024);
+    EXPECT_EQ(shell.list().wantedListWidth(), lower + 4);
 }
 
 TEST_F(ShellStateTest, DropsWithoutPathsAreIgnored)
@@ -225,13 +225,13 @@ TEST_F(ShellStateTest, DropsWithoutPathsAreIgnored)
     DskDesktopShell inputs;
     inputs.onDrop = [&](const DskDrop &drop) { handed.append(drop); };
     DskDesktopShellState &shell = make(inputs);
-    shell.start();
+    shell.window().start();
     Q_EMIT ports.drops->dropped(DskDrop{});
     Q_EMIT ports.drops->dropped(DskDrop{{QStringLiteral("/tmp/a.txt")}});
     ASSERT_EQ(handed.size(), 1);
     EXPECT_EQ(handed.first().paths, QStringList{QStringLiteral("/tmp/a.txt")});
 
-    shell.stop(); // the listener goes with the shell
+    shell.window().stop(); // the listener goes with the shell
     Q_EMIT ports.drops->dropped(DskDrop{{QStringLiteral("/tmp/b.txt")}});
     EXPECT_EQ(handed.size(), 1);
 }
@@ -240,12 +240,12 @@ TEST_F(ShellStateTest, TheNextSessionsShellGetsTheDropsAfterASignOut)
 {
     auto drops = std::make_shared<DskPluginDropService>();
     ports.drops = drops;
-    make().start();
-    state->stop(); // signed out
+    make().window().start();
+    state->window().stop(); // signed out
     QList<DskDrop> handed;
     DskDesktopShell inputs;
     inputs.onDrop = [&](const DskDrop &drop) { handed.append(drop); };
-    make(inputs).start(); // signed in again
+    make(inputs).window().start(); // signed in again
     drops->report(DskDrop{{QStringLiteral("/tmp/a.txt")}});
     ASSERT_EQ(handed.size(), 1);
     EXPECT_EQ(handed.first().paths, QStringList{QStringLiteral("/tmp/a.txt")});
@@ -254,26 +254,26 @@ TEST_F(ShellStateTest, TheNextSessionsShellGetsTheDropsAfterASignOut)
 TEST_F(ShellStateTest, ShortcutBindingsLiveWhileTheShellIsShown)
 {
     DskDesktopShellState &shell = make();
-    shell.start();
+    shell.window().start();
     EXPECT_EQ(ports.shortcuts->bindings.size(), dskShortcutBindings().size());
-    shell.stop();
+    shell.window().stop();
     EXPECT_TRUE(ports.shortcuts->bindings.isEmpty());
 }
 
 TEST_F(ShellStateTest, ChromeStartsAfterTheFirstFrameOnlyWhileShown)
 {
     DskDesktopShellState &shell = make();
-    shell.start();
-    test::runTask(shell.afterFirstFrame());
+    shell.window().start();
+    test::runTask(shell.window().afterFirstFrame());
     EXPECT_TRUE(ring.lines().join(QLatin1Char('\n')).contains(QStringLiteral("shell-frame")));
     EXPECT_TRUE(ports.window->callLog().contains(QStringLiteral("attach")));
     EXPECT_TRUE(ports.singleInstance->held());
 
     ports = createDskPortsFor();
     DskDesktopShellState &gone = make();
-    gone.start();
-    gone.stop();
-    test::runTask(gone.afterFirstFrame());
+    gone.window().start();
+    gone.window().stop();
+    test::runTask(gone.window().afterFirstFrame());
     EXPECT_TRUE(ports.window->callLog().isEmpty());
 }
 
@@ -292,11 +292,11 @@ TEST_F(ShellStateTest, TrayActionsReachTheWindowPort)
     for (const Case &c : cases) {
         ports = createDskPortsFor();
         DskDesktopShellState &shell = make();
-        shell.start();
+        shell.window().start();
         Q_EMIT ports.tray->actionRaised(c.action);
         ASSERT_FALSE(ports.window->callLog().isEmpty());
         EXPECT_TRUE(ports.window->callLog().last().contains(c.lastWindowCall)) << ports.window->callLog().join(' ').toStdString();
-        shell.stop();
+        shell.window().stop();
     }
 }
 
@@ -315,9 +315,9 @@ TEST_F(ShellStateTest, DoubleClickWithinHalfASecondPopsTheRowOut)
         DskDesktopShell inputs;
         inputs.threads = threads(std::nullopt);
         DskDesktopShellState &shell = make(inputs);
-        shell.tapRow(shellRow(QStringLiteral("p:2")));
+        shell.list().tapRow(shellRow(QStringLiteral("p:2")));
         pass(c.gap);
-        shell.tapRow(shellRow(c.sameRow ? QStringLiteral("p:2") : QStringLiteral("t:1")));
+        shell.list().tapRow(shellRow(c.sameRow ? QStringLiteral("p:2") : QStringLiteral("t:1")));
         EXPECT_EQ(menus.contains(QStringLiteral("p:2 DskThreadMenu.popout")) ||
                       menus.contains(QStringLiteral("t:1 DskThreadMenu.popout")),
                   c.popsOut)
@@ -329,15 +329,15 @@ TEST_F(ShellStateTest, DoubleClickWithinHalfASecondPopsTheRowOut)
 TEST_F(ShellStateTest, PreviewShellKeepsSelectionAndMuteMarksToItself)
 {
     DskDesktopShellState &shell = make();
-    const DskListEntry first = shell.catalog().first();
-    shell.tapRow(first);
-    EXPECT_EQ(shell.highlightId(), first.key);
-    ASSERT_TRUE(shell.selected());
-    EXPECT_FALSE(shell.rowMenuAvailable());
-    shell.toggleMute();
-    EXPECT_TRUE(shell.rowMuted(first));
-    shell.toggleMute();
-    EXPECT_FALSE(shell.rowMuted(first));
+    const DskListEntry first = shell.list().catalog().first();
+    shell.list().tapRow(first);
+    EXPECT_EQ(shell.list().highlightId(), first.key);
+    ASSERT_TRUE(shell.list().selected());
+    EXPECT_FALSE(shell.list().rowMenuAvailable());
+    shell.list().toggleMute();
+    EXPECT_TRUE(shell.list().rowMuted(first));
+    shell.list().toggleMute();
+    EXPECT_FALSE(shell.list().rowMuted(first));
 }
 
 } // namespace

@@ -173,7 +173,7 @@ TEST_F(ShellViewTest, SearchBoxDrivesTheSearchStageAndAHitClickOpensItsRow)
     ASSERT_TRUE(field);
     EXPECT_FALSE(find(QStringLiteral("dsk-search-cancel"))->isVisible());
 
-    view->state().onSearchFocus(true);
+    view->state().search().onFocus(true);
     EXPECT_TRUE(find(QStringLiteral("dsk-search-blank")));
     EXPECT_EQ(find<QLabel>(QStringLiteral("dsk-list-title"))->text(), QStringLiteral("搜索"));
     EXPECT_TRUE(find(QStringLiteral("dsk-search-cancel"))->isVisible());
@@ -189,7 +189,7 @@ TEST_F(ShellViewTest, SearchBoxDrivesTheSearchStageAndAHitClickOpensItsRow)
     QTest::mouseClick(hit, Qt::LeftButton, Qt::NoModifier, QPoint(hit->width() - 20, hit->height() / 2));
     QCoreApplication::processEvents();
     EXPECT_EQ(opened, QStringList{QStringLiteral("p:zhou")});
-    EXPECT_FALSE(view->state().searching());
+    EXPECT_FALSE(view->state().search().searching());
     EXPECT_TRUE(field->text().isEmpty());
     EXPECT_FALSE(find(QStringLiteral("dsk-search-list")));
 }
@@ -206,9 +206,9 @@ TEST_F(ShellViewTest, ShortcutsReachTheShellThroughTheWindow)
     QTest::keyClick(view.get(), Qt::Key_F, Qt::ControlModifier);
     QCoreApplication::processEvents();
     EXPECT_TRUE(find(QStringLiteral("dsk-search"))->hasFocus());
-    EXPECT_TRUE(view->state().searching());
+    EXPECT_TRUE(view->state().search().searching());
     QTest::keyClick(find(QStringLiteral("dsk-search")), Qt::Key_Escape);
-    EXPECT_FALSE(view->state().searching());
+    EXPECT_FALSE(view->state().search().searching());
     QTest::keyClick(view.get(), Qt::Key_N, Qt::ControlModifier);
     EXPECT_TRUE(find(QStringLiteral("dsk-layer"))->isVisible());
 }
@@ -377,13 +377,13 @@ TEST_F(ShellViewTest, Shots)
     view->setInputs(inputs);
     QCoreApplication::processEvents();
     EXPECT_TRUE(test::shotShowsContent(*view, QStringLiteral("shell-empty.png")));
-    view->state().onSearchFocus(true);
+    view->state().search().onFocus(true);
     view->listColumn()->searchBox()->field()->setText(QStringLiteral("组"));
-    view->state().stepSearch(1, false);
+    view->state().search().step(1, false);
     QCoreApplication::processEvents();
     EXPECT_TRUE(test::shotShowsContent(*view, QStringLiteral("shell-search.png")));
-    view->state().clearSearch();
-    view->state().openVersion();
+    view->state().search().clear();
+    view->state().list().openVersion();
     QCoreApplication::processEvents();
     EXPECT_TRUE(test::shotShowsContent(*view, QStringLiteral("shell-about.png")));
     view.reset();
@@ -419,7 +419,7 @@ TEST_F(ShellViewTest, TheNewFriendsPaneIsMadeOncePerVisitNotOnEveryRefresh)
     EXPECT_EQ(made, 1);
     EXPECT_TRUE(page);
 
-    view->state().selectPane(DskPane::messages);
+    view->state().list().selectPane(DskPane::messages);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(page);
     inputs.friendRequestOpens = 2;

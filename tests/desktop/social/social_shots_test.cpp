@@ -71,13 +71,13 @@ TEST(SocialShots, ContactListRailAndBodies)
         socialShotsPump();
         EXPECT_TRUE(test::shotShowsContent(view, name));
     };
-    view.state().selectPane(DskPane::contacts);
+    view.state().list().selectPane(DskPane::contacts);
     shot(QStringLiteral("contacts-list.png"));
-    view.state().selectPane(DskPane::favorites);
+    view.state().list().selectPane(DskPane::favorites);
     shot(QStringLiteral("social-home.png"));
-    view.state().chooseSocialSection(QStringLiteral("teams"));
+    view.state().list().chooseSocialSection(QStringLiteral("teams"));
     shot(QStringLiteral("social-teams.png"));
-    view.state().chooseSocialSection(QStringLiteral("notices"));
+    view.state().list().chooseSocialSection(QStringLiteral("notices"));
     shot(QStringLiteral("social-notices.png"));
 }
 

@@ -223,7 +223,7 @@ protected:
         view = std::make_unique<DskDesktopShellView>(inputs(rows()));
         view->resize(1024, 620);
         view->show();
-        view->state().selectPane(DskPane::favorites);
+        view->state().list().selectPane(DskPane::favorites);
         socialPump();
         return *view;
     }
@@ -253,7 +253,7 @@ TEST_F(SocialShellTest, NoEntryShowsTheHomeLabelAndTheRailSwitchesTheBody)
 
     QTest::mouseClick(rail->row(QStringLiteral("notices")), Qt::LeftButton);
     socialPump();
-    EXPECT_EQ(shell.state().socialSection(), QStringLiteral("notices"));
+    EXPECT_EQ(shell.state().list().socialSection(), QStringLiteral("notices"));
     EXPECT_EQ(shell.findChild<DskSocialRail *>(), rail);
     EXPECT_TRUE(rail->row(QStringLiteral("notices"))->chosen());
     ASSERT_TRUE(body());
@@ -263,7 +263,7 @@ TEST_F(SocialShellTest, NoEntryShowsTheHomeLabelAndTheRailSwitchesTheBody)
 TEST_F(SocialShellTest, TeamClickOpensItsCardAndOtherKeysDoNothing)
 {
     DskDesktopShellView &shell = show();
-    shell.state().chooseSocialSection(QStringLiteral("teams"));
+    shell.state().list().chooseSocialSection(QStringLiteral("teams"));
     socialPump();
     ASSERT_TRUE(body());
     DskSocialTeams *teams = body()->teams();
@@ -273,20 +273,20 @@ TEST_F(SocialShellTest, TeamClickOpensItsCardAndOtherKeysDoNothing)
     body()->openTeam(QStringLiteral("t:none"));
     body()->openTeam(QStringLiteral("p:lin"));
     socialPump();
-    EXPECT_FALSE(shell.state().stageCardShown());
+    EXPECT_FALSE(shell.state().cards().stageCardShown());
 
     QListView *list = teams->list();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
     socialPump();
-    ASSERT_TRUE(shell.state().stageTeamRow());
-    EXPECT_EQ(shell.state().stageTeamRow()->key, QStringLiteral("t:g2"));
+    ASSERT_TRUE(shell.state().cards().stageTeamRow());
+    EXPECT_EQ(shell.state().cards().stageTeamRow()->key, QStringLiteral("t:g2"));
     EXPECT_TRUE(shell.findChild<QWidget *>(QStringLiteral("dsk-team-card")));
 }
 
 TEST_F(SocialShellTest, SearchTextSurvivesReloadsButNotAnotherEntry)
 {
     DskDesktopShellView &shell = show();
-    shell.state().chooseSocialSection(QStringLiteral("teams"));
+    shell.state().list().chooseSocialSection(QStringLiteral("teams"));
     socialPump();
     DskSocialBody *first = body();
     ASSERT_TRUE(first && first->teams());
@@ -299,8 +299,8 @@ TEST_F(SocialShellTest, SearchTextSurvivesReloadsButNotAnotherEntry)
     EXPECT_EQ(first->teams()->search()->text(), QStringLiteral("产品"));
     EXPECT_EQ(first->teams()->shown()->rowCount(), 2);
 
-    shell.state().chooseSocialSection(QStringLiteral("moments"));
-    shell.state().chooseSocialSection(QStringLiteral("teams"));
+    shell.state().list().chooseSocialSection(QStringLiteral("moments"));
+    shell.state().list().chooseSocialSection(QStringLiteral("teams"));
     socialPump();
     ASSERT_TRUE(body() && body()->teams());
     EXPECT_TRUE(body()->teams()->search()->text().isEmpty());

@@ -215,24 +215,24 @@ TEST_F(TeamPanelStageTest, ALateSnapshotAfterSwitchingTeamsIsIgnored)
 {
     designDelay = 1000ms;
     show(QStringLiteral("t:design"));
-    view->state().openTeam();
+    view->state().teamPanel().openTeam();
     settle();
     select(QStringLiteral("t:ops"));
-    EXPECT_FALSE(view->state().teamPanelOpen());
+    EXPECT_FALSE(view->state().teamPanel().isOpen());
     EXPECT_FALSE(panel());
-    view->state().openTeam();
+    view->state().teamPanel().openTeam();
     pass(100ms);
     EXPECT_EQ(overviewName(), QStringLiteral("运营组"));
     pass(1000ms); // the first team's load comes back now
     EXPECT_EQ(overviewName(), QStringLiteral("运营组"));
-    EXPECT_EQ(view->state().teamPanelSnapshot()->teamId, QStringLiteral("ops"));
+    EXPECT_EQ(view->state().teamPanel().snapshot()->teamId, QStringLiteral("ops"));
     EXPECT_EQ(calls, (QStringList{QStringLiteral("load t:design"), QStringLiteral("load t:ops")}));
 }
 
 TEST_F(TeamPanelStageTest, ThePanelSurvivesUnrelatedRefreshesWithTypedTextAndEditsInFlight)
 {
     show(QStringLiteral("t:design"));
-    view->state().openTeam();
+    view->state().teamPanel().openTeam();
     pass(100ms);
     QPointer<DskTeamPanel> kept = panel();
     ASSERT_TRUE(kept);
@@ -262,7 +262,7 @@ TEST_F(TeamPanelStageTest, ThePanelSurvivesUnrelatedRefreshesWithTypedTextAndEdi
 TEST_F(TeamPanelStageTest, AFailedActionShowsItsFailureAndKeepsThePanel)
 {
     show(QStringLiteral("t:design"));
-    view->state().openTeam();
+    view->state().teamPanel().openTeam();
     pass(100ms);
     QPointer<DskTeamPanel> kept = panel();
     ASSERT_TRUE(kept);
@@ -275,13 +275,13 @@ TEST_F(TeamPanelStageTest, AFailedActionShowsItsFailureAndKeepsThePanel)
     auto *error = kept->findChild<QLabel *>(QStringLiteral("dsk-team-action-error"));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->text(), QStringLiteral("没有权限"));
-    EXPECT_TRUE(view->state().teamPanelOpen());
+    EXPECT_TRUE(view->state().teamPanel().isOpen());
 }
 
 TEST_F(TeamPanelStageTest, SetManagerReloadsAndSavedWindowsReplaceTheShownList)
 {
     show(QStringLiteral("t:design"));
-    view->state().openTeam();
+    view->state().teamPanel().openTeam();
     pass(100ms);
     QPointer<DskTeamPanel> kept = panel();
     ASSERT_TRUE(kept);
@@ -298,14 +298,14 @@ TEST_F(TeamPanelStageTest, SetManagerReloadsAndSavedWindowsReplaceTheShownList)
     ASSERT_TRUE(kept->findChild<QWidget *>(QStringLiteral("dsk-team-speak-span-0")));
     EXPECT_EQ(kept->findChild<QWidget *>(QStringLiteral("dsk-team-speak-span-0"))->accessibleName(),
               QStringLiteral("08:00–17:00"));
-    EXPECT_EQ(view->state().teamPanelSnapshot()->speakWindows, (QList<SpeakSpan>{{480, 1020}}));
+    EXPECT_EQ(view->state().teamPanel().snapshot()->speakWindows, (QList<SpeakSpan>{{480, 1020}}));
 }
 
 TEST_F(TeamPanelStageTest, LeavingClosesThePanel)
 {
     self = QStringLiteral("u1");
     show(QStringLiteral("t:design"));
-    view->state().openTeam();
+    view->state().teamPanel().openTeam();
     pass(100ms);
     ASSERT_TRUE(panel());
     EXPECT_FALSE(panel()->findChild<QWidget *>(QStringLiteral("dsk-team-dismiss")));
@@ -314,14 +314,14 @@ TEST_F(TeamPanelStageTest, LeavingClosesThePanel)
     dialogButton(QStringLiteral("dsk-team-leave-confirm"))->click();
     settle();
     EXPECT_TRUE(calls.contains(QStringLiteral("leave")));
-    EXPECT_FALSE(view->state().teamPanelOpen());
+    EXPECT_FALSE(view->state().teamPanel().isOpen());
     EXPECT_FALSE(panel());
 }
 
 TEST_F(TeamPanelStageTest, Shot)
 {
     show(QStringLiteral("t:design"));
-    view->state().openTeam();
+    view->state().teamPanel().openTeam();
     pass(100ms);
     EXPECT_TRUE(test::shotShowsContent(*view, QStringLiteral("team-panel-stage.png")));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "desktop/panes/cards/dsk_person_card_parts.h"
-#include "desktop/shell/dsk_shell_cards.h"
+#include "desktop/shell/dsk_card_actions.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

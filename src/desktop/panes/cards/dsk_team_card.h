@@ -2,7 +2,7 @@
 
 #include "desktop/panes/cards/dsk_person_card_parts.h"
 #include "desktop/panes/cards/dsk_team_card_state.h"
-#include "desktop/shell/dsk_shell_cards.h"
+#include "desktop/shell/dsk_card_actions.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
