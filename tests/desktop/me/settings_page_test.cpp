@@ -404,7 +404,8 @@ TEST_F(SettingsStateTest, HiddenStorageRowFollowsThePublishedControllerAndSaysWh
     FakeServer server;
     server.on(QStringLiteral("GET ") + kHiddenRecords, FakeReply::ok(R"({"mode":"device","keys":[]})"));
     server.on(QStringLiteral("PUT ") + kHiddenRecords,
-              QList<FakeReply>{FakeReply::json(503, "{}"), FakeReply::ok(R"({"mode":"cloud","keys":[]})")});
+              QList<FakeReply>{FakeReply::json(503, "{}"), FakeReply::ok(R"({"mode":"cloud","keys":[]})"),
+                               FakeReply::never()});
     ManualTime time;
     HiddenConversationController controller(
         createHiddenConversationStore(std::make_shared<MemorySecureStorage>()),
@@ -417,18 +418,19 @@ TEST_F(SettingsStateTest, HiddenStorageRowFollowsThePublishedControllerAndSaysWh
     EXPECT_TRUE(rowOf(*page)->hasAction());
     EXPECT_EQ(valueOf(*page), QStringLiteral("仅本机（默认）"));
 
-    const auto pickCloud = [&] {
+    const auto pick = [&](const QString &key) {
         rowOf(*page)->click();
-        QAbstractButton *cloud = nullptr;
+        QAbstractButton *choice = nullptr;
         EXPECT_TRUE(spinUntil([&] {
             for (TwinShowerRoute *route : window.findChildren<TwinShowerRoute *>())
                 if (!route->isHidden())
-                    cloud = route->findChild<QAbstractButton *>(QStringLiteral("hiddenStorage-cloud"));
-            return cloud != nullptr;
+                    choice = route->findChild<QAbstractButton *>(key);
+            return choice != nullptr;
         }));
-        if (cloud)
-            cloud->click();
+        if (choice)
+            choice->click();
     };
+    const auto pickCloud = [&] { pick(QStringLiteral("hiddenStorage-cloud")); };
     pickCloud();
     EXPECT_TRUE(spinUntil([&] {
         // The toast has no meta-object of its own: found among the widgets by its type.
@@ -445,6 +447,15 @@ TEST_F(SettingsStateTest, HiddenStorageRowFollowsThePublishedControllerAndSaysWh
     EXPECT_TRUE(spinUntil([&] { return valueOf(*page) == QStringLiteral("云端同步"); }));
     EXPECT_EQ(controller.mode(), HiddenStorageMode::cloud);
     EXPECT_TRUE(shotShowsContent(window, QStringLiteral("settings-hidden-storage.png")));
+
+    // The page goes while a pick waits on a silent server: the pick ends at the time limit
+    // with nothing of the page touched, and the mode stays.
+    pick(QStringLiteral("hiddenStorage-device"));
+    ASSERT_TRUE(spinUntil([&] { return server.count(QStringLiteral("PUT ") + kHiddenRecords) == 3; }));
+    delete page;
+    time.advance(HiddenRecordsClient::kTimeLimit * 4);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller.mode(), HiddenStorageMode::cloud);
     unregisterHiddenConversationController(&controller);
 }
 
