@@ -20,17 +20,26 @@ namespace orvane::test {
 
 // The IM read port as the row actions use it: each call is recorded ("delete:<id>:local",
 // "delete:<id>:cloud", "mute:<type>:<peer>:<on>", "stick:<id>:<on>") and answered by
-// `answer`, which fails the call by throwing.
+// `answer`, which fails the call by throwing. The local store holds `localRows`, and each
+// row's messages in `history` (by peer account or team id, oldest first), read in one page.
 class RecordingReadPort final : public NimReadPort
 {
 public:
     QStringList calls;
     std::function<void(const QString &call)> answer = [](const QString &) {};
+    QList<ConversationSummary> localRows;
+    QHash<QString, QList<ChatMessage>> history;
 
-    QCoro::Task<QList<ConversationSummary>> listConversations(bool, QString) override { co_return {}; }
-    QCoro::Task<MessagesPage> listMessages(std::optional<Instant>, ConversationSummary, int, bool, ChatHistory) override
+    QCoro::Task<QList<ConversationSummary>> listConversations(bool, QString) override { co_return localRows; }
+    QCoro::Task<MessagesPage> listMessages(std::optional<Instant> before, ConversationSummary row, int, bool,
+                                           ChatHistory) override
     {
-        co_return {};
+        MessagesPage page;
+        for (const ChatMessage &message : history.value(row.peer.isTeam() ? row.peer.teamId.value_or(QString())
+                                                                           : row.peer.accid))
+            if (!before || message.sentAt <= *before)
+                page.items.append(message);
+        co_return page;
     }
     QCoro::Task<int> unreadTotal(bool) override { co_return 0; }
     QCoro::Task<void> markConversationRead(QString, bool) override { co_return; }

@@ -6,6 +6,7 @@
 #include "desktop/live/dsk_incoming_hub.h"
 #include "desktop/live/dsk_live_home.h"
 #include "desktop/live/dsk_live_people.h"
+#include "desktop/live/dsk_live_search.h"
 #include "desktop/live/dsk_live_settings.h"
 #include "desktop/live/dsk_live_team_board.h"
 #include "desktop/panes/contacts/dsk_new_friends_pane.h"
@@ -56,6 +57,7 @@ DskThreadBoard dskLiveThreadBoard(DskLiveHome *home)
         if (live)
             live->onMenu(key, choice);
     };
+    board.hiddenRows = home->hiddenEntries();
     board.loading = home->loading() && board.rows.isEmpty();
     board.emptyText = home->errorText().value_or(kDskNoThreadsText);
     return board;
@@ -114,6 +116,20 @@ DskDesktopShell dskLiveShellInputs(const DskLiveBoardSources &sources)
         return shell;
     shell.threads = dskLiveThreadBoard(home);
     shell.threads->chat = sources.chat;
+    shell.threads->onOpenConversation = [live = QPointer<DskLiveHome>(home),
+                                         people = QPointer<DskLivePeople>(sources.people)](const QString &key,
+                                                                                            const QString &title) {
+        dskOpenConversationKey(live, people, key, title);
+    };
+    if (DskLiveSearch *search = sources.search) {
+        DskMessageSearchBoard board;
+        board.answer = search->answer();
+        board.edit = [held = QPointer<DskLiveSearch>(search)](const QString &text) {
+            if (held)
+                held->edit(text);
+        };
+        shell.messageSearch = std::move(board);
+    }
     if (sources.drops) {
         std::weak_ptr<DskIncomingHub> drops = sources.drops;
         shell.onDrop = [drops](const DskDrop &drop) {

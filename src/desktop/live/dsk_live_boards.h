@@ -12,6 +12,7 @@ namespace orvane {
 
 class DskLiveHome;
 class DskLivePeople;
+class DskLiveSearch;
 class DskLiveSettings;
 class DskFriendRequests;
 class DskIncomingHub;
@@ -31,6 +32,8 @@ struct DskLiveBoardSources
     std::shared_ptr<DskIncomingHub> drops;
     // The friend requests: the contact list's badge and entry, and the new-friends pane.
     DskFriendRequests *friends = nullptr;
+    // The search box's message search.
+    DskLiveSearch *search = nullptr;
 };
 
 inline const QString kDskNoThreadsText = QStringLiteral("还没有会话");

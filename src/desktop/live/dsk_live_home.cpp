@@ -434,11 +434,13 @@ void DskLiveHome::rebuild()
     const DskEntryContext context = entryContext();
     QList<DskEntry> entries;
     entries.reserve(rows_.size());
+    hiddenEntries_.clear();
     for (const DskRow &row : std::as_const(rows_)) {
+        DskListEntry entry = dskEntryFromConversation(*row, face(row->peer.avatarUrl), faces_.facesFor(*row), context);
         if (hiddenRow(*row))
-            continue;
-        entries.append(std::make_shared<const DskListEntry>(
-            dskEntryFromConversation(*row, face(row->peer.avatarUrl), faces_.facesFor(*row), context)));
+            hiddenEntries_.append(std::move(entry));
+        else
+            entries.append(std::make_shared<const DskListEntry>(std::move(entry)));
     }
     model_.setEntries(std::move(entries));
     Q_EMIT changed();

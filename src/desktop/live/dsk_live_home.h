@@ -144,6 +144,8 @@ public:
     const std::optional<QString> &errorText() const { return errorText_; }
     bool busy() const { return busy_; }
     DskConversationModel *model() { return &model_; }
+    // The rows the list leaves out because they are hidden, as the list would show them.
+    const QList<DskListEntry> &hiddenEntries() const { return hiddenEntries_; }
     const DskTeamFaces &teamFaces() const { return faces_; }
 
     // One reload; dropped (not queued) while another runs.
@@ -158,6 +160,8 @@ public:
     // A conversation opened elsewhere (messaging a person): it replaces the rows of its peer
     // key and the list is sorted again.
     void placeOpenedRow(ConversationSummary row);
+    // The IM read port of the run (the deps' one first); none before the IM side is up.
+    std::shared_ptr<NimReadPort> readPort() const;
     // The open chat page marked its conversation read.
     void onActivity(const ConversationActivity &activity);
     // What the IM SDK reports of conversations between reloads: a recalled last message and
@@ -219,7 +223,6 @@ private:
     void replace(const QString &key, ConversationSummary row);
     void restore(qsizetype index, DskRow row);
     void dropPeerRows(const QString &key);
-    std::shared_ptr<NimReadPort> readPort() const;
     DskNimIdSource nimIds() const;
     std::shared_ptr<ConvCloudDeleteQueue> cloudDeletes() const;
     bool sendHeld() const;
@@ -275,6 +278,7 @@ private:
     QMetaObject::Connection hiddenLink_;
     QMetaObject::Connection updatesLink_;
     DskConversationModel model_;
+    QList<DskListEntry> hiddenEntries_;
 };
 
 } // namespace orvane

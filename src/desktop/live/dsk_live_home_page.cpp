@@ -11,6 +11,7 @@
 #include "desktop/live/dsk_live_chat.h"
 #include "desktop/live/dsk_list_entry.h"
 #include "desktop/live/dsk_live_people.h"
+#include "desktop/live/dsk_live_search.h"
 #include "desktop/ports/dsk_service_memory.h"
 #include "desktop/panes/contacts/dsk_friend_request_banner.h"
 #include "desktop/shell/dsk_shell_view.h"
@@ -95,6 +96,9 @@ DskLiveHomePage::DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps, QW
         settingsDeps.ports = [this] { return ports().value_or(DskPorts{}); };
     settings_ = std::make_shared<DskLiveSettings>(*home_, std::move(settingsDeps));
     prefs_ = deps_.prefs ? deps_.prefs : std::make_shared<DskMemoryPrefStore>();
+
+    search_ = new DskLiveSearch(*home_, deps_.home.clock, deps_.home.timers, this);
+    connect(search_, &DskLiveSearch::changed, this, [this] { refresh(); });
 
     DskLiveChatDeps chatDeps;
     chatDeps.onActivity = [home = QPointer<DskLiveHome>(home_)](const ConversationActivity &activity) {
@@ -216,6 +220,7 @@ DskDesktopShell DskLiveHomePage::inputs()
 {
     DskLiveBoardSources sources{home_, people_, settings_, prefs_, ports()};
     sources.friends = friends_;
+    sources.search = search_;
     sources.chat = chat_->pageFor(home_->openedRow(), home_->args());
     sources.drops = chat_->sharedHub();
     return dskLiveShellInputs(sources);

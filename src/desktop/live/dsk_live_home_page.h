@@ -19,6 +19,7 @@ class DskDesktopShellView;
 class DskFriendRequestBanner;
 class DskLiveChat;
 class DskLivePeople;
+class DskLiveSearch;
 class DskPrefStore;
 class SoundService;
 
@@ -62,6 +63,7 @@ public:
     DskLivePeople &people() { return *people_; }
     DskDesktopShellView &shell() { return *shell_; }
     DskLiveChat &chat() { return *chat_; }
+    DskLiveSearch &search() { return *search_; }
 
     DskFriendRequests &friendRequests() { return *friends_; }
 
@@ -88,6 +90,7 @@ private:
     std::optional<DskPorts> ports_;
     DskDesktopShellView *shell_;
     DskLiveChat *chat_ = nullptr;
+    DskLiveSearch *search_ = nullptr;
     DskLiveHomeDeps homeDeps_;
     DskFriendRequests *friends_;
     std::shared_ptr<AppForeground> foreground_;

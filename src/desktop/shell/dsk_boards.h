@@ -4,6 +4,7 @@
 #include "core/records/profile_records.h"
 #include "desktop/live/dsk_list_entry.h"
 #include "desktop/shell/dsk_boards_people.h"
+#include "search/message_search_box.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -43,6 +44,19 @@ struct DskThreadBoard
     std::function<void()> onClose;
     bool loading = false; // loading with no rows yet
     QString emptyText;
+    // The rows the list leaves out because they are hidden: the search box still finds them.
+    QList<DskListEntry> hiddenRows;
+    // Opens the conversation of a "p2p:" or "team:" key, listed, hidden or not yet listed;
+    // the title names a conversation the list does not hold yet.
+    std::function<void(const QString &conversationKey, const QString &title)> onOpenConversation;
+};
+
+// The search box's message search: the box's text goes to `edit`, and `answer` is the newest
+// search's answer (for the query it names).
+struct DskMessageSearchBoard
+{
+    MessageSearchAnswer answer;
+    std::function<void(const QString &text)> edit;
 };
 
 // The contacts pane and the person cards.

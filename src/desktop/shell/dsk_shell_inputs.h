@@ -19,6 +19,7 @@ struct DskDesktopShell
     std::optional<DskPorts> ports; // none: the shell makes a bundle once, at first use
     std::optional<DskThreadBoard> threads;
     std::optional<DskContactBoard> contacts;
+    std::optional<DskMessageSearchBoard> messageSearch;
     std::optional<DskTeamBoard> teams;
     std::optional<DskSettingsBoard> settings;
     std::function<void(const DskDrop &drop)> onDrop;

@@ -42,6 +42,14 @@ std::optional<DskListEntry> DskShellList::selected() const
         if (entry.key == *key)
             return entry;
     }
+    // A hidden conversation opened from the search shows on the stage though the list
+    // leaves its row out.
+    if (pane_ == DskPane::messages && liveRows()) {
+        for (const DskListEntry &entry : inputs().threads->hiddenRows) {
+            if (entry.key == *key)
+                return entry;
+        }
+    }
     return std::nullopt;
 }
 
@@ -118,18 +126,31 @@ void DskShellList::openVersion()
     Q_EMIT changed();
 }
 
-void DskShellList::openThread(const QString &key)
+void DskShellList::enterMessages()
 {
     search_.reset();
     cards_.dropStageCard();
     showNewFriends_ = false;
     pane_ = DskPane::messages;
     teamPanel_.dropPanel();
+}
+
+void DskShellList::openThread(const QString &key)
+{
+    enterMessages();
     if (!inputs().threads)
         localSelection_ = key;
     Q_EMIT changed();
     if (inputs().threads && inputs().threads->onOpen)
         inputs().threads->onOpen(key);
+}
+
+void DskShellList::openConversation(const QString &conversationKey, const QString &title)
+{
+    enterMessages();
+    Q_EMIT changed();
+    if (inputs().threads && inputs().threads->onOpenConversation)
+        inputs().threads->onOpenConversation(conversationKey, title);
 }
 
 void DskShellList::chooseMeSection(const std::optional<QString> &section)

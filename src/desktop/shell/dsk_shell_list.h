@@ -70,6 +70,9 @@ public:
     void openSettings();
     void openVersion();
     void openThread(const QString &key);
+    // Opens the conversation of a "p2p:" or "team:" key, hidden or not in the list, like a
+    // row's click does.
+    void openConversation(const QString &conversationKey, const QString &title);
     void chooseMeSection(const std::optional<QString> &section);
     void chooseSocialSection(const std::optional<QString> &section);
     void chooseSettingsSection(const QString &section);
@@ -91,6 +94,8 @@ Q_SIGNALS:
 
 private:
     const DskDesktopShell &inputs() const { return context_.inputs(); }
+    // Leaves the search, the stage card and the team panel for the messages pane.
+    void enterMessages();
 
     DskShellContext &context_;
     DskShellSearch &search_;

@@ -18,11 +18,41 @@ QString DskShellSearch::query() const
     return dskCommittedQuery(text_, composingStart_, composingEnd_).trimmed();
 }
 
+const MessageSearchAnswer *DskShellSearch::currentAnswer() const
+{
+    const std::optional<DskMessageSearchBoard> &board = inputs().messageSearch;
+    if (!board || board->answer.query.isEmpty() || board->answer.query != query())
+        return nullptr;
+    return &board->answer;
+}
+
 QList<DskSearchHit> DskShellSearch::hits() const
 {
     const QList<DskPerson> people = inputs().contacts ? inputs().contacts->people : QList<DskPerson>();
-    const QList<DskListEntry> rows = inputs().threads ? inputs().threads->rows : dskEntriesFor(DskPane::messages);
-    return dskGlobalSearch(people, query(), rows);
+    QList<DskListEntry> rows = inputs().threads ? inputs().threads->rows : dskEntriesFor(DskPane::messages);
+    if (inputs().threads)
+        rows.append(inputs().threads->hiddenRows);
+    const QString q = query();
+    QList<DskSearchHit> found = dskGlobalSearch(people, q, rows);
+    if (const MessageSearchAnswer *answer = currentAnswer())
+        found.append(dskMessageHits(answer->messages, q));
+    return found;
+}
+
+bool DskShellSearch::cloudLine() const
+{
+    const MessageSearchAnswer *answer = currentAnswer();
+    return answer && answer->showsCloudLine();
+}
+
+void DskShellSearch::sendQuery()
+{
+    const QString q = query();
+    if (q == sentQuery_)
+        return;
+    sentQuery_ = q;
+    if (inputs().messageSearch && inputs().messageSearch->edit)
+        inputs().messageSearch->edit(q);
 }
 
 void DskShellSearch::onFocus(bool focused)
@@ -48,6 +78,7 @@ void DskShellSearch::onEdited(const QString &text, int composingStart, int compo
     // A parked query stays in the box without bringing the search back; focusing the box does.
     if (!parked_ && !text.isEmpty())
         searching_ = true;
+    sendQuery();
     Q_EMIT changed();
 }
 
@@ -71,6 +102,7 @@ void DskShellSearch::reset()
     composingStart_ = -1;
     composingEnd_ = -1;
     focused_ = false;
+    sendQuery();
 }
 
 void DskShellSearch::clear()
@@ -102,6 +134,10 @@ void DskShellSearch::activateHit(const DskSearchHit &hit)
             cards_.presentStagePerson(*hit.person);
         return;
     }
+    if (hit.bucket == DskSearchBucket::message) {
+        list_.openConversation(hit.id, hit.title);
+        return;
+    }
     list_.openThread(hit.id);
 }
 
@@ -129,6 +165,11 @@ void DskShellSearch::setCursor(int index)
 
 void DskShellSearch::openHitAvatar(const DskSearchHit &hit)
 {
+    // A message hit is about its conversation, not about a card.
+    if (hit.bucket == DskSearchBucket::message) {
+        activateHit(hit);
+        return;
+    }
     // A hit keeps only its row's key, title and preview: a team card made from it has no team
     // id and keeps its stand-in snapshot.
     DskListEntry row;

@@ -30,7 +30,11 @@ public:
     int cursor() const { return cursor_; }
     // The committed text of the box, trimmed.
     QString query() const;
+    // The rows (hidden ones too), contacts and teams that match, then the message search's
+    // hits once it answered the query in the box.
     QList<DskSearchHit> hits() const;
+    // Whether "云端检索暂不可用" shows under the hits.
+    bool cloudLine() const;
 
     void onFocus(bool focused);
     void onEdited(const QString &text, int composingStart = -1, int composingEnd = -1);
@@ -60,6 +64,10 @@ Q_SIGNALS:
 
 private:
     const DskDesktopShell &inputs() const { return context_.inputs(); }
+    // The message search's answer when it is the answer to the query in the box.
+    const MessageSearchAnswer *currentAnswer() const;
+    // Hands the committed query to the message search when it changed.
+    void sendQuery();
 
     DskShellContext &context_;
     DskShellList &list_;
@@ -71,6 +79,7 @@ private:
     QString text_;
     int composingStart_ = -1;
     int composingEnd_ = -1;
+    QString sentQuery_;
 };
 
 } // namespace orvane

@@ -325,10 +325,11 @@ QWidget *DskStage::searchStage()
         return page;
     }
     const QList<DskSearchHit> hits = search.hits();
-    if (hits.isEmpty())
+    const bool cloudLine = search.cloudLine();
+    if (hits.isEmpty() && !cloudLine)
         return dskStageTextPage(QStringLiteral("没有匹配"), QStringLiteral("dsk-search-empty"), true);
     QPointer<DskShellSearch> guard(&search);
-    const int active = std::clamp(search.cursor(), 0, int(hits.size()) - 1);
+    const int active = hits.isEmpty() ? -1 : std::clamp(search.cursor(), 0, int(hits.size()) - 1);
     return new DskSearchList(
         hits, active,
         [guard](int index) {
@@ -343,7 +344,8 @@ QWidget *DskStage::searchStage()
         [guard](const DskSearchHit &hit) {
             if (guard)
                 guard->openHitAvatar(hit);
-        });
+        },
+        cloudLine);
 }
 
 QWidget *DskStage::emptyStage()

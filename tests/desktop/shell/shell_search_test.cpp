@@ -84,7 +84,17 @@ protected:
             board.onMenu = [this](const QString &key, DskThreadMenu choice) {
                 menus.append(key + QLatin1Char(' ') + dskThreadMenuName(choice));
             };
+            board.hiddenRows = hiddenRows;
+            board.onOpenConversation = [this](const QString &key, const QString &title) {
+                opened.append(key + QLatin1Char(' ') + title);
+            };
             inputs.threads = board;
+        }
+        if (answer) {
+            DskMessageSearchBoard search;
+            search.answer = *answer;
+            search.edit = [this](const QString &text) { edits.append(text); };
+            inputs.messageSearch = search;
         }
         DskContactBoard contacts;
         contacts.people = {searchPerson(QStringLiteral("hua"), QStringLiteral("花花"))};
@@ -107,6 +117,9 @@ protected:
     QStringList opened;
     QStringList menus;
     int closes = 0;
+    QList<DskListEntry> hiddenRows;
+    std::optional<MessageSearchAnswer> answer;
+    QStringList edits;
 };
 
 TEST_F(ShellSearchTest, ArrowsAndCtrlTabOpenNeighbouringRowsAndStopAtTheEnds)
@@ -244,6 +257,59 @@ TEST_F(ShellSearchTest, EnterIsTheShellsOnlyWithoutAThreadBoard)
     EXPECT_FALSE(state->search().searching());
     EXPECT_EQ(state->list().localSelection(), QStringLiteral("preview-lin-xiao"));
     EXPECT_EQ(state->window().onEnter(false), dskDecideEnter(false));
+}
+
+MessageSearchHit messageHit(const QString &text, const QString &title, std::optional<QString> accid,
+                            std::optional<QString> teamId = std::nullopt)
+{
+    MessageSearchHit hit;
+    hit.text = text;
+    hit.conversationTitle = title;
+    hit.peerAccid = std::move(accid);
+    hit.teamId = std::move(teamId);
+    hit.conversationType = hit.teamId ? 2 : 1;
+    hit.fromCloud = true;
+    return hit;
+}
+
+// The box hands each new committed query to the message search; its answer adds a fourth group
+// only while it answers the query in the box, and a hit opens its conversation by key.
+TEST_F(ShellSearchTest, TheMessageSearchAnswersTheBoxsQueryAsAFourthGroup)
+{
+    hiddenRows = {searchRow(QStringLiteral("p:h"), QStringLiteral("藏花"))};
+    answer = MessageSearchAnswer{QStringLiteral("花"),
+                                 {messageHit(QStringLiteral("一朵花一朵花"), QStringLiteral("小二"), QStringLiteral("ov2")),
+                                  messageHit(QStringLiteral("花"), QStringLiteral("设计组"), std::nullopt, QStringLiteral("41")),
+                                  messageHit(QStringLiteral("花"), QStringLiteral("无处"), std::nullopt)},
+                                 true, true};
+    make();
+    state->search().onFocus(true);
+    state->search().onEdited(QStringLiteral("花x"), 1, 2); // "x" still being composed
+    state->search().onEdited(QStringLiteral("花y"), 1, 2);
+    state->search().onEdited(QStringLiteral("花 "));
+    EXPECT_EQ(edits, QStringList{QStringLiteral("花")}) << "one search per committed query";
+
+    const QList<DskSearchHit> hits = state->search().hits();
+    QStringList seen;
+    for (const DskSearchHit &hit : hits)
+        seen.append(dskSearchBucketName(hit.bucket) + QLatin1Char(':') + hit.id);
+    EXPECT_EQ(seen, (QStringList{"chat:p:a", "chat:p:h", "contact:hua", "team:t:b", "message:p2p:ov2",
+                                 "message:team:41"}));
+    EXPECT_EQ(hits.at(4).slices, (QList<HighlightSlice>{{"一朵", false}, {"花", true}, {"一朵", false}, {"花", true}}));
+    EXPECT_TRUE(hits.at(5).isTeam);
+    EXPECT_TRUE(state->search().cloudLine());
+
+    state->search().setCursor(5);
+    state->search().activate();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("team:41 设计组")});
+    EXPECT_FALSE(state->search().searching());
+    EXPECT_EQ(edits.last(), QString()) << "leaving the search drops what waits";
+
+    // An answer to another query shows nothing of itself.
+    state->search().onFocus(true);
+    state->search().onEdited(QStringLiteral("花园"));
+    EXPECT_EQ(state->search().hits().size(), 1);
+    EXPECT_FALSE(state->search().cloudLine());
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "desktop/panes/search/dsk_global_search.h"
 
 #include "desktop/controls/dsk_fuzzy_hit.h"
+#include "im/hidden/hidden_keys.h"
+#include "search/highlight.h"
 
 #include <algorithm>
 
@@ -15,6 +17,8 @@ QString dskSearchBucketName(DskSearchBucket bucket)
         return QStringLiteral("chat");
     case DskSearchBucket::team:
         return QStringLiteral("team");
+    case DskSearchBucket::message:
+        return QStringLiteral("message");
     }
     return QString();
 }
@@ -28,6 +32,8 @@ QString dskSearchBucketHeader(DskSearchBucket bucket)
         return QStringLiteral("消息");
     case DskSearchBucket::team:
         return QStringLiteral("群");
+    case DskSearchBucket::message:
+        return QStringLiteral("聊天记录");
     }
     return QString();
 }
@@ -67,6 +73,31 @@ QList<DskSearchHit> dskGlobalSearch(const QList<DskPerson> &people, const QStrin
                      line.isEmpty() ? QStringLiteral("好友") : line, person, false});
     }
     hits.append(teams);
+    return hits;
+}
+
+QList<DskSearchHit> dskMessageHits(const QList<MessageSearchHit> &messages, const QString &query)
+{
+    QList<DskSearchHit> hits;
+    for (const MessageSearchHit &message : messages) {
+        std::optional<QString> key;
+        bool team = message.conversationType == 2 || message.conversationType == 3;
+        if (message.conversation) {
+            key = hiddenConversationKeyOf(*message.conversation);
+            team = message.conversation->peer.isTeam();
+        } else if (message.teamId) {
+            key = hiddenConversationKeyForPeer(*message.teamId, true);
+            team = true;
+        } else if (message.peerAccid) {
+            key = hiddenConversationKeyForPeer(*message.peerAccid, false);
+        }
+        if (!key)
+            continue;
+        DskSearchHit hit{DskSearchBucket::message, *key, message.conversationTitle, message.text,
+                         std::nullopt, team};
+        hit.slices = highlightSlices(message.text, query);
+        hits.append(std::move(hit));
+    }
     return hits;
 }
 

@@ -13,6 +13,8 @@ namespace orvane {
 namespace {
 
 constexpr QRgb kSearchActive = 0xFF1F5E43;
+constexpr QRgb kSearchSubtitle = 0xFF8D8D8D;
+constexpr QRgb kSearchMark = 0xFF3DD68C;
 constexpr double kHitAvatarLeft = 16;
 constexpr double kHitAvatarGap = 10;
 
@@ -93,12 +95,38 @@ protected:
         painter.drawText(QRectF(left, top, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                          titleMetrics.elidedText(hit_.title, Qt::ElideRight, width));
         painter.setFont(sub);
-        painter.setPen(QColor::fromRgba(0xFF8D8D8D));
-        painter.drawText(QRectF(left, top + titleMetrics.height() + 3, width, subMetrics.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, subMetrics.elidedText(hit_.subtitle, Qt::ElideRight, width));
+        const QRectF line(left, top + titleMetrics.height() + 3, width, subMetrics.height());
+        if (hit_.slices.isEmpty()) {
+            painter.setPen(QColor::fromRgba(kSearchSubtitle));
+            painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                             subMetrics.elidedText(hit_.subtitle, Qt::ElideRight, width));
+        } else {
+            paintSlices(painter, subMetrics, line);
+        }
     }
 
 private:
+    // The subtitle piece by piece, the query's pieces in the mark colour; what does not fit
+    // ends in an ellipsis.
+    void paintSlices(QPainter &painter, const QFontMetricsF &metrics, const QRectF &line) const
+    {
+        double x = line.left();
+        for (const HighlightSlice &slice : hit_.slices) {
+            const double room = line.right() - x;
+            if (room <= 0)
+                break;
+            const double wide = metrics.horizontalAdvance(slice.text);
+            const QString shown = wide <= room ? slice.text : metrics.elidedText(slice.text, Qt::ElideRight, room);
+            // The brand green of the mark would vanish on the active row's green.
+            const QRgb mark = active_ ? 0xFFFFFFFF : kSearchMark;
+            painter.setPen(QColor::fromRgba(slice.highlighted ? mark : kSearchSubtitle));
+            painter.drawText(QRectF(x, line.top(), room, line.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+            if (wide > room)
+                break;
+            x += wide;
+        }
+    }
+
     DskSearchHit hit_;
     bool active_;
     std::function<void()> onActivate_;
@@ -128,7 +156,7 @@ QWidget *dskSearchHeader(DskSearchBucket bucket, QWidget *parent)
 } // namespace
 
 DskSearchList::DskSearchList(QList<DskSearchHit> hits, int activeIndex, std::function<void(int)> onActivate,
-                             std::function<void(const DskSearchHit &)> onAvatar, QWidget *parent)
+                             std::function<void(const DskSearchHit &)> onAvatar, bool cloudLine, QWidget *parent)
     : QScrollArea(parent)
 {
     setObjectName(QStringLiteral("dsk-search-list"));
@@ -149,6 +177,20 @@ DskSearchList::DskSearchList(QList<DskSearchHit> hits, int activeIndex, std::fun
             column->addWidget(dskSearchHeader(hit.bucket, content));
         column->addWidget(new DskSearchHitRow(
             hit, i == activeIndex, [onActivate, i] { onActivate(i); }, [onAvatar, hit] { onAvatar(hit); }, content));
+    }
+    if (cloudLine) {
+        if (hits.isEmpty() || hits.constLast().bucket != DskSearchBucket::message)
+            column->addWidget(dskSearchHeader(DskSearchBucket::message, content));
+        auto *line = new QLabel(kCloudUnavailableText, content);
+        line->setObjectName(QStringLiteral("dsk-search-cloud-line"));
+        line->setContentsMargins(16, 8, 16, 8);
+        QPalette linePalette = line->palette();
+        linePalette.setColor(QPalette::WindowText, QColor::fromRgba(kSearchSubtitle));
+        line->setPalette(linePalette);
+        QFont font = line->font();
+        font.setPixelSize(12);
+        line->setFont(font);
+        column->addWidget(line);
     }
     column->addStretch();
     setWidget(content);
