@@ -7,12 +7,23 @@ namespace orvane::test {
 class ManualTime::ManualTimer final : public Timer
 {
 public:
-    ManualTimer(ManualTime *time, std::function<void()> fire) : time_(time), fire_(std::move(fire)) {}
-    ~ManualTimer() override { stop(); }
+    ManualTimer(ManualTime *time, std::function<void()> fire) : time_(time), fire_(std::move(fire))
+    {
+        time_->made_.insert(this);
+    }
+    ~ManualTimer() override
+    {
+        stop();
+        if (time_)
+            time_->made_.erase(this);
+    }
 
+    // A timer whose time is gone never fires again.
     void start(std::chrono::milliseconds delay) override
     {
         stop();
+        if (!time_)
+            return;
         key_ = {time_->now_ + Instant(delay.count()) * 1000, time_->nextSeq_++};
         time_->due_[*key_] = this;
     }
@@ -46,7 +57,7 @@ ManualTime::ManualTime(Instant start) : now_(start) {}
 
 ManualTime::~ManualTime()
 {
-    for (auto &[key, timer] : due_)
+    for (ManualTimer *timer : made_)
         timer->detach();
 }
 

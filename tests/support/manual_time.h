@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <map>
+#include <set>
 #include <optional>
 
 namespace orvane::test {
@@ -33,6 +34,9 @@ private:
     Instant now_;
     quint64 nextSeq_ = 0;
     std::map<std::pair<Instant, quint64>, ManualTimer *> due_;
+    // Every timer made and not yet destroyed: each is cut loose when the time goes, armed or
+    // not, because work of a finished test may still hold one.
+    std::set<ManualTimer *> made_;
 };
 
 } // namespace orvane::test
