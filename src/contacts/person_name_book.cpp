@@ -83,12 +83,17 @@ void PersonNameBook::clear()
 
 std::optional<QString> PersonNameBook::remarkOf(const QString &accid) const
 {
+    // Asked for every row of every list read: no key is built while there is nothing to find.
+    if (remarks_.isEmpty())
+        return std::nullopt;
     const auto found = remarks_.constFind(personKey(accid));
     return found == remarks_.cend() ? std::nullopt : std::optional<QString>(*found);
 }
 
 std::optional<QString> PersonNameBook::nicknameOf(const QString &accid) const
 {
+    if (nicknames_.isEmpty())
+        return std::nullopt;
     const auto found = nicknames_.constFind(personKey(accid));
     return found == nicknames_.cend() ? std::nullopt : std::optional<QString>(*found);
 }
@@ -168,25 +173,30 @@ void PersonNameBook::runScheduledSave()
     store_->save(*boundAccid_, snapshot());
 }
 
+void presentConversationNameInPlace(const ConversationSummary &basis, ConversationSummary &row,
+                                    const PersonNameBook &book)
+{
+    if (row.peer.isTeam())
+        return;
+    if (const auto remark = book.remarkOf(row.peer.accid)) {
+        if (row.peer.nickname != remark)
+            row.peer.nickname = *remark;
+        return;
+    }
+    if (book.rosterComplete())
+        return;
+    const auto shown = usablePersonLabel(basis.peer.nickname, basis.peer.accid);
+    if (!shown || usablePersonLabel(row.peer.nickname, row.peer.accid) == shown)
+        return;
+    row.peer.nickname = *shown;
+}
+
 ConversationSummary presentConversationName(const ConversationSummary &basis, const ConversationSummary &row,
                                             const PersonNameBook &book)
 {
-    if (row.peer.isTeam())
-        return row;
-    const auto withNickname = [&row](const QString &nickname) {
-        PeerInfo peer = row.peer;
-        peer.nickname = nickname;
-        return row.copyWith({.peer = peer});
-    };
-    if (const auto remark = book.remarkOf(row.peer.accid)) {
-        return row.peer.nickname == remark ? row : withNickname(*remark);
-    }
-    if (book.rosterComplete())
-        return row;
-    const auto shown = usablePersonLabel(basis.peer.nickname, basis.peer.accid);
-    if (!shown || usablePersonLabel(row.peer.nickname, row.peer.accid) == shown)
-        return row;
-    return withNickname(*shown);
+    ConversationSummary shown = row;
+    presentConversationNameInPlace(basis, shown, book);
+    return shown;
 }
 
 } // namespace orvane

@@ -92,8 +92,11 @@ private:
 
 // The conversation row to show: a team row unchanged; a one-to-one row takes the stored
 // remark as its peer nickname; without a remark, and unless the friend list is complete,
-// a name already shown on `basis` is kept over the row's own. Copies only when it changes.
+// a name already shown on `basis` is kept over the row's own.
 ConversationSummary presentConversationName(const ConversationSummary &basis, const ConversationSummary &row,
                                             const PersonNameBook &book = PersonNameBook::instance());
+// The same, on the row itself (`basis` may be the row).
+void presentConversationNameInPlace(const ConversationSummary &basis, ConversationSummary &row,
+                                    const PersonNameBook &book);
 
 } // namespace orvane

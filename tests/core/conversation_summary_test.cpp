@@ -122,7 +122,7 @@ TEST(PersonNames, AccountIdRule)
     const NameCase cases[] = {
         {"OV00123456", "ov00123456", true}, {"ov12345", "ov12345", true}, {"ov12345", "OV12345", false},
         {" a1 ", "a1", true},               {"", "", false},              {"Ann", "a1", false},
-        {"ov123456", "ov1234567", false},
+        {"ov123456", "ov1234567", false},   {"Ov12345x", "ov12345X", false}, {"oV1234567", "Ov1234567", true},
     };
     for (const NameCase &c : cases)
         EXPECT_EQ(nameIsAccid(QString::fromUtf8(c.name), QString::fromUtf8(c.accid)), c.same) << c.name;

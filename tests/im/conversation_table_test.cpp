@@ -253,6 +253,27 @@ TEST_F(ConversationTableTest, HoldsKeepACountClearedUntilANewerMessage)
     EXPECT_FALSE(holds.contains("id:7"));
 }
 
+// A shot's rows find the rows they replace by those keys, and a hold under any key of a row
+// (its id, IM id or peer, the peer case-blind) holds it.
+TEST_F(ConversationTableTest, RowsMatchByTheirKeysAndHoldsByAnyKey)
+{
+    offer({tableRow(7, " OV2 "), tableTeamRow(8, "T1"), tableTeamRow(-9, "")}, kSync, 1);
+    offer({tableRow(7, "ov2", 1, "m2"), tableTeamRow(18, "t1"), tableTeamRow(-9, "")}, kSync, 2);
+    EXPECT_EQ(diffs.last().updated, 1);
+    EXPECT_EQ(diffs.last().added, 1);
+    EXPECT_EQ(diffs.last().removed, 1);
+    EXPECT_EQ(table.rows().size(), 3);
+
+    UnreadHoldMap holds;
+    rememberUnreadClear(holds, 0, tableAt(5), std::nullopt, QStringLiteral("p2p:ov3"));
+    rememberUnreadClear(holds, 0, tableAt(5), QStringLiteral("ov1|2|t2"), std::nullopt);
+    flags.unreadHolds = &holds;
+    ConversationSummary byNim = tableWith(tableTeamRow(20, "t2"), kUnread3);
+    byNim.nimConversationId = QStringLiteral(" ov1|2|t2 ");
+    offer({tableWith(tableRow(10, "Ov3", 1), kUnread3), byNim, tableWith(tableRow(11, "ov4", 1), kUnread3)}, kSync, 3);
+    EXPECT_EQ(shown.last(), (QStringList{"10 Ov3 u0 @1 body m1", "11 ov4 u3 @1 body m1", "20 t2 u0 @0 body m1"}));
+}
+
 TEST_F(ConversationTableTest, AChangeInAccountStatesAloneKeepsTheRowObject)
 {
     offer({tableRow(7, "ov2")}, kSync, 1);

@@ -1,6 +1,5 @@
 #include "core/records/person_names.h"
 
-#include <QRegularExpression>
 
 namespace orvane {
 
@@ -12,10 +11,19 @@ bool nameIsAccid(const QString &name, const QString &accid)
         return false;
     if (a == b)
         return true;
-    static const QRegularExpression internalId(QStringLiteral("^ov[0-9]{6,}$"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    return internalId.match(a).hasMatch() && internalId.match(b).hasMatch()
-        && a.compare(b, Qt::CaseInsensitive) == 0;
+    // Internal ids ("ov" and at least six digits) match whatever the case of their "ov". Rows
+    // are named by the thousand on every list read, so no pattern engine here.
+    const auto internalId = [](const QString &text) {
+        if (text.size() < 8 || text.at(0).toLower() != QLatin1Char('o') || text.at(1).toLower() != QLatin1Char('v'))
+            return false;
+        for (qsizetype i = 2; i < text.size(); ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+        }
+        return true;
+    };
+    return a.compare(b, Qt::CaseInsensitive) == 0 && internalId(a) && internalId(b);
 }
 
 std::optional<QString> usablePersonLabel(const std::optional<QString> &label, const QString &accid)

@@ -165,6 +165,34 @@ void dropUnreadHold(const ConversationSummary &row, UnreadHoldMap &holds)
         holds.remove(kHoldPeerPrefix + *peer);
 }
 
+UnreadHoldIndex::UnreadHoldIndex(const UnreadHoldMap &holds)
+{
+    for (auto it = holds.cbegin(); it != holds.cend(); ++it) {
+        const QString &key = it.key();
+        if (key.startsWith(kHoldIdPrefix)) {
+            if (const auto id = holdDecimal(key.mid(kHoldIdPrefix.size())))
+                ids_.insert(*id);
+        } else if (key.startsWith(kHoldNimPrefix)) {
+            nims_.insert(key.mid(kHoldNimPrefix.size()));
+        } else if (key.startsWith(kHoldPeerPrefix + QStringLiteral("p2p:"))) {
+            people_.insert(key.mid(kHoldPeerPrefix.size() + 4));
+        } else if (key.startsWith(kHoldPeerPrefix + QStringLiteral("team:"))) {
+            teams_.insert(key.mid(kHoldPeerPrefix.size() + 5));
+        }
+    }
+}
+
+bool UnreadHoldIndex::mayHold(const ConversationSummary &row) const
+{
+    if (ids_.contains(row.id))
+        return true;
+    if (!nims_.isEmpty() && row.nimConversationId && nims_.contains(row.nimConversationId->trimmed()))
+        return true;
+    if (row.peer.isTeam())
+        return !teams_.isEmpty() && row.peer.teamId && teams_.contains(row.peer.teamId->trimmed());
+    return !people_.isEmpty() && people_.contains(row.peer.accid.trimmed().toLower());
+}
+
 QString encodeUnreadHolds(const UnreadHoldMap &holds)
 {
     QStringList lines;

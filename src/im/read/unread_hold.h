@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -50,6 +51,22 @@ QList<ConversationSummary> clearUnreadWhere(const QList<ConversationSummary> &ro
 ConversationSummary applyUnreadHold(const ConversationSummary &row, UnreadHoldMap &holds);
 // Removes every key of the row.
 void dropUnreadHold(const ConversationSummary &row, UnreadHoldMap &holds);
+
+// The keys of a set of holds by kind, so that a list of thousands of rows skips, without
+// building a single key, the rows no hold can name. Stays a superset when holds are dropped.
+class UnreadHoldIndex
+{
+public:
+    explicit UnreadHoldIndex(const UnreadHoldMap &holds);
+    // False only when no hold of the set names the row; applyUnreadHold then keeps it as it is.
+    bool mayHold(const ConversationSummary &row) const;
+
+private:
+    QSet<qint64> ids_;
+    QSet<QString> nims_;
+    QSet<QString> people_; // lower-cased account ids
+    QSet<QString> teams_;
+};
 
 // One "key<TAB>milliseconds" line per hold, sorted by key, joined by line feeds; the
 // milliseconds are empty for a hold without a time.

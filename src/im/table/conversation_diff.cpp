@@ -85,6 +85,63 @@ bool diffSameRow(const ConversationSummary &a, const ConversationSummary &b)
         && a.lastAt == b.lastAt && diffSamePeer(a.peer, b.peer);
 }
 
+// A row's key as conversationTableRowKey gives it, compared without building the text: the
+// account id regardless of letter case, the team id as it is, or the id of a row with neither.
+// A table of thousands of rows is indexed on every shot.
+struct DiffRowKey
+{
+    enum class Kind : quint8 { person, team, bare };
+    Kind kind = Kind::bare;
+    QString id; // trimmed; shares the row's text
+    qint64 bare = 0;
+};
+
+DiffRowKey diffRowKey(const ConversationSummary &row)
+{
+    DiffRowKey key;
+    if (row.peer.isTeam()) {
+        key.id = row.peer.teamId.value_or(QString()).trimmed();
+        key.kind = DiffRowKey::Kind::team;
+    } else {
+        key.id = row.peer.accid.trimmed();
+        key.kind = DiffRowKey::Kind::person;
+    }
+    if (key.id.isEmpty()) {
+        key.kind = DiffRowKey::Kind::bare;
+        key.bare = row.id;
+    }
+    return key;
+}
+
+size_t qHash(const DiffRowKey &key, size_t seed = 0)
+{
+    if (key.kind == DiffRowKey::Kind::bare)
+        return ::qHash(key.bare, seed);
+    if (key.kind == DiffRowKey::Kind::team)
+        return ::qHash(key.id, seed);
+    size_t hash = seed ^ 1469598103934665603ULL;
+    for (const QChar c : key.id)
+        hash = (hash ^ c.toLower().unicode()) * 1099511628211ULL;
+    return hash;
+}
+
+bool operator==(const DiffRowKey &a, const DiffRowKey &b)
+{
+    if (a.kind != b.kind)
+        return false;
+    if (a.kind == DiffRowKey::Kind::bare)
+        return a.bare == b.bare;
+    if (a.kind == DiffRowKey::Kind::team)
+        return a.id == b.id;
+    if (a.id.size() != b.id.size())
+        return false;
+    for (qsizetype i = 0; i < a.id.size(); ++i) {
+        if (a.id.at(i).toLower() != b.id.at(i).toLower())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 ConversationTableDiff ConversationTableDiff::ignored(const ConversationRows &rows, ConversationTableRole role)
@@ -139,12 +196,12 @@ ConversationTableDiff ConversationTableMerge::patch(ConversationRows &rows, cons
 {
     // Each key indexes its last incoming row; `taken` marks the keys already in the table,
     // by that row's position.
-    std::vector<QString> incomingKeys;
-    incomingKeys.reserve(incoming.size());
-    QHash<QString, qsizetype> index;
+    std::vector<DiffRowKey> incomingKeys;
+    incomingKeys.reserve(size_t(incoming.size()));
+    QHash<DiffRowKey, qsizetype> index;
     index.reserve(incoming.size());
     for (qsizetype i = 0; i < incoming.size(); ++i) {
-        incomingKeys.push_back(conversationTableRowKey(incoming.at(i)));
+        incomingKeys.push_back(diffRowKey(incoming.at(i)));
         index.insert(incomingKeys.back(), i);
     }
     std::vector<char> taken(size_t(incoming.size()), 0);
@@ -157,7 +214,7 @@ ConversationTableDiff ConversationTableMerge::patch(ConversationRows &rows, cons
     ConversationRows next;
     next.reserve(std::max(rows.size(), incoming.size()));
     for (const ConversationRow &current : std::as_const(rows)) {
-        const auto found = index.constFind(conversationTableRowKey(*current));
+        const auto found = index.constFind(diffRowKey(*current));
         if (found == index.cend()) {
             if (flags.keep && flags.keep(*current))
                 next.append(current);
@@ -201,7 +258,8 @@ ConversationRow ConversationTableMerge::mergedRow(const ConversationRow &current
         kept.id = id;
         const std::optional<Instant> sortAt = pinnedConversationSortAt(kept, incoming);
         kept = diffWithSortAt(std::move(kept), sortAt);
-        result = presentConversationName(kept, kept, book_);
+        presentConversationNameInPlace(kept, kept, book_);
+        result = std::move(kept);
     } else {
         const bool newer = diffServerNewer(*current, incoming);
         ConversationSummary row = std::move(incoming);
@@ -216,7 +274,7 @@ ConversationRow ConversationTableMerge::mergedRow(const ConversationRow &current
                 row.muted = true;
         }
         diffApplyOverrides(row, flags, current.get());
-        row = presentConversationName(*current, row, book_);
+        presentConversationNameInPlace(*current, row, book_);
         const std::optional<Instant> sortAt = pinnedConversationSortAt(*current, row);
         result = diffWithSortAt(std::move(row), sortAt);
     }
@@ -228,7 +286,8 @@ ConversationRow ConversationTableMerge::mergedRow(const ConversationRow &current
 ConversationSummary ConversationTableMerge::addedRow(const ConversationSummary &incoming,
                                                      const ConversationIngestFlags &flags) const
 {
-    ConversationSummary row = presentConversationName(incoming, incoming, book_);
+    ConversationSummary row = incoming;
+    presentConversationNameInPlace(incoming, row, book_);
     diffApplyOverrides(row, flags, nullptr);
     return row;
 }

@@ -21,10 +21,16 @@ void LocalConversationTable::offer(const ConversationIngestFlags &flags, const Q
         announce(merge_.apply(rows_, flags, rows, role, seq));
         return;
     }
-    QList<ConversationSummary> held;
-    held.reserve(rows.size());
-    for (const ConversationSummary &row : rows)
-        held.append(applyUnreadHold(row, *flags.unreadHolds));
+    // The shot is copied only when a hold changes one of its rows.
+    const UnreadHoldIndex index(*flags.unreadHolds);
+    QList<ConversationSummary> held = rows;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (!index.mayHold(rows.at(i)))
+            continue;
+        ConversationSummary applied = applyUnreadHold(rows.at(i), *flags.unreadHolds);
+        if (applied != rows.at(i))
+            held[i] = std::move(applied);
+    }
     announce(merge_.apply(rows_, flags, std::move(held), role, seq));
 }
 
