@@ -59,6 +59,20 @@ TEST_F(KitToastTest, FloatsAtTheBottomAndLeavesAfterTwoSeconds)
     EXPECT_FALSE(toast);
 }
 
+TEST_F(KitToastTest, AHeldToastStaysForItsOwnTime)
+{
+    QPointer<OvixToast> toast = show(QStringLiteral("没有改成"));
+    ASSERT_TRUE(toast);
+    time.advance(std::chrono::milliseconds(1000));
+    toast->holdFor(std::chrono::milliseconds(4000));
+    time.advance(std::chrono::milliseconds(3999));
+    flushDeletes();
+    EXPECT_TRUE(toast && toast->isVisible());
+    time.advance(std::chrono::milliseconds(1));
+    flushDeletes();
+    EXPECT_FALSE(toast);
+}
+
 TEST_F(KitToastTest, SecondToastReplacesTheFirst)
 {
     QPointer<OvixToast> first = show(QStringLiteral("一"));

@@ -64,6 +64,12 @@ OvixToast::OvixToast(const OvixTheme &theme, const QString &text, TimerSource &t
 
 OvixToast::~OvixToast() = default;
 
+void OvixToast::holdFor(std::chrono::milliseconds shown)
+{
+    if (!leaving_)
+        timer_->start(shown);
+}
+
 QRect OvixToast::restingGeometry() const
 {
     const QWidget *host = parentWidget();

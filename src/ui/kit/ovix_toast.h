@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <chrono>
 #include <memory>
 
 class QVariantAnimation;
@@ -37,6 +38,8 @@ public:
     bool leaving() const { return leaving_; }
     // Where it rests on its host.
     QRect restingGeometry() const;
+    // Stays this long from now instead of the usual two seconds (a failure the user should read).
+    void holdFor(std::chrono::milliseconds shown);
     // Slides out (at once without motion) and deletes itself.
     void dismiss();
     // Gone at once, for a toast that a newer one replaces.

@@ -86,8 +86,11 @@ QCoro::Task<void> dskChooseHiddenStorage(QPointer<DskSettingsPageState> state, Q
     if (!mode || !state)
         co_return;
     const bool changed = co_await state->setHiddenStorage(*mode);
-    if (!changed && anchor)
-        showOvixToast(anchor.data(), DskSettingsPageState::kHiddenNotChanged, ovixSnowTheme());
+    if (!changed && anchor) {
+        if (const QPointer<OvixToast> toast =
+                showOvixToast(anchor.data(), DskSettingsPageState::kHiddenNotChanged, ovixSnowTheme()))
+            toast->holdFor(DskSettingsPageState::kHiddenNotChangedShown);
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,6 +41,7 @@ public:
     static inline const QString kHiddenDevice = QStringLiteral("仅本机（默认）");
     static inline const QString kHiddenCloud = QStringLiteral("云端同步");
     static inline const QString kHiddenNotChanged = QStringLiteral("没有改成");
+    static constexpr std::chrono::milliseconds kHiddenNotChangedShown{4000};
 
     DskSettingsPageState(QString group, DskSettingsBoard board, std::shared_ptr<DskFilePickerMemory> picker,
                          QObject *parent = nullptr);
