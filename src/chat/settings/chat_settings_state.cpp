@@ -74,6 +74,14 @@ QCoro::Task<void> ChatSettingsState::setAlert(std::optional<bool> sound, std::op
     co_await saving;
 }
 
+void ChatSettingsState::followMuted(bool muted)
+{
+    if (muteBusy_ || muted_ == muted)
+        return;
+    muted_ = muted;
+    Q_EMIT changed();
+}
+
 QCoro::Task<void> ChatSettingsState::setStick(bool value)
 {
     if (stickBusy_)

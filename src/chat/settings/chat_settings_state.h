@@ -65,6 +65,9 @@ public:
     QCoro::Task<void> setMute(bool value);
     QCoro::Task<void> setStick(bool value);
     QCoro::Task<void> setAlert(std::optional<bool> sound, std::optional<bool> banner);
+    // A mute made elsewhere for this conversation (hiding mutes it) shows here too, unless a
+    // change of this page's own is running.
+    void followMuted(bool muted);
 
     // The IM type of the conversation: its parsed id's, else 2 for a team and 1 otherwise.
     static int nimTypeCode(const ConversationSummary &conversation);

@@ -58,6 +58,7 @@ DskThreadBoard dskLiveThreadBoard(DskLiveHome *home)
             live->onMenu(key, choice);
     };
     board.hiddenRows = home->hiddenEntries();
+    board.cardChat = [live](const QString &rowKey) { return live ? live->cardChat(rowKey) : std::nullopt; };
     board.loading = home->loading() && board.rows.isEmpty();
     board.emptyText = home->errorText().value_or(kDskNoThreadsText);
     return board;

@@ -201,6 +201,8 @@ public:
     // "team:" and the peer id): a hidden row leaves the list at once. On false nothing changed
     // and a snack says so.
     QCoro::Task<bool> setConversationHidden(QString hiddenKey, bool hidden);
+    // The chat settings a card shows for the row of this key (hidden or not); none without it.
+    std::optional<DskCardChat> cardChat(const QString &rowKey);
 
     // A child window's request ("dsk.chat.snapshot", "dsk.chat.send"); never fails.
     QCoro::Task<Json> onChild(QString method, Json arguments);

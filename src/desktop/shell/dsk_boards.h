@@ -4,6 +4,7 @@
 #include "core/records/profile_records.h"
 #include "desktop/live/dsk_list_entry.h"
 #include "desktop/shell/dsk_boards_people.h"
+#include "desktop/shell/dsk_card_actions.h"
 #include "search/message_search_box.h"
 
 #include <QByteArray>
@@ -49,6 +50,8 @@ struct DskThreadBoard
     // Opens the conversation of a "p2p:" or "team:" key, listed, hidden or not yet listed;
     // the title names a conversation the list does not hold yet.
     std::function<void(const QString &conversationKey, const QString &title)> onOpenConversation;
+    // The chat settings of the row of this key (hidden or not) for a card; none without one.
+    std::function<std::optional<DskCardChat>(const QString &rowKey)> cardChat;
 };
 
 // The search box's message search: the box's text goes to `edit`, and `answer` is the newest

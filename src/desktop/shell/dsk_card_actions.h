@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chat/settings/chat_settings_state.h"
 #include "desktop/shell/dsk_boards_people.h"
 #include "core/records/team_directory_faces.h"
 
@@ -11,14 +12,25 @@
 
 namespace orvane {
 
+// The chat settings of the conversation row a card is about: stick-top, do-not-disturb and the
+// alert switches of that row, and whether it is hidden.
+struct DskCardChat
+{
+    QString rowKey; // the row's key in the list
+    ChatSettingsParams settings;
+    bool hidden = false;
+    // Hides (and mutes) or unhides (and unmutes) the conversation; false when it did not hold,
+    // the host having said why.
+    std::function<QCoro::Task<bool>(bool hidden)> setHidden;
+};
+
 // What a person card offers; an absent action hides or disables its control.
 struct DskPersonCardActions
 {
-    bool muted = false;
-    bool pinned = false;
     std::function<QCoro::Task<DskPerson>(DskPerson person)> resolve;
     std::function<QCoro::Task<QString>(DskPerson person, QString remark)> saveRemark;
-    std::function<void(bool muted)> mute;
+    // None: the person has no conversation row here, and the card has no chat settings.
+    std::optional<DskCardChat> chat;
     std::function<void()> clearHistory;
     std::function<QCoro::Task<void>()> message;
 };
@@ -27,11 +39,10 @@ struct DskPersonCardActions
 struct DskTeamCardActions
 {
     QString title;
-    bool muted = false;
-    bool pinned = false;
     QList<TeamAvatarFace> faces;
     DskTeamSnapshot snapshot;
-    std::function<QCoro::Task<void>(bool muted)> mute;
+    // None: the team has no conversation row here, and the card has no chat settings.
+    std::optional<DskCardChat> chat;
     std::function<void()> clearHistory;
     std::function<QCoro::Task<void>()> manage;
     std::function<QCoro::Task<DskTeamSnapshot>(QString name, QString announcement)> saveProfile;

@@ -52,7 +52,8 @@ std::optional<DskListEntry> DskShellCards::entryFor(const DskPerson &person) con
 {
     if (!inputs().threads)
         return std::nullopt;
-    const QList<DskListEntry> &rows = inputs().threads->rows;
+    // A hidden conversation is still the person's own: its card can unhide it.
+    const QList<DskListEntry> rows = inputs().threads->rows + inputs().threads->hiddenRows;
     // A same-named person's earlier row must not win over the row of this account.
     if (!person.accid.isEmpty()) {
         const QString suffix = QLatin1Char(':') + person.accid;
@@ -108,6 +109,13 @@ QCoro::Task<void> DskShellCards::messagePerson(DskPerson person)
         self->list_.openThread(*key);
 }
 
+std::optional<DskCardChat> DskShellCards::cardChat(const QString &rowKey) const
+{
+    if (!inputs().threads || !inputs().threads->cardChat)
+        return std::nullopt;
+    return inputs().threads->cardChat(rowKey);
+}
+
 DskPersonCardActions DskShellCards::personCardActions(const DskPerson &person)
 {
     DskPersonCardActions actions;
@@ -121,15 +129,7 @@ DskPersonCardActions DskShellCards::personCardActions(const DskPerson &person)
     else if (inputs().teams)
         actions.saveRemark = inputs().teams->saveRemark;
     if (row) {
-        actions.muted = row->muted;
-        actions.pinned = row->pinned;
-        if (inputs().threads && inputs().threads->onMenu) {
-            auto onMenu = inputs().threads->onMenu;
-            actions.mute = [onMenu, key = row->key, was = row->muted](bool muted) {
-                if (muted != was)
-                    onMenu(key, DskThreadMenu::mute);
-            };
-        }
+        actions.chat = cardChat(row->key);
         if (inputs().teams && inputs().threads && inputs().threads->selectedKey == row->key)
             actions.clearHistory = inputs().teams->clearHistory;
     }
@@ -142,8 +142,8 @@ DskTeamCardActions DskShellCards::teamCardActions(const DskListEntry &row, const
 {
     DskTeamCardActions actions;
     actions.title = row.title;
-    actions.muted = row.muted;
-    actions.pinned = row.pinned;
+    // The card's settings act on the shown team's own row, whichever conversation is open.
+    actions.chat = cardChat(row.key);
     actions.faces = dskSessionGroupFaces(row);
     actions.snapshot = snapshot;
     QPointer<DskShellList> list(&list_);
@@ -154,7 +154,6 @@ DskTeamCardActions DskShellCards::teamCardActions(const DskListEntry &row, const
     const bool open = inputs().threads && inputs().threads->selectedKey == row.key;
     if (!open || !inputs().teams)
         return actions;
-    actions.mute = inputs().teams->muteConversation;
     actions.clearHistory = inputs().teams->clearHistory;
     if (snapshot.viewerIsManager) {
         QPointer<DskShellTeamPanel> panel(&teamPanel_);

@@ -63,6 +63,8 @@ public:
     bool personHasSession(const DskPerson &person) const;
     DskPerson cardPerson(const DskListEntry &row) const;
     QCoro::Task<void> messagePerson(DskPerson person);
+    // The chat settings of the list row of this key; none without a row or a thread board.
+    std::optional<DskCardChat> cardChat(const QString &rowKey) const;
     DskPersonCardActions personCardActions(const DskPerson &person);
     // The actions of a team card for a row. Only the open conversation's card may act: the
     // team board's operations address the open team, so another team's card only shows.

@@ -1,3 +1,6 @@
+#include "card_chat_fixture.h"
+#include "chat/chat_clear_store.h"
+#include "run_task.h"
 #include "desktop/panes/cards/dsk_person_card.h"
 #include "desktop/shell/dsk_list_column.h"
 #include "desktop/shell/dsk_search_box.h"
@@ -50,6 +53,11 @@ protected:
         threads.rows = {row};
         threads.selectedKey = selected;
         threads.onOpen = [this](const QString &key) { calls.append(QStringLiteral("open ") + key); };
+        threads.cardChat = [this](const QString &key) -> std::optional<DskCardChat> {
+            if (key != QStringLiteral("p:lin"))
+                return std::nullopt;
+            return test::cardChatOf(key, *alerts);
+        };
         DskContactBoard contacts;
         contacts.people = {cardsLin()};
         contacts.onMessage = [this](DskPerson person) -> QCoro::Task<std::optional<QString>> {
@@ -80,6 +88,7 @@ protected:
         return view->findChild<T *>(key);
     }
 
+    std::unique_ptr<ChatAlertStore> alerts = test::memoryAlertStore();
     std::unique_ptr<DskDesktopShellView> view;
     QStringList calls;
 };
@@ -154,6 +163,7 @@ TEST_F(CardsPersonTest, EscOnAStageCardClosesItAndKeepsTheSearch)
     EXPECT_TRUE(find(QStringLiteral("dsk-search-list")));
 }
 
+// The card is new, and its switches show what was stored for the conversation.
 TEST_F(CardsPersonTest, ACardClosedOverTheSearchOpensAfreshAndTakesTheFocusAgain)
 {
     show();
@@ -177,7 +187,11 @@ TEST_F(CardsPersonTest, ACardClosedOverTheSearchOpensAfreshAndTakesTheFocusAgain
     QWidget *card = find(QStringLiteral("dsk-person-card"));
     ASSERT_TRUE(card);
     EXPECT_TRUE(card->hasFocus());
-    EXPECT_TRUE(find<DskSwitch>(QStringLiteral("dsk-card-sound"))->value());
+    EXPECT_FALSE(find<DskSwitch>(QStringLiteral("dsk-card-sound"))->value());
+    // The store the message alerts read says so too.
+    ConversationSummary lin;
+    lin.peer.accid = QStringLiteral("lin");
+    EXPECT_FALSE(test::runTask(alerts->load(QStringLiteral("ov1"), chatClearKeyOf(lin))).sound);
 }
 
 TEST_F(CardsPersonTest, TheThreadHeadOpensThePeersCardOverTheWindow)

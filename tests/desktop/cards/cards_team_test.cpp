@@ -1,3 +1,4 @@
+#include "card_chat_fixture.h"
 #include "desktop/panes/cards/dsk_person_card.h"
 #include "desktop/panes/cards/dsk_team_card.h"
 #include "desktop/panes/cards/dsk_team_card_state.h"
@@ -139,7 +140,8 @@ TEST(CardsShots, DialogsAndStagePanes)
     person.remark = QStringLiteral("设计 · 林工");
     person.hasSession = true;
     DskPersonCardActions personActions;
-    personActions.pinned = true;
+    const std::unique_ptr<ChatAlertStore> alerts = test::memoryAlertStore();
+    personActions.chat = test::cardChatOf(QStringLiteral("p:lin"), *alerts, true);
     personActions.message = [] { return teamCardsNothing(); };
     showDskPersonCard(&window, person, personActions);
     teamCardsPump();

@@ -1,3 +1,4 @@
+#include "card_chat_fixture.h"
 #include "core/async/sleep.h"
 #include "core/transport/errors.h"
 #include "desktop/boot/boot_trace.h"
@@ -62,6 +63,12 @@ protected:
         threads.onOpen = [this](const QString &key) { calls.append(QStringLiteral("open ") + key); };
         threads.onMenu = [this](const QString &key, DskThreadMenu choice) {
             calls.append(key + QLatin1Char(' ') + dskThreadMenuName(choice));
+        };
+        threads.cardChat = [this](const QString &key) -> std::optional<DskCardChat> {
+            for (const DskListEntry &row : state->inputs().threads->rows)
+                if (row.key == key)
+                    return test::cardChatOf(key, *alerts);
+            return std::nullopt;
         };
         inputs.threads = threads;
         DskContactBoard contacts;
@@ -129,6 +136,7 @@ protected:
     QList<DskPerson> personCards;
     QList<DskPersonCardActions> personActions;
     QList<DskTeamCardActions> teamCards;
+    std::unique_ptr<ChatAlertStore> alerts = test::memoryAlertStore();
 };
 
 TEST_F(ShellCardsTest, RowLookupPrefersIdsAndKeysAndNeverMatchesATeam)
@@ -154,14 +162,15 @@ TEST_F(ShellCardsTest, PersonCardActionsFollowTheRowAndTheOpenConversation)
     make(QStringLiteral("p:other"));
     const DskPersonCardActions other = state->cards().personCardActions(cardPersonOf(QStringLiteral("other"), QString()));
     ASSERT_TRUE(other.clearHistory);
-    ASSERT_TRUE(other.mute);
-    other.mute(false); // unchanged: nothing asked
-    other.mute(true);
+    ASSERT_TRUE(other.chat);
+    EXPECT_EQ(other.chat->rowKey, QStringLiteral("p:other"));
     const DskPersonCardActions lin = state->cards().personCardActions(cardPersonOf(QStringLiteral("lin"), QString()));
     EXPECT_FALSE(lin.clearHistory); // not the open conversation
+    EXPECT_EQ(lin.chat->rowKey, QStringLiteral("p:lin"));
+    // Without a row of its own a person has no chat settings to act on.
+    EXPECT_FALSE(state->cards().personCardActions(cardPersonOf(QStringLiteral("zhou"), QStringLiteral("周明"))).chat);
     test::runTask(lin.message());
-    EXPECT_EQ(calls, (QStringList{QStringLiteral("p:other ") + dskThreadMenuName(DskThreadMenu::mute),
-                                  QStringLiteral("open p:lin")}));
+    EXPECT_EQ(calls, QStringList{QStringLiteral("open p:lin")});
 }
 
 TEST_F(ShellCardsTest, OneCardDialogAtATimeAndAFailedDialogFreesTheNext)
@@ -194,13 +203,14 @@ TEST_F(ShellCardsTest, OneCardDialogAtATimeAndAFailedDialogFreesTheNext)
     EXPECT_FALSE(state->cards().cardOpen());
 }
 
-TEST_F(ShellCardsTest, AnotherTeamsCardShowsThatTeamAndCannotActOnTheOpenOne)
+TEST_F(ShellCardsTest, AnotherTeamsCardShowsThatTeamAndActsOnItsOwnRowOnly)
 {
     make(QStringLiteral("t:team1"));
     test::runTask(state->cards().openTeamCard(cardRow(QStringLiteral("t:team2"), QStringLiteral("运营组"), QStringLiteral("team2"), true)));
     ASSERT_EQ(teamCards.size(), 1);
     EXPECT_EQ(teamCards.last().snapshot.teamId, QStringLiteral("team2"));
-    EXPECT_FALSE(teamCards.last().mute);
+    ASSERT_TRUE(teamCards.last().chat);
+    EXPECT_EQ(teamCards.last().chat->rowKey, QStringLiteral("t:team2"));
     EXPECT_FALSE(teamCards.last().manage);
     EXPECT_FALSE(teamCards.last().clearHistory);
     EXPECT_FALSE(calls.contains(QStringLiteral("loadOpened")));
@@ -210,11 +220,9 @@ TEST_F(ShellCardsTest, AnotherTeamsCardShowsThatTeamAndCannotActOnTheOpenOne)
     ASSERT_EQ(teamCards.size(), 2);
     const DskTeamCardActions open = teamCards.last();
     EXPECT_EQ(open.snapshot.teamId, QStringLiteral("team1"));
-    ASSERT_TRUE(open.mute);
+    EXPECT_EQ(open.chat->rowKey, QStringLiteral("t:team1"));
     ASSERT_TRUE(open.manage);
     ASSERT_TRUE(open.saveProfile);
-    test::runTask(open.mute(true));
-    EXPECT_TRUE(calls.contains(QStringLiteral("mute 1")));
 }
 
 TEST_F(ShellCardsTest, StageTeamCardLoadsByIdAndTakesTheOpenTeamsRename)
@@ -238,7 +246,7 @@ TEST_F(ShellCardsTest, StageCardStatesOutliveRebuildsAndGoWithTheirCard)
     make();
     DskShellCards &cards = state->cards();
     EXPECT_FALSE(cards.stagePersonCard().state);
-    cards.presentStagePerson(cardPersonOf(QStringLiteral("zhou"), QStringLiteral("周明")));
+    cards.presentStagePerson(cardPersonOf(QStringLiteral("lin"), QStringLiteral("林晓")));
     const DskStageCardState<DskPersonCardState> person = cards.stagePersonCard();
     ASSERT_TRUE(person.state);
     EXPECT_TRUE(person.fresh);
@@ -273,18 +281,20 @@ TEST_F(ShellCardsTest, AStageCardsStateGoesAsSoonAsTheCardLeavesTheStage)
 {
     make();
     DskShellCards &cards = state->cards();
-    const DskPerson zhou = cardPersonOf(QStringLiteral("zhou"), QStringLiteral("周明"));
-    cards.presentStagePerson(zhou);
+    const DskPerson lin = cardPersonOf(QStringLiteral("lin"), QStringLiteral("林晓"));
+    cards.presentStagePerson(lin);
     const QPointer<DskPersonCardState> shown(cards.stagePersonCard().state);
     ASSERT_TRUE(shown);
     shown->flip(DskCardSwitch::sound, false);
     // The stage may next show a page it keeps and never ask for the card again.
     cards.clearStageCard();
     EXPECT_FALSE(shown);
-    cards.presentStagePerson(zhou);
+    cards.presentStagePerson(lin);
     const DskStageCardState<DskPersonCardState> again = cards.stagePersonCard();
     EXPECT_TRUE(again.fresh);
-    EXPECT_TRUE(again.state->switches().values[int(DskCardSwitch::sound)]);
+    // A new card, and the switch as it was stored.
+    EXPECT_TRUE(test::spinUntil([&] { return again.state->chat().settings()->loaded(); }));
+    EXPECT_FALSE(again.state->switches().values[int(DskCardSwitch::sound)]);
 }
 
 TEST_F(ShellCardsTest, PanelReloadsAfterAMemberActionAndClosesAfterLeaving)

@@ -118,20 +118,14 @@ void DskPersonCardView::render()
                                          [this] { editTags(); }));
         column->addWidget(new DskCardRow(QStringLiteral("把他推荐给朋友"), QStringLiteral("dsk-card-share"),
                                          std::nullopt, QString(), [this] { share(); }));
-        if (!person.hasSession)
+        // The settings act on the person's own conversation row: none, no settings.
+        if (!person.hasSession || !state_->chat().shown())
             return;
         column->addSpacing(18);
         column->addWidget(dskCardLabel(QStringLiteral("聊天设置"), QStringLiteral("dsk-card-settings"), 12,
                                        kDskCardGrey, true));
         column->addSpacing(4);
-        QPointer<DskPersonCardState> state = state_;
-        addDskCardChatSettings(
-            column, QStringLiteral("dsk-card-"), state_->switches(),
-            [state](DskCardSwitch which, bool on) {
-                if (state)
-                    state->flip(which, on);
-            },
-            [this] { clear(); });
+        addDskCardChatSettings(column, QStringLiteral("dsk-card-"), state_->chat(), [this] { clear(); });
     });
 }
 

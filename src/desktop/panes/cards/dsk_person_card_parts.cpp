@@ -152,6 +152,8 @@ protected:
     }
 };
 
+} // namespace
+
 QString dskCardSwitchKey(DskCardSwitch which)
 {
     switch (which) {
@@ -186,8 +188,6 @@ QString dskCardSwitchLabel(DskCardSwitch which)
     return {};
 }
 
-} // namespace
-
 OvixButton *dskCardMessageButton()
 {
     OvixButtonLook look;
@@ -206,27 +206,6 @@ QWidget *dskCardLine(QWidget *content, int height)
     if (height > 0)
         line->setFixedHeight(height);
     return line;
-}
-
-void addDskCardSwitches(QVBoxLayout *column, const QString &prefix, const DskCardSwitches &values,
-                        std::function<void(DskCardSwitch, bool)> onFlip)
-{
-    for (int i = 0; i < kDskCardSwitchCount; ++i) {
-        const auto which = DskCardSwitch(i);
-        auto *toggle = new DskSwitch(dskCardSwitchLabel(which), dskCardTheme().colours());
-        toggle->setObjectName(prefix + dskCardSwitchKey(which));
-        toggle->setValue(values.values[i]);
-        toggle->setOnChange([onFlip, which](bool on) { onFlip(which, on); });
-        column->addWidget(dskCardLine(toggle));
-    }
-}
-
-void addDskCardChatSettings(QVBoxLayout *column, const QString &prefix, const DskCardSwitches &values,
-                            std::function<void(DskCardSwitch, bool)> onFlip, std::function<void()> onClear)
-{
-    addDskCardSwitches(column, prefix, values, std::move(onFlip));
-    column->addWidget(new DskCardRow(QStringLiteral("清空聊天记录"), prefix + QStringLiteral("clear"), std::nullopt,
-                                     QString(), std::move(onClear), dskCardTheme().colours().danger.rgba()));
 }
 
 QWidget *dskCardBar(const QString &title, const QString &backKey, const QString &titleKey, std::function<void()> onBack)

@@ -70,7 +70,7 @@ OvixButton *dskCardMessageButton();
 // A line of the list with a divider below.
 QWidget *dskCardLine(QWidget *content, int height = 0);
 
-// The five switches of a card's chat settings, keyed `prefix` + banner, pin, sound, mute, hidden.
+// The five switches of a card's chat settings, in their order on the card.
 enum class DskCardSwitch { banner, pin, sound, mute, hidden };
 inline constexpr int kDskCardSwitchCount = 5;
 struct DskCardSwitches
@@ -79,11 +79,9 @@ struct DskCardSwitches
 
     bool operator==(const DskCardSwitches &) const = default;
 };
-void addDskCardSwitches(QVBoxLayout *column, const QString &prefix, const DskCardSwitches &values,
-                        std::function<void(DskCardSwitch which, bool on)> onFlip);
-// The chat settings of a card: its switches, then the red "清空聊天记录" row (key prefix + "clear").
-void addDskCardChatSettings(QVBoxLayout *column, const QString &prefix, const DskCardSwitches &values,
-                            std::function<void(DskCardSwitch which, bool on)> onFlip, std::function<void()> onClear);
+// The key (after the card's prefix) and the label of a switch.
+QString dskCardSwitchKey(DskCardSwitch which);
+QString dskCardSwitchLabel(DskCardSwitch which);
 
 // The bar of a card: back button (tooltip "返回") and title.
 QWidget *dskCardBar(const QString &title, const QString &backKey, const QString &titleKey, std::function<void()> onBack);

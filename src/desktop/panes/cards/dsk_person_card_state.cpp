@@ -4,19 +4,25 @@
 
 namespace orvane {
 
-DskPersonCardState::DskPersonCardState(QObject *parent) : QObject(parent) {}
+DskPersonCardState::DskPersonCardState(QObject *parent) : QObject(parent)
+{
+    connect(&chat_, &DskCardChatState::changed, this, &DskPersonCardState::changed);
+    connect(&chat_, &DskCardChatState::toast, this, &DskPersonCardState::failed);
+}
 
 bool DskPersonCardState::present(const DskPerson &person, DskPersonCardActions actions)
 {
     actions_ = std::move(actions);
-    if (given_ && *given_ == person)
+    const bool same = given_ && *given_ == person;
+    // Another person starts the chat settings over; the same one keeps them.
+    if (!same)
+        chat_.present(std::nullopt);
+    chat_.present(actions_.chat);
+    if (same)
         return false;
     ++generation_;
     given_ = person;
     person_ = person;
-    switches_ = DskCardSwitches{};
-    switches_.values[int(DskCardSwitch::pin)] = actions_.pinned;
-    switches_.values[int(DskCardSwitch::mute)] = actions_.muted;
     if (actions_.resolve)
         resolve(person, generation_);
     return true;
@@ -37,14 +43,6 @@ QCoro::Task<void> DskPersonCardState::resolve(DskPerson person, int generation)
         co_return;
     self->person_ = std::move(*answer);
     Q_EMIT self->changed();
-}
-
-void DskPersonCardState::flip(DskCardSwitch which, bool on)
-{
-    switches_.values[int(which)] = on;
-    if (which == DskCardSwitch::mute && actions_.mute)
-        actions_.mute(on);
-    Q_EMIT changed();
 }
 
 QCoro::Task<void> DskPersonCardState::editRemark(QString typed)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/panes/cards/dsk_card_chat.h"
 #include "desktop/panes/cards/dsk_person_card_parts.h"
 #include "desktop/shell/dsk_card_actions.h"
 
@@ -27,8 +28,10 @@ public:
 
     const DskPerson &person() const { return person_; }
     const DskPersonCardActions &actions() const { return actions_; }
-    const DskCardSwitches &switches() const { return switches_; }
-    void flip(DskCardSwitch which, bool on);
+    // The chat settings of the person's conversation row; not shown without one.
+    DskCardChatState &chat() { return chat_; }
+    DskCardSwitches switches() const { return chat_.switches(); }
+    void flip(DskCardSwitch which, bool on) { chat_.flip(which, on); }
 
     // The remark typed in the line dialog: trimmed, saved through saveRemark when there is one
     // (a failure is reported through failed()), else kept on this card only.
@@ -45,7 +48,7 @@ private:
     std::optional<DskPerson> given_;
     DskPerson person_;
     DskPersonCardActions actions_;
-    DskCardSwitches switches_;
+    DskCardChatState chat_;
     int generation_ = 0;
 };
 

@@ -128,6 +128,7 @@ DskTeamCardView::DskTeamCardView(DskTeamCardState *state, std::function<void()> 
     send->setAction([this] { message(); });
     setFoot(send);
     connect(state_, &DskTeamCardState::changed, this, [this] { render(); });
+    connect(state_, &DskTeamCardState::failed, this, [this](const QString &text) { dskCardSnack(this, text); });
     render();
 }
 
@@ -215,15 +216,11 @@ void DskTeamCardView::render()
             column->addWidget(dskCardLine(dskCardLabel(QStringLiteral("暂无"), QString(), 14, kDskCardGrey)));
         else
             column->addWidget(dskCardLine(new DskTeamCardGrid(team.members, QStringLiteral("dsk-team-card-member"))));
+        // Only the shown team's own conversation has settings to act on.
+        if (!state_->chat().shown())
+            return;
         column->addWidget(dskTeamCardSection(QStringLiteral("聊天设置")));
-        QPointer<DskTeamCardState> state = state_;
-        addDskCardChatSettings(
-            column, QStringLiteral("dsk-team-card-"), card.switches(),
-            [state](DskCardSwitch which, bool on) {
-                if (state)
-                    state->flip(which, on);
-            },
-            [this] { clear(); });
+        addDskCardChatSettings(column, QStringLiteral("dsk-team-card-"), state_->chat(), [this] { clear(); });
     });
 }
 

@@ -5,32 +5,19 @@
 #include <QPointer>
 
 namespace orvane {
-namespace {
-
-// Do-not-disturb is asked for and forgotten: the row shows the outcome after the next reload.
-QCoro::Task<void> dskTeamCardMute(std::function<QCoro::Task<void>(bool)> mute, bool on)
+DskTeamCardState::DskTeamCardState(QObject *parent) : QObject(parent)
 {
-    try {
-        auto asked = mute(on);
-        co_await asked;
-    } catch (...) {
-    }
+    connect(&chat_, &DskCardChatState::changed, this, &DskTeamCardState::changed);
+    connect(&chat_, &DskCardChatState::toast, this, &DskTeamCardState::failed);
 }
-
-} // namespace
-
-DskTeamCardState::DskTeamCardState(QObject *parent) : QObject(parent) {}
 
 void DskTeamCardState::present(DskTeamCardActions actions)
 {
     if (presented_ && !(actions.snapshot == actions_.snapshot))
         saved_.reset();
-    if (!presented_) {
-        switches_.values[int(DskCardSwitch::pin)] = actions.pinned;
-        switches_.values[int(DskCardSwitch::mute)] = actions.muted;
-    }
     presented_ = true;
     actions_ = std::move(actions);
+    chat_.present(actions_.chat);
 }
 
 QString DskTeamCardState::name() const
@@ -56,14 +43,6 @@ QList<TeamAvatarFace> DskTeamCardState::headerFaces() const
         faces.append(TeamAvatarFace{member.name.isEmpty() ? QStringLiteral("·") : member.name, member.avatarUrl});
     }
     return faces;
-}
-
-void DskTeamCardState::flip(DskCardSwitch which, bool on)
-{
-    switches_.values[int(which)] = on;
-    if (which == DskCardSwitch::mute && actions_.mute)
-        dskTeamCardMute(actions_.mute, on);
-    Q_EMIT changed();
 }
 
 QCoro::Task<void> DskTeamCardState::saveProfile(QString name, QString announcement)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/panes/cards/dsk_card_chat.h"
 #include "desktop/panes/cards/dsk_person_card_parts.h"
 #include "desktop/shell/dsk_card_actions.h"
 
@@ -37,14 +38,17 @@ public:
     bool saving() const { return saving_; }
     const std::optional<QString> &error() const { return error_; }
 
-    const DskCardSwitches &switches() const { return switches_; }
-    void flip(DskCardSwitch which, bool on);
+    // The chat settings of the shown team's own conversation row; not shown without one.
+    DskCardChatState &chat() { return chat_; }
+    DskCardSwitches switches() const { return chat_.switches(); }
+    void flip(DskCardSwitch which, bool on) { chat_.flip(which, on); }
 
     // Sends the edited profile; the answer becomes the shown snapshot, a failure the error line.
     QCoro::Task<void> saveProfile(QString name, QString announcement);
 
 Q_SIGNALS:
     void changed();
+    void failed(const QString &text);
 
 private:
     bool presented_ = false;
@@ -52,7 +56,7 @@ private:
     std::optional<DskTeamSnapshot> saved_;
     std::optional<QString> error_;
     bool saving_ = false;
-    DskCardSwitches switches_;
+    DskCardChatState chat_;
 };
 
 } // namespace orvane
