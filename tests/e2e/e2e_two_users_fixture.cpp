@@ -162,11 +162,27 @@ std::unique_ptr<ImClient> TwoUsersEndToEndTest::signInOnAnotherComputer(const QS
     return im;
 }
 
-std::unique_ptr<TwoUsersEngine> TwoUsersEndToEndTest::startMainWindow(const QString &name)
+std::shared_ptr<MemorySecureStorage> TwoUsersEndToEndTest::quitMainWindow(std::unique_ptr<TwoUsersEngine> engine)
+{
+    std::shared_ptr<MemorySecureStorage> storage = engine->storage;
+    waitFor([] { return false; }, std::chrono::seconds(2));
+    engine->root.reset();
+    for (int i = 0; i < 5; ++i) {
+        time.advance(std::chrono::seconds(30));
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    engine.reset();
+    dskLivePortHold().clear();
+    return storage;
+}
+
+std::unique_ptr<TwoUsersEngine> TwoUsersEndToEndTest::startMainWindow(const QString &name,
+                                                                    std::shared_ptr<MemorySecureStorage> keptStorage)
 {
     auto engine = std::make_unique<TwoUsersEngine>();
     engine->name = name;
-    engine->storage = std::make_shared<MemorySecureStorage>();
+    engine->storage = keptStorage ? std::move(keptStorage) : std::make_shared<MemorySecureStorage>();
     engine->ring = std::make_unique<BootTraceRing>(BootTraceSink(), time, time);
     const std::shared_ptr<SecureStorage> storage = engine->storage;
 

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+#include "platform/memory_secure_storage.h"
+
 class QAbstractItemModel;
 class QListView;
 class QWidget;
@@ -85,7 +87,13 @@ protected:
     // of the account out. Answers that computer's IM side.
     std::unique_ptr<ImClient> signInOnAnotherComputer(const QString &email);
 
-    std::unique_ptr<TwoUsersEngine> startMainWindow(const QString &name);
+    // A window over new memory storage, or over `storage` kept from an earlier window of the
+    // same person (the program started again on that computer).
+    std::unique_ptr<TwoUsersEngine> startMainWindow(const QString &name,
+                                                    std::shared_ptr<MemorySecureStorage> storage = nullptr);
+    // Ends the window as quitting the program does, keeping its storage: the saved session,
+    // the IM link and whatever else was stored stay for the next start.
+    std::shared_ptr<MemorySecureStorage> quitMainWindow(std::unique_ptr<TwoUsersEngine> engine);
     // Types the credentials into the window's sign-in page, takes the cloud source and waits
     // for the signed-in home with its conversation list.
     void signInThroughWindow(TwoUsersEngine &engine, const QString &email, const QString &password);
