@@ -280,7 +280,11 @@ QCoro::Task<void> DskShellCards::openCard(DskPerson person, std::optional<bool> 
 
 QCoro::Task<void> DskShellCards::openBareCard(DskPerson person)
 {
-    auto shown = showPersonDialog(std::move(person), DskPersonCardActions{});
+    // A chat sender's card offers nothing but the settings of the sender's own conversation.
+    DskPersonCardActions actions;
+    if (const std::optional<DskListEntry> row = entryFor(person))
+        actions.chat = cardChat(row->key);
+    auto shown = showPersonDialog(std::move(person), std::move(actions));
     co_await shown;
 }
 

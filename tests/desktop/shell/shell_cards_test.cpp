@@ -171,6 +171,13 @@ TEST_F(ShellCardsTest, PersonCardActionsFollowTheRowAndTheOpenConversation)
     EXPECT_FALSE(state->cards().personCardActions(cardPersonOf(QStringLiteral("zhou"), QStringLiteral("周明"))).chat);
     test::runTask(lin.message());
     EXPECT_EQ(calls, QStringList{QStringLiteral("open p:lin")});
+
+    // A chat sender's card: only the settings of the sender's own conversation.
+    state->cards().openBareCard(cardPersonOf(QStringLiteral("other"), QString()));
+    ASSERT_EQ(personActions.size(), 1);
+    EXPECT_EQ(personActions.last().chat->rowKey, QStringLiteral("p:other"));
+    EXPECT_FALSE(personActions.last().saveRemark);
+    EXPECT_FALSE(personActions.last().message);
 }
 
 TEST_F(ShellCardsTest, OneCardDialogAtATimeAndAFailedDialogFreesTheNext)
