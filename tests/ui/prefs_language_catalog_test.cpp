@@ -70,7 +70,7 @@ TEST(LanguageCatalog, SpeakersLabelUsesTenThousandsBelowAHundredMillion)
     } cases[] = {
         {1, "约 100 万人"},       {99, "约 9900 万人"},    {100, "约 1 亿人"},      {1140, "约 11.4 亿人"},
         {1500, "约 15 亿人"},     {255, "约 2.6 亿人"},    {135, "约 1.4 亿人"},    {125, "约 1.3 亿人"},
-        {1999, "约 20 亿人"},
+        {1999, "约 20.0 亿人"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(LanguageCatalog::speakersLabel(c.millions), QString::fromUtf8(c.label)) << c.millions;

@@ -143,12 +143,12 @@ QString LanguageCatalog::speakersLabel(int millions)
 {
     if (millions < 100)
         return QStringLiteral("约 %1 万人").arg(qint64(millions) * 100);
-    // Tenths of 100 million in whole numbers, rounded half up, so 255 reads 2.6 as written
-    // rather than as its nearest binary fraction; a count that rounds to a whole number
-    // drops the decimal.
+    // A whole number of 100 million drops the decimal; any other count keeps one, rounded half
+    // up in whole tenths, so 255 reads 2.6 as written rather than as its nearest binary
+    // fraction.
+    if (millions % 100 == 0)
+        return QStringLiteral("约 %1 亿人").arg(millions / 100);
     const qint64 tenths = (qint64(millions) + 5) / 10;
-    if (tenths % 10 == 0)
-        return QStringLiteral("约 %1 亿人").arg(tenths / 10);
     return QStringLiteral("约 %1.%2 亿人").arg(tenths / 10).arg(tenths % 10);
 }
 
