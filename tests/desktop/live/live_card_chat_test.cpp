@@ -8,8 +8,8 @@
 #include "im/hidden/hidden_store.h"
 #include "im/stores/stick_top_store.h"
 #include "live_home_fixture.h"
+#include "live_page_fixture.h"
 #include "ui/kit/dsk_switch.h"
-#include "ui/kit/ovix_toast.h"
 
 #include <QTest>
 
@@ -18,10 +18,10 @@ namespace {
 
 // The signed-in page over one person (ov2) and two teams (41 open, 42 not), with a recording
 // IM read port, a stick-top store in memory and the hidden controller of device mode.
-class LiveCardChatTest : public ::testing::Test
+class LiveCardChatTest : public LivePageFixture
 {
 protected:
-    LiveCardChatTest()
+    LiveCardChatTest() : LivePageFixture(1'773'000'000'000'000)
     {
         server.on(QStringLiteral("GET /api/v1/conversations"),
                   FakeReply::ok(R"({"items":[{"id":7,"conv_type":"p2p","peer":{"accid":"ov2","nickname":"小二"},)"
@@ -37,43 +37,16 @@ protected:
         controller = std::make_unique<HiddenConversationController>(
             createHiddenConversationStore(storage),
             std::make_shared<HiddenRecordsClient>(server.baseUrl(), HiddenRecordsClient::kTimeLimit, time), time);
-        args.core = std::make_shared<IoCoreClient>(server.baseUrl(), time);
-        args.session = SessionInfo{QStringLiteral("ov1"), QStringLiteral("tok")};
         args.stickTop = stickTops;
-        deps.ports = [] { return createDskPortsFor(); };
-        deps.closeChatWindows = []() -> QCoro::Task<void> { co_return; };
-        deps.home.timers = &time;
-        deps.home.clock = &time;
-        deps.home.trace = &trace;
         deps.home.readPort = port;
         deps.home.hidden = controller.get();
-        deps.shell.trace = &trace;
-        deps.shell.clock = &time;
-    }
-
-    ~LiveCardChatTest() override
-    {
-        page.reset();
-        for (int turn = 0; turn < 5; ++turn)
-            QCoreApplication::processEvents();
     }
 
     DskLiveHomePage &showPage()
     {
-        page.reset(static_cast<DskLiveHomePage *>(dskLiveHomePageFactory(deps)(args)));
-        page->resize(1024, 720);
-        page->show();
+        makePage(QSize(1024, 720));
         EXPECT_TRUE(spinUntil([this] { return shownKeys().size() == 3; })) << shownKeys().join(',').toStdString();
         return *page;
-    }
-
-    QStringList shownKeys() const
-    {
-        QStringList keys;
-        const DskConversationModel *rows = page->shell().listColumn()->rowList()->rows();
-        for (int row = 0; row < rows->rowCount(); ++row)
-            keys.append(rows->data(rows->index(row), DskConversationModel::KeyRole).toString());
-        return keys;
     }
 
     std::optional<ConversationSummary> row(const QString &key) const
@@ -107,24 +80,10 @@ protected:
         }));
     }
 
-    bool toastSays(const QString &text) const
-    {
-        for (QWidget *shown : page->findChildren<QWidget *>())
-            if (const auto *toast = dynamic_cast<const OvixToast *>(shown); toast && toast->text() == text)
-                return true;
-        return false;
-    }
-
-    FakeServer server;
-    ManualTime time{1'773'000'000'000'000};
-    BootTraceRing trace{[](const QString &) {}, time, time};
     std::shared_ptr<MemorySecureStorage> storage = std::make_shared<MemorySecureStorage>();
     std::shared_ptr<RecordingReadPort> port = std::make_shared<RecordingReadPort>();
     std::shared_ptr<StickTopStore> stickTops = std::make_shared<MemoryStickTopStore>();
     std::unique_ptr<HiddenConversationController> controller;
-    LiveHomeArgs args;
-    DskLiveHomePageDeps deps;
-    std::unique_ptr<DskLiveHomePage> page;
 };
 
 TEST_F(LiveCardChatTest, ThePersonCardsSwitchesPinHideAndMuteTheRowItself)
@@ -152,7 +111,7 @@ TEST_F(LiveCardChatTest, ThePersonCardsSwitchesPinHideAndMuteTheRowItself)
             throw StateError(QStringLiteral("code=500"));
     };
     click(QStringLiteral("dsk-card-mute"));
-    EXPECT_TRUE(spinUntil([&] { return toastSays(ChatSettingsState::kMuteFailedText); }));
+    EXPECT_TRUE(spinUntil([&] { return toasts().contains(ChatSettingsState::kMuteFailedText); }));
     EXPECT_TRUE(toggle(QStringLiteral("dsk-card-mute"))->value());
     EXPECT_TRUE(row(QStringLiteral("p:ov2"))->muted);
 }

@@ -1,17 +1,10 @@
-#include "ui/kit/ovix_toast.h"
-#include "core/api/io_core_client.h"
-#include "desktop/boot/boot_trace.h"
 #include "desktop/live/dsk_delete_conversation.h"
 #include "chat/screens/chat_page.h"
 #include "chat/screens/chat_page_state.h"
 #include "desktop/live/dsk_live_chat.h"
-#include "desktop/live/dsk_live_home_page.h"
 #include "desktop/panes/contacts/dsk_new_friends_controller.h"
 #include "desktop/panes/contacts/dsk_new_friends_pane.h"
-#include "desktop/shell/dsk_shell_view.h"
-#include "fake_server.h"
-#include "manual_time.h"
-#include "run_task.h"
+#include "live_page_fixture.h"
 #include "scoped_env.h"
 
 #include <QApplication>
@@ -24,10 +17,10 @@ namespace {
 
 // The live home page with its row menu wired to the live home: the shell's menu choices
 // reach the row actions, pop-outs open through the page's ports and snacks show as toasts.
-class LivePageActionsTest : public ::testing::Test
+class LivePageActionsTest : public LivePageFixture
 {
 protected:
-    LivePageActionsTest()
+    LivePageActionsTest() : LivePageFixture(1'700'100'000'000'000)
     {
         server.on(QStringLiteral("GET /api/v1/conversations"),
                   FakeReply::ok(R"({"items":[{"id":7,"conv_type":"p2p","peer":{"accid":"ov2","nickname":"小二"},)"
@@ -37,51 +30,18 @@ protected:
         server.on(QStringLiteral("GET /api/v1/friends"), FakeReply::ok(R"({"items":[],"has_more":false})"));
         server.on(QStringLiteral("GET /api/v1/teams/41"), FakeReply::json(500, "{}"));
         server.on(QStringLiteral("DELETE /api/v1/conversations/7"), FakeReply::ok());
-        args.core = std::make_shared<IoCoreClient>(server.baseUrl(), time);
-        args.session = SessionInfo{QStringLiteral("ov1"), QStringLiteral("tok")};
         deps.ports = [this] { return ports; };
-        deps.closeChatWindows = []() -> QCoro::Task<void> { co_return; };
-        deps.home.timers = &time;
-        deps.home.clock = &time;
-        deps.home.trace = &trace;
         deps.home.cloudDeletes = [] { return std::shared_ptr<ConvCloudDeleteQueue>(); };
-        deps.shell.trace = &trace;
-        deps.shell.clock = &time;
-    }
-
-    ~LivePageActionsTest() override
-    {
-        page.reset();
-        for (int turn = 0; turn < 5; ++turn)
-            QCoreApplication::processEvents();
     }
 
     DskLiveHomePage &showPage()
     {
-        page.reset(static_cast<DskLiveHomePage *>(dskLiveHomePageFactory(deps)(args)));
-        page->resize(1024, 620);
-        page->show();
+        makePage();
         EXPECT_TRUE(spinUntil([this] { return page->home().rows().size() == 2 && !page->home().busy(); }));
         return *page;
     }
 
-    QStringList toasts() const
-    {
-        QStringList texts;
-        // The toast has no meta object of its own: findChildren cannot tell it apart.
-        for (QWidget *child : page->findChildren<QWidget *>())
-            if (const auto *toast = dynamic_cast<const OvixToast *>(child))
-                texts.append(toast->text());
-        return texts;
-    }
-
-    FakeServer server;
-    ManualTime time{1'700'100'000'000'000};
-    BootTraceRing trace{[](const QString &) {}, time, time};
     DskPorts ports = createDskPortsFor();
-    LiveHomeArgs args;
-    DskLiveHomePageDeps deps;
-    std::unique_ptr<DskLiveHomePage> page;
 };
 
 TEST_F(LivePageActionsTest, TheShellsRowMenuReachesTheRowActions)

@@ -8,6 +8,7 @@
 #include "im/hidden/hidden_records.h"
 #include "im/hidden/hidden_store.h"
 #include "live_home_fixture.h"
+#include "live_page_fixture.h"
 #include "shot.h"
 
 #include <QLabel>
@@ -18,10 +19,10 @@ namespace {
 
 // The signed-in page with ov3's conversation hidden on this device: the list shows ov2 alone,
 // and the IM service's local store holds ov3's messages.
-class LivePageSearchTest : public ::testing::Test
+class LivePageSearchTest : public LivePageFixture
 {
 protected:
-    LivePageSearchTest()
+    LivePageSearchTest() : LivePageFixture(1'773'000'000'000'000) // 2026-03-08
     {
         server.on(QStringLiteral("GET /api/v1/conversations"),
                   FakeReply::ok(R"({"items":[{"id":7,"conv_type":"p2p","peer":{"accid":"ov2","nickname":"小二"},)"
@@ -45,44 +46,16 @@ protected:
         controller = std::make_unique<HiddenConversationController>(
             createHiddenConversationStore(storage),
             std::make_shared<HiddenRecordsClient>(server.baseUrl(), HiddenRecordsClient::kTimeLimit, time), time);
-
-        args.core = std::make_shared<IoCoreClient>(server.baseUrl(), time);
-        args.session = SessionInfo{QStringLiteral("ov1"), QStringLiteral("tok")};
-        deps.ports = [] { return createDskPortsFor(); };
-        deps.closeChatWindows = []() -> QCoro::Task<void> { co_return; };
-        deps.home.timers = &time;
-        deps.home.clock = &time;
-        deps.home.trace = &trace;
         deps.home.readPort = port;
         deps.home.hidden = controller.get();
-        deps.shell.trace = &trace;
-        deps.shell.clock = &time;
-    }
-
-    ~LivePageSearchTest() override
-    {
-        page.reset();
-        for (int turn = 0; turn < 5; ++turn)
-            QCoreApplication::processEvents();
     }
 
     DskLiveHomePage &showPage()
     {
-        page.reset(static_cast<DskLiveHomePage *>(dskLiveHomePageFactory(deps)(args)));
-        page->resize(1024, 620);
-        page->show();
+        makePage();
         EXPECT_TRUE(spinUntil([this] { return shownKeys() == QStringList{QStringLiteral("p:ov2")}; }))
             << shownKeys().join(',').toStdString();
         return *page;
-    }
-
-    QStringList shownKeys() const
-    {
-        QStringList keys;
-        const DskConversationModel *rows = page->shell().listColumn()->rowList()->rows();
-        for (int row = 0; row < rows->rowCount(); ++row)
-            keys.append(rows->data(rows->index(row), DskConversationModel::KeyRole).toString());
-        return keys;
     }
 
     void type(const QString &text)
@@ -102,15 +75,9 @@ protected:
 
     template <typename T = QWidget> T *find(const QString &name) const { return page->findChild<T *>(name); }
 
-    FakeServer server;
-    ManualTime time{1'773'000'000'000'000}; // 2026-03-08
-    BootTraceRing trace{[](const QString &) {}, time, time};
     std::shared_ptr<MemorySecureStorage> storage = std::make_shared<MemorySecureStorage>();
     std::shared_ptr<RecordingReadPort> port = std::make_shared<RecordingReadPort>();
     std::unique_ptr<HiddenConversationController> controller;
-    LiveHomeArgs args;
-    DskLiveHomePageDeps deps;
-    std::unique_ptr<DskLiveHomePage> page;
 };
 
 TEST_F(LivePageSearchTest, TheBoxFindsTheHiddenRowAndItsMessagesAndAHitOpensIt)

@@ -1,12 +1,5 @@
-#include "core/api/io_core_client.h"
-#include "desktop/boot/boot_trace.h"
-#include "desktop/live/dsk_conversation_model.h"
-#include "desktop/live/dsk_live_home_page.h"
 #include "desktop/shell/dsk_list_column.h"
-#include "desktop/shell/dsk_shell_view.h"
-#include "fake_server.h"
-#include "manual_time.h"
-#include "run_task.h"
+#include "live_page_fixture.h"
 #include "shot.h"
 
 #include <QContextMenuEvent>
@@ -24,7 +17,7 @@ namespace {
 
 // The live home page signed in against the loopback server, on manual time and in-memory
 // ports, shown at the main window's minimum size.
-class LivePageTest : public ::testing::Test
+class LivePageTest : public LivePageFixture
 {
 protected:
     LivePageTest()
@@ -43,40 +36,9 @@ protected:
                        ? FakeReply::ok(R"({"id":12,"conv_type":"p2p","peer":{"accid":"ov9","nickname":"九"}})")
                        : FakeReply::ok(R"({"id":7,"conv_type":"p2p","peer":{"accid":"ov2","nickname":"小二"}})");
         });
-        args.core = std::make_shared<IoCoreClient>(server.baseUrl(), time);
-        args.session = SessionInfo{QStringLiteral("ov1"), QStringLiteral("tok")};
-        deps.ports = [] { return createDskPortsFor(); };
-        deps.closeChatWindows = []() -> QCoro::Task<void> { co_return; };
-        deps.home.timers = &time;
-        deps.home.clock = &time;
-        deps.home.trace = &trace;
-        deps.shell.trace = &trace;
-        deps.shell.clock = &time;
     }
 
-    DskLiveHomePage &showPage()
-    {
-        page.reset(static_cast<DskLiveHomePage *>(dskLiveHomePageFactory(deps)(args)));
-        page->resize(1024, 620);
-        page->show();
-        return *page;
-    }
-
-    QStringList shownKeys() const
-    {
-        QStringList keys;
-        const DskConversationModel *rows = page->shell().listColumn()->rowList()->rows();
-        for (int row = 0; row < rows->rowCount(); ++row)
-            keys.append(rows->data(rows->index(row), DskConversationModel::KeyRole).toString());
-        return keys;
-    }
-
-    FakeServer server;
-    ManualTime time;
-    BootTraceRing trace{[](const QString &) {}, time, time};
-    LiveHomeArgs args;
-    DskLiveHomePageDeps deps;
-    std::unique_ptr<DskLiveHomePage> page;
+    DskLiveHomePage &showPage() { return makePage(); }
 };
 
 TEST_F(LivePageTest, TheShellListsTheServersRowsAndAClickSelectsOne)
