@@ -217,6 +217,20 @@ TEST_F(ScrollToTopButtonTest, MovesItsListenerToAnotherListAndLetsGoOfAListThatW
     EXPECT_EQ(reported, (QList<bool>{true, false}));
 }
 
+TEST_F(ScrollToTopButtonTest, AListDestroyedDuringThePressScrollIsLeftAlone)
+{
+    ScrollToTopButton *button = watch();
+    bar()->setValue(300);
+    QTest::mouseClick(button->iconButton(), Qt::LeftButton);
+    QPointer<QVariantAnimation> animation = button->animation();
+    ASSERT_NE(animation, nullptr);
+    delete list;
+    list = nullptr;
+    animation->setCurrentTime(150);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(button->showing());
+}
+
 TEST(AppBarScrollToTopSlots, LeadingWidthForBackAndButton)
 {
     struct Case

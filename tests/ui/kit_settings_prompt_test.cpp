@@ -153,5 +153,17 @@ TEST_F(GoSettingsPromptTest, AFailingOpenerLeavesThePromptClosed)
     EXPECT_EQ(sheet(), nullptr);
 }
 
+TEST(GoSettingsPromptLifetime, AWindowClosedUnderThePromptEndsIt)
+{
+    auto window = std::make_unique<QWidget>();
+    window->resize(420, 700);
+    window->show();
+    auto shown = showGoSettingsPrompt(window.get(), ovixSnowTheme(), micDeniedPrompt(), [] () -> QCoro::Task<void> {
+        co_return;
+    });
+    window.reset();
+    EXPECT_NO_THROW(test::runTask(std::move(shown)));
+}
+
 } // namespace
 } // namespace orvane
