@@ -1,5 +1,6 @@
 #include "chat/screens/chat_page.h"
 
+#include "ui/kit/app_bar_scroll_slots.h"
 #include "ui/kit/ovix_loading.h"
 #include "ui/kit/ovix_toast.h"
 #include "ui/nav/page_stack.h"
@@ -223,6 +224,9 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
     hint_->setFont(theme_.font(OvixTextRole::bodySmall));
     stack_->addWidget(list_);
 
+    if (header_)
+        buildHeaderLeading();
+
     QScrollBar *bar = list_->verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, &ChatPage::onScrollValue);
     connect(bar, &QScrollBar::rangeChanged, this, &ChatPage::onScrollRange);
@@ -341,6 +345,9 @@ void ChatPage::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     start();
     state_->chattingHold().setInView(true);
+    // The header's back control is decided as the page is shown in its stack.
+    if (title_)
+        elideTitle();
 }
 
 void ChatPage::hideEvent(QHideEvent *event)
@@ -361,7 +368,10 @@ QWidget *ChatPage::buildHeader()
     headerPalette.setColor(QPalette::ButtonText, colours.textPrimary);
     header_->setPalette(headerPalette);
     auto *row = new QHBoxLayout(header_);
-    row->setContentsMargins(16, 0, 8, 0);
+    row->setContentsMargins(0, 0, 8, 0);
+    row->setSpacing(0);
+    // The leading slots go first, once the list they watch exists; the title keeps 16 clear.
+    row->addSpacing(16);
     const bool team = state_->isTeam();
     title_ = new QPushButton(header_);
     title_->setObjectName(team ? QStringLiteral("chatTitleTeam") : QStringLiteral("chatTitlePeer"));
@@ -383,10 +393,31 @@ QWidget *ChatPage::buildHeader()
     return header_;
 }
 
+void ChatPage::buildHeaderLeading()
+{
+    // The history keeps its newest row at the bottom: the jump goes there, and shows once the
+    // reader has scrolled up away from it.
+    const AppBarScrollToTopSlots slots = appBarScrollToTopSlots(
+        header_, list_, [this](bool showing) { setLatestShowing(showing); }, latestShowing_, true);
+    leading_ = slots.leading;
+    static_cast<QHBoxLayout *>(header_->layout())->insertWidget(0, leading_);
+}
+
+void ChatPage::setLatestShowing(bool showing)
+{
+    if (showing == latestShowing_)
+        return;
+    latestShowing_ = showing;
+    // Room for the button only while it shows.
+    leading_->setShowing(showing);
+    elideTitle();
+}
+
 void ChatPage::elideTitle()
 {
     // One line; what does not fit ends in an ellipsis.
-    const int room = std::max(40, width() - 16 - 8 - 40 - 24);
+    const int lead = leading_ ? leading_->leadingWidth() : 0;
+    const int room = std::max(40, width() - lead - 16 - 8 - 40 - 24);
     title_->setText(title_->fontMetrics().elidedText(state_->title(), Qt::ElideRight, room));
 }
 

@@ -18,6 +18,7 @@ class QVariantAnimation;
 
 namespace orvane {
 
+class AppBarScrollToTopLeading;
 class ChatComposerArea;
 class ChatFileCacheBackend;
 class ChatMediaRows;
@@ -45,6 +46,8 @@ public:
     void start();
 
     QListView *list() const { return list_; }
+    // The full-page header's leading slots (back, jump to the latest); none on the desktop stage.
+    AppBarScrollToTopLeading *headerLeading() const { return leading_; }
     // The painted rows of the list and the delegate that lays them out and hit-tests them.
     ChatRowModel *rows() const { return rows_; }
     // Where the rows' sender pictures come from; the image bodies keep their own.
@@ -69,6 +72,9 @@ private:
     void animateToNewest();
     void reveal(const QString &rowKey, double alignment);
     QWidget *buildHeader();
+    // The header's leading slots over the list: the back control and the jump to the latest.
+    void buildHeaderLeading();
+    void setLatestShowing(bool showing);
     void elideTitle();
     void promptAnnouncement(const QString &teamId, const QString &hash, const QString &text);
     // Runs a batch action of the pick; a failure that escapes it is logged and shown.
@@ -79,6 +85,9 @@ private:
     QWidget *header_ = nullptr;
     QPushButton *title_ = nullptr;
     QPushButton *settings_ = nullptr;
+    AppBarScrollToTopLeading *leading_ = nullptr;
+    // Whether the header keeps room for the jump to the latest, as the button last reported.
+    bool latestShowing_ = false;
     QPointer<QWidget> announcement_;
     QLabel *banner_ = nullptr;
     QLabel *hint_ = nullptr;
