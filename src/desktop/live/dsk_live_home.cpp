@@ -1,5 +1,7 @@
 #include "desktop/live/dsk_live_home.h"
 
+#include "im/stores/stick_top_store.h"
+
 #include "home_api/home_link.h"
 #include "contacts/person_name_book.h"
 #include "core/api/core_client.h"
@@ -174,6 +176,14 @@ QCoro::Task<void> DskLiveHome::load(bool initial)
         co_return;
 
     if (!failure) {
+        // A pin made here holds whatever the source read says: it is kept in the account's
+        // stick-top store, which not every source carries back (the product server's list).
+        if (args.stickTop) {
+            const QSet<qint64> pinned = co_await args.stickTop->load(args.session.accid);
+            if (!self)
+                co_return;
+            conversations = dskWithStoredPins(std::move(conversations), pinned);
+        }
         DskFriendRoster roster = co_await dskReadFriends(args.core, args.session.token);
         if (roster.complete)
             rememberNotifyFriends(dskNameBookFriends(roster.items), true);

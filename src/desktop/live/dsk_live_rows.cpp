@@ -96,4 +96,15 @@ DskRows dskReplacePeerRow(const DskRows &rows, DskRow row, const QString &key)
     return replaced;
 }
 
+QList<ConversationSummary> dskWithStoredPins(QList<ConversationSummary> rows, const QSet<qint64> &pinned)
+{
+    if (pinned.isEmpty())
+        return rows;
+    for (ConversationSummary &row : rows) {
+        if (row.id > 0 && pinned.contains(row.id))
+            row.stickTop = true;
+    }
+    return rows;
+}
+
 } // namespace orvane

@@ -5,6 +5,7 @@
 #include "im/read/conversation_rows.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <memory>
 
@@ -29,6 +30,8 @@ DskRows dskMergeRows(const DskRows &conversations, const QList<FriendInfo> &frie
 
 // The first row with the new row's peer key or `key` becomes the new row and later such rows
 // go; with none the new row is appended. Not re-sorted.
+// The rows with every row whose product-server id is among `pinned` stuck on top.
+QList<ConversationSummary> dskWithStoredPins(QList<ConversationSummary> rows, const QSet<qint64> &pinned);
 DskRows dskReplacePeerRow(const DskRows &rows, DskRow row, const QString &key);
 
 } // namespace orvane

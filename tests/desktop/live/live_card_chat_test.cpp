@@ -134,6 +134,17 @@ TEST_F(LiveCardChatTest, ATeamCardActsOnItsOwnTeamWhileAnotherIsOpen)
     EXPECT_FALSE(row(QStringLiteral("t:41"))->muted);
 }
 
+// The product server's list carries no pins: the one kept in the store holds over it.
+TEST_F(LiveCardChatTest, APinKeptInTheStoreHoldsOverAListThatDoesNotCarryIt)
+{
+    runTask(stickTops->save(QStringLiteral("ov1"), {7}));
+    showPage();
+    EXPECT_TRUE(row(QStringLiteral("p:ov2"))->stickTop);
+    EXPECT_FALSE(row(QStringLiteral("t:41"))->stickTop);
+    showPersonCard();
+    EXPECT_TRUE(toggle(QStringLiteral("dsk-card-pin"))->value());
+}
+
 // A card for a team the list does not hold has nothing to act on: no chat settings.
 TEST_F(LiveCardChatTest, ATeamWithoutARowHasNoChatSettings)
 {
