@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/running_version.h"
 #include "core/transport/errors.h"
 #include "lumet/update_urgency.h"
 
@@ -8,8 +9,7 @@
 
 namespace orvane {
 
-// The version of this program, compared with every version the update service announces.
-inline constexpr char kRunningVersion[] = "1.0.9+94";
+// kRunningVersion as text.
 QString runningVersion();
 
 // A text that is no semantic version (or is longer than any version we accept). Its message

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/api/auth_api.h"
+#include "core/api/contact_tag_api.h"
 #include "core/api/conversation_api.h"
 #include "core/api/favourite_api.h"
 #include "core/records/file_upload.h"
 #include "core/api/friend_api.h"
 #include "core/api/moment_api.h"
 #include "core/api/profile_api.h"
+#include "core/api/radar_notice_feedback_api.h"
 #include "core/api/team_api.h"
 #include "core/base/json.h"
 
@@ -21,10 +23,12 @@ namespace orvane {
 class CoreClient : public AuthApi,
                    public ConversationApi,
                    public FriendApi,
+                   public ContactTagApi,
                    public ProfileApi,
                    public MomentApi,
                    public TeamApi,
-                   public FavouriteApi
+                   public FavouriteApi,
+                   public RadarNoticeFeedbackApi
 {
 public:
     ~CoreClient() override = default;

@@ -68,6 +68,18 @@ public:
     QCoro::Task<void> blockAdd(QString accid, QString token) override;
     QCoro::Task<void> blockRemove(QString accid, QString token) override;
 
+    // Contact tags.
+    QCoro::Task<QList<ContactTag>> contactTagsList(QString token) override;
+    QCoro::Task<ContactTag> contactTagCreate(QString token, QString name) override;
+    QCoro::Task<ContactTag> contactTagRename(QString token, QString name, qint64 tagId) override;
+    QCoro::Task<void> contactTagDelete(QString token, qint64 tagId) override;
+    QCoro::Task<QList<FriendInfo>> contactTagMembers(QString token, QString collation, qint64 tagId) override;
+    QCoro::Task<QList<FriendInfo>> contactTagReplaceMembers(QString token, QList<qint64> friendIds,
+                                                            qint64 tagId) override;
+    QCoro::Task<QList<ContactTag>> friendContactTags(QString accid, QString token) override;
+    QCoro::Task<QList<ContactTag>> friendReplaceContactTags(QString accid, QString token,
+                                                            QList<qint64> tagIds) override;
+
     // Profile, user cards, limits, push switch and stickers.
     QCoro::Task<ProfileInfo> getProfile(QString token) override;
     QCoro::Task<ProfileInfo> patchProfile(QString token, std::optional<QString> nickname,
@@ -152,6 +164,15 @@ public:
     QCoro::Task<FavoriteItem> favoriteUpdate(QString token, qint64 favoriteId, std::optional<QString> tags,
                                              std::optional<QString> title) override;
     QCoro::Task<void> favoriteDelete(QString token, qint64 favoriteId) override;
+
+    // Radar, operator notices and feedback.
+    QCoro::Task<RadarNearby> radarNearby(QString token, double lat, double lng) override;
+    QCoro::Task<void> radarPresenceDelete(QString token) override;
+    QCoro::Task<OpsNoticePage> listNotices(QString token, int limit, std::optional<qint64> cursor) override;
+    QCoro::Task<OpsNoticeDetail> getNotice(QString token, qint64 noticeId) override;
+    QCoro::Task<FeedbackMinePage> listMyFeedback(QString token, std::optional<qint64> cursor) override;
+    QCoro::Task<void> submitFeedback(QString token, QString content, std::optional<QString> contact,
+                                     std::optional<QString> platform, QList<FeedbackImageUpload> images) override;
 
     // File upload.
     QCoro::Task<FileUploadResult> uploadFile(QString token, QByteArray bytes, QString fileName, QString contentType,

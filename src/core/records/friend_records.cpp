@@ -33,6 +33,18 @@ FriendInfo FriendInfo::fromJson(const Json &map)
     return f;
 }
 
+QList<FriendInfo> parseFriendInfoList(const Json &value)
+{
+    QList<FriendInfo> friends;
+    if (!value.is_array())
+        return friends;
+    for (const Json &item : value) {
+        if (item.is_object())
+            friends.append(FriendInfo::fromJson(item));
+    }
+    return friends;
+}
+
 QString FriendInfo::displayName() const
 {
     return personDisplayName(accid, firstFilled(serverDisplayName, nickname, alias), remark);

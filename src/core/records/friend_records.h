@@ -32,6 +32,10 @@ struct FriendInfo
     bool operator==(const FriendInfo &) const = default;
 };
 
+// A reply that is a JSON array of friends: its object items in order, others skipped; any
+// other reply gives an empty list.
+QList<FriendInfo> parseFriendInfoList(const Json &value);
+
 struct FriendRequestItem
 {
     qint64 id = 0;
