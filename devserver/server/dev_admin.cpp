@@ -5,6 +5,7 @@
 #include "devserver/server/dev_accounts.h"
 #include "devserver/server/dev_context.h"
 #include "devserver/server/dev_database.h"
+#include "devserver/server/routes_operator.h"
 #include "imsdk_service/im_service_side.h"
 #include "imsdk_service/service_sessions.h"
 
@@ -43,6 +44,10 @@ QString DevAdmin::run(const DevAdminCommand &command)
     case DevAdminCommand::Kind::Unban: answer = unban(command.account); break;
     case DevAdminCommand::Kind::Lock: answer = lock(command.account, command.minutes, command.reason); break;
     case DevAdminCommand::Kind::Unlock: answer = unlock(command.account); break;
+    case DevAdminCommand::Kind::Notice: answer = devPublishNotice(context_, command.notice); break;
+    case DevAdminCommand::Kind::Feedback:
+        answer = devSetFeedbackStatus(context_, command.feedbackId, command.status, command.note);
+        break;
     }
     context_.log(QStringLiteral("admin: ") + answer);
     return answer;

@@ -30,7 +30,9 @@ std::optional<qint64> adminNumber(const QString &text, qint64 max)
 QString DevAdminParser::usage()
 {
     return QStringLiteral("commands: release <action number> | ban <account> [reason] | unban <account> | "
-                          "lock <account> <minutes> [reason] | unlock <account> | help");
+                          "lock <account> <minutes> [reason] | unlock <account> | "
+                          "notice {\"title\": …, \"summary\": …, \"body_text\": …, \"body_html\": …, \"images\": […]} | "
+                          "feedback <number> pending|accepted|fixed|rejected [note] | help");
 }
 
 DevAdminParser::Result DevAdminParser::parse(const QString &line)
@@ -84,6 +86,25 @@ DevAdminParser::Result DevAdminParser::parse(const QString &line)
         command.account = words.at(1);
         command.minutes = *minutes;
         command.reason = restAfter(3);
+        return {command, QString()};
+    }
+    if (verb == QLatin1String("notice")) {
+        if (words.size() < 2)
+            return adminFailure(QStringLiteral("usage: notice <JSON object>"));
+        command.kind = DevAdminCommand::Kind::Notice;
+        command.notice = restAfter(1);
+        return {command, QString()};
+    }
+    if (verb == QLatin1String("feedback")) {
+        if (words.size() < 3)
+            return adminFailure(QStringLiteral("usage: feedback <number> <status> [note]"));
+        const auto id = adminNumber(words.at(1), std::numeric_limits<qint64>::max());
+        if (!id || *id <= 0)
+            return adminFailure(QStringLiteral("a feedback number is the one the server logged"));
+        command.kind = DevAdminCommand::Kind::Feedback;
+        command.feedbackId = *id;
+        command.status = words.at(2).toLower();
+        command.note = restAfter(3);
         return {command, QString()};
     }
     return adminFailure(QStringLiteral("unknown command \"%1\"; ").arg(words.first()) + usage());

@@ -12,15 +12,21 @@ namespace orvane {
 //   unban <account>
 //   lock <account> <minutes> [reason]
 //   unlock <account>                 end an administrator's lock and the wrong-password lock
+//   notice <JSON object>             publish an operator notice to every user
+//   feedback <number> <status> [note] answer a feedback: pending, accepted, fixed or rejected
 //   help
 struct DevAdminCommand
 {
-    enum class Kind { Help, Release, Ban, Unban, Lock, Unlock };
+    enum class Kind { Help, Release, Ban, Unban, Lock, Unlock, Notice, Feedback };
     Kind kind = Kind::Help;
     qint64 actionId = 0;  // release
     QString account;      // ban, unban, lock, unlock: an e-mail address or an accid
     qint64 minutes = 0;   // lock
     QString reason;       // ban, lock: the rest of the line, trimmed; may be empty
+    QString notice;       // notice: the rest of the line, a JSON object
+    qint64 feedbackId = 0; // feedback
+    QString status;       // feedback: the word as typed, lower-case
+    QString note;         // feedback: the rest of the line, trimmed; may be empty
 
     bool operator==(const DevAdminCommand &) const = default;
 };

@@ -17,5 +17,9 @@ void addMomentRoutes(DevRouter &router, DevContext &context);       // moments
 void addSensitiveRoutes(DevRouter &router, DevContext &context);    // the sensitive-word list
 void addUpdateRoutes(DevRouter &router, DevContext &context);       // the latest release per platform and channel
 void addHiddenRecordRoutes(DevRouter &router, DevContext &context); // the account's hidden conversations
+void addContactTagRoutes(DevRouter &router, DevContext &context);   // the account's tags of friends
+void addRadarRoutes(DevRouter &router, DevContext &context);        // people nearby
+void addNoticeRoutes(DevRouter &router, DevContext &context);       // the operators' notices
+void addFeedbackRoutes(DevRouter &router, DevContext &context);     // the users' feedback
 
 } // namespace orvane

@@ -112,6 +112,10 @@ DevServer::DevServer(Options options, const Clock &clock, TimerSource &timers)
     addSensitiveRoutes(*s.router, *s.context);
     addUpdateRoutes(*s.router, *s.context);
     addHiddenRecordRoutes(*s.router, *s.context);
+    addContactTagRoutes(*s.router, *s.context);
+    addRadarRoutes(*s.router, *s.context);
+    addNoticeRoutes(*s.router, *s.context);
+    addFeedbackRoutes(*s.router, *s.context);
     // After the team routes, which make the side tables it reads.
     s.im->teamSendGuard = devTeamSendGuard(*s.db, *s.im);
     // After the friend routes, which make the block table it reads.

@@ -1,3 +1,5 @@
+#include "devserver/server/routes_files.h"
+
 #include "devserver/server/dev_context.h"
 #include "devserver/server/dev_database.h"
 #include "devserver/server/dev_router.h"
@@ -64,6 +66,23 @@ DevReply fileDownload(DevContext &c, DevRequest &r)
 }
 
 } // namespace
+
+std::optional<DevStoredFile> devOwnFile(DevContext &context, const QString &url)
+{
+    const QUrl base(context.publicBase);
+    const QUrl given(url, QUrl::StrictMode);
+    if (!given.isValid() || given.scheme() != base.scheme() || given.host() != base.host()
+        || given.port() != base.port() || !given.userInfo().isEmpty() || given.hasQuery() || given.hasFragment())
+        return std::nullopt;
+    const QStringList segments = given.path(QUrl::FullyEncoded).split(QLatin1Char('/'));
+    if (segments.size() < 3 || segments.size() > 4 || !segments[0].isEmpty() || segments[1] != QLatin1String("files"))
+        return std::nullopt;
+    QSqlQuery q = context.db.run(QStringLiteral("SELECT name, size_bytes FROM files_blobs WHERE file_id = ?"),
+                                 {QUrl::fromPercentEncoding(segments[2].toUtf8())});
+    if (!q.next())
+        return std::nullopt;
+    return DevStoredFile{QUrl::fromPercentEncoding(segments[2].toUtf8()), q.value(0).toString(), q.value(1).toLongLong()};
+}
 
 void addFileRoutes(DevRouter &router, DevContext &context)
 {

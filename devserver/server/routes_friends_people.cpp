@@ -4,6 +4,7 @@
 #include "devserver/server/dev_request.h"
 #include "devserver/server/routes_conversations_records.h"
 #include "devserver/server/routes_friends_store.h"
+#include "devserver/server/routes_tags.h"
 #include "imsdk_service/im_service_side.h"
 #include "imsdk_service/service_notices.h"
 #include "imsdk_wire/service_connection.h"
@@ -104,16 +105,15 @@ void friendsPushChange(DevContext &context, const QString &account, int kind, co
     context.im->notices().pushFriendEvent(account, event);
 }
 
-DevReply friendsList(DevContext &context, DevRequest &request)
+QList<Json> devFriendItems(DevContext &context, const QString &owner, const std::function<bool(const QString &)> &keep)
 {
-    const PeoplePage page = peoplePageOf(request, 100);
-    if (!page.valid)
-        return devBadInput();
-    QSqlQuery query = context.db.run(
-        QStringLiteral("SELECT peer, remark, starred FROM friend_links WHERE owner = ?"), {request.account});
+    QSqlQuery query =
+        context.db.run(QStringLiteral("SELECT peer, remark, starred FROM friend_links WHERE owner = ?"), {owner});
     QList<Json> all;
     while (query.next()) {
         const QString peer = query.value(0).toString();
+        if (keep && !keep(peer))
+            continue;
         const auto account = context.accounts.byAccid(peer);
         Json item = Json::object();
         item["accid"] = utf8(peer);
@@ -135,7 +135,15 @@ DevReply friendsList(DevContext &context, DevRequest &request)
         return std::tie(a["sort_key"].get_ref<const std::string &>(), a["accid"].get_ref<const std::string &>())
                < std::tie(b["sort_key"].get_ref<const std::string &>(), b["accid"].get_ref<const std::string &>());
     });
-    return DevReply::ok(peoplePaged(all, page));
+    return all;
+}
+
+DevReply friendsList(DevContext &context, DevRequest &request)
+{
+    const PeoplePage page = peoplePageOf(request, 100);
+    if (!page.valid)
+        return devBadInput();
+    return DevReply::ok(peoplePaged(devFriendItems(context, request.account), page));
 }
 
 DevReply friendsDelete(DevContext &context, DevRequest &request)
@@ -146,6 +154,7 @@ DevReply friendsDelete(DevContext &context, DevRequest &request)
     DevDatabase::Transaction transaction(context.db);
     context.db.run(QStringLiteral("DELETE FROM friend_links WHERE (owner = ? AND peer = ?) OR (owner = ? AND peer = ?)"),
                    {request.account, *peer, *peer, request.account});
+    contactTagsForgetFriendship(context.db, request.account, *peer);
     transaction.commit();
     friendsPushChange(context, request.account, int(ServiceFriendEvent::Kind::FriendDeleted), *peer);
     friendsPushChange(context, *peer, int(ServiceFriendEvent::Kind::FriendDeleted), request.account);

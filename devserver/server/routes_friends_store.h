@@ -17,6 +17,9 @@ bool devHasBlocked(DevDatabase &db, const QString &owner, const QString &other);
 #include "core/base/json.h"
 #include "devserver/server/dev_reply.h"
 
+#include <QList>
+#include <functional>
+
 namespace orvane {
 
 struct DevContext;
@@ -24,6 +27,9 @@ struct DevRequest;
 
 // The people routes other than requests (friends, remarks, stars, the block list).
 DevReply friendsList(DevContext &context, DevRequest &request);
+// The friend list's items of `owner` in the list's order; `keep`, when set, picks the peers.
+QList<Json> devFriendItems(DevContext &context, const QString &owner,
+                           const std::function<bool(const QString &)> &keep = {});
 DevReply friendsDelete(DevContext &context, DevRequest &request);
 DevReply friendsSetRemark(DevContext &context, DevRequest &request);
 DevReply friendsSetStar(DevContext &context, DevRequest &request);

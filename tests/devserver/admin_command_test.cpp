@@ -11,6 +11,24 @@ DevAdminCommand adminCmd(DevAdminCommand::Kind kind, qint64 actionId = 0, const 
     return DevAdminCommand{kind, actionId, QString::fromUtf8(account), minutes, QString::fromUtf8(reason)};
 }
 
+DevAdminCommand noticeCmd(const char *json)
+{
+    DevAdminCommand command;
+    command.kind = DevAdminCommand::Kind::Notice;
+    command.notice = QString::fromUtf8(json);
+    return command;
+}
+
+DevAdminCommand feedbackCmd(qint64 id, const char *status, const char *note)
+{
+    DevAdminCommand command;
+    command.kind = DevAdminCommand::Kind::Feedback;
+    command.feedbackId = id;
+    command.status = QString::fromUtf8(status);
+    command.note = QString::fromUtf8(note);
+    return command;
+}
+
 TEST(DevAdminParserTest, ReadsEachCommandAndRefusesMalformedLines)
 {
     using Kind = DevAdminCommand::Kind;
@@ -45,6 +63,12 @@ TEST(DevAdminParserTest, ReadsEachCommandAndRefusesMalformedLines)
         {"lock a@example.com 527041", std::nullopt}, // more than a year
         {"unlock ov1", adminCmd(Kind::Unlock, 0, "ov1")},
         {"unlock", std::nullopt},
+        {"notice {\"title\": \"维护 通知\"} ", noticeCmd("{\"title\": \"维护 通知\"}")},
+        {"notice", std::nullopt},
+        {"feedback 12 Fixed 已在 1.1 修复", feedbackCmd(12, "fixed", "已在 1.1 修复")},
+        {"feedback 12 rejected", feedbackCmd(12, "rejected", "")},
+        {"feedback 12", std::nullopt},
+        {"feedback x fixed", std::nullopt},
         {"", std::nullopt},
         {"drop table accounts", std::nullopt},
         {"help me", std::nullopt},

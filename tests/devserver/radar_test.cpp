@@ -1,0 +1,114 @@
+// People nearby: a query keeps the caller on the radar for a while and answers who else is
+// within reach, by distance only, without blocked accounts, at most once every 2 s.
+#include "dev_fixture.h"
+#include "run_task.h"
+
+#include <chrono>
+
+namespace orvane::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class RadarRoutesTest : public DevServerTest
+{
+protected:
+    void SetUp() override
+    {
+        DevServerTest::SetUp();
+        alice = signedInAccount(QStringLiteral("alice@example.test"));
+        bob = signedInAccount(QStringLiteral("bob@example.test"));
+    }
+
+    RawReply nearby(const SessionInfo &who, const QString &lat, const QString &lng)
+    {
+        return raw("GET", QStringLiteral("/api/v1/radar/nearby?lat=%1&lng=%2").arg(lat, lng), {}, "application/json",
+                   who.token);
+    }
+    RawReply nearby(const SessionInfo &who, double lat, double lng)
+    {
+        return nearby(who, QString::number(lat, 'g', 17), QString::number(lng, 'g', 17));
+    }
+    static QStringList accidsOf(const RawReply &reply)
+    {
+        QStringList accids;
+        for (const Json &item : reply.body["data"]["items"])
+            accids.append(jsonText(item["accid"]));
+        return accids;
+    }
+
+    SessionInfo alice;
+    SessionInfo bob;
+};
+
+TEST_F(RadarRoutesTest, APositionOffTheGlobeIsRefused)
+{
+    const std::pair<const char *, const char *> refused[] = {
+        {"91.0", "121.4"}, {"-90.01", "0"}, {"0", "180.5"}, {"0", "-181"}, {"nan", "0"},
+        {"0", "inf"},      {"abc", "0"},    {"", "0"},      {"1e400", "0"},
+    };
+    for (const auto &[lat, lng] : refused)
+        EXPECT_EQ(nearby(alice, QString::fromLatin1(lat), QString::fromLatin1(lng)).status, 400) << lat << ',' << lng;
+    // Refused queries do not count against the next one.
+    EXPECT_EQ(nearby(alice, QStringLiteral("90.0"), QStringLiteral("-180.0")).status, 200);
+}
+
+TEST_F(RadarRoutesTest, TheAnswerGivesDistancesOnlyAndLeavesBlockedAccountsOut)
+{
+    const SessionInfo blocker = signedInAccount(QStringLiteral("blocker@example.test"));
+    const SessionInfo blocked = signedInAccount(QStringLiteral("blocked@example.test"));
+    const SessionInfo far = signedInAccount(QStringLiteral("far@example.test"));
+    runTask(client->blockAdd(alice.accid, blocker.token));
+    runTask(client->blockAdd(blocked.accid, alice.token));
+    ASSERT_EQ(nearby(bob, 31.0027, 121.4737).status, 200); // about 300 m north
+    ASSERT_EQ(nearby(blocker, 31.0001, 121.4737).status, 200);
+    ASSERT_EQ(nearby(blocked, 31.0001, 121.4737).status, 200);
+    ASSERT_EQ(nearby(far, 31.1, 121.4737).status, 200);
+
+    const RawReply seen = nearby(alice, 31.0, 121.4737);
+    ASSERT_EQ(seen.status, 200);
+    EXPECT_EQ(accidsOf(seen), QStringList{bob.accid});
+    const Json &person = seen.body["data"]["items"][0];
+    for (auto it = person.begin(); it != person.end(); ++it)
+        EXPECT_TRUE(it.key() == "accid" || it.key() == "name" || it.key() == "avatar" || it.key() == "distance_m")
+            << it.key();
+    const qint64 metres = person.value("distance_m", qint64(0));
+    EXPECT_GE(metres, 300);
+    EXPECT_LE(metres, 400);
+    const std::string text = seen.body.dump();
+    EXPECT_EQ(text.find("31.00"), std::string::npos);
+    EXPECT_EQ(text.find("121.47"), std::string::npos);
+    // The blocked side does not see the other either.
+    time.advance(2s);
+    const QStringList blockerSees = accidsOf(nearby(blocker, 31.0001, 121.4737));
+    EXPECT_TRUE(blockerSees.contains(bob.accid));
+    EXPECT_FALSE(blockerSees.contains(alice.accid));
+}
+
+TEST_F(RadarRoutesTest, QueriesComeAtMostEveryTwoSecondsAndAPresenceLastsItsTtl)
+{
+    ASSERT_EQ(nearby(bob, 31.0, 121.0).status, 200);
+    EXPECT_EQ(nearby(bob, 31.0, 121.0).status, 429);
+    time.advance(1999ms);
+    EXPECT_EQ(nearby(bob, 31.0, 121.0).status, 429);
+    time.advance(1ms);
+    const RawReply again = nearby(bob, 31.0, 121.0);
+    ASSERT_EQ(again.status, 200);
+    const qint64 ttl = again.body["data"].value("ttl", qint64(0));
+    ASSERT_GT(ttl, 2);
+
+    // A withdrawn presence is gone at once, and withdrawing opens no way past the 2 s.
+    raw("DELETE", QStringLiteral("/api/v1/radar/presence"), {}, "application/json", bob.token);
+    EXPECT_EQ(nearby(bob, 31.0, 121.0).status, 429);
+    EXPECT_TRUE(accidsOf(nearby(alice, 31.0, 121.0)).isEmpty());
+
+    time.advance(2s);
+    ASSERT_EQ(nearby(bob, 31.0, 121.0).status, 200);
+    time.advance(std::chrono::seconds(ttl) - 2s);
+    EXPECT_EQ(accidsOf(nearby(alice, 31.0, 121.0)), QStringList{bob.accid});
+    time.advance(2s);
+    EXPECT_TRUE(accidsOf(nearby(alice, 31.0, 121.0)).isEmpty());
+}
+
+} // namespace
+} // namespace orvane::test
