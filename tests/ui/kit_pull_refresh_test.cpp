@@ -3,6 +3,7 @@
 #include "ui/theme/ovix_theme.h"
 
 #include "run_task.h"
+#include "shot.h"
 
 #include <QAbstractAnimation>
 #include <QAnimationDriver>
@@ -187,6 +188,8 @@ TEST_F(PullRefreshArea, ADragDownAShortListRefreshesItOnceWithoutMovingIt)
     ASSERT_NE(spinner, nullptr);
     EXPECT_TRUE(spinner->isVisible());
     EXPECT_DOUBLE_EQ(area.indicatorGeometry().stroke, 2.5);
+    EXPECT_EQ(spinner->geometry(), area.indicatorGeometry().disc.toAlignedRect());
+    EXPECT_TRUE(shotShowsContent(area, QStringLiteral("pull_refresh_spinning.png")));
 
     drag(400);
     EXPECT_EQ(refreshes, 1) << "a pull while the refresh runs does nothing";
