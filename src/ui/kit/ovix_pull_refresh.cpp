@@ -3,7 +3,6 @@
 #include <QAbstractScrollArea>
 #include <QEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollEvent>
 #include <QScrollerProperties>
 #include <QVBoxLayout>
