@@ -88,11 +88,16 @@ TEST(ThemeScaffold, BackgroundAndFloatingButton)
 TEST(ThemeScaffold, AdaptiveFrameHasOneCompactLayout)
 {
     auto *child = new QLabel;
-    std::unique_ptr<QWidget> frame(ovixAdaptiveFrame(child));
-    EXPECT_EQ(frame->objectName(), QStringLiteral("layout-compact"));
+    OvixAdaptiveFrame frame(child);
+    EXPECT_EQ(frame.objectName(), QStringLiteral("layout-compact"));
+    EXPECT_EQ(frame.child(), child);
     ASSERT_NE(child->parentWidget(), nullptr);
     EXPECT_EQ(child->parentWidget()->objectName(), QStringLiteral("pane-primary"));
-    EXPECT_EQ(child->parentWidget()->parentWidget(), frame.get());
+    EXPECT_EQ(child->parentWidget()->parentWidget(), &frame);
+    EXPECT_EQ(frame.findChild<QWidget *>(QStringLiteral("pane-primary")), frame.primaryPane());
+    frame.resize(300, 200);
+    frame.show();
+    EXPECT_EQ(child->size(), frame.size()) << "the body fills the frame";
 }
 
 TEST(ThemeZhLabels, CountersAndMenus)

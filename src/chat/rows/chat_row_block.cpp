@@ -28,6 +28,10 @@ void ChatRowBlock::moveInto(ChatRowLayout &into, QPointF offset) const
         into.pictureCropped = pieces.pictureCropped;
         into.pictureLayer = into.boxes.size() + pieces.pictureLayer;
     }
+    if (pieces.teamCard) {
+        into.teamCard = pieces.teamCard;
+        into.teamCard->rect.translate(offset);
+    }
     for (ChatRowBox box : pieces.boxes) {
         box.rect.translate(offset);
         into.boxes.append(box);

@@ -68,9 +68,17 @@ ChatRowBlock chatRowCardBody(const ChatRowItem &row, double maxWidth, double col
     block.addText(titleText, QPointF(0, 0), style.textPrimary, QStringLiteral("chatCardTitle-") + row.keyId());
     block.addText(subtitle, QPointF(0, titleText.size.height()), style.textSecondary);
     const QRectF avatar(width - avatarSide, 0, avatarSide, avatarSide);
-    block.pieces.boxes.append(ChatRowBox{avatar, team ? 8.0 : avatarSide / 5, style.accent, false});
-    const ChatRowTextBlock letter = chatRowText(title.left(1), style.body, avatarSide);
-    block.addText(letter, avatar.center() - QPointF(letter.size.width() / 2, letter.size.height() / 2), style.onAccent);
+    const QString teamId = message.card && team ? message.card->teamId.value_or(QString()).trimmed() : QString();
+    if (!teamId.isEmpty()) {
+        // The team's own avatar, with its members' faces once the page has fetched the team.
+        block.pieces.teamCard = ChatRowTeamCard{avatar, teamId, title, message.card->avatar};
+        block.addPart(QStringLiteral("teamCardAvatar-") + teamId, avatar);
+    } else {
+        block.pieces.boxes.append(ChatRowBox{avatar, team ? 8.0 : avatarSide / 5, style.accent, false});
+        const ChatRowTextBlock letter = chatRowText(title.left(1), style.body, avatarSide);
+        block.addText(letter, avatar.center() - QPointF(letter.size.width() / 2, letter.size.height() / 2),
+                      style.onAccent);
+    }
 
     double y = std::max(titleText.size.height() + subtitle.size.height(), avatarSide) + 8;
     const QRectF icon(0, y + 2, 12, 12);

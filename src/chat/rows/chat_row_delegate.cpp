@@ -1,5 +1,7 @@
 #include "chat/rows/chat_row_delegate.h"
 
+#include "ui/kit/avatar_painter.h"
+#include "ui/kit/team_share_avatar.h"
 #include "chat/rows/chat_row_model.h"
 
 #include <QAbstractItemView>
@@ -97,7 +99,7 @@ void paintChatRow(QPainter &painter, const ChatRowLayout &layout, QPointF origin
 }
 
 ChatRowDelegate::ChatRowDelegate(const OvixTheme &theme, QObject *parent)
-    : QAbstractItemDelegate(parent), style_(ChatRowStyle::of(theme))
+    : QAbstractItemDelegate(parent), theme_(theme), style_(ChatRowStyle::of(theme))
 {
 }
 
@@ -154,6 +156,8 @@ void ChatRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         image = pictures_(layout->pictureKey);
     }
     paintChatRow(*painter, *layout, option.rect.topLeft(), image ? &*image : nullptr);
+    if (layout->teamCard)
+        paintTeamCard(*painter, *layout->teamCard, option.rect.topLeft());
     if (!pictures_ || !layout->avatar || layout->avatarUrl.trimmed().isEmpty())
         return;
     const std::optional<QPixmap> picture = pictures_(layout->avatarUrl);
@@ -171,6 +175,24 @@ void ChatRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
                                covered.width(), covered.height()),
                         *picture, QRectF(QPointF(0, 0), picture->size()));
     painter->restore();
+}
+
+void ChatRowDelegate::setTeamAvatars(TeamShareAvatars *teams)
+{
+    teams_ = teams;
+}
+
+void ChatRowDelegate::paintTeamCard(QPainter &painter, const ChatRowTeamCard &card, QPointF origin) const
+{
+    const QRectF box = card.rect.translated(origin);
+    if (teams_) {
+        teams_->paint(painter, box, card.teamId, card.name, card.avatarUrl, theme_, pictures_);
+        return;
+    }
+    AvatarPaint::TeamAvatarLook look;
+    look.faces = {TeamAvatarFace{card.name, std::nullopt}};
+    look.badge = true;
+    AvatarPaint::team(painter, box, look, theme_);
 }
 
 QSize ChatRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const

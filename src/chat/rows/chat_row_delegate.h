@@ -7,6 +7,7 @@
 #include <QAbstractItemDelegate>
 #include <QHash>
 #include <QPixmap>
+#include <QPointer>
 #include <functional>
 #include <optional>
 
@@ -14,6 +15,8 @@ class QAbstractItemView;
 class QPainter;
 
 namespace orvane {
+
+class TeamShareAvatars;
 
 // Paints the rows of the message list from cached layouts (one per row identity and
 // width, reused while scrolling, made again when the row or the width changes) and turns
@@ -54,6 +57,9 @@ public:
     using ImageSource =
         std::function<std::optional<QPixmap>(const QString &key, QSize frame, bool cropped, qreal ratio)>;
     void setImageSource(ImageSource source) { images_ = std::move(source); }
+    // Where the avatars of shared teams come from: the page's, which fetch each team once.
+    // Without them a team card shows the letter of its name.
+    void setTeamAvatars(TeamShareAvatars *teams);
     // The room images may take in height follows the window's.
     void setWindowHeight(double height);
 
@@ -67,7 +73,11 @@ Q_SIGNALS:
     void mediaActivated(const orvane::SharedChatRow &row, const QString &key);
 
 private:
+    void paintTeamCard(QPainter &painter, const ChatRowTeamCard &card, QPointF origin) const;
+
+    OvixTheme theme_;
     PictureSource pictures_;
+    QPointer<TeamShareAvatars> teams_;
     MediaStateSource mediaStates_;
     ImageSource images_;
     struct Cached

@@ -51,6 +51,16 @@ struct ChatRowHit
     bool enabled = true;
 };
 
+// The avatar of a shared team on a card: painted at paint time from the page's look of that
+// team, which changes once the team has been fetched.
+struct ChatRowTeamCard
+{
+    QRectF rect;
+    QString teamId;
+    QString name;
+    std::optional<QString> avatarUrl;
+};
+
 // Everything the painter and the hit test need of one row at one width, computed once and
 // reused until the row or the width changes.
 struct ChatRowLayout
@@ -77,6 +87,7 @@ struct ChatRowLayout
     QString pictureKey;
     bool pictureCropped = false;
     qsizetype pictureLayer = 0;
+    std::optional<ChatRowTeamCard> teamCard;
 
     const ChatRowHit *hitAt(QPointF point) const;
     const ChatRowHit *hitOfKey(const QString &key) const;

@@ -3,8 +3,10 @@
 #include "ui/kit/app_bar_scroll_slots.h"
 #include "ui/kit/ovix_loading.h"
 #include "ui/kit/ovix_toast.h"
+#include "ui/kit/team_share_avatar.h"
 #include "ui/nav/page_stack.h"
 #include "ui/window/app_foreground.h"
+#include "ui/window/paint_outgoing_frame.h"
 #include "chat/chat_run_services.h"
 #include "chat/composer/file_dialog_port.h"
 #include "chat/media/chat_file_card.h"
@@ -241,6 +243,14 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
             keepOffset_ = true;
     });
     connect(delegate_, &ChatRowDelegate::activated, state_, &ChatPageState::activateRow);
+    // The teams of shared team cards are fetched once for this page; a team that arrives only
+    // changes how its avatar is painted.
+    teamAvatars_ = new TeamShareAvatars(state_->params().client, state_->params().session, this);
+    delegate_->setTeamAvatars(teamAvatars_);
+    connect(teamAvatars_, &TeamShareAvatars::changed, list_->viewport(), qOverload<>(&QWidget::update));
+    // A just staged bubble is painted before its heavy work starts; once the page is gone
+    // there is nothing to paint.
+    state_->hooks().paintSoon = [page = QPointer<QWidget>(this)] { return paintOutgoingFrame(page.data()); };
     // "多选" of the message menu: the composer gives up the focus before it is hidden.
     state_->hooks().enterSelect = [this](const ChatMessage &message) {
         QWidget *focus = QApplication::focusWidget();

@@ -31,6 +31,7 @@ class ChatPageState;
 class ChatRowDelegate;
 class ChatRowModel;
 class OvixLoading;
+class TeamShareAvatars;
 
 // The screen of one conversation: renders its ChatPageState (loading, error with retry,
 // the sync banner, the message list) and forwards scrolling and the application's state.
@@ -108,6 +109,7 @@ private:
     QListView *list_ = nullptr;
     ChatRowModel *rows_ = nullptr;
     ChatRowDelegate *delegate_ = nullptr;
+    TeamShareAvatars *teamAvatars_ = nullptr;
     QPointer<QVariantAnimation> follow_;
     // Pixels between the view and the newest end, kept when older rows arrive above.
     int offsetFromNewest_ = 0;

@@ -111,6 +111,7 @@ ChatMediaLane &ChatPageState::laneWithContext()
     context.directSend = services_.directSend;
     context.images = imageCache_;
     context.files = fileCache_;
+    context.paintSoon = hooks_.paintSoon;
     ChatMediaLane &target = lane();
     target.setContext(std::move(context));
     return target;

@@ -148,6 +148,9 @@ struct ChatPageHooks
     std::function<void(ChatMessage)> enterSelect;
     // Gives the composer's input the focus (after "引用").
     std::function<void()> focusComposer;
+    // Completes once the page's window has painted what was just staged, at once when the page
+    // is gone. Empty: there is no view to paint it.
+    std::function<QCoro::Task<void>()> paintSoon;
 };
 
 } // namespace orvane

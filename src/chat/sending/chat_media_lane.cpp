@@ -2,6 +2,7 @@
 
 #include "chat/composer/clipboard_image_size.h"
 #include "chat/rows/chat_message_kind.h"
+#include "core/async/sleep.h"
 #include "core/base/brand.h"
 #include "core/api/core_client.h"
 #include "core/transport/core_failures.h"
@@ -25,7 +26,6 @@
 #include "media/media_limits.h"
 #include "media/media_workers.h"
 
-#include <QCoro/QCoroTimer>
 #include <QFile>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -280,8 +280,9 @@ QCoro::Task<void> ChatMediaLane::sendImageBytes(QByteArray bytes, QString name, 
     pending.uploadProgress = 0.0;
     stage(pending);
     copies_.prepare(clientId);
-    // The bubble is painted before the heavy work starts.
-    auto paint = QCoro::sleepFor(std::chrono::milliseconds(0));
+    // The bubble is painted before the heavy work starts; with no page to paint it, its
+    // listeners still see it first, a turn of the loop ahead of the work.
+    auto paint = context.paintSoon ? context.paintSoon() : sleepFor(systemTimers(), std::chrono::milliseconds(0));
     co_await paint;
     if (!self)
         co_return;

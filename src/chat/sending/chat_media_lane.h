@@ -44,6 +44,8 @@ struct ChatSendContext
     std::optional<bool> directSend;
     media::ChatImageCache *images = nullptr;
     media::ChatFileCache *files = nullptr;
+    // Completes once the sending page has painted a staged bubble; empty: no page paints it.
+    std::function<QCoro::Task<void>()> paintSoon;
 };
 
 // The outgoing media of one conversation: compress, upload, deliver and record run here and

@@ -9,9 +9,6 @@
 namespace orvane {
 namespace {
 
-constexpr QRgb kTeamAvatarOutline = 0xFF5FA878;
-constexpr double kTeamAvatarRadius = 8;
-
 QSize avatarCeilSize(double w, double h)
 {
     return QSize(int(std::ceil(w)), int(std::ceil(h)));
@@ -111,28 +108,8 @@ QSize OvixTeamAvatar::sizeHint() const
 void OvixTeamAvatar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    const QRectF box(0, 0, side_, side_);
-    QPainterPath shape;
-    shape.addRoundedRect(box, kTeamAvatarRadius, kTeamAvatarRadius);
-    painter.fillPath(shape, theme_.colours().neutralFill);
-    painter.save();
-    painter.setClipPath(shape);
-    if (showsPicture()) {
-        AvatarSpec whole{side_, QString(), imageUrl_, std::nullopt, std::nullopt, true, false};
-        AvatarPaint::person(painter, box, avatarLook(whole, true), picture_, theme_);
-    } else {
-        const QList<QRectF> cells = cellRects();
-        for (int i = 0; i < cells.size() && i < faces_.size(); ++i) {
-            const QRectF &cell = cells[i];
-            AvatarSpec tile{cell.width(), faces_[i].text, faces_[i].imageUrl, std::nullopt, cell.height(), true, false};
-            AvatarPaint::person(painter, cell, avatarLook(tile, !facePictures_[i].isNull()), facePictures_[i], theme_);
-        }
-    }
-    painter.restore();
-    painter.setPen(QPen(QColor::fromRgba(kTeamAvatarOutline), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kTeamAvatarRadius - 0.5, kTeamAvatarRadius - 0.5);
+    AvatarPaint::TeamAvatarLook look{faces_, facePictures_, showsPicture() ? picture_ : QPixmap(), false};
+    AvatarPaint::team(painter, QRectF(0, 0, side_, side_), look, theme_);
 }
 
 } // namespace orvane

@@ -15,6 +15,8 @@ constexpr QRgb kAvatarBrandDark = 0xFF1B4430;
 constexpr QRgb kAvatarGlyph = 0xFF7CE0B8;
 constexpr QRgb kAvatarPlaceholderBg = 0xFFCDCDCD;
 constexpr QRgb kAvatarPlaceholderFg = 0xFFB2B2B2;
+constexpr QRgb kTeamAvatarOutline = 0xFF5FA878;
+constexpr double kTeamAvatarRadius = 8;
 
 QPainterPath avatarBoxPath(const QRectF &box, const AvatarLook &look)
 {
@@ -150,6 +152,40 @@ void teamBadge(QPainter &painter, const QRectF &circle, const OvixTheme &theme)
     painter.setPen(QPen(theme.colours().surface, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.restore();
+}
+
+void team(QPainter &painter, const QRectF &box, const TeamAvatarLook &look, const OvixTheme &theme)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QPainterPath shape;
+    shape.addRoundedRect(box, kTeamAvatarRadius, kTeamAvatarRadius);
+    painter.fillPath(shape, theme.colours().neutralFill);
+    painter.save();
+    painter.setClipPath(shape, Qt::IntersectClip);
+    if (!look.picture.isNull()) {
+        // The look only asks whether an address is there; the picture itself is at hand.
+        AvatarSpec whole{box.width(), QString(), QStringLiteral("picture"), std::nullopt, box.height(), true, false};
+        person(painter, box, avatarLook(whole, true), look.picture, theme);
+    } else {
+        QList<TeamAvatarFace> faces = look.faces.mid(0, 9);
+        if (faces.isEmpty())
+            faces.append(TeamAvatarFace{QStringLiteral("?"), std::nullopt});
+        const QList<QRectF> cells = teamAvatarCellRects(int(faces.size()), box.width());
+        for (int i = 0; i < cells.size() && i < faces.size(); ++i) {
+            const QRectF cell = cells[i].translated(box.topLeft());
+            const QPixmap facePicture = i < look.facePictures.size() ? look.facePictures[i] : QPixmap();
+            AvatarSpec tile{cell.width(), faces[i].text, faces[i].imageUrl, std::nullopt, cell.height(), true, false};
+            person(painter, cell, avatarLook(tile, !facePicture.isNull()), facePicture, theme);
+        }
+    }
+    painter.restore();
+    painter.setPen(QPen(QColor::fromRgba(kTeamAvatarOutline), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kTeamAvatarRadius - 0.5, kTeamAvatarRadius - 0.5);
+    if (look.badge)
+        teamBadge(painter, teamBadgeRect(box.width()).translated(box.topLeft()), theme);
     painter.restore();
 }
 

@@ -157,18 +157,18 @@ void OvixScaffold::placeFloatingButton()
     floating_->raise();
 }
 
-QWidget *ovixAdaptiveFrame(QWidget *child, QWidget *parent)
+OvixAdaptiveFrame::OvixAdaptiveFrame(QWidget *child, QWidget *parent) : QWidget(parent), child_(child)
 {
-    auto *compact = new QWidget(parent);
-    compact->setObjectName(QStringLiteral("layout-compact"));
-    auto *primary = new QWidget(compact);
-    primary->setObjectName(QStringLiteral("pane-primary"));
-    for (auto [outer, inner] : {std::pair<QWidget *, QWidget *>{compact, primary}, {primary, child}}) {
+    setObjectName(QStringLiteral("layout-compact"));
+    primary_ = new QWidget(this);
+    primary_->setObjectName(QStringLiteral("pane-primary"));
+    for (auto [outer, inner] : {std::pair<QWidget *, QWidget *>{this, primary_}, {primary_, child}}) {
         auto *layout = new QVBoxLayout(outer);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(inner);
+        layout->setSpacing(0);
+        if (inner)
+            layout->addWidget(inner);
     }
-    return compact;
 }
 
 } // namespace orvane

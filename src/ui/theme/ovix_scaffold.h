@@ -74,7 +74,20 @@ private:
     QPointer<QWidget> appBar_, body_, bottomBar_, floating_;
 };
 
-// The one layout of the adaptive frame: the child as the primary pane of the compact layout.
-QWidget *ovixAdaptiveFrame(QWidget *child, QWidget *parent = nullptr);
+// The frame of a page body that adapts to the window. There is one layout, the compact one
+// ("layout-compact"), holding the child as its primary pane ("pane-primary"); it has no
+// behaviour of its own.
+class OvixAdaptiveFrame : public QWidget
+{
+public:
+    explicit OvixAdaptiveFrame(QWidget *child, QWidget *parent = nullptr);
+
+    QWidget *child() const { return child_; }
+    QWidget *primaryPane() const { return primary_; }
+
+private:
+    QWidget *primary_ = nullptr;
+    QPointer<QWidget> child_;
+};
 
 } // namespace orvane
