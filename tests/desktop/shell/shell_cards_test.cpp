@@ -178,6 +178,8 @@ TEST_F(ShellCardsTest, PersonCardActionsFollowTheRowAndTheOpenConversation)
     EXPECT_EQ(personActions.last().chat->rowKey, QStringLiteral("p:other"));
     EXPECT_FALSE(personActions.last().saveRemark);
     EXPECT_FALSE(personActions.last().message);
+    pass(1000ms); // the dialog closes
+    EXPECT_FALSE(state->cards().cardOpen());
 }
 
 TEST_F(ShellCardsTest, OneCardDialogAtATimeAndAFailedDialogFreesTheNext)
