@@ -64,8 +64,7 @@ TEST_F(TeamShareAvatarTest, AFetchedTeamShowsNineOfItsTwelveMembers)
     EXPECT_EQ(first.faces[0].text, QStringLiteral("旧群名"));
     EXPECT_EQ(first.imageUrl, server.baseUrl() + QStringLiteral("/t/1.256.jpg")) << "the display size, made absolute";
 
-    settle();
-    ASSERT_EQ(changed.count(), 1);
+    ASSERT_TRUE(spinUntil([&] { return changed.count() == 1; }));
     EXPECT_EQ(changed.at(0).at(0).toString(), QStringLiteral("t1"));
     const TeamShareLook look = teams->lookOf(QStringLiteral("t1"), QStringLiteral("旧群名"), QStringLiteral("/t/1.640.jpg"));
     ASSERT_EQ(look.faces.size(), 9);
@@ -127,10 +126,11 @@ TEST_F(TeamShareAvatarTest, ManyPaintsOfManyRowsFetchEachTeamOnce)
                          pictures);
         }
     };
+    QSignalSpy arrived(teams.get(), &TeamShareAvatars::changed);
     paintRows();
     paintRows();
-    settle();
-    ASSERT_TRUE(spinUntil([&] { return server.count(QStringLiteral("GET /api/v1/teams/t2")) == 1; }));
+    // Both teams answered and were taken in, not just asked for.
+    ASSERT_TRUE(spinUntil([&] { return arrived.count() == 2; }));
     paintRows();
     EXPECT_EQ(server.count(kTeamRoute), 1);
     EXPECT_EQ(server.count(QStringLiteral("GET /api/v1/teams/t2")), 1);
