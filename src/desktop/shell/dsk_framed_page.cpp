@@ -7,6 +7,7 @@
 #include "ui/theme/app_colors.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -15,6 +16,7 @@ namespace orvane {
 DskFramedPageHost::DskFramedPageHost(PageStack *stack, QWidget *page) : QWidget(stack->window()), stack_(stack)
 {
     setObjectName(QStringLiteral("dsk-framed-page"));
+    setFocusPolicy(Qt::StrongFocus);
     auto *frame = new WinDesktopPageFrame(page, SkinPalette::snow());
     frame->setFillsHeight(true);
     page_ = page;
@@ -23,6 +25,26 @@ DskFramedPageHost::DskFramedPageHost(PageStack *stack, QWidget *page) : QWidget(
     column->addWidget(frame);
     stack->installEventFilter(this);
     place();
+}
+
+bool DskFramedPageHost::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void DskFramedPageHost::keyPressEvent(QKeyEvent *event)
+{
+    PageRoute *route = PageRoute::of(this);
+    if (event->key() == Qt::Key_Escape && route && route->isCurrent()) {
+        event->accept();
+        route->stack()->maybePop();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool DskFramedPageHost::eventFilter(QObject *watched, QEvent *event)

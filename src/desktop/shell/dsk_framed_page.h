@@ -19,7 +19,7 @@ class PageStack;
 // A page pushed over the whole window on the desktop: framed at a readable width, and above
 // the card dialogs, which lie over the window beside its page stack (a tags page opened from
 // a card dialog would otherwise open under it). It covers what the stack covers and follows
-// its size.
+// its size; Esc goes back, ahead of the window's own Esc binding.
 class DskFramedPageHost final : public QWidget
 {
 public:
@@ -28,7 +28,9 @@ public:
     QWidget *page() const { return page_; }
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void place();

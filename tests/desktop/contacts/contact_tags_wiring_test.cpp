@@ -15,6 +15,7 @@
 #include "shot_font.h"
 #include "ui/nav/page_stack.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -144,6 +145,12 @@ TEST_F(ContactTagsWiringTest, TheContactListsTagsRowPushesTheTagsPageAndAMemberO
     tagsWiringClick(find(QStringLiteral("contactTag-1")));
     ASSERT_TRUE(spinUntil([this] { return find(QStringLiteral("tagMember-ov9")); }));
     EXPECT_EQ(stack->depth(), 3);
+    // Esc goes back one page.
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : stack->top()->page(), Qt::Key_Escape);
+    tagsWiringPump();
+    EXPECT_EQ(stack->depth(), 2);
+    tagsWiringClick(find(QStringLiteral("contactTag-1")));
+    ASSERT_TRUE(spinUntil([this] { return find(QStringLiteral("tagMember-ov9")) && stack->depth() == 3; }));
     tagsWiringClick(find(QStringLiteral("tagMember-ov9")));
     // The pages go, so that the person's card shows on the stage.
     ASSERT_TRUE(spinUntil([this] { return stack->depth() == 1; }));
