@@ -8,6 +8,7 @@
 #include "desktop/live/dsk_live_people.h"
 #include "desktop/live/dsk_live_search.h"
 #include "desktop/live/dsk_live_settings.h"
+#include "desktop/live/dsk_live_tags.h"
 #include "desktop/live/dsk_live_team_board.h"
 #include "desktop/panes/contacts/dsk_new_friends_pane.h"
 
@@ -146,6 +147,18 @@ DskDesktopShell dskLiveShellInputs(const DskLiveBoardSources &sources)
     contacts.onMessage = actions.message;
     contacts.resolve = actions.resolve;
     contacts.saveRemark = actions.saveRemark;
+    {
+        const LiveHomeArgs args = home->args();
+        const QPointer<DskLiveHome> live(home);
+        auto face = [live](const std::optional<QString> &path) { return live ? live->face(path) : path; };
+        contacts.openContactTags = [core = args.core, session = args.session,
+                                    face](QWidget *from, std::function<void(const DskPerson &)> openPerson) {
+            dskOpenContactTags(from, core, session, std::move(openPerson), face);
+        };
+        contacts.editTags = [core = args.core, session = args.session](QWidget *from, DskPerson person) {
+            return dskEditPersonTags(from, core, session, std::move(person));
+        };
+    }
     contacts.loading = home->loading() && home->friends().isEmpty();
     contacts.emptyText = kDskNoContactsText;
     if (DskFriendRequests *friends = sources.friends) {

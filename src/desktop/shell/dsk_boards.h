@@ -73,6 +73,13 @@ struct DskContactBoard
     QString emptyText;
     std::function<void()> onOpenFriendRequests;
     int pendingRequests = 0;
+    // Pushes the contact tags page over the window of `from`; a tag member's row opens that
+    // person through openPerson.
+    std::function<void(QWidget *from, std::function<void(const DskPerson &person)> openPerson)> openContactTags;
+    // The person's contact tags chosen on a page over the window of `from` and saved on the
+    // server; gives the names of the person's visible tags afterwards (saved or not), joined by
+    // "、". Fails when the person's tags cannot be read.
+    std::function<QCoro::Task<QString>(QWidget *from, DskPerson person)> editTags;
 };
 
 // Actions on the opened team conversation unless a team id or a person is passed.

@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QWidget>
 #include <functional>
 #include <optional>
 
@@ -29,6 +30,9 @@ struct DskPersonCardActions
 {
     std::function<QCoro::Task<DskPerson>(DskPerson person)> resolve;
     std::function<QCoro::Task<QString>(DskPerson person, QString remark)> saveRemark;
+    // The person's contact tags chosen and saved over the window of `from`; gives the names of
+    // the visible tags afterwards. None: the tags line is edited on this card only.
+    std::function<QCoro::Task<QString>(QWidget *from, DskPerson person)> editTags;
     // None: the person has no conversation row here, and the card has no chat settings.
     std::optional<DskCardChat> chat;
     std::function<void()> clearHistory;

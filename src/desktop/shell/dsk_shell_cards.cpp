@@ -128,6 +128,8 @@ DskPersonCardActions DskShellCards::personCardActions(const DskPerson &person)
         actions.saveRemark = inputs().contacts->saveRemark;
     else if (inputs().teams)
         actions.saveRemark = inputs().teams->saveRemark;
+    if (inputs().contacts && inputs().contacts->editTags)
+        actions.editTags = inputs().contacts->editTags;
     if (row) {
         actions.chat = cardChat(row->key);
         if (inputs().teams && inputs().threads && inputs().threads->selectedKey == row->key)

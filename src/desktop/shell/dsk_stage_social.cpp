@@ -4,6 +4,7 @@
 #include "desktop/panes/social/dsk_social_body.h"
 #include "desktop/panes/social/dsk_social_count.h"
 #include "desktop/panes/social/dsk_social_rail.h"
+#include "desktop/shell/dsk_framed_page.h"
 #include "desktop/shell/dsk_pane.h"
 #include "desktop/shell/dsk_shell_state.h"
 #include "desktop/shell/dsk_stage_panes.h"
@@ -52,6 +53,18 @@ DskContactListInputs dskStageContactInputs(DskDesktopShellState &state)
         if (cards)
             cards->messagePerson(person);
     };
+    if (auto openTags = board.openContactTags) {
+        inputs.onOpenContactTags = [openTags, cards](QWidget *from) {
+            // A tag member opens on the stage: the pages over the shell go so that it shows.
+            QPointer<QWidget> shell(from);
+            openTags(from, [cards, shell](const DskPerson &person) {
+                if (shell)
+                    dskCloseFramedPagesAbove(shell);
+                if (cards)
+                    cards->presentStagePerson(person);
+            });
+        };
+    }
     return inputs;
 }
 

@@ -93,13 +93,21 @@ bool WinDesktopPageFrame::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void WinDesktopPageFrame::setFillsHeight(bool fills)
+{
+    fillsHeight_ = fills;
+    placeChild();
+}
+
 void WinDesktopPageFrame::placeChild()
 {
     if (!box_)
         return;
     box_->setGeometry(rect());
     const int width = int(winDesktopPageChildRect(size(), 0).width());
-    const int height = child_->hasHeightForWidth() ? child_->heightForWidth(width) : child_->sizeHint().height();
+    const int height = fillsHeight_                  ? this->height()
+                       : child_->hasHeightForWidth() ? child_->heightForWidth(width)
+                                                     : child_->sizeHint().height();
     const QRectF place = winDesktopPageChildRect(size(), height);
     child_->setGeometry(place.toRect());
 }

@@ -29,6 +29,9 @@ public:
                         QWidget *parent = nullptr);
 
     bool framed() const { return box_ != nullptr; }
+    // A full page (a list with its own scrolling) takes the box's whole height instead of
+    // following its content.
+    void setFillsHeight(bool fills);
     QWidget *child() const { return child_; }
     QSize sizeHint() const override;
 
@@ -41,6 +44,7 @@ private:
 
     QWidget *child_;
     QWidget *box_ = nullptr;
+    bool fillsHeight_ = false;
 };
 
 } // namespace orvane

@@ -51,6 +51,12 @@ QCoro::Task<void> dskPersonTagsFlow(QPointer<QWidget> anchor, QPointer<DskPerson
 {
     if (!anchor || !state)
         co_return;
+    // With the server's tags the user chooses among them; without, the line stays on the card.
+    if (state->actions().editTags) {
+        auto choosing = state->chooseTags(anchor);
+        co_await choosing;
+        co_return;
+    }
     auto asked = showDskCardLine(anchor, QStringLiteral("分组标签"), state->person().tags.trimmed());
     const std::optional<QString> typed = co_await asked;
     if (typed && state)

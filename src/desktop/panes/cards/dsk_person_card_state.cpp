@@ -1,5 +1,7 @@
 #include "desktop/panes/cards/dsk_person_card_state.h"
 
+#include "core/transport/core_failures.h"
+
 #include <QPointer>
 
 namespace orvane {
@@ -69,6 +71,36 @@ QCoro::Task<void> DskPersonCardState::editRemark(QString typed)
         co_return;
     }
     self->person_.remark = *stored;
+    Q_EMIT self->changed();
+}
+
+QCoro::Task<void> DskPersonCardState::chooseTags(QWidget *from)
+{
+    if (!actions_.editTags || choosingTags_)
+        co_return;
+    auto edit = actions_.editTags;
+    const int generation = generation_;
+    QPointer<DskPersonCardState> self(this);
+    choosingTags_ = true;
+    std::optional<QString> names;
+    std::exception_ptr failure;
+    try {
+        auto choosing = edit(from, person_);
+        names = co_await choosing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    self->choosingTags_ = false;
+    if (self->generation_ != generation)
+        co_return;
+    if (failure) {
+        const QString text = presentError(failure).trimmed();
+        Q_EMIT self->failed(text.isEmpty() ? kTagsFailed : text);
+        co_return;
+    }
+    self->person_.tags = names->trimmed();
     Q_EMIT self->changed();
 }
 

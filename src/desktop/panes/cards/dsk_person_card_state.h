@@ -19,6 +19,7 @@ class DskPersonCardState final : public QObject
     Q_OBJECT
 public:
     static inline const QString kRemarkFailed = QStringLiteral("备注没有保存");
+    static inline const QString kTagsFailed = QStringLiteral("分组标签没有打开");
 
     explicit DskPersonCardState(QObject *parent = nullptr);
 
@@ -36,7 +37,13 @@ public:
     // The remark typed in the line dialog: trimmed, saved through saveRemark when there is one
     // (a failure is reported through failed()), else kept on this card only.
     QCoro::Task<void> editRemark(QString typed);
+    // The tags line typed in the line dialog, kept on this card only (without editTags).
     void editTags(const QString &typed);
+    // Chooses the person's tags through editTags over the window of `from`; the card then
+    // shows the names of the person's visible tags. A failure is reported through failed().
+    // Nothing while a choice runs.
+    QCoro::Task<void> chooseTags(QWidget *from);
+    bool choosingTags() const { return choosingTags_; }
 
 Q_SIGNALS:
     void changed();
@@ -50,6 +57,7 @@ private:
     DskPersonCardActions actions_;
     DskCardChatState chat_;
     int generation_ = 0;
+    bool choosingTags_ = false;
 };
 
 } // namespace orvane

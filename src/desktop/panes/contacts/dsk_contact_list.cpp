@@ -137,6 +137,12 @@ DskContactList::DskContactList(const SkinPalette &palette, DskContactListInputs 
             inputs_.onOpenNewFriends();
     });
     column->addWidget(entry_);
+    tagsEntry_ = new DskContactTagsEntry(palette);
+    tagsEntry_->setOnClick([this] {
+        if (auto open = inputs_.onOpenContactTags)
+            open(this);
+    });
+    column->addWidget(tagsEntry_);
 
     auto *bodyHost = new QWidget;
     body_ = new QStackedLayout(bodyHost);
@@ -169,6 +175,7 @@ void DskContactList::setInputs(DskContactListInputs inputs)
 void DskContactList::render()
 {
     entry_->setPending(inputs_.pending);
+    tagsEntry_->setVisible(bool(inputs_.onOpenContactTags));
     switch (dskContactBody(inputs_.loading, sections_)) {
     case DskContactBody::loading:
         body_->setCurrentWidget(loading_);

@@ -13,6 +13,7 @@ class QStackedLayout;
 namespace orvane {
 
 class DskContactIndexBar;
+class DskContactTagsEntry;
 class DskNewFriendsEntry;
 struct SkinPalette;
 
@@ -43,8 +44,8 @@ private:
     QPointer<QMenu> menu_;
 };
 
-// The list column of the contacts pane: the "新的朋友" entry with the pending count, then the
-// friends in letter sections with an index bar on the right. The shell hands it fresh inputs
+// The list column of the contacts pane: the "新的朋友" entry with the pending count, the
+// "分组标签" entry, then the friends in letter sections with an index bar on the right. The shell hands it fresh inputs
 // on every rebuild; it keeps only its scroll position.
 class DskContactList final : public QWidget
 {
@@ -57,6 +58,7 @@ public:
     const QList<DskContactSection> &sections() const { return sections_; }
 
     DskNewFriendsEntry *newFriends() const { return entry_; }
+    DskContactTagsEntry *contactTags() const { return tagsEntry_; }
     DskContactListView *list() const { return list_; }
     DskContactIndexBar *indexBar() const { return index_; }
     // Scrolls to the header of the letter's section, capped at the end; nothing before the list
@@ -75,6 +77,7 @@ private:
     DskContactListInputs inputs_;
     QList<DskContactSection> sections_;
     DskNewFriendsEntry *entry_;
+    DskContactTagsEntry *tagsEntry_;
     QStackedLayout *body_;
     QLabel *loading_;
     QLabel *empty_;

@@ -3,6 +3,7 @@
 #include "desktop/panes/contacts/dsk_contact_list_sections.h"
 
 #include <QAbstractListModel>
+#include <QWidget>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -18,6 +19,8 @@ struct DskContactListInputs
     std::function<void(const DskPerson &person)> onOpen;
     std::function<void(const DskPerson &person)> onMessage;
     std::function<void()> onOpenNewFriends;
+    // Opens the contact tags over the window of `from`; none hides the "分组标签" entry.
+    std::function<void(QWidget *from)> onOpenContactTags;
     int pending = 0;      // unread pending friend requests
     bool loading = false; // the first load runs and no friend is known yet
     QString emptyText;

@@ -45,6 +45,28 @@ void paintDskNewFriendsIcon(QPainter &painter, const QRectF &box)
     painter.restore();
 }
 
+// The tags entry's icon: a white tag with its hole on a blue tile.
+void paintDskContactTagsIcon(QPainter &painter, const QRectF &box)
+{
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(0xFF2782D7));
+    painter.drawRoundedRect(box, 6, 6);
+    const double u = box.width() / 40;
+    QPainterPath tag;
+    tag.moveTo(box.left() + 10 * u, box.top() + 11 * u);
+    tag.lineTo(box.left() + 21 * u, box.top() + 11 * u);
+    tag.lineTo(box.left() + 31 * u, box.top() + 21 * u);
+    tag.lineTo(box.left() + 21 * u, box.top() + 31 * u);
+    tag.lineTo(box.left() + 10 * u, box.top() + 20 * u);
+    tag.closeSubpath();
+    tag.addEllipse(QPointF(box.left() + 15 * u, box.top() + 16 * u), 2.2 * u, 2.2 * u);
+    tag.setFillRule(Qt::OddEvenFill);
+    painter.setBrush(Qt::white);
+    painter.drawPath(tag);
+    painter.restore();
+}
+
 // One letter of the index bar.
 class DskContactIndexCell final : public QWidget
 {
@@ -151,6 +173,35 @@ void DskNewFriendsEntry::paintEvent(QPaintEvent *)
 }
 
 void DskNewFriendsEntry::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick_)
+        onClick_();
+}
+
+DskContactTagsEntry::DskContactTagsEntry(const SkinPalette &palette, QWidget *parent)
+    : QWidget(parent), palette_(&palette)
+{
+    setObjectName(QStringLiteral("dsk-contact-tags"));
+    setAccessibleName(QStringLiteral("分组标签"));
+    setFixedHeight(kDskContactRowHeight);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void DskContactTagsEntry::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), palette_->pageBg);
+    const QRectF icon(12, (height() - 40) / 2.0, 40, 40);
+    paintDskContactTagsIcon(painter, icon);
+    painter.setFont(dskContactPartFont(14));
+    painter.setPen(palette_->textPrimary);
+    painter.drawText(QRectF(icon.right() + 10, 0, qMax(0.0, width() - 16 - icon.right() - 10), height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("分组标签"));
+    painter.fillRect(QRectF(0, height() - 1, width(), 1), palette_->divider);
+}
+
+void DskContactTagsEntry::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick_)
         onClick_();

@@ -47,6 +47,23 @@ private:
     std::function<void()> onClick_;
 };
 
+// The fixed "分组标签" entry under the new-friends entry, 58 high; a click anywhere on it opens
+// the contact tags.
+class DskContactTagsEntry final : public QWidget
+{
+public:
+    DskContactTagsEntry(const SkinPalette &palette, QWidget *parent = nullptr);
+    void setOnClick(std::function<void()> onClick) { onClick_ = std::move(onClick); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    const SkinPalette *palette_;
+    std::function<void()> onClick_;
+};
+
 // The letter index over the list's right edge: one 18 by 16 cell per section.
 class DskContactIndexBar final : public QWidget
 {

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/records/auth_records.h"
+#include "core/records/contact_tag.h"
+#include "core/records/friend_records.h"
+#include "desktop/shell/dsk_boards_people.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace orvane {
+
+class CoreClient;
+
+// The names of the tags a person card shows: trimmed, joined by "、"; empty for none.
+QString dskContactTagNames(const QList<ContactTag> &tags);
+
+// The person a tag member's row opens: the account, the shown name and the face.
+DskPerson dskTagMemberPerson(const FriendInfo &member, const std::function<std::optional<QString>(
+                                                           const std::optional<QString> &path)> &face);
+
+// Pushes the contact tags page over the window of `from` for the session; a member's row
+// opens the person through openPerson. `face` makes an avatar path an address.
+void dskOpenContactTags(QWidget *from, std::shared_ptr<CoreClient> core, SessionInfo session,
+                        std::function<void(const DskPerson &person)> openPerson,
+                        std::function<std::optional<QString>(const std::optional<QString> &path)> face);
+
+// Reads the person's tags, opens the tag choice over the window of `from` with the ids of the
+// visible ones, saves the choice with the friend's tags call and gives the names of the
+// visible tags afterwards. Fails when the person has no account or the read fails.
+QCoro::Task<QString> dskEditPersonTags(QPointer<QWidget> from, std::shared_ptr<CoreClient> core, SessionInfo session,
+                                       DskPerson person);
+
+} // namespace orvane

@@ -1,0 +1,110 @@
+#include "friends/contact_tag_assign_state.h"
+
+#include "core/api/core_client.h"
+#include "friends/friend_failure_text.h"
+
+#include <QPointer>
+
+namespace orvane {
+
+ContactTagAssignState::ContactTagAssignState(std::shared_ptr<CoreClient> client, SessionInfo session,
+                                             QList<qint64> selected, ContactTagAssignSave save, QObject *parent)
+    : QObject(parent), client_(std::move(client)), session_(std::move(session)),
+      selected_(selected.cbegin(), selected.cend()), save_(std::move(save))
+{
+}
+
+QCoro::Task<void> ContactTagAssignState::load()
+{
+    QPointer<ContactTagAssignState> self(this);
+    loading_ = true;
+    error_.reset();
+    Q_EMIT changed();
+    const std::shared_ptr<CoreClient> client = client_;
+    const QString token = session_.token;
+    QList<ContactTag> tags;
+    std::exception_ptr failure;
+    try {
+        tags = visibleContactTags(co_await client->contactTagsList(token));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        self->error_ = friendFailureText(failure, kLoadFailed);
+    } else {
+        QSet<qint64> listed;
+        for (const ContactTag &tag : std::as_const(tags))
+            listed.insert(tag.id);
+        self->selected_.intersect(listed);
+        self->tags_ = std::move(tags);
+        self->loaded_ = true;
+    }
+    self->loading_ = false;
+    Q_EMIT self->changed();
+}
+
+void ContactTagAssignState::toggle(qint64 tagId)
+{
+    if (saving_)
+        return;
+    if (!selected_.remove(tagId))
+        selected_.insert(tagId);
+    Q_EMIT changed();
+}
+
+QCoro::Task<ContactTag> ContactTagAssignState::create(QString name)
+{
+    const std::shared_ptr<CoreClient> client = client_;
+    const QString token = session_.token;
+    co_return co_await client->contactTagCreate(token, name);
+}
+
+bool ContactTagAssignState::takeCreated(const ContactTag &tag)
+{
+    if (tag.id <= 0 || isReservedContactTagName(tag.name))
+        return false;
+    tags_.append(tag);
+    selected_.insert(tag.id);
+    Q_EMIT changed();
+    return true;
+}
+
+QList<qint64> ContactTagAssignState::chosenIds() const
+{
+    QList<qint64> ids;
+    for (const ContactTag &tag : tags_) {
+        if (selected_.contains(tag.id) && !ids.contains(tag.id))
+            ids.append(tag.id);
+    }
+    return ids;
+}
+
+QCoro::Task<bool> ContactTagAssignState::save()
+{
+    if (!canSave() || !save_)
+        co_return false;
+    QPointer<ContactTagAssignState> self(this);
+    saving_ = true;
+    error_.reset();
+    Q_EMIT changed();
+    // The frame keeps the action: the page may go while it runs.
+    const ContactTagAssignSave save = save_;
+    std::exception_ptr failure;
+    try {
+        co_await save(chosenIds());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    if (!failure)
+        co_return true;
+    self->saving_ = false;
+    self->error_ = friendFailureText(failure, kSaveFailed);
+    Q_EMIT self->changed();
+    co_return false;
+}
+
+} // namespace orvane

@@ -1,0 +1,249 @@
+#include "friends/contact_tag_detail_page.h"
+
+#include "core/transport/errors.h"
+#include "friends/contact_tag_detail_state.h"
+#include "friends/friend_faces.h"
+#include "friends/friend_page_kit.h"
+#include "friends/friend_picker_page.h"
+#include "friends/tag_name_dialog.h"
+#include "ui/kit/avatar.h"
+#include "ui/kit/ovix_button.h"
+#include "ui/kit/twin_shower.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace orvane {
+namespace {
+
+QCoro::Task<ContactTag> contactTagDetailGone()
+{
+    throw StateError(QStringLiteral("分组标签页已关闭"));
+    co_return ContactTag{};
+}
+
+// The three dots of the title bar's menu button.
+class TagDetailMenuButton final : public QAbstractButton
+{
+public:
+    explicit TagDetailMenuButton(QColor colour) : colour_(std::move(colour))
+    {
+        setObjectName(QStringLiteral("tagDetail-menu"));
+        setToolTip(QStringLiteral("更多"));
+        setAccessibleName(QStringLiteral("更多"));
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(40, 40);
+    }
+    QSize sizeHint() const override { return {40, 40}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour_);
+        const QPointF c = QRectF(rect()).center();
+        for (int i = -1; i <= 1; ++i)
+            painter.drawEllipse(QPointF(c.x() + i * 6, c.y()), 2, 2);
+    }
+
+private:
+    QColor colour_;
+};
+
+QCoro::Task<bool> tagDetailConfirmDelete(QWidget *anchor, OvixTheme theme)
+{
+    TwinShower::Builder builder = [theme](TwinShowerRoute &route) {
+        TwinShowerSpec spec;
+        spec.title = QStringLiteral("删除分组标签");
+        spec.showClose = true;
+        QLabel *text = friendLabel(theme, QStringLiteral("仅删除分组，不影响好友关系"), 14, theme.colours().textSecondary,
+                                   QStringLiteral("tagDetail-delete-text"));
+        text->setWordWrap(true);
+        spec.content = text;
+        QPointer<TwinShowerRoute> sheet(&route);
+        OvixButton *no = friendTextButton(theme, QStringLiteral("取消"), QStringLiteral("tagDetail-delete-cancel"),
+                                          theme.colours().textSecondary);
+        no->setAction([sheet] {
+            if (sheet)
+                sheet->pop(QVariant(false));
+        });
+        OvixButton *yes = friendTextButton(theme, QStringLiteral("删除"), QStringLiteral("tagDetail-delete-confirm"),
+                                           theme.colours().danger);
+        yes->setAction([sheet] {
+            if (sheet)
+                sheet->pop(QVariant(true));
+        });
+        spec.actions = {no, yes};
+        return spec;
+    };
+    const QVariant answer = co_await TwinShower::show(anchor, theme, std::move(builder));
+    co_return answer.isValid() && answer.toBool();
+}
+
+} // namespace
+
+ContactTagDetailPage::ContactTagDetailPage(FriendScreens screens, ContactTag tag, QWidget *parent)
+    : OvixScaffold(screens.theme, parent), screens_(std::move(screens))
+{
+    setObjectName(QStringLiteral("contactTagDetailPage"));
+    state_ = new ContactTagDetailState(screens_.client, screens_.session, tag, screens_.collation, this);
+    bar_ = new FriendPageBar(screens_.theme, tag.name, QStringLiteral("tagDetail-title"));
+    auto *more = new TagDetailMenuButton(screens_.theme.topBar.foreground);
+    connect(more, &QAbstractButton::clicked, this, [this] { openMenu(); });
+    bar_->setTrailing(more);
+    setAppBar(bar_);
+    auto *body = new QWidget;
+    body_ = new QStackedLayout(body);
+    loading_ = friendLoadingView(screens_.theme);
+    list_ = new FriendListBody;
+    body_->addWidget(loading_);
+    body_->addWidget(list_);
+    setBody(body);
+    connect(state_, &ContactTagDetailState::changed, this, [this] { render(); });
+    connect(state_, &ContactTagDetailState::snack, this,
+            [this](const QString &text) { showFriendSnack(this, text, screens_.theme); });
+    render();
+    state_->load();
+}
+
+ContactTagDetailPage::~ContactTagDetailPage() = default;
+
+void ContactTagDetailPage::render()
+{
+    bar_->setTitle(state_->tag().name);
+    if (state_->loading()) {
+        body_->setCurrentWidget(loading_);
+        return;
+    }
+    body_->setCurrentWidget(list_);
+    const OvixTheme &theme = screens_.theme;
+    const SkinPalette &colours = theme.colours();
+    const bool known = state_->membersKnown();
+    const bool busy = state_->busy();
+    list_->refill([&](QVBoxLayout *column) {
+        if (known) {
+            auto *add = new FriendTapRow(theme, QStringLiteral("tagDetail-add"), 52);
+            add->setAccessibleName(QStringLiteral("添加成员"));
+            add->line()->addWidget(friendAddMark(theme));
+            add->line()->addWidget(friendLabel(theme, QStringLiteral("添加成员"), 15, colours.accentText), 1);
+            add->setAction([this] { addMembers(); });
+            add->setEnabled(!busy);
+            column->addWidget(add);
+        }
+        if (const std::optional<QString> &error = state_->error()) {
+            QLabel *text = friendLabel(theme, *error, 14, QColor::fromRgba(kFriendErrorColour),
+                                       QStringLiteral("tagDetail-error"));
+            text->setWordWrap(true);
+            text->setContentsMargins(16, 16, 16, 8);
+            column->addWidget(text);
+        }
+        if (state_->members().isEmpty()) {
+            QLabel *empty = friendLabel(theme, QStringLiteral("还没有成员"), 14, colours.textHint,
+                                        QStringLiteral("tagDetail-empty"));
+            empty->setAlignment(Qt::AlignCenter);
+            empty->setContentsMargins(16, 32, 16, 0);
+            column->addWidget(empty);
+        }
+        for (const FriendInfo &member : state_->members()) {
+            auto *row = new FriendTapRow(theme, QStringLiteral("tagMember-") + member.accid, 64);
+            const QString name = member.displayName();
+            row->setAccessibleName(name);
+            const std::optional<QString> face = screens_.client ? friendFaceUrl(*screens_.client, member) : std::nullopt;
+            row->line()->addWidget(friendAvatar(theme, 40, name, face, screens_.faces));
+            QLabel *label = friendLabel(theme, name, 15, colours.textPrimary);
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            row->line()->addWidget(label, 1);
+            if (known) {
+                OvixButton *remove = friendTextButton(theme, QStringLiteral("移除"),
+                                                      QStringLiteral("tagMember-remove-") + member.accid,
+                                                      colours.danger);
+                remove->setAction([this, accid = member.accid] { state_->removeMember(accid); });
+                remove->setEnabled(!busy);
+                row->line()->addWidget(remove);
+            }
+            if (screens_.openPerson) {
+                row->setAction([open = screens_.openPerson, member] { open(member); });
+            }
+            column->addWidget(row);
+        }
+    });
+}
+
+void ContactTagDetailPage::openMenu()
+{
+    if (menu_)
+        menu_->close();
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("tagDetail-menu-list"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setStyleSheet(QStringLiteral("QMenu{background:#FFFFFF;color:#191919;border:1px solid #E6E6E6;padding:0}"
+                                       "QMenu::item{min-height:48px;padding:0 28px;font-size:14px}"
+                                       "QMenu::item:selected{background:#F2F2F2}"));
+    QAction *renameItem = menu->addAction(QStringLiteral("重命名"));
+    renameItem->setObjectName(QStringLiteral("tagDetail-rename"));
+    renameItem->setData(QStringLiteral("rename"));
+    QAction *deleteItem = menu->addAction(QStringLiteral("删除"));
+    deleteItem->setObjectName(QStringLiteral("tagDetail-delete"));
+    deleteItem->setData(QStringLiteral("delete"));
+    // The page may be gone when the menu closes: the menu is its child and goes with it.
+    connect(renameItem, &QAction::triggered, this, [this] { rename(); });
+    connect(deleteItem, &QAction::triggered, this, [this] { deleteTag(); });
+    menu_ = menu;
+    QWidget *anchor = bar_;
+    menu->popup(anchor->mapToGlobal(QPoint(anchor->width() - menu->sizeHint().width() - 8, anchor->height())));
+}
+
+QCoro::Task<void> ContactTagDetailPage::addMembers()
+{
+    if (!state_->canChangeMembers())
+        co_return;
+    QPointer<ContactTagDetailPage> self(this);
+    FriendPickerArgs args;
+    args.client = screens_.client;
+    args.session = screens_.session;
+    args.excluded = state_->memberIds();
+    args.collation = screens_.collation;
+    args.title = QStringLiteral("添加成员");
+    args.singlePick = false;
+    auto *picker = new FriendPickerPage(std::move(args), screens_.theme, screens_.faces);
+    const QVariant result = co_await pushFriendPage(screens_, this, picker, QStringLiteral("friendPicker"));
+    if (!self)
+        co_return;
+    const QList<FriendInfo> picked = result.value<QList<FriendInfo>>();
+    if (!picked.isEmpty())
+        co_await self->state_->addMembers(picked);
+}
+
+QCoro::Task<void> ContactTagDetailPage::rename()
+{
+    QPointer<ContactTagDetailPage> self(this);
+    QPointer<ContactTagDetailState> state(state_);
+    ContactTagSubmit submit = [state](QString name) {
+        return state ? state->rename(std::move(name)) : contactTagDetailGone();
+    };
+    const std::optional<ContactTag> tag =
+        co_await showContactTagNameDialog(this, screens_.theme, QStringLiteral("重命名"), QStringLiteral("保存"),
+                                          std::move(submit), state_->tag().name);
+    if (tag && self)
+        self->state_->takeRenamed(*tag);
+}
+
+QCoro::Task<void> ContactTagDetailPage::deleteTag()
+{
+    QPointer<ContactTagDetailPage> self(this);
+    const bool yes = co_await tagDetailConfirmDelete(this, screens_.theme);
+    if (!yes || !self)
+        co_return;
+    const bool deleted = co_await self->state_->deleteTag();
+    if (deleted && self)
+        closeFriendPage(self);
+}
+
+} // namespace orvane

@@ -1,0 +1,58 @@
+#include "friends/contact_tags_state.h"
+
+#include "core/api/core_client.h"
+#include "friends/friend_failure_text.h"
+
+#include <QPointer>
+
+namespace orvane {
+
+ContactTagsState::ContactTagsState(std::shared_ptr<CoreClient> client, SessionInfo session, QObject *parent)
+    : QObject(parent), client_(std::move(client)), session_(std::move(session))
+{
+}
+
+QCoro::Task<void> ContactTagsState::load()
+{
+    QPointer<ContactTagsState> self(this);
+    const quint64 generation = ++generation_;
+    loading_ = true;
+    error_.reset();
+    Q_EMIT changed();
+    // The frame keeps the client: the page may go while the call runs.
+    const std::shared_ptr<CoreClient> client = client_;
+    const QString token = session_.token;
+    QList<ContactTag> tags;
+    std::exception_ptr failure;
+    try {
+        tags = visibleContactTags(co_await client->contactTagsList(token));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || self->generation_ != generation)
+        co_return;
+    if (failure)
+        self->error_ = friendFailureText(failure, kLoadFailed);
+    else
+        self->tags_ = std::move(tags);
+    self->loading_ = false;
+    Q_EMIT self->changed();
+}
+
+QCoro::Task<ContactTag> ContactTagsState::create(QString name)
+{
+    const std::shared_ptr<CoreClient> client = client_;
+    const QString token = session_.token;
+    co_return co_await client->contactTagCreate(token, name);
+}
+
+bool ContactTagsState::takeCreated(const ContactTag &tag)
+{
+    if (tag.id <= 0 || isReservedContactTagName(tag.name))
+        return false;
+    tags_.append(tag);
+    Q_EMIT changed();
+    return true;
+}
+
+} // namespace orvane

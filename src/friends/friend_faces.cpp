@@ -1,0 +1,18 @@
+#include "friends/friend_faces.h"
+
+#include "core/api/core_client.h"
+#include "core/records/friend_records.h"
+#include "media/avatar_tiers.h"
+
+namespace orvane {
+
+std::optional<QString> friendFaceUrl(const CoreClient &client, const FriendInfo &person)
+{
+    const std::optional<QString> display = avatarUrlFor(person.avatarUrl, AvatarSize::Display);
+    if (!display || display->trimmed().isEmpty())
+        return std::nullopt;
+    const QString absolute = client.absoluteUrl(*display);
+    return absolute.isEmpty() ? std::nullopt : std::optional<QString>(absolute);
+}
+
+} // namespace orvane

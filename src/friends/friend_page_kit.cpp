@@ -1,0 +1,283 @@
+#include "friends/friend_page_kit.h"
+
+#include "friends/friend_faces.h"
+#include "ui/kit/app_bar_scroll_slots.h"
+#include "ui/kit/avatar.h"
+#include "ui/kit/ovix_button.h"
+#include "ui/kit/ovix_loading.h"
+
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace orvane {
+namespace {
+
+constexpr int kFriendBarSlot = 56;
+
+QFont friendFont(const OvixTheme &theme, int pixelSize)
+{
+    QFont font = theme.font(OvixTextRole::bodyMedium);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+// A "+" in the accent colour, 24 square.
+class FriendAddMark final : public QWidget
+{
+public:
+    explicit FriendAddMark(QColor colour) : colour_(std::move(colour)) { setFixedSize(24, 24); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(QPen(colour_, 2, Qt::SolidLine, Qt::RoundCap));
+        const QPointF c = QRectF(rect()).center();
+        painter.drawLine(QPointF(c.x() - 7, c.y()), QPointF(c.x() + 7, c.y()));
+        painter.drawLine(QPointF(c.x(), c.y() - 7), QPointF(c.x(), c.y() + 7));
+    }
+
+private:
+    QColor colour_;
+};
+
+} // namespace
+
+FriendPageBar::FriendPageBar(const OvixTheme &theme, const QString &title, const QString &titleKey, QWidget *parent)
+    : QWidget(parent), bar_(theme.topBar)
+{
+    setObjectName(QStringLiteral("page-top-bar"));
+    setFixedHeight(bar_.height);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QPalette colours = palette();
+    colours.setColor(QPalette::ButtonText, bar_.foreground);
+    colours.setColor(QPalette::WindowText, bar_.foreground);
+    setPalette(colours);
+    title_ = new QLabel(this);
+    title_->setObjectName(titleKey.isEmpty() ? QStringLiteral("page-title") : titleKey);
+    title_->setTextFormat(Qt::PlainText);
+    title_->setAlignment(Qt::AlignCenter);
+    title_->setFont(theme.font(OvixTextRole::titleMedium));
+    setTitle(title);
+}
+
+void FriendPageBar::setTitle(const QString &title)
+{
+    title_->setText(title);
+    title_->setAccessibleName(title);
+    setAccessibleName(title);
+}
+
+QString FriendPageBar::title() const
+{
+    return title_->text();
+}
+
+void FriendPageBar::setTrailing(QWidget *trailing)
+{
+    if (trailing_ && trailing_ != trailing)
+        trailing_->deleteLater();
+    trailing_ = trailing;
+    if (trailing) {
+        trailing->setParent(this);
+        trailing->show();
+    }
+    place();
+}
+
+QSize FriendPageBar::sizeHint() const
+{
+    return {title_->sizeHint().width() + 2 * kFriendBarSlot * 2, bar_.height};
+}
+
+void FriendPageBar::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), bar_.background);
+}
+
+void FriendPageBar::resizeEvent(QResizeEvent *)
+{
+    place();
+}
+
+void FriendPageBar::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A bar built before its page was pushed learns now whether there is a page beneath.
+    if (!back_ && appBarHasPageToReturnTo(this)) {
+        back_ = new AppBarBackButton(this);
+        back_->show();
+        place();
+    }
+}
+
+void FriendPageBar::place()
+{
+    const int trailingWidth = trailing_ ? qMin(trailing_->sizeHint().width(), width() / 3) : 0;
+    const int side = qMax(kFriendBarSlot, trailingWidth + 8);
+    if (back_)
+        back_->move(8, (height() - back_->height()) / 2);
+    if (trailing_) {
+        const QSize hint(trailingWidth, qMin(trailing_->sizeHint().height(), height()));
+        trailing_->setGeometry(QRect(QPoint(width() - 8 - hint.width(), (height() - hint.height()) / 2), hint));
+    }
+    // Centred on the bar, clear of the controls on either side.
+    title_->setGeometry(side, 0, qMax(0, width() - 2 * side), height());
+}
+
+FriendTapRow::FriendTapRow(const OvixTheme &theme, const QString &key, int height, QWidget *parent)
+    : QWidget(parent), divider_(theme.divider), hover_(theme.colours().softFill)
+{
+    setObjectName(key);
+    setFixedHeight(height);
+    setAttribute(Qt::WA_Hover);
+    line_ = new QHBoxLayout(this);
+    line_->setContentsMargins(16, 0, 16, 0);
+    line_->setSpacing(12);
+}
+
+void FriendTapRow::setAction(std::function<void()> action)
+{
+    action_ = std::move(action);
+    setCursor(action_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    update();
+}
+
+void FriendTapRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (hovered_ && action_ && isEnabled())
+        painter.fillRect(rect(), hover_);
+    painter.fillRect(QRect(16, height() - 1, width() - 16, 1), divider_);
+}
+
+void FriendTapRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()) || !action_)
+        return;
+    // The action may rebuild the list this row belongs to: it runs from a copy.
+    auto action = action_;
+    action();
+}
+
+void FriendTapRow::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    hovered_ = true;
+    update();
+}
+
+void FriendTapRow::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    hovered_ = false;
+    update();
+}
+
+FriendListBody::FriendListBody(QWidget *parent) : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea;
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    column->addWidget(scroll_);
+}
+
+void FriendListBody::refill(const std::function<void(QVBoxLayout *column)> &fill)
+{
+    const int at = scroll_->verticalScrollBar()->value();
+    // A click inside the old list may be what asked for the new one: it goes after that event.
+    if (QWidget *old = scroll_->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    content_ = new QWidget;
+    content_->setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(content_);
+    column->setContentsMargins(0, 0, 0, 16);
+    column->setSpacing(0);
+    fill(column);
+    column->addStretch(1);
+    scroll_->setWidget(content_);
+    content_->show();
+    scroll_->verticalScrollBar()->setValue(at);
+}
+
+QLabel *friendLabel(const OvixTheme &theme, const QString &text, int pixelSize, const QColor &colour,
+                    const QString &key)
+{
+    auto *label = new QLabel(text);
+    if (!key.isEmpty())
+        label->setObjectName(key);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(friendFont(theme, pixelSize));
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, colour);
+    label->setPalette(colours);
+    label->setAccessibleName(text);
+    return label;
+}
+
+QWidget *friendLoadingView(const OvixTheme &theme)
+{
+    auto *host = new QWidget;
+    host->setObjectName(QStringLiteral("friends-loading"));
+    auto *column = new QVBoxLayout(host);
+    column->addStretch(1);
+    column->addWidget(new OvixLoading(theme.colours(), OvixLoadingSize::large), 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return host;
+}
+
+OvixButton *friendTextButton(const OvixTheme &theme, const QString &text, const QString &key,
+                             std::optional<QColor> colour)
+{
+    OvixButtonLook look{OvixButtonVariant::text};
+    look.foreground = colour.value_or(theme.colours().accentText);
+    auto *button = new OvixButton(theme, text, look);
+    button->setKey(key);
+    button->setAccessibleName(text);
+    return button;
+}
+
+OvixAvatar *friendAvatar(const OvixTheme &theme, int size, const QString &name, const std::optional<QString> &url,
+                         FriendFaces *faces)
+{
+    AvatarSpec spec;
+    spec.size = size;
+    spec.name = name;
+    spec.imageUrl = url;
+    auto *avatar = new OvixAvatar(theme, spec);
+    if (!url || !faces)
+        return avatar;
+    if (const std::optional<QPixmap> picture = faces->picture(*url)) {
+        avatar->setPicture(*picture);
+        return avatar;
+    }
+    QPointer<OvixAvatar> held(avatar);
+    QObject::connect(faces, &FriendFaces::arrived, avatar, [held, faces = QPointer<FriendFaces>(faces),
+                                                            want = *url](const QString &arrived) {
+        if (!held || !faces || arrived != want)
+            return;
+        if (const std::optional<QPixmap> picture = faces->picture(want))
+            held->setPicture(*picture);
+    });
+    return avatar;
+}
+
+QWidget *friendAddMark(const OvixTheme &theme)
+{
+    return new FriendAddMark(theme.colours().accentText);
+}
+
+} // namespace orvane

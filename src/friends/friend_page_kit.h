@@ -1,0 +1,113 @@
+#pragma once
+
+#include "ui/theme/ovix_theme.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QHBoxLayout;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace orvane {
+
+class AppBarBackButton;
+class FriendFaces;
+class OvixAvatar;
+class OvixButton;
+
+// The top bar of the friends pages: the back control when there is a page to return to, the
+// centred title and a trailing control.
+class FriendPageBar final : public QWidget
+{
+public:
+    FriendPageBar(const OvixTheme &theme, const QString &title, const QString &titleKey = {},
+                  QWidget *parent = nullptr);
+
+    void setTitle(const QString &title);
+    QString title() const;
+    QLabel *titleLabel() const { return title_; }
+    // The bar takes the control; the same control again only places it anew (its size changed).
+    void setTrailing(QWidget *trailing);
+    AppBarBackButton *backButton() const { return back_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void place();
+
+    OvixTopBarTheme bar_;
+    QLabel *title_;
+    AppBarBackButton *back_ = nullptr;
+    QPointer<QWidget> trailing_;
+};
+
+// A row of a friends list that runs its action when clicked (none: it only shows), with a
+// divider under it.
+class FriendTapRow final : public QWidget
+{
+public:
+    FriendTapRow(const OvixTheme &theme, const QString &key, int height, QWidget *parent = nullptr);
+
+    QHBoxLayout *line() const { return line_; }
+    void setAction(std::function<void()> action);
+    bool hasAction() const { return bool(action_); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    QColor divider_;
+    QColor hover_;
+    QHBoxLayout *line_;
+    std::function<void()> action_;
+    bool hovered_ = false;
+};
+
+// The scrolling list of a friends page, filled anew on every change of its state.
+class FriendListBody final : public QWidget
+{
+public:
+    explicit FriendListBody(QWidget *parent = nullptr);
+
+    // Empties the list and lets `fill` add to the new one, keeping the scroll position.
+    void refill(const std::function<void(QVBoxLayout *column)> &fill);
+    QWidget *content() const { return content_; }
+    QScrollArea *scroll() const { return scroll_; }
+
+private:
+    QScrollArea *scroll_;
+    QWidget *content_ = nullptr;
+};
+
+// A plain-text label in the theme's font of that size, optionally keyed and coloured.
+QLabel *friendLabel(const OvixTheme &theme, const QString &text, int pixelSize, const QColor &colour,
+                    const QString &key = {});
+// The large loading indicator, centred.
+QWidget *friendLoadingView(const OvixTheme &theme);
+// A text button in the theme's accent (or the given colour).
+OvixButton *friendTextButton(const OvixTheme &theme, const QString &text, const QString &key,
+                             std::optional<QColor> colour = std::nullopt);
+// A face of a person, its picture from `faces` once it arrives.
+OvixAvatar *friendAvatar(const OvixTheme &theme, int size, const QString &name, const std::optional<QString> &url,
+                         FriendFaces *faces);
+// The "+" mark before the add and create rows.
+QWidget *friendAddMark(const OvixTheme &theme);
+
+// The colour of error texts on these pages.
+inline constexpr QRgb kFriendErrorColour = 0xFFFA5151;
+
+} // namespace orvane

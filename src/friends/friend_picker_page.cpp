@@ -1,0 +1,165 @@
+#include "friends/friend_picker_page.h"
+
+#include "friends/friend_faces.h"
+#include "friends/friend_page_kit.h"
+#include "friends/friend_picker_list.h"
+#include "friends/friend_screens.h"
+#include "ui/kit/ovix_button.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace orvane {
+
+FriendPickerPage::FriendPickerPage(FriendPickerArgs args, OvixTheme theme, QPointer<FriendFaces> faces, QWidget *parent)
+    : OvixScaffold(theme, parent), theme_(std::move(theme)), faces_(std::move(faces))
+{
+    setObjectName(QStringLiteral("friendPickerPage"));
+    const bool single = args.singlePick;
+    state_ = new FriendPickerState(std::move(args), this);
+    const SkinPalette &colours = theme_.colours();
+    bar_ = new FriendPageBar(theme_, state_->args().title, QStringLiteral("friendPicker-title"));
+    if (!single) {
+        confirm_ = friendTextButton(theme_, QStringLiteral("确定"), QStringLiteral("friendPicker-confirm"));
+        bar_->setTrailing(confirm_);
+    }
+    setAppBar(bar_);
+
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    search_ = new QLineEdit;
+    search_->setObjectName(QStringLiteral("friendPicker-search"));
+    search_->setPlaceholderText(QStringLiteral("搜索"));
+    search_->setAccessibleName(QStringLiteral("搜索"));
+    search_->setClearButtonEnabled(true);
+    search_->setMinimumHeight(36);
+    search_->setFont(theme_.font(OvixTextRole::bodyMedium));
+    auto *searchLine = new QWidget;
+    auto *searchBox = new QVBoxLayout(searchLine);
+    searchBox->setContentsMargins(16, 8, 16, 8);
+    searchBox->addWidget(search_);
+    column->addWidget(searchLine);
+
+    auto *stackHost = new QWidget;
+    body_ = new QStackedLayout(stackHost);
+    loading_ = friendLoadingView(theme_);
+    failed_ = new QWidget;
+    auto *failedColumn = new QVBoxLayout(failed_);
+    failedColumn->addStretch(1);
+    failedText_ = friendLabel(theme_, QString(), 14, QColor::fromRgba(kFriendErrorColour), QStringLiteral("friendPicker-error"));
+    failedText_->setAlignment(Qt::AlignCenter);
+    failedText_->setWordWrap(true);
+    failedColumn->addWidget(failedText_);
+    failedColumn->addSpacing(12);
+    OvixButton *retry = friendTextButton(theme_, QStringLiteral("重试"), QStringLiteral("friendPicker-retry"));
+    retry->setAction([this] { state_->load(); });
+    failedColumn->addWidget(retry, 0, Qt::AlignHCenter);
+    failedColumn->addStretch(1);
+    list_ = new QListView;
+    list_->setObjectName(QStringLiteral("friendPicker-list"));
+    model_ = new FriendPickerModel(list_);
+    list_->setModel(model_);
+    list_->setItemDelegate(new FriendPickerDelegate(theme_, faces_, list_));
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setUniformItemSizes(true);
+    list_->setMouseTracking(true);
+    list_->setAttribute(Qt::WA_Hover);
+    list_->setCursor(Qt::PointingHandCursor);
+    QPalette listColours = list_->palette();
+    listColours.setColor(QPalette::Base, colours.pageBg);
+    list_->setPalette(listColours);
+    empty_ = friendLabel(theme_, QString(), 14, colours.textHint, QStringLiteral("friendPicker-empty"));
+    empty_->setAlignment(Qt::AlignCenter);
+    body_->addWidget(loading_);
+    body_->addWidget(failed_);
+    body_->addWidget(list_);
+    body_->addWidget(empty_);
+    column->addWidget(stackHost, 1);
+    setBody(body);
+
+    connect(list_, &QListView::clicked, this, [this](const QModelIndex &index) {
+        clickFriend(index.data(FriendPickerModel::AccidRole).toString());
+    });
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) { state_->setSearch(text); });
+    if (faces_)
+        connect(faces_, &FriendFaces::arrived, list_->viewport(), [this] { list_->viewport()->update(); });
+    connect(state_, &FriendPickerState::changed, this, [this] { render(); });
+    render();
+    state_->load();
+}
+
+FriendPickerPage::~FriendPickerPage() = default;
+
+void FriendPickerPage::render()
+{
+    if (confirm_) {
+        const QString label = state_->confirmLabel();
+        confirm_->setText(label);
+        confirm_->setAccessibleName(label);
+        if (state_->canConfirm())
+            confirm_->setAction([this] { confirm(); });
+        else
+            confirm_->setAction(nullptr);
+        bar_->setTrailing(confirm_);
+    }
+    switch (state_->body()) {
+    case FriendPickerState::Body::loading:
+        body_->setCurrentWidget(loading_);
+        return;
+    case FriendPickerState::Body::failed:
+        failedText_->setText(state_->error().value_or(QString()));
+        failedText_->setAccessibleName(failedText_->text());
+        body_->setCurrentWidget(failed_);
+        return;
+    case FriendPickerState::Body::empty:
+        empty_->setText(state_->emptyText());
+        empty_->setAccessibleName(empty_->text());
+        body_->setCurrentWidget(empty_);
+        model_->setRows({});
+        return;
+    case FriendPickerState::Body::list:
+        break;
+    }
+    const bool checkable = !state_->args().singlePick;
+    const std::shared_ptr<CoreClient> &client = state_->args().client;
+    QList<FriendPickRowRef> rows;
+    for (const FriendInfo &person : state_->shown()) {
+        auto row = std::make_shared<FriendPickRow>();
+        row->person = person;
+        row->name = person.displayName();
+        row->face = client ? friendFaceUrl(*client, person) : std::nullopt;
+        row->checkable = checkable;
+        row->checked = checkable && state_->isSelected(person.accid);
+        rows.append(std::move(row));
+    }
+    model_->setRows(std::move(rows));
+    body_->setCurrentWidget(list_);
+}
+
+void FriendPickerPage::clickFriend(const QString &accid)
+{
+    if (closing_)
+        return;
+    if (const std::optional<QList<FriendInfo>> picked = state_->click(accid)) {
+        closing_ = true;
+        closeFriendPage(this, QVariant::fromValue(*picked));
+    }
+}
+
+void FriendPickerPage::confirm()
+{
+    if (closing_ || !state_->canConfirm())
+        return;
+    closing_ = true;
+    closeFriendPage(this, QVariant::fromValue(state_->picked()));
+}
+
+} // namespace orvane
