@@ -38,6 +38,10 @@ protected:
 
     ~LivePageFixture() override
     {
+        // A team face still being fetched would run on into the next test's time, on a client
+        // whose clock is gone by then.
+        if (page)
+            EXPECT_TRUE(spinUntil([this] { return !page->home().teamFaces().anyInFlight(); }));
         // Queued hops of finished calls run before the frames are checked for leaks.
         page.reset();
         for (int turn = 0; turn < 5; ++turn)
