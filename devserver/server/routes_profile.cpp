@@ -135,12 +135,24 @@ DevReply profileAvatar(DevContext &context, DevRequest &request)
     return DevReply::ok(data);
 }
 
+// The account a card is asked for: by its id, or by its whole e-mail address (the "账号："
+// people show each other). Addresses are kept trimmed and lower-cased and compared whole: a
+// part of an address or a pattern finds nobody.
+std::optional<DevAccount> profileCardAccount(DevContext &context, const QString &given)
+{
+    if (given.isEmpty())
+        return std::nullopt;
+    if (!given.contains(QLatin1Char('@')))
+        return context.accounts.byAccid(given);
+    return context.accounts.byEmail(given);
+}
+
 DevReply profileCard(DevContext &context, DevRequest &request)
 {
-    const QString accid = request.args.value(0).trimmed();
-    const auto account = accid.isEmpty() ? std::nullopt : context.accounts.byAccid(accid);
+    const auto account = profileCardAccount(context, request.args.value(0).trimmed());
     if (!account)
         return DevReply::fail(404, 404, QStringLiteral("用户不存在"));
+    const QString accid = account->accid;
     const QString teamId = request.queryText(QStringLiteral("source_team_id")).trimmed();
     // A card opened from a group's member list is only for that group's members.
     if (!teamId.isEmpty()

@@ -10,7 +10,7 @@ QCoro::Task<QList<FriendInfo>> loadFriendDirectory(CoreClient &client, QString t
     QString pageToken;
     for (int page = 0; page < kSearchDirectoryMaxPages; ++page) {
         ticket.ensureCurrent();
-        const FriendsPage read = co_await client.friendsList(token, kSearchDirectoryPageSize, pageToken, QString());
+        const FriendListPage read = co_await client.friendsList(token, kSearchDirectoryPageSize, pageToken, QString());
         friends += read.items;
         if (!read.hasMore || !read.nextToken || read.nextToken->isEmpty())
             break;

@@ -67,7 +67,7 @@ TEST_F(FriendEndpoints, PagesAndCursors)
 {
     server.on(QStringLiteral("GET /api/v1/friends"),
               FakeReply::ok(R"({"items":[{"accid":"a"},1],"has_more":true,"next_token":"n2"})"));
-    const FriendsPage page = runTask(client.friendsList(token, 100, QStringLiteral("n1"), QString()));
+    const FriendListPage page = runTask(client.friendsList(token, 100, QStringLiteral("n1"), QString()));
     EXPECT_EQ(server.last().rawQuery, QStringLiteral("page_token=n1&limit=100"));
     EXPECT_EQ(page.items.size(), 1);
     EXPECT_TRUE(page.hasMore);
@@ -78,7 +78,8 @@ TEST_F(FriendEndpoints, PagesAndCursors)
                                FakeReply::ok(R"({"items":[],"next_cursor":"35"})")});
     EXPECT_EQ(runTask(client.friendRequestsList(token, QStringLiteral("in"), 50, QStringLiteral("pending"))).nextCursor, 35);
     EXPECT_EQ(server.last().rawQuery, QStringLiteral("box=in&status=pending&limit=50"));
-    EXPECT_FALSE(runTask(client.friendRequestsList(token, QStringLiteral("out"), 50, QString())).nextCursor.has_value());
+    EXPECT_FALSE(runTask(client.friendRequestsList(token, QStringLiteral("out"), 50, QString(), 35)).nextCursor.has_value());
+    EXPECT_EQ(server.last().rawQuery, QStringLiteral("box=out&cursor=35&limit=50"));
 }
 
 TEST_F(FriendEndpoints, BodiesAndEncodedPaths)

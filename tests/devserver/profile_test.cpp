@@ -70,6 +70,35 @@ TEST_F(ProfileRoutesTest, CardShowsTheEmailOnlyToFriends)
     EXPECT_EQ(profileFailureStatus(client->userCard(bob.accid, alice.token, QStringLiteral("no-such-team"))), 403);
 }
 
+// The "账号：" people show each other finds the card too, but only as the whole address, and
+// the card holds no more than the one asked for by id.
+TEST_F(ProfileRoutesTest, CardByTheWholeEmailAddressShowsNoMoreThanByAccount)
+{
+    const SessionInfo carol = signedInAccount(QStringLiteral("carol@example.test"));
+    const qint64 id = runTask(client->friendRequestCreate(bob.token, {}, carol.accid)).id;
+    runTask(client->friendRequestAccept(carol.token, id));
+    runTask(client->friendSetRemark(carol.accid, bob.token, QStringLiteral("卡罗")));
+    runTask(client->friendSetStar(carol.accid, bob.token, true));
+
+    const UserCard byAddress = runTask(client->userCard(QStringLiteral("carol@example.test"), alice.token, {}));
+    EXPECT_EQ(byAddress.accid, carol.accid);
+    EXPECT_EQ(byAddress, runTask(client->userCard(carol.accid, alice.token, {})));
+    EXPECT_FALSE(byAddress.isFriend);
+    EXPECT_FALSE(byAddress.email.has_value()) << "a stranger's address is not handed back";
+    EXPECT_FALSE(byAddress.remark.has_value()) << "bob's remark is bob's";
+    EXPECT_FALSE(byAddress.starred);
+    EXPECT_EQ(runTask(client->userCard(QStringLiteral(" Carol@Example.test "), alice.token, {})).accid, carol.accid);
+
+    const UserCard asFriend = runTask(client->userCard(QStringLiteral("carol@example.test"), bob.token, {}));
+    EXPECT_TRUE(asFriend.isFriend);
+    EXPECT_EQ(asFriend.email, QStringLiteral("carol@example.test"));
+    EXPECT_EQ(asFriend.remark, QStringLiteral("卡罗"));
+
+    for (const char *partial : {"carol@example", "arol@example.test", "%@example.test", "_arol@example.test",
+                                "carol@example.test.x", "carol", "@"})
+        EXPECT_EQ(profileFailureStatus(client->userCard(QString::fromUtf8(partial), alice.token, {})), 404) << partial;
+}
+
 TEST_F(ProfileRoutesTest, LimitsAndPushSwitch)
 {
     EXPECT_EQ(runTask(client->myLimits(alice.token)).pcDays, 30);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chat/app_lifecycle.h"
+#include "core/base/app_lifecycle.h"
 #include "chat/chat_message_menu.h"
 #include "chat/rows/chat_display_slots.h"
 #include "chat/rows/chat_row_item.h"

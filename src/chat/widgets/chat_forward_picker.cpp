@@ -110,7 +110,7 @@ QCoro::Task<ChatForwardTargets> loadChatForwardTargets(std::shared_ptr<CoreClien
             QString pageToken;
             for (int page = 0; page < kForwardFriendsPages; ++page) {
                 auto reading = client->friendsList(token, kForwardFriendsPage, pageToken, QString());
-                const FriendsPage friends = co_await reading;
+                const FriendListPage friends = co_await reading;
                 for (const FriendInfo &friendInfo : friends.items) {
                     const QString accid = friendInfo.accid.trimmed();
                     if (accid.isEmpty() || accid == exclusion.accid.trimmed() || seen.contains(accid))

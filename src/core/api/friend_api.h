@@ -12,10 +12,11 @@ class FriendApi
 public:
     virtual ~FriendApi() = default;
 
-    virtual QCoro::Task<FriendsPage> friendsList(QString token, int limit, QString pageToken, QString collation) = 0;
-    // box is "in" or "out"; status filters when not empty.
-    virtual QCoro::Task<FriendRequestsPage> friendRequestsList(QString token, QString box, int limit,
-                                                               QString status) = 0;
+    virtual QCoro::Task<FriendListPage> friendsList(QString token, int limit, QString pageToken, QString collation) = 0;
+    // box is "in" or "out"; status filters when not empty; a cursor (the nextCursor of the
+    // page before) reads on after that page.
+    virtual QCoro::Task<FriendRequestsPage> friendRequestsList(QString token, QString box, int limit, QString status,
+                                                               std::optional<qint64> cursor = std::nullopt) = 0;
     virtual QCoro::Task<FriendRequestItem> friendRequestCreate(QString token, std::optional<QString> message,
                                                                QString toAccid) = 0;
     virtual QCoro::Task<FriendRequestItem> friendRequestAccept(QString token, qint64 requestId) = 0;

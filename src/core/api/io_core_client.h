@@ -55,8 +55,9 @@ public:
     QCoro::Task<CloudMessageSearch> searchCloudMessages(QString token, int limit, QString q) override;
 
     // Friends, requests and the blocklist.
-    QCoro::Task<FriendsPage> friendsList(QString token, int limit, QString pageToken, QString collation) override;
-    QCoro::Task<FriendRequestsPage> friendRequestsList(QString token, QString box, int limit, QString status) override;
+    QCoro::Task<FriendListPage> friendsList(QString token, int limit, QString pageToken, QString collation) override;
+    QCoro::Task<FriendRequestsPage> friendRequestsList(QString token, QString box, int limit, QString status,
+                                                       std::optional<qint64> cursor = std::nullopt) override;
     QCoro::Task<FriendRequestItem> friendRequestCreate(QString token, std::optional<QString> message,
                                                        QString toAccid) override;
     QCoro::Task<FriendRequestItem> friendRequestAccept(QString token, qint64 requestId) override;

@@ -26,7 +26,7 @@ BlockedContact blockedOf(const Json &item) { return BlockedContact::fromJson(ite
 
 } // namespace
 
-QCoro::Task<FriendsPage> IoCoreClient::friendsList(QString token, int limit, QString pageToken, QString collation)
+QCoro::Task<FriendListPage> IoCoreClient::friendsList(QString token, int limit, QString pageToken, QString collation)
 {
     Q_UNUSED(limit); // the server's friend pages are always 100 long
     TextPairs query;
@@ -34,14 +34,17 @@ QCoro::Task<FriendsPage> IoCoreClient::friendsList(QString token, int limit, QSt
     query.append({QStringLiteral("limit"), QStringLiteral("100")});
     addIfGiven(query, "collation", collation);
     const Json reply = co_await json(request("GET", QStringLiteral("/api/v1/friends"), token, std::nullopt, query));
-    co_return tokenPage<FriendsPage>(reply, &friendOf);
+    co_return tokenPage<FriendListPage>(reply, &friendOf);
 }
 
-QCoro::Task<FriendRequestsPage> IoCoreClient::friendRequestsList(QString token, QString box, int limit, QString status)
+QCoro::Task<FriendRequestsPage> IoCoreClient::friendRequestsList(QString token, QString box, int limit, QString status,
+                                                                 std::optional<qint64> cursor)
 {
     Q_UNUSED(limit); // request pages are always 50 long
     TextPairs query{{QStringLiteral("box"), box}};
     addIfGiven(query, "status", status);
+    if (cursor)
+        query.append({QStringLiteral("cursor"), QString::number(*cursor)});
     query.append({QStringLiteral("limit"), QStringLiteral("50")});
     const Json reply =
         co_await json(request("GET", QStringLiteral("/api/v1/friends/requests"), token, std::nullopt, query));

@@ -73,7 +73,8 @@ struct FriendMarkResult
     static FriendMarkResult fromJson(const Json &map);
 };
 
-struct FriendsPage
+// One page of the user's friends.
+struct FriendListPage
 {
     bool hasMore = false;
     QList<FriendInfo> items;

@@ -185,12 +185,12 @@ void DskFriendRequests::onPush(const FriendPush &push)
         return;
     const bool accepted = push.t == kFriendPushAccepted;
     // Accepting on the profile page claims the same key, so one acceptance tells once.
-    const QString key = accepted ? QStringLiteral("friend_accepted:") + push.fromAccid : friendPushDedupKey(push);
+    const QString key = accepted ? friendAcceptedNoticeKey(push.fromAccid) : friendPushDedupKey(push);
     if (!cursor_.claimNotice(key))
         return;
     QString title = kNoticeTitle;
     if (accepted)
-        title = QStringLiteral("对方同意");
+        title = kFriendNoticeAcceptedTitle;
     else if (push.t == kFriendPushRejected)
         title = QStringLiteral("好友申请");
     show(DskNotice{title, friendPushNoticeBody(push), DskNoticeLevel::normal});
@@ -258,6 +258,16 @@ void DskFriendRequests::dismissBanner()
 {
     banner_ = {};
     Q_EMIT changed();
+}
+
+FriendNoticeRoute DskFriendRequests::acceptedNoticeRoute()
+{
+    QPointer<DskFriendRequests> self(this);
+    return FriendNoticeRoute{[self](const QString &key) { return self && self->cursor_.claimNotice(key); },
+                             [self](FriendNotice notice) {
+                                 if (self && self->live())
+                                     self->show(DskNotice{notice.title, notice.body, DskNoticeLevel::normal});
+                             }};
 }
 
 bool DskFriendRequests::inForeground() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contacts/friend_notice.h"
 #include "contacts/friend_read_cursor.h"
 #include "core/records/auth_records.h"
 #include "core/base/time_source.h"
@@ -88,6 +89,10 @@ public:
     void openFriendRequestsFromBanner();
     // The banner's close action.
     void dismissBanner();
+    // Where the consent watch tells of an acceptance found after the person's page was left:
+    // claimed on the cursor of pushed acceptances, so one acceptance is told once either way,
+    // and shown as a desktop notice while the requests are live.
+    FriendNoticeRoute acceptedNoticeRoute();
 
     int unreadCount() const { return unread_; }
     // Raised by one each time the shell should show the new-friends pane.

@@ -17,7 +17,7 @@ QCoro::Task<DskFriendRoster> dskReadFriends(std::shared_ptr<CoreClient> core, QS
     QString pageToken;
     try {
         for (int page = 0; page < kDskFriendPageLimit; ++page) {
-            const FriendsPage reply = co_await core->friendsList(token, kDskFriendPageSize, pageToken, QString());
+            const FriendListPage reply = co_await core->friendsList(token, kDskFriendPageSize, pageToken, QString());
             roster.items.append(reply.items);
             if (!reply.hasMore || reply.nextToken.value_or(QString()).isEmpty())
                 break;

@@ -5,6 +5,7 @@
 #include "ui/theme/ovix_theme.h"
 #include "chat/screens/chat_page.h"
 #include "chat/screens/chat_page_state.h"
+#include "contacts/friend_consent_watch.h"
 #include "desktop/host/dsk_pref_store.h"
 #include "desktop/live/dsk_live_boards.h"
 #include "desktop/live/dsk_friend_requests.h"
@@ -142,6 +143,9 @@ DskLiveHomePage::DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps, QW
         };
     }
     friends_ = new DskFriendRequests(friendArgs(), std::move(friendDeps), this);
+    // The consent watch outlives the page; while this session's requests live, the acceptances
+    // it finds after a person's page was left are told here.
+    FriendConsentWatch::instance().setNoticeRoute(friends_, friends_->acceptedNoticeRoute());
     connect(home_, &DskLiveHome::argsChanged, friends_, [this] { friends_->setArgs(friendArgs()); });
     connect(friends_, &DskFriendRequests::changed, this, [this] {
         refresh();

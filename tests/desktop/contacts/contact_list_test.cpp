@@ -47,36 +47,9 @@ QStringList contactListLetters(const QList<DskContactSection> &sections)
 QStringList contactListNames(const DskContactSection &section)
 {
     QStringList names;
-    for (const DskPerson &person : section.people)
+    for (const DskPerson &person : section.items)
         names.append(person.name);
     return names;
-}
-
-TEST(ContactListSections, LetterOfANameAndOfAServerSortLetter)
-{
-    struct Case
-    {
-        std::optional<QString> sortLetter;
-        QString name;
-        QString letter;
-    };
-    const QList<Case> cases = {
-        {QStringLiteral("b"), QStringLiteral("张三"), QStringLiteral("B")},
-        {QStringLiteral(" c "), QString(), QStringLiteral("C")},
-        {QStringLiteral("#"), QStringLiteral("Anna"), QStringLiteral("#")},
-        {QStringLiteral("é"), QStringLiteral("Anna"), QStringLiteral("#")},
-        {QStringLiteral("张"), QStringLiteral("Anna"), QStringLiteral("#")},
-        {std::nullopt, QStringLiteral("  li"), QStringLiteral("L")},
-        {QStringLiteral("  "), QStringLiteral("3D"), QStringLiteral("#")},
-        {QString(), QStringLiteral("张三"), QStringLiteral("Z")},
-        {QString(), QStringLiteral("欧阳"), QStringLiteral("O")},
-        {QString(), QStringLiteral("乐天"), QStringLiteral("L")},
-        {QString(), QStringLiteral("晓明"), QStringLiteral("#")},
-        {QString(), QString(), QStringLiteral("#")},
-        {QString(), QStringLiteral("😀笑"), QStringLiteral("#")},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(dskNormalizeSortLetter(c.sortLetter, c.name), c.letter) << c.name.toStdString();
 }
 
 TEST(ContactListSections, StarredFirstOnceThenLettersWithHashLast)

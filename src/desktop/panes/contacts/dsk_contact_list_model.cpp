@@ -35,7 +35,7 @@ QList<DskContactLineRef> dskContactLines(const QList<DskContactSection> &section
     for (const DskContactSection &section : sections) {
         lines.append(std::make_shared<const DskContactLine>(
             DskContactLine{QStringLiteral("h:") + section.letter, section.title(), section.letter, std::nullopt}));
-        for (const DskPerson &person : section.people) {
+        for (const DskPerson &person : section.items) {
             QString key = QStringLiteral("p:") + person.accid;
             if (const int repeat = seen[key]++; repeat > 0)
                 key += QLatin1Char('\x1f') + QString::number(repeat);
