@@ -13,7 +13,7 @@ QCoro::Task<QList<FriendInfo>> readPickerFriends(std::shared_ptr<CoreClient> cli
     QList<FriendInfo> all;
     QString pageToken;
     for (int page = 0; page < FriendPickerState::kMaxPages; ++page) {
-        const FriendsPage read = co_await client->friendsList(token, FriendPickerState::kPageSize, pageToken, collation);
+        const FriendListPage read = co_await client->friendsList(token, FriendPickerState::kPageSize, pageToken, collation);
         all.append(read.items);
         if (!read.hasMore || read.nextToken.value_or(QString()).isEmpty())
             break;
