@@ -251,12 +251,13 @@ OvixButton *friendTextButton(const OvixTheme &theme, const QString &text, const 
 }
 
 OvixAvatar *friendAvatar(const OvixTheme &theme, int size, const QString &name, const std::optional<QString> &url,
-                         FriendFaces *faces)
+                         FriendFaces *faces, std::optional<double> radius)
 {
     AvatarSpec spec;
     spec.size = size;
     spec.name = name;
     spec.imageUrl = url;
+    spec.radius = radius;
     auto *avatar = new OvixAvatar(theme, spec);
     if (!url || !faces)
         return avatar;

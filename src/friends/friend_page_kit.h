@@ -101,9 +101,10 @@ QWidget *friendLoadingView(const OvixTheme &theme);
 // A text button in the theme's accent (or the given colour).
 OvixButton *friendTextButton(const OvixTheme &theme, const QString &text, const QString &key,
                              std::optional<QColor> colour = std::nullopt);
-// A face of a person, its picture from `faces` once it arrives.
+// A face of a person, its picture from `faces` once it arrives; rounded by `radius` (8 when
+// none, half the size for a circle).
 OvixAvatar *friendAvatar(const OvixTheme &theme, int size, const QString &name, const std::optional<QString> &url,
-                         FriendFaces *faces);
+                         FriendFaces *faces, std::optional<double> radius = std::nullopt);
 // The "+" mark before the add and create rows.
 QWidget *friendAddMark(const OvixTheme &theme);
 

@@ -37,6 +37,16 @@ inline void friendsClick(QWidget *widget)
     friendsPump();
 }
 
+// Two clicks as the window system delivers them: press, release, press (a double click),
+// release, each routed by where it lands.
+inline void friendsDoubleClick(QWidget *widget)
+{
+    ASSERT_TRUE(widget);
+    QWidget *top = widget->window();
+    QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, widget->mapTo(top, widget->rect().center()));
+    friendsPump();
+}
+
 // Types the text into the field as one key press carrying it, as an input method commits.
 inline void friendsType(QWidget *field, const QString &text)
 {

@@ -1,0 +1,124 @@
+#include "friends/friend_requests_state.h"
+
+#include "contacts/friend_request_rules.h"
+#include "contacts/friends_badge.h"
+#include "core/api/core_client.h"
+#include "friends/friendly_error.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace orvane {
+namespace {
+
+const QString kPending = QStringLiteral("pending");
+
+} // namespace
+
+bool isOvixPeerAccid(const QString &accid)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9]{2,64}$"));
+    return pattern.match(accid.trimmed()).hasMatch();
+}
+
+FriendRequestsState::FriendRequestsState(std::shared_ptr<CoreClient> client, SessionInfo session,
+                                         FriendRequestsReads reads, const Clock *clock, QObject *parent)
+    : QObject(parent), client_(std::move(client)), session_(std::move(session)), reads_(std::move(reads)),
+      clock_(clock ? *clock : systemClock())
+{
+}
+
+QCoro::Task<void> FriendRequestsState::load()
+{
+    QPointer<FriendRequestsState> self(this);
+    const quint64 generation = ++generation_;
+    loading_ = true;
+    error_.reset();
+    items_.clear();
+    Q_EMIT changed();
+    // The frame keeps the client: the page may go while the call runs.
+    const std::shared_ptr<CoreClient> client = client_;
+    const QString token = session_.token;
+    QList<FriendRequestItem> items;
+    std::exception_ptr failure;
+    try {
+        items = (co_await client->friendRequestsList(token, QStringLiteral("in"), kPageSize, QString())).items;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || self->generation_ != generation)
+        co_return;
+    self->loading_ = false;
+    if (failure) {
+        self->error_ = friendlyError(failure);
+        Q_EMIT self->changed();
+        co_return;
+    }
+    std::stable_sort(items.begin(), items.end(), compareFriendRequestsNewestFirst);
+    self->items_ = std::move(items);
+    Q_EMIT self->changed();
+    QList<qint64> pending;
+    for (const FriendRequestItem &item : std::as_const(self->items_))
+        if (item.status == kPending)
+            pending.append(item.id);
+    self->markRead(pending);
+}
+
+void FriendRequestsState::markRead(const QList<qint64> &pendingIds)
+{
+    FriendsBadge &badge = reads_.badge ? *reads_.badge : FriendsBadge::instance();
+    badge.markReadIds(pendingIds);
+    badge.refreshWith(client_, session_.token);
+    if (reads_.alsoRead)
+        reads_.alsoRead(pendingIds);
+}
+
+QCoro::Task<void> FriendRequestsState::answer(qint64 id, bool accept)
+{
+    if (answering_.contains(id))
+        co_return;
+    QPointer<FriendRequestsState> self(this);
+    answering_.insert(id, accept);
+    Q_EMIT changed();
+    const std::shared_ptr<CoreClient> client = client_;
+    const QString token = session_.token;
+    std::exception_ptr failure;
+    try {
+        if (accept)
+            co_await client->friendRequestAccept(token, id);
+        else
+            co_await client->friendRequestReject(token, id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        self->answering_.remove(id);
+        Q_EMIT self->changed();
+        Q_EMIT self->snack(friendlyError(failure));
+        co_return;
+    }
+    co_await self->load();
+    if (!self)
+        co_return;
+    self->answering_.remove(id);
+    Q_EMIT self->changed();
+    Q_EMIT self->snack(accept ? kAccepted : kRejected);
+}
+
+QList<FriendRequestTimeSection> FriendRequestsState::sections() const
+{
+    return groupFriendRequests(items_, clock_.nowMicros());
+}
+
+std::optional<FriendRequestItem> FriendRequestsState::banner() const
+{
+    for (const FriendRequestItem &item : items_)
+        if (item.status == kPending)
+            return item;
+    return std::nullopt;
+}
+
+} // namespace orvane

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "friends/friend_requests_state.h"
+#include "friends/friend_screens.h"
+#include "ui/theme/ovix_scaffold.h"
+
+#include <functional>
+
+class QLabel;
+class QStackedLayout;
+
+namespace orvane {
+
+class Clock;
+class FriendListBody;
+class FriendPageBar;
+
+// What the requests page reaches beyond the friends screens.
+struct FriendsPageLinks
+{
+    FriendRequestsReads reads;
+    // Opens the add-friend page over this one; none leaves the title's add button without a tap.
+    std::function<void(QWidget *from)> addFriend;
+    const Clock *clock = nullptr; // the system clock when none
+};
+
+// "新的朋友": the requests the user received, newest first, by period, with "同意" and "拒绝"
+// on the pending ones and a banner for the newest of them. A tap on a request opens its
+// sender through the screens' person opener. It loads when it is built, on "重试" and after
+// every answer.
+class FriendsPage final : public OvixScaffold
+{
+public:
+    explicit FriendsPage(FriendScreens screens, FriendsPageLinks links = {}, QWidget *parent = nullptr);
+    ~FriendsPage() override;
+
+    FriendRequestsState *state() const { return state_; }
+
+    // Opens the sender of the request as a person; nothing for an account that cannot be one.
+    void openRequest(const FriendRequestItem &item);
+
+private:
+    void render();
+    void fillList(QVBoxLayout *column);
+    QWidget *requestRow(const FriendRequestItem &item);
+
+    FriendScreens screens_;
+    FriendsPageLinks links_;
+    FriendRequestsState *state_;
+    QStackedLayout *body_;
+    QWidget *loading_;
+    QWidget *failed_;
+    QLabel *failedText_;
+    FriendListBody *list_;
+};
+
+} // namespace orvane
