@@ -22,11 +22,24 @@ bool isOvixPeerAccid(const QString &accid)
     return pattern.match(accid.trimmed()).hasMatch();
 }
 
+FriendRequestsMarkRead friendsBadgeMarkRead(FriendsBadge &badge, std::shared_ptr<CoreClient> client, QString token)
+{
+    return [badge = QPointer<FriendsBadge>(&badge), client = std::move(client),
+            token = std::move(token)](const QList<qint64> &pendingIds) {
+        if (!badge)
+            return;
+        badge->markReadIds(pendingIds);
+        badge->refreshWith(client, token);
+    };
+}
+
 FriendRequestsState::FriendRequestsState(std::shared_ptr<CoreClient> client, SessionInfo session,
-                                         FriendRequestsReads reads, const Clock *clock, QObject *parent)
-    : QObject(parent), client_(std::move(client)), session_(std::move(session)), reads_(std::move(reads)),
+                                         FriendRequestsMarkRead markRead, const Clock *clock, QObject *parent)
+    : QObject(parent), client_(std::move(client)), session_(std::move(session)), markRead_(std::move(markRead)),
       clock_(clock ? *clock : systemClock())
 {
+    if (!markRead_)
+        markRead_ = friendsBadgeMarkRead(FriendsBadge::instance(), client_, session_.token);
 }
 
 QCoro::Task<void> FriendRequestsState::load()
@@ -62,16 +75,9 @@ QCoro::Task<void> FriendRequestsState::load()
     for (const FriendRequestItem &item : std::as_const(self->items_))
         if (item.status == kPending)
             pending.append(item.id);
-    self->markRead(pending);
-}
-
-void FriendRequestsState::markRead(const QList<qint64> &pendingIds)
-{
-    FriendsBadge &badge = reads_.badge ? *reads_.badge : FriendsBadge::instance();
-    badge.markReadIds(pendingIds);
-    badge.refreshWith(client_, session_.token);
-    if (reads_.alsoRead)
-        reads_.alsoRead(pendingIds);
+    // A copy: whoever is told may close the page.
+    const FriendRequestsMarkRead markRead = self->markRead_;
+    markRead(pending);
 }
 
 QCoro::Task<void> FriendRequestsState::answer(qint64 id, bool accept)

@@ -22,15 +22,13 @@ class FriendsBadge;
 // Whether a request's sender can be opened as a person: 2 to 64 letters and digits.
 bool isOvixPeerAccid(const QString &accid);
 
-// Where the requests page's read marks go.
-struct FriendRequestsReads
-{
-    // The phone layout's count of unseen requests: the pending ids of every load are marked
-    // read on it, then it refreshes. The process-wide badge when none.
-    FriendsBadge *badge = nullptr;
-    // Told the same ids as well: the desktop keeps a read cursor of its own.
-    std::function<void(const QList<qint64> &pendingIds)> alsoRead;
-};
+// Told the ids of the pending requests after every load of the requests page: they count as
+// seen.
+using FriendRequestsMarkRead = std::function<void(const QList<qint64> &pendingIds)>;
+
+// The phone layout's read marks: the ids are marked read on the friends badge, which then
+// counts again over the client.
+FriendRequestsMarkRead friendsBadgeMarkRead(FriendsBadge &badge, std::shared_ptr<CoreClient> client, QString token);
 
 // The requests the user received ("新的朋友"): one page of them, newest first, their pending
 // ones counted as seen after every load, and the answer to one of them. An answer in flight
@@ -45,7 +43,8 @@ public:
     static inline const QString kAccepted = QStringLiteral("已同意");
     static inline const QString kRejected = QStringLiteral("已拒绝");
 
-    FriendRequestsState(std::shared_ptr<CoreClient> client, SessionInfo session, FriendRequestsReads reads = {},
+    // markRead: none marks the pending ids read on the process-wide friends badge.
+    FriendRequestsState(std::shared_ptr<CoreClient> client, SessionInfo session, FriendRequestsMarkRead markRead = {},
                         const Clock *clock = nullptr, QObject *parent = nullptr);
 
     // Reads the received requests again; the list is empty while it runs.
@@ -70,11 +69,9 @@ Q_SIGNALS:
     void snack(const QString &text);
 
 private:
-    void markRead(const QList<qint64> &pendingIds);
-
     std::shared_ptr<CoreClient> client_;
     SessionInfo session_;
-    FriendRequestsReads reads_;
+    FriendRequestsMarkRead markRead_;
     const Clock &clock_;
     QList<FriendRequestItem> items_;
     bool loading_ = true;

@@ -37,7 +37,7 @@ FriendsPage::FriendsPage(FriendScreens screens, FriendsPageLinks links, QWidget 
     : OvixScaffold(screens.theme, parent), screens_(std::move(screens)), links_(std::move(links))
 {
     setObjectName(QStringLiteral("friendsPage"));
-    state_ = new FriendRequestsState(screens_.client, screens_.session, links_.reads, links_.clock, this);
+    state_ = new FriendRequestsState(screens_.client, screens_.session, links_.markRead, links_.clock, this);
     const OvixTheme &theme = screens_.theme;
     auto *bar = new FriendPageBar(theme, QStringLiteral("新的朋友"), QStringLiteral("friends-title"));
     auto *add = new FriendAddGlyphButton(theme.topBar.foreground, 40);

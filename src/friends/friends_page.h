@@ -18,7 +18,9 @@ class FriendPageBar;
 // What the requests page reaches beyond the friends screens.
 struct FriendsPageLinks
 {
-    FriendRequestsReads reads;
+    // Where the pending requests of every load count as seen; the process-wide friends badge
+    // when none.
+    FriendRequestsMarkRead markRead;
     // Opens the add-friend page over this one; none leaves the title's add button without a tap.
     std::function<void(QWidget *from)> addFriend;
     const Clock *clock = nullptr; // the system clock when none

@@ -84,8 +84,11 @@ TEST_F(FriendsPageDevServerTest, BobAsksAliceAcceptsWithADoubleClickAndBobIsHerF
     screens.session = alice;
     QList<qint64> seen;
     FriendsPageLinks links;
-    links.reads.badge = badge.get();
-    links.reads.alsoRead = [&seen](const QList<qint64> &ids) { seen.append(ids); };
+    const FriendRequestsMarkRead onBadge = friendsBadgeMarkRead(*badge, client, alice.token);
+    links.markRead = [&seen, onBadge](const QList<qint64> &ids) {
+        seen.append(ids);
+        onBadge(ids);
+    };
     links.clock = &time;
     auto *page = push(new FriendsPage(screens, links));
     ASSERT_TRUE(spinUntil([page] { return !page->state()->loading(); }));

@@ -120,8 +120,11 @@ protected:
     FriendsPageLinks links()
     {
         FriendsPageLinks links;
-        links.reads.badge = badge.get();
-        links.reads.alsoRead = [this](const QList<qint64> &ids) { readMarks.append(ids); };
+        const FriendRequestsMarkRead onBadge = friendsBadgeMarkRead(*badge, client, QStringLiteral("tok"));
+        links.markRead = [this, onBadge](const QList<qint64> &ids) {
+            readMarks.append(ids);
+            onBadge(ids);
+        };
         links.clock = &time;
         return links;
     }

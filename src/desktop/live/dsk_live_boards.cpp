@@ -4,6 +4,7 @@
 #include "desktop/host/dsk_pref_store.h"
 #include "desktop/live/dsk_friend_requests.h"
 #include "desktop/live/dsk_incoming_hub.h"
+#include "desktop/live/dsk_live_friend_pages.h"
 #include "desktop/live/dsk_live_home.h"
 #include "desktop/live/dsk_live_people.h"
 #include "desktop/live/dsk_live_search.h"
@@ -11,6 +12,9 @@
 #include "desktop/live/dsk_live_tags.h"
 #include "desktop/live/dsk_live_team_board.h"
 #include "desktop/panes/contacts/dsk_new_friends_pane.h"
+#include "im/session/nim_session.h"
+#include "imsdk/nim_sdk.h"
+#include "imsdk/nim_user_service.h"
 
 #include <QPointer>
 #include <utility>
@@ -104,6 +108,13 @@ DskSettingsBoard dskLiveSettingsBoard(DskLiveHome *home, std::shared_ptr<DskLive
     board.loadRing = [settings] { return settings->loadRing(); };
     board.setRing = [settings](bool ring) { return settings->setRing(ring); };
     board.prefs = std::move(prefs);
+    const LiveHomeArgs args = home->args();
+    QPointer<NimUserService> blockEvents;
+    if (args.nim)
+        blockEvents = &args.nim->sdk().userService();
+    board.openBlocklist = [core = args.core, session = args.session, blockEvents](QWidget *from) {
+        dskOpenBlocklist(from, core, session, blockEvents);
+    };
     return board;
 }
 

@@ -121,6 +121,8 @@ struct DskSettingsBoard
     std::function<QCoro::Task<bool>()> loadRing;
     std::function<QCoro::Task<void>(bool ring)> setRing;
     std::shared_ptr<DskPrefStore> prefs;
+    // Pushes the blocklist page over the window of `from`.
+    std::function<void(QWidget *from)> openBlocklist;
 };
 
 // The moments pane.

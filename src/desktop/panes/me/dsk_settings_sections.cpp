@@ -161,6 +161,16 @@ QWidget *dskSettingsAccountSection(DskSettingsPageState &state, const WinPicture
         };
     column->addWidget(
         new DskSettingsAction(QStringLiteral("个人资料"), QStringLiteral("dsk-settings-profile"), false, openProfile));
+    std::function<void()> openBlocklist;
+    if (state.blocklistOffered()) {
+        QPointer<QWidget> anchor(section);
+        openBlocklist = [guard, anchor] {
+            if (guard && anchor)
+                guard->openBlocklist(anchor);
+        };
+    }
+    column->addWidget(
+        new DskSettingsAction(QStringLiteral("黑名单"), QStringLiteral("dsk-settings-blocklist"), false, openBlocklist));
     if (state.signOutOffered()) {
         QPointer<QWidget> anchor(section);
         column->addWidget(new DskSettingsAction(

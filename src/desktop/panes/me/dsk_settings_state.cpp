@@ -103,6 +103,12 @@ bool DskSettingsPageState::hasSession() const
     return dskBoardHasSession(board_);
 }
 
+void DskSettingsPageState::openBlocklist(QWidget *from) const
+{
+    if (blocklistOffered() && from)
+        board_.openBlocklist(from);
+}
+
 QString DskSettingsPageState::nameLine() const
 {
     return dskOwnNameLine(profile_, hasSession());

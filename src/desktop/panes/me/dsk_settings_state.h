@@ -60,6 +60,9 @@ public:
     QString nameLine() const;
     std::optional<QString> accountLine() const;
     bool signOutOffered() const { return board_.endSession && hasSession(); }
+    bool blocklistOffered() const { return board_.openBlocklist && hasSession(); }
+    // Pushes the blocklist page over the window of `from`; nothing without a session.
+    void openBlocklist(QWidget *from) const;
     // A confirmed sign-out; its failure passes on to the caller.
     QCoro::Task<void> signOut(Confirm confirm);
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/records/auth_records.h"
+#include "desktop/shell/dsk_boards_people.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace orvane {
+
+class CoreClient;
+class DskFriendRequests;
+class NimUserService;
+
+// Pushes the blocklist page over the window of `from` for the session; it follows the IM
+// service's block-list events when there are any.
+void dskOpenBlocklist(QWidget *from, std::shared_ptr<CoreClient> core, SessionInfo session,
+                      QPointer<NimUserService> events);
+
+// Pushes the received friend requests page over the window of `from`. The pending requests it
+// shows count as seen on the live home's read cursor (the contact list's count), and a tapped
+// request opens its sender through openPerson. `face` makes an avatar path an address.
+void dskOpenFriendRequestsPage(QWidget *from, std::shared_ptr<CoreClient> core, SessionInfo session,
+                               QPointer<DskFriendRequests> requests,
+                               std::function<void(const DskPerson &person)> openPerson,
+                               std::function<std::optional<QString>(const std::optional<QString> &path)> face);
+
+} // namespace orvane
