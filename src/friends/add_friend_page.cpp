@@ -231,6 +231,7 @@ QWidget *AddFriendPage::buildOwnCard()
     const OvixTheme &theme = screens_.theme;
     const SkinPalette &colours = theme.colours();
     auto *card = new AddFriendCardFrame(colours, QStringLiteral("addCard"));
+    ownCard_ = card;
     ownHead_ = new QHBoxLayout;
     ownHead_->setSpacing(12);
     auto *names = new QVBoxLayout;
@@ -269,7 +270,9 @@ void AddFriendPage::render()
         hint_->setObjectName(QString());
         hint_->hide();
     }
+    // While a search runs the area shows the indicator alone.
     loading_->setVisible(s.searching());
+    ownCard_->setVisible(!s.searching());
     error_->setVisible(!s.searching() && s.error());
     if (s.error())
         setAddFriendText(error_, *s.error());

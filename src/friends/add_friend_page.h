@@ -55,6 +55,7 @@ private:
     QLineEdit *message_ = nullptr;
     OvixButton *apply_ = nullptr;
     FriendTapRow *radar_ = nullptr;
+    QWidget *ownCard_ = nullptr;
     QHBoxLayout *ownHead_ = nullptr;
     QPointer<OvixAvatar> ownAvatar_;
     QString ownAvatarFor_;

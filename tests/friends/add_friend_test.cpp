@@ -174,6 +174,7 @@ TEST_F(AddFriendTest, ATeamLookupFailureOtherThan404ShowsItsTextAndTriesNoAccoun
     EXPECT_FALSE(shown(QStringLiteral("addSearch-hit")));
     EXPECT_FALSE(shown(QStringLiteral("addSearch-guide")));
     EXPECT_FALSE(shown(QStringLiteral("addSearch-loading")));
+    EXPECT_TRUE(shown(QStringLiteral("addCard")));
 }
 
 TEST_F(AddFriendTest, AnUnknownTeamNumberIsLookedUpAsAnAccountAndThePersonOpensAsFoundBySearch)
@@ -228,11 +229,20 @@ TEST_F(AddFriendTest, AnAccountThatCannotBeFoundSaysWhy)
 
 TEST_F(AddFriendTest, AFoundTeamIsAppliedForOnceWhilePressedTwice)
 {
-    server.on(kLookupOf.arg(QStringLiteral("10077")), team(false));
+    server.on(kLookupOf.arg(QStringLiteral("10077")), FakeReply::never());
     server.on(kApply, FakeReply::never());
     open();
     searchFor(QStringLiteral("10077"));
+    ASSERT_TRUE(spinUntil([this] { return requests(kLookupOf.arg(QStringLiteral("10077"))) == 1; }));
+    // While the lookup runs the area shows the indicator alone.
+    EXPECT_TRUE(shown(QStringLiteral("addSearch-loading")));
+    EXPECT_EQ(text(QStringLiteral("addSearch-opening")), "打开中");
+    EXPECT_FALSE(shown(QStringLiteral("addSearch-guide")));
+    EXPECT_FALSE(shown(QStringLiteral("addCard")));
+    EXPECT_FALSE(find<OvixButton>(QStringLiteral("addSearch-go"))->hasAction());
+    server.answerHeld(team(false));
     ASSERT_TRUE(spinUntil([this] { return shown(QStringLiteral("addResult-team")); }));
+    EXPECT_FALSE(shown(QStringLiteral("addSearch-loading")));
     EXPECT_EQ(text(QStringLiteral("addSearch-hit")), "已找到群聊");
     EXPECT_EQ(text(QStringLiteral("addResult-team-name")), "周末羽毛球");
     EXPECT_EQ(text(QStringLiteral("addResult-team-count")), "12 人");
