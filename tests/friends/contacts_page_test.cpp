@@ -120,8 +120,8 @@ protected:
     {
         ContactsPageArgs args;
         args.screens = screens();
-        args.screens.openPerson = [this](const FriendInfo &person) {
-            opened.append(person.accid);
+        args.screens.openPerson = [this](const FriendOpening &opening) {
+            opened.append(opening.person.accid);
             stack->open(new QWidget, {QStringLiteral("friendProfile")});
         };
         args.openRequests = [this](QWidget *) { stack->open(new QWidget, {QStringLiteral("friends")}); };
