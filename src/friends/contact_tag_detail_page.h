@@ -5,9 +5,9 @@
 #include "ui/theme/ovix_scaffold.h"
 
 #include <QCoro/QCoroTask>
+#include <QMenu>
 #include <QPointer>
 
-class QMenu;
 class QStackedLayout;
 
 namespace orvane {

@@ -9,7 +9,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -21,26 +20,6 @@ QCoro::Task<ContactTag> contactTagsGone()
     throw StateError(QStringLiteral("分组标签页已关闭"));
     co_return ContactTag{};
 }
-
-// The member count and the forward chevron at a tag row's right end.
-class ContactTagChevron final : public QWidget
-{
-public:
-    explicit ContactTagChevron(QColor colour) : colour_(std::move(colour)) { setFixedSize(12, 24); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setPen(QPen(colour_, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        const QPointF c = QRectF(rect()).center();
-        painter.drawPolyline(QList<QPointF>{{c.x() - 3, c.y() - 6}, {c.x() + 3, c.y()}, {c.x() - 3, c.y() + 6}});
-    }
-
-private:
-    QColor colour_;
-};
 
 } // namespace
 
@@ -110,7 +89,7 @@ void ContactTagsPage::render()
             row->line()->addWidget(name, 1);
             row->line()->addWidget(friendLabel(theme, QString::number(tag.memberCount), 14, colours.textHint,
                                                QStringLiteral("contactTagCount-") + id));
-            row->line()->addWidget(new ContactTagChevron(colours.textHint));
+            row->line()->addWidget(friendChevron(colours.textHint));
             row->setAction([this, tag] { openTag(tag); });
             column->addWidget(row);
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/records/contact_tag.h"
 #include "friends/friend_screens.h"
 #include "ui/theme/ovix_scaffold.h"
 

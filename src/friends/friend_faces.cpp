@@ -8,7 +8,12 @@ namespace orvane {
 
 std::optional<QString> friendFaceUrl(const CoreClient &client, const FriendInfo &person)
 {
-    const std::optional<QString> display = avatarUrlFor(person.avatarUrl, AvatarSize::Display);
+    return friendFaceUrl(client, person.avatarUrl);
+}
+
+std::optional<QString> friendFaceUrl(const CoreClient &client, const std::optional<QString> &avatarUrl)
+{
+    const std::optional<QString> display = avatarUrlFor(avatarUrl, AvatarSize::Display);
     if (!display || display->trimmed().isEmpty())
         return std::nullopt;
     const QString absolute = client.absoluteUrl(*display);

@@ -29,5 +29,7 @@ Q_SIGNALS:
 
 // The absolute address of the display-size variant of a friend's avatar; none without one.
 std::optional<QString> friendFaceUrl(const CoreClient &client, const FriendInfo &person);
+// The same for an avatar path or address of anyone (a profile, a team's icon).
+std::optional<QString> friendFaceUrl(const CoreClient &client, const std::optional<QString> &avatarUrl);
 
 } // namespace orvane

@@ -48,6 +48,26 @@ private:
     QColor colour_;
 };
 
+// The forward chevron, 12 by 24.
+class FriendChevron final : public QWidget
+{
+public:
+    explicit FriendChevron(QColor colour) : colour_(std::move(colour)) { setFixedSize(12, 24); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(QPen(colour_, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF c = QRectF(rect()).center();
+        painter.drawPolyline(QList<QPointF>{{c.x() - 3, c.y() - 6}, {c.x() + 3, c.y()}, {c.x() - 3, c.y() + 6}});
+    }
+
+private:
+    QColor colour_;
+};
+
 } // namespace
 
 FriendPageBar::FriendPageBar(const OvixTheme &theme, const QString &title, const QString &titleKey, QWidget *parent)
@@ -279,6 +299,11 @@ OvixAvatar *friendAvatar(const OvixTheme &theme, int size, const QString &name, 
 QWidget *friendAddMark(const OvixTheme &theme)
 {
     return new FriendAddMark(theme.colours().accentText);
+}
+
+QWidget *friendChevron(const QColor &colour)
+{
+    return new FriendChevron(colour);
 }
 
 } // namespace orvane

@@ -107,6 +107,8 @@ OvixAvatar *friendAvatar(const OvixTheme &theme, int size, const QString &name, 
                          FriendFaces *faces, std::optional<double> radius = std::nullopt);
 // The "+" mark before the add and create rows.
 QWidget *friendAddMark(const OvixTheme &theme);
+// The forward chevron at the right end of a row that opens a page.
+QWidget *friendChevron(const QColor &colour);
 
 // The colour of error texts on these pages.
 inline constexpr QRgb kFriendErrorColour = 0xFFFA5151;

@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -22,6 +23,21 @@ class FriendFaces;
 // It must not be a coroutine lambda: its captures would dangle while the page is open.
 using FriendPagePush = std::function<QCoro::Task<QVariant>(QWidget *from, QWidget *page, QString name)>;
 
+// A person to open, with what the screen that found them knows beyond the record. Made from a
+// bare record where that is all there is.
+struct FriendOpening
+{
+    FriendOpening(FriendInfo person = {}) : person(std::move(person)) {}
+
+    FriendInfo person;
+    bool initiallyFriend = false;
+    // The person's page previews a card the user may share.
+    bool shareCard = false;
+    std::optional<QString> accountEmail;
+    // How the person came, for their page to say ("对方通过搜索添加").
+    std::optional<QString> sourceLabel;
+};
+
 // What the friends screens are opened with, handed on from page to page.
 struct FriendScreens
 {
@@ -30,8 +46,12 @@ struct FriendScreens
     // The directory's sort order ("zh" or "en"), passed to the server; empty sends none.
     QString collation;
     OvixTheme theme = ovixSnowTheme();
-    // Opens a person from a tag's member list; none leaves member rows without a tap.
-    std::function<void(const FriendInfo &person)> openPerson;
+    // Opens a person (a tag's member, a person found by a search); none leaves member rows
+    // without a tap and a found person unopened.
+    std::function<void(const FriendOpening &opening)> openPerson;
+    // Opens the conversation of a team the user already belongs to, by team id and shown name;
+    // none leaves it closed.
+    std::function<void(const QString &teamId, const QString &name)> openJoinedTeam;
     // How a page is pushed (the desktop frames it first); none pushes it on the window's stack.
     FriendPagePush push;
     QPointer<FriendFaces> faces;

@@ -2,6 +2,7 @@
 
 #include "contacts/friend_request_rules.h"
 #include "contacts/person_name_book.h"
+#include "friends/add_friend_page.h"
 #include "friends/friend_faces.h"
 #include "friends/friend_page_kit.h"
 #include "friends/friend_request_parts.h"
@@ -44,11 +45,7 @@ FriendsPage::FriendsPage(FriendScreens screens, FriendsPageLinks links, QWidget 
     add->setObjectName(QStringLiteral("friendsAdd"));
     add->setToolTip(QStringLiteral("添加好友"));
     add->setAccessibleName(QStringLiteral("添加好友"));
-    add->setEnabled(bool(links_.addFriend));
-    connect(add, &QAbstractButton::clicked, this, [this] {
-        if (links_.addFriend)
-            links_.addFriend(this);
-    });
+    connect(add, &QAbstractButton::clicked, this, [this] { openAddFriend(); });
     bar->setTrailing(add);
     setAppBar(bar);
 
@@ -184,12 +181,21 @@ void FriendsPage::openRequest(const FriendRequestItem &item)
 {
     if (!screens_.openPerson || !isOvixPeerAccid(item.fromAccid))
         return;
-    FriendInfo person;
-    person.accid = item.fromAccid.trimmed();
-    person.nickname = item.nickname;
-    person.avatarUrl = item.avatarUrl;
-    person.remark = item.remark;
-    screens_.openPerson(person);
+    FriendOpening opening;
+    opening.person.accid = item.fromAccid.trimmed();
+    opening.person.nickname = item.nickname;
+    opening.person.avatarUrl = item.avatarUrl;
+    opening.person.remark = item.remark;
+    // A settled request is a friendship already; until then the sender's page offers a card.
+    opening.initiallyFriend = item.status == QStringLiteral("accepted");
+    opening.shareCard = !opening.initiallyFriend;
+    opening.accountEmail = item.email;
+    screens_.openPerson(opening);
+}
+
+void FriendsPage::openAddFriend()
+{
+    pushFriendPage(screens_, this, new AddFriendPage(screens_), QStringLiteral("addFriend"));
 }
 
 } // namespace orvane

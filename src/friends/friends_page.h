@@ -21,15 +21,13 @@ struct FriendsPageLinks
     // Where the pending requests of every load count as seen; the process-wide friends badge
     // when none.
     FriendRequestsMarkRead markRead;
-    // Opens the add-friend page over this one; none leaves the title's add button without a tap.
-    std::function<void(QWidget *from)> addFriend;
     const Clock *clock = nullptr; // the system clock when none
 };
 
 // "新的朋友": the requests the user received, newest first, by period, with "同意" and "拒绝"
 // on the pending ones and a banner for the newest of them. A tap on a request opens its
-// sender through the screens' person opener. It loads when it is built, on "重试" and after
-// every answer.
+// sender through the screens' person opener; the title's add button opens the add-friend
+// page. It loads when it is built, on "重试" and after every answer.
 class FriendsPage final : public OvixScaffold
 {
 public:
@@ -40,6 +38,7 @@ public:
 
     // Opens the sender of the request as a person; nothing for an account that cannot be one.
     void openRequest(const FriendRequestItem &item);
+    void openAddFriend();
 
 private:
     void render();

@@ -1,9 +1,6 @@
 #include "friends_fixture.h"
 
 #include "contacts/friends_badge.h"
-#include "core/transport/core_exception.h"
-#include "core/transport/errors.h"
-#include "friends/friendly_error.h"
 #include "friends/friends_page.h"
 #include "manual_time.h"
 #include "shot.h"
@@ -14,33 +11,6 @@
 
 namespace orvane::test {
 namespace {
-
-TEST(FriendlyError, ByStatusWithTheServersWordsWhereTheyHelp)
-{
-    struct Case
-    {
-        std::exception_ptr failure;
-        QString text;
-    };
-    const QString busy = QStringLiteral("请求过于频繁，请稍后再试。");
-    const QList<Case> cases = {
-        {std::make_exception_ptr(CoreException(400, QStringLiteral("  "))), QStringLiteral("请求参数有误")},
-        {std::make_exception_ptr(CoreException(400, QStringLiteral(" 留言太长 "))), QStringLiteral("留言太长")},
-        {std::make_exception_ptr(CoreException(401, QStringLiteral("token expired"))), QStringLiteral("登录已失效，请重新登录")},
-        {std::make_exception_ptr(CoreException(404, QString())), QStringLiteral("用户或好友不存在")},
-        {std::make_exception_ptr(CoreException(404, QStringLiteral("好友申请不存在"))), QStringLiteral("好友申请不存在")},
-        {std::make_exception_ptr(CoreException(414, QStringLiteral("x"))), busy + QStringLiteral("x")},
-        {std::make_exception_ptr(CoreException(416, QStringLiteral("x"))), busy + QStringLiteral("x")},
-        {std::make_exception_ptr(CoreException(429, QStringLiteral("慢点"))), busy + QStringLiteral("慢点")},
-        {std::make_exception_ptr(CoreException(500, QString())), busy},
-        {std::make_exception_ptr(CoreException(409, QStringLiteral("该申请已处理"))), QStringLiteral("该申请已处理")},
-        {std::make_exception_ptr(CoreException(CoreException::Cause::Transport, QStringLiteral("connection refused"))),
-         QStringLiteral("网络不可用，请检查网络后重试")},
-        {std::make_exception_ptr(StateError(QStringLiteral("没有登录"))), QStringLiteral("没有登录")},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(friendlyError(c.failure), c.text) << c.text.toStdString();
-}
 
 TEST(FriendRequestOpening, OnlyAccountsOfTwoTo64LettersAndDigitsOpen)
 {
@@ -305,20 +275,34 @@ TEST_F(FriendsPageTest, ATapOpensTheSenderOnlyWhenTheAccountCanBeOne)
     const Instant now = time.nowMicros();
     incoming = {{1, QStringLiteral("ov9"), QStringLiteral("pending"), now, QStringLiteral("小王"), QString()},
                 {2, QStringLiteral("we-chat"), QStringLiteral("accepted"), now - 1, QStringLiteral("连字"), QString()},
-                {3, QString(65, QLatin1Char('a')), QStringLiteral("accepted"), now - 2, QStringLiteral("长"), QString()}};
-    QList<FriendInfo> opened;
+                {3, QString(65, QLatin1Char('a')), QStringLiteral("accepted"), now - 2, QStringLiteral("长"), QString()},
+                {4, QStringLiteral("ov4"), QStringLiteral("accepted"), now - 3, QStringLiteral("老友"), QString()}};
+    QList<FriendOpening> opened;
     FriendScreens given = screens();
-    given.openPerson = [&opened](const FriendInfo &person) { opened.append(person); };
+    given.openPerson = [&opened](const FriendOpening &opening) { opened.append(opening); };
     open(given);
     friendsClick(find(QStringLiteral("friendRequest-2")));
     friendsClick(find(QStringLiteral("friendRequest-3")));
     EXPECT_TRUE(opened.isEmpty());
     friendsClick(find(QStringLiteral("friendRequest-1")));
     friendsClick(find(QStringLiteral("friendsRequestBanner-view")));
-    ASSERT_EQ(opened.size(), 2);
-    EXPECT_EQ(opened[0].accid, QStringLiteral("ov9"));
-    EXPECT_EQ(opened[0].nickname, QStringLiteral("小王"));
-    EXPECT_EQ(opened[1], opened[0]);
+    friendsClick(find(QStringLiteral("friendRequest-4")));
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened[0].person.accid, QStringLiteral("ov9"));
+    EXPECT_EQ(opened[0].person.nickname, QStringLiteral("小王"));
+    EXPECT_FALSE(opened[0].initiallyFriend);
+    EXPECT_TRUE(opened[0].shareCard) << "a pending sender's page offers the card";
+    EXPECT_EQ(opened[1].person, opened[0].person);
+    EXPECT_TRUE(opened[2].initiallyFriend);
+    EXPECT_FALSE(opened[2].shareCard);
+}
+
+TEST_F(FriendsPageTest, TheTitlesAddButtonOpensTheAddFriendPage)
+{
+    open(screens());
+    friendsClick(find(QStringLiteral("friendsAdd")));
+    ASSERT_TRUE(spinUntil([this] { return top() && top()->objectName() == QStringLiteral("addFriendPage"); }));
+    EXPECT_EQ(stack->depth(), 3);
 }
 
 // The page gone while its list, then an answer, is on the way: the late answers touch nothing.

@@ -9,6 +9,7 @@
 #include "desktop/live/dsk_live_people.h"
 #include "desktop/live/dsk_live_search.h"
 #include "desktop/live/dsk_live_settings.h"
+#include "desktop/live/dsk_live_add_friend.h"
 #include "desktop/live/dsk_live_tags.h"
 #include "desktop/live/dsk_live_team_board.h"
 #include "desktop/panes/contacts/dsk_new_friends_pane.h"
@@ -165,6 +166,10 @@ DskDesktopShell dskLiveShellInputs(const DskLiveBoardSources &sources)
         contacts.openContactTags = [core = args.core, session = args.session,
                                     face](QWidget *from, std::function<void(const DskPerson &)> openPerson) {
             dskOpenContactTags(from, core, session, std::move(openPerson), face);
+        };
+        contacts.openAddFriend = [core = args.core, session = args.session, face](QWidget *from,
+                                                                                  DskAddFriendOpeners openers) {
+            dskOpenAddFriend(from, core, session, std::move(openers), face);
         };
         contacts.editTags = [core = args.core, session = args.session](QWidget *from, DskPerson person) {
             return dskEditPersonTags(from, core, session, std::move(person));

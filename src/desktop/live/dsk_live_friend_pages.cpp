@@ -1,7 +1,7 @@
 #include "desktop/live/dsk_live_friend_pages.h"
 
 #include "desktop/live/dsk_friend_requests.h"
-#include "desktop/live/dsk_live_tags.h"
+#include "desktop/live/dsk_live_add_friend.h"
 #include "desktop/shell/dsk_framed_page.h"
 #include "friends/blocklist_page.h"
 #include "friends/friends_page.h"
@@ -27,8 +27,8 @@ void dskOpenFriendRequestsPage(QWidget *from, std::shared_ptr<CoreClient> core, 
         return;
     FriendScreens screens = dskFriendScreens(std::move(core), std::move(session));
     if (openPerson) {
-        screens.openPerson = [openPerson, face](const FriendInfo &sender) {
-            openPerson(dskTagMemberPerson(sender, face));
+        screens.openPerson = [openPerson, face](const FriendOpening &sender) {
+            openPerson(dskFoundPerson(sender, face));
         };
     }
     FriendsPageLinks links;

@@ -55,8 +55,8 @@ void dskOpenContactTags(QWidget *from, std::shared_ptr<CoreClient> core, Session
         return;
     FriendScreens screens = dskFriendScreens(std::move(core), std::move(session));
     if (openPerson) {
-        screens.openPerson = [openPerson, face](const FriendInfo &member) {
-            openPerson(dskTagMemberPerson(member, face));
+        screens.openPerson = [openPerson, face](const FriendOpening &member) {
+            openPerson(dskTagMemberPerson(member.person, face));
         };
     }
     dskPushFramedPage(from, new ContactTagsPage(std::move(screens)), QStringLiteral("contactTags"));

@@ -62,6 +62,14 @@ struct DskMessageSearchBoard
     std::function<void(const QString &text)> edit;
 };
 
+// Where the add-friend page sends what it found: a person (with how they were found, for a
+// page that shows it) and a team the user already belongs to (its id and shown name).
+struct DskAddFriendOpeners
+{
+    std::function<void(const DskPerson &person, const QString &source)> person;
+    std::function<void(const QString &teamId, const QString &name)> team;
+};
+
 // The contacts pane and the person cards.
 struct DskContactBoard
 {
@@ -76,6 +84,9 @@ struct DskContactBoard
     // Pushes the contact tags page over the window of `from`; a tag member's row opens that
     // person through openPerson.
     std::function<void(QWidget *from, std::function<void(const DskPerson &person)> openPerson)> openContactTags;
+    // Pushes the add-friend page over the window of `from`; what it finds opens through the
+    // openers.
+    std::function<void(QWidget *from, DskAddFriendOpeners openers)> openAddFriend;
     // The person's contact tags chosen on a page over the window of `from` and saved on the
     // server; gives the names of the person's visible tags afterwards (saved or not), joined by
     // "、". Fails when the person's tags cannot be read.

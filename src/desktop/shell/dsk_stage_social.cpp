@@ -8,6 +8,7 @@
 #include "desktop/shell/dsk_pane.h"
 #include "desktop/shell/dsk_shell_state.h"
 #include "desktop/shell/dsk_stage_panes.h"
+#include "im/hidden/hidden_keys.h"
 #include "social/moments_comment_badge.h"
 
 #include <QPointer>
@@ -63,6 +64,30 @@ DskContactListInputs dskStageContactInputs(DskDesktopShellState &state)
                 if (cards)
                     cards->presentStagePerson(person);
             });
+        };
+    }
+    if (auto openAddFriend = board.openAddFriend) {
+        QPointer<DskDesktopShellState> guard(&state);
+        inputs.onOpenAddFriend = [openAddFriend, cards, guard](QWidget *from) {
+            // What was found opens on the shell: the pages over it go so that it shows.
+            QPointer<QWidget> shell(from);
+            DskAddFriendOpeners openers;
+            // The stage card has no line for how the person was found.
+            openers.person = [cards, shell](const DskPerson &person, const QString &) {
+                if (shell)
+                    dskCloseFramedPagesAbove(shell);
+                if (cards)
+                    cards->presentStagePerson(person);
+            };
+            openers.team = [guard, shell](const QString &teamId, const QString &name) {
+                const std::optional<QString> key = hiddenConversationKeyForPeer(teamId, true);
+                if (!key || !guard)
+                    return;
+                if (shell)
+                    dskCloseFramedPagesAbove(shell);
+                guard->list().openConversation(*key, name);
+            };
+            openAddFriend(from, std::move(openers));
         };
     }
     return inputs;

@@ -137,7 +137,13 @@ DskContactList::DskContactList(const SkinPalette &palette, DskContactListInputs 
             inputs_.onOpenNewFriends();
     });
     column->addWidget(entry_);
-    tagsEntry_ = new DskContactTagsEntry(palette);
+    addEntry_ = new DskContactShortcut(DskContactShortcutKind::addFriend, palette);
+    addEntry_->setOnClick([this] {
+        if (auto open = inputs_.onOpenAddFriend)
+            open(this);
+    });
+    column->addWidget(addEntry_);
+    tagsEntry_ = new DskContactShortcut(DskContactShortcutKind::contactTags, palette);
     tagsEntry_->setOnClick([this] {
         if (auto open = inputs_.onOpenContactTags)
             open(this);
@@ -175,6 +181,7 @@ void DskContactList::setInputs(DskContactListInputs inputs)
 void DskContactList::render()
 {
     entry_->setPending(inputs_.pending);
+    addEntry_->setVisible(bool(inputs_.onOpenAddFriend));
     tagsEntry_->setVisible(bool(inputs_.onOpenContactTags));
     switch (dskContactBody(inputs_.loading, sections_)) {
     case DskContactBody::loading:

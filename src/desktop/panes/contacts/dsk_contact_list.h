@@ -13,7 +13,7 @@ class QStackedLayout;
 namespace orvane {
 
 class DskContactIndexBar;
-class DskContactTagsEntry;
+class DskContactShortcut;
 class DskNewFriendsEntry;
 struct SkinPalette;
 
@@ -45,8 +45,8 @@ private:
 };
 
 // The list column of the contacts pane: the "新的朋友" entry with the pending count, the
-// "分组标签" entry, then the friends in letter sections with an index bar on the right. The shell hands it fresh inputs
-// on every rebuild; it keeps only its scroll position.
+// "添加朋友" and "分组标签" entries, then the friends in letter sections with an index bar on the
+// right. The shell hands it fresh inputs on every rebuild; it keeps only its scroll position.
 class DskContactList final : public QWidget
 {
     Q_OBJECT
@@ -58,7 +58,8 @@ public:
     const QList<DskContactSection> &sections() const { return sections_; }
 
     DskNewFriendsEntry *newFriends() const { return entry_; }
-    DskContactTagsEntry *contactTags() const { return tagsEntry_; }
+    DskContactShortcut *addFriend() const { return addEntry_; }
+    DskContactShortcut *contactTags() const { return tagsEntry_; }
     DskContactListView *list() const { return list_; }
     DskContactIndexBar *indexBar() const { return index_; }
     // Scrolls to the header of the letter's section, capped at the end; nothing before the list
@@ -77,7 +78,8 @@ private:
     DskContactListInputs inputs_;
     QList<DskContactSection> sections_;
     DskNewFriendsEntry *entry_;
-    DskContactTagsEntry *tagsEntry_;
+    DskContactShortcut *addEntry_;
+    DskContactShortcut *tagsEntry_;
     QStackedLayout *body_;
     QLabel *loading_;
     QLabel *empty_;

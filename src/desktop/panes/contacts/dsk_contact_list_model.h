@@ -19,6 +19,8 @@ struct DskContactListInputs
     std::function<void(const DskPerson &person)> onOpen;
     std::function<void(const DskPerson &person)> onMessage;
     std::function<void()> onOpenNewFriends;
+    // Opens the add-friend page over the window of `from`; none hides the "添加朋友" entry.
+    std::function<void(QWidget *from)> onOpenAddFriend;
     // Opens the contact tags over the window of `from`; none hides the "分组标签" entry.
     std::function<void(QWidget *from)> onOpenContactTags;
     int pending = 0;      // unread pending friend requests

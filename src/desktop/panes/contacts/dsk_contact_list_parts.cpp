@@ -67,6 +67,30 @@ void paintDskContactTagsIcon(QPainter &painter, const QRectF &box)
     painter.restore();
 }
 
+// The add-friend entry's icon: a white magnifier over a person's head on a green tile.
+void paintDskAddFriendIcon(QPainter &painter, const QRectF &box)
+{
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(0xFF2F9E5B));
+    painter.drawRoundedRect(box, 6, 6);
+    const double u = box.width() / 40;
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QPointF(box.left() + 15 * u, box.top() + 14 * u), 5 * u, 5 * u);
+    QPainterPath body;
+    body.moveTo(box.left() + 6 * u, box.top() + 30 * u);
+    body.cubicTo(box.left() + 6 * u, box.top() + 22 * u, box.left() + 24 * u, box.top() + 22 * u,
+                 box.left() + 24 * u, box.top() + 30 * u);
+    body.closeSubpath();
+    painter.drawPath(body);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::white, 2.4 * u, Qt::SolidLine, Qt::RoundCap));
+    const QPointF lens(box.left() + 27 * u, box.top() + 22 * u);
+    painter.drawEllipse(lens, 4.5 * u, 4.5 * u);
+    painter.drawLine(lens + QPointF(3.3 * u, 3.3 * u), lens + QPointF(7.5 * u, 7.5 * u));
+    painter.restore();
+}
+
 // One letter of the index bar.
 class DskContactIndexCell final : public QWidget
 {
@@ -178,30 +202,39 @@ void DskNewFriendsEntry::mouseReleaseEvent(QMouseEvent *event)
         onClick_();
 }
 
-DskContactTagsEntry::DskContactTagsEntry(const SkinPalette &palette, QWidget *parent)
-    : QWidget(parent), palette_(&palette)
+DskContactShortcut::DskContactShortcut(DskContactShortcutKind kind, const SkinPalette &palette, QWidget *parent)
+    : QWidget(parent), kind_(kind), palette_(&palette)
 {
-    setObjectName(QStringLiteral("dsk-contact-tags"));
-    setAccessibleName(QStringLiteral("分组标签"));
+    setObjectName(kind == DskContactShortcutKind::addFriend ? QStringLiteral("dsk-add-friend")
+                                                            : QStringLiteral("dsk-contact-tags"));
+    setAccessibleName(text());
     setFixedHeight(kDskContactRowHeight);
     setCursor(Qt::PointingHandCursor);
 }
 
-void DskContactTagsEntry::paintEvent(QPaintEvent *)
+QString DskContactShortcut::text() const
+{
+    return kind_ == DskContactShortcutKind::addFriend ? QStringLiteral("添加朋友") : QStringLiteral("分组标签");
+}
+
+void DskContactShortcut::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), palette_->pageBg);
     const QRectF icon(12, (height() - 40) / 2.0, 40, 40);
-    paintDskContactTagsIcon(painter, icon);
+    if (kind_ == DskContactShortcutKind::addFriend)
+        paintDskAddFriendIcon(painter, icon);
+    else
+        paintDskContactTagsIcon(painter, icon);
     painter.setFont(dskContactPartFont(14));
     painter.setPen(palette_->textPrimary);
     painter.drawText(QRectF(icon.right() + 10, 0, qMax(0.0, width() - 16 - icon.right() - 10), height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("分组标签"));
+                     Qt::AlignLeft | Qt::AlignVCenter, text());
     painter.fillRect(QRectF(0, height() - 1, width(), 1), palette_->divider);
 }
 
-void DskContactTagsEntry::mouseReleaseEvent(QMouseEvent *event)
+void DskContactShortcut::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick_)
         onClick_();

@@ -47,12 +47,16 @@ private:
     std::function<void()> onClick_;
 };
 
-// The fixed "分组标签" entry under the new-friends entry, 58 high; a click anywhere on it opens
-// the contact tags.
-class DskContactTagsEntry final : public QWidget
+// The fixed entries under the new-friends entry, 58 high: "添加朋友", then "分组标签"; a click
+// anywhere on one opens its page.
+enum class DskContactShortcutKind { addFriend, contactTags };
+
+class DskContactShortcut final : public QWidget
 {
 public:
-    DskContactTagsEntry(const SkinPalette &palette, QWidget *parent = nullptr);
+    DskContactShortcut(DskContactShortcutKind kind, const SkinPalette &palette, QWidget *parent = nullptr);
+    DskContactShortcutKind kind() const { return kind_; }
+    QString text() const;
     void setOnClick(std::function<void()> onClick) { onClick_ = std::move(onClick); }
 
 protected:
@@ -60,6 +64,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    DskContactShortcutKind kind_;
     const SkinPalette *palette_;
     std::function<void()> onClick_;
 };

@@ -3,7 +3,7 @@
 #include "ui/kit/brand_mark.h"
 #include "ui/kit/ovix_button.h"
 #include "desktop/signin/flows/auth_text_button.h"
-#include "desktop/signin/flows/qr_code_image.h"
+#include "ui/kit/qr_code_card.h"
 #include "desktop/signin/flows/signin_label.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/ovix_theme.h"
@@ -11,8 +11,6 @@
 #include "core/base/brand.h"
 
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -38,40 +36,6 @@ QrLoginViewOptions qrLoginDesktopOptions()
     options.platform = QStringLiteral("windows");
     options.deviceName = qrDesktopDeviceName();
     return options;
-}
-
-QrCodeCard::QrCodeCard(QWidget *parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("qrLoginImage"));
-    setAccessibleName(QStringLiteral("二维码"));
-    setFixedSize(sizeHint());
-}
-
-void QrCodeCard::setPayload(const QString &payload)
-{
-    if (payload == payload_)
-        return;
-    payload_ = payload;
-    const std::optional<QrMatrix> matrix = payload.isEmpty() ? std::nullopt : encodeQrText(payload);
-    code_ = matrix ? renderQrImage(*matrix, kCodeSide) : QImage();
-    update();
-}
-
-QSize QrCodeCard::sizeHint() const
-{
-    return {kCodeSide + 2 * kMargin, kCodeSide + 2 * kMargin};
-}
-
-void QrCodeCard::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()), kRadius, kRadius);
-    painter.fillPath(card, Qt::white);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    if (!code_.isNull())
-        painter.drawImage(QPoint(kMargin, kMargin), code_);
 }
 
 QrLoginView::QrLoginView(const OvixTheme &theme, std::shared_ptr<AuthApi> client, SignedInCallback onAuthed,
@@ -101,7 +65,8 @@ QrLoginView::QrLoginView(const OvixTheme &theme, std::shared_ptr<AuthApi> client
     creating_->setContentsMargins(32, 32, 32, 32);
     items->addWidget(creating_, 0, Qt::AlignHCenter);
 
-    card_ = new QrCodeCard;
+    card_ = new QrCodeCard(QrCodeCard::kSignInSide, QrCodeCard::kSignInMargin);
+    card_->setObjectName(QStringLiteral("qrLoginImage"));
     items->addWidget(card_, 0, Qt::AlignHCenter);
 
     expiredBlock_ = new QWidget;

@@ -12,6 +12,7 @@ class QLabel;
 namespace orvane {
 
 class OvixButton;
+class QrCodeCard;
 class OvixTheme;
 
 struct QrLoginViewOptions
@@ -32,29 +33,6 @@ QString qrDesktopDeviceName();
 // What the desktop sign-in window shows: its hint and subtitle, "windows" and the desktop
 // device name, key "dsk-login-qr", no scrolling and no brand of its own.
 QrLoginViewOptions qrLoginDesktopOptions();
-
-// The QR code on a white card: 220 by 220 inside a 16 margin.
-class QrCodeCard : public QWidget
-{
-public:
-    static constexpr int kCodeSide = 220;
-    static constexpr int kMargin = 16;
-    static constexpr int kRadius = 12;
-
-    explicit QrCodeCard(QWidget *parent = nullptr);
-
-    void setPayload(const QString &payload);
-    const QString &payload() const { return payload_; }
-    const QImage &code() const { return code_; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString payload_;
-    QImage code_;
-};
 
 // Signs the client in by a QR code that a signed-in phone scans and approves; the approved
 // session goes to onAuthed.

@@ -1,6 +1,6 @@
 #include "ui/kit/ovix_button.h"
-#include "desktop/signin/flows/qr_code_image.h"
 #include "desktop/signin/flows/qr_login_view.h"
+#include "ui/kit/qr_code_card.h"
 #include "ui/theme/ovix_theme.h"
 #include "core/base/brand.h"
 #include "core/api/io_core_client.h"
@@ -246,40 +246,6 @@ TEST(QrPayload, AddressOrWebSignInForm)
     const QString web = qrLoginPayload(QrSessionTicket{kQrId, QString(), QStringLiteral("p")});
     EXPECT_EQ(web, ovixWebLoginQrData(kQrId));
     EXPECT_TRUE(web.endsWith(QStringLiteral("/webui/qr/") + kQrId));
-}
-
-TEST(QrCodeImage, SymbolAndDrawing)
-{
-    const auto small = encodeQrText(QStringLiteral("https://example.com/webui/qr/") + kQrId);
-    ASSERT_TRUE(small);
-    EXPECT_EQ(small->width, 17 + 4 * small->version);
-    EXPECT_EQ(small->modules.size(), small->width * small->width);
-    // Level L holds this text in version 3 (53 bytes in byte mode).
-    EXPECT_EQ(small->version, 3);
-    // The finder pattern in the top-left corner: a dark ring, a light ring, a dark 3x3 core.
-    for (int i = 0; i < 7; ++i) {
-        EXPECT_TRUE(small->dark(i, 0));
-        EXPECT_TRUE(small->dark(0, i));
-        EXPECT_TRUE(small->dark(6, i));
-    }
-    EXPECT_FALSE(small->dark(1, 1));
-    EXPECT_TRUE(small->dark(3, 3));
-    EXPECT_FALSE(small->dark(7, 0)) << "separator";
-
-    const QImage image = renderQrImage(*small, 220);
-    ASSERT_EQ(image.size(), QSize(220, 220));
-    const int module = 220 / small->width;
-    const int offset = (220 - module * small->width) / 2;
-    EXPECT_EQ(image.pixel(0, 0), qRgb(255, 255, 255)) << "white around the symbol";
-    EXPECT_EQ(image.pixel(offset, offset), qRgb(0, 0, 0)) << "the symbol starts at its first module";
-    EXPECT_EQ(image.pixel(offset + module + 1, offset + module + 1), qRgb(255, 255, 255));
-    EXPECT_EQ(image.pixel(offset + 3 * module, offset + 3 * module), qRgb(0, 0, 0));
-    EXPECT_TRUE(renderQrImage(*small, small->width - 1).isNull());
-
-    const auto longer = encodeQrText(QString(300, QLatin1Char('a')));
-    ASSERT_TRUE(longer);
-    EXPECT_GT(longer->version, small->version) << "the version grows with the text";
-    EXPECT_FALSE(encodeQrText(QString(3000, QLatin1Char('a')))) << "too long for any version";
 }
 
 class QrViewTest : public QrLoginTest

@@ -1,4 +1,4 @@
-#include "desktop/signin/flows/qr_code_image.h"
+#include "ui/kit/qr_code_image.h"
 
 #include <QPainter>
 #include <memory>

@@ -1,0 +1,214 @@
+#include "core/api/io_core_client.h"
+#include "desktop/boot/boot_trace.h"
+#include "desktop/live/dsk_live_add_friend.h"
+#include "desktop/live/dsk_live_boards.h"
+#include "desktop/live/dsk_live_home.h"
+#include "desktop/live/dsk_live_people.h"
+#include "desktop/panes/contacts/dsk_contact_list.h"
+#include "desktop/panes/contacts/dsk_contact_list_parts.h"
+#include "desktop/shell/dsk_framed_page.h"
+#include "desktop/shell/dsk_shell_view.h"
+#include "fake_server.h"
+#include "friends/add_friend_page.h"
+#include "manual_time.h"
+#include "run_task.h"
+#include "shot.h"
+#include "shot_font.h"
+#include "ui/nav/page_stack.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace orvane::test {
+namespace {
+
+void addFriendWiringPump()
+{
+    for (int i = 0; i < 8; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void addFriendWiringClick(QWidget *widget)
+{
+    ASSERT_TRUE(widget);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    addFriendWiringPump();
+}
+
+TEST(DskFoundPerson, TheFoundAccountOpensWithItsNameFaceAndEmail)
+{
+    FriendInfo nine;
+    nine.accid = QStringLiteral(" ov9 ");
+    nine.nickname = QStringLiteral("九");
+    nine.avatarUrl = QStringLiteral("/a/9.png");
+    FriendOpening found(nine);
+    found.accountEmail = QStringLiteral("nine@example.com");
+    found.sourceLabel = QStringLiteral("对方通过搜索添加");
+    const DskPerson person = dskFoundPerson(found, [](const std::optional<QString> &path) {
+        return path ? std::optional<QString>(QStringLiteral("http://files") + *path) : std::nullopt;
+    });
+    EXPECT_EQ(person.accid.toStdString(), "ov9");
+    EXPECT_EQ(person.name.toStdString(), "九");
+    EXPECT_EQ(person.avatarUrl.value_or(QString()).toStdString(), "http://files/a/9.png");
+    EXPECT_EQ(person.account.value_or(QString()).toStdString(), "nine@example.com");
+    FriendInfo nameless;
+    nameless.accid = QStringLiteral("ov8");
+    EXPECT_EQ(dskFoundPerson(FriendOpening(nameless), {}).name.toStdString(), "用户");
+}
+
+// The live home over the loopback server, its boards shown by the desktop shell as the root of
+// a window's page stack. The server knows the account nine@example.com (ov9, 九) and the team
+// 10077 (t77) that the user belongs to; no team has the number nine@example.com.
+class AddFriendWiringTest : public ::testing::Test
+{
+protected:
+    AddFriendWiringTest()
+    {
+        server.on(QStringLiteral("GET /api/v1/conversations"), FakeReply::ok(R"({"items":[]})"));
+        server.on(QStringLiteral("GET /api/v1/friends"),
+                  FakeReply::ok(R"({"items":[{"accid":"ov2","nickname":"二"}],"has_more":false})"));
+        server.on(QStringLiteral("GET /api/v1/me/profile"), FakeReply::ok(R"({"accid":"ov1","nickname":"一号"})"));
+        server.on(QStringLiteral("GET /api/v1/teams/nine@example.com/lookup"),
+                  FakeReply::json(404, R"({"code":404,"msg":"群不存在"})"));
+        server.on(QStringLiteral("GET /api/v1/users/nine@example.com/card"),
+                  FakeReply::ok(R"({"accid":"ov9","nickname":"九","email":"nine@example.com"})"));
+        server.on(QStringLiteral("GET /api/v1/teams/10077/lookup"),
+                  FakeReply::ok(R"({"team_id":"t77","name":"周末羽毛球","member_count":12,"already_member":true})"));
+        LiveHomeArgs args;
+        args.core = core;
+        args.session = SessionInfo{QStringLiteral("ov1"), QStringLiteral("tok"), QStringLiteral("one@example.com")};
+        DskLiveHomeDeps deps;
+        deps.timers = &time;
+        deps.clock = &time;
+        deps.trace = &trace;
+        deps.closeChatWindows = []() -> QCoro::Task<void> { co_return; };
+        home = std::make_unique<DskLiveHome>(args, deps);
+        people = std::make_unique<DskLivePeople>(*home);
+        home->start();
+        EXPECT_TRUE(spinUntil([this] { return !home->busy() && !home->friends().isEmpty(); }));
+
+        window.resize(1024, 640);
+        stack = new PageStack(&window);
+        stack->resize(window.size());
+        view = new DskDesktopShellView(dskLiveShellInputs({home.get(), people.get()}));
+        stack->setRoot(view, {QStringLiteral("home")});
+        window.show();
+        addFriendWiringPump();
+    }
+
+    ~AddFriendWiringTest() override
+    {
+        server.answerHeld(FakeReply::json(503, "{}"));
+        addFriendWiringPump();
+        delete stack;
+        home.reset();
+        addFriendWiringPump();
+    }
+
+    template<typename T = QWidget>
+    T *find(const QString &key) const
+    {
+        return window.findChild<T *>(key);
+    }
+
+    // Opens the contacts pane and the add-friend page over the window.
+    void openAddFriend()
+    {
+        view->state().list().selectPane(DskPane::contacts);
+        addFriendWiringPump();
+        addFriendWiringClick(find(QStringLiteral("dsk-add-friend")));
+        ASSERT_EQ(stack->depth(), 2);
+        auto *host = dynamic_cast<DskFramedPageHost *>(stack->top()->page());
+        ASSERT_TRUE(host);
+        ASSERT_TRUE(dynamic_cast<AddFriendPage *>(host->page()));
+    }
+
+    void search(const QString &query)
+    {
+        auto *field = find<QLineEdit>(QStringLiteral("addSearch-query"));
+        ASSERT_TRUE(field);
+        field->setText(query);
+        addFriendWiringClick(find(QStringLiteral("addSearch-go")));
+    }
+
+    FakeServer server;
+    ManualTime time;
+    BootTraceRing trace{[](const QString &) {}, time, time};
+    std::shared_ptr<CoreClient> core = std::make_shared<IoCoreClient>(server.baseUrl(), time);
+    std::unique_ptr<DskLiveHome> home;
+    std::unique_ptr<DskLivePeople> people;
+    QWidget window;
+    PageStack *stack = nullptr;
+    DskDesktopShellView *view = nullptr;
+};
+
+TEST_F(AddFriendWiringTest, TheAddFriendRowSitsUnderNewFriendsAndAFoundPersonOpensOnTheStage)
+{
+    view->state().list().selectPane(DskPane::contacts);
+    addFriendWiringPump();
+    QWidget *newFriends = find(QStringLiteral("dsk-new-friends"));
+    QWidget *add = find(QStringLiteral("dsk-add-friend"));
+    QWidget *tags = find(QStringLiteral("dsk-contact-tags"));
+    ASSERT_TRUE(newFriends && add && tags);
+    EXPECT_TRUE(add->isVisible());
+    EXPECT_EQ(add->accessibleName().toStdString(), "添加朋友");
+    EXPECT_EQ(add->y(), newFriends->y() + newFriends->height()) << "right under 新的朋友";
+    EXPECT_EQ(tags->y(), add->y() + add->height());
+    {
+        ShotFont font;
+        EXPECT_TRUE(shotShowsContent(window, QStringLiteral("dsk_contacts_add_friend_row.png")));
+    }
+
+    openAddFriend();
+    ASSERT_TRUE(spinUntil([this] {
+        const auto *name = find<QLabel>(QStringLiteral("addCardName"));
+        return name && name->text() == QStringLiteral("一号");
+    }));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("addCardAccount"))->text().toStdString(), "账号：one@example.com");
+    {
+        ShotFont font;
+        EXPECT_TRUE(shotShowsContent(window, QStringLiteral("dsk_add_friend_page.png")));
+    }
+
+    search(QStringLiteral("nine@example.com"));
+    // The pages go, so that the person's card shows on the stage.
+    ASSERT_TRUE(spinUntil([this] { return stack->depth() == 1; }));
+    ASSERT_TRUE(view->state().cards().stagePerson());
+    const DskPerson &shown = *view->state().cards().stagePerson();
+    EXPECT_EQ(shown.accid.toStdString(), "ov9");
+    EXPECT_EQ(shown.name.toStdString(), "九");
+    EXPECT_EQ(shown.account.value_or(QString()).toStdString(), "nine@example.com");
+}
+
+TEST_F(AddFriendWiringTest, AJoinedTeamOpensItsConversation)
+{
+    openAddFriend();
+    search(QStringLiteral("10077"));
+    ASSERT_TRUE(spinUntil([this] { return stack->depth() == 1; }));
+    ASSERT_TRUE(spinUntil([this] { return home->selectedKey() == QStringLiteral("t:t77"); }))
+        << home->selectedKey().value_or(QStringLiteral("<none>")).toStdString();
+    EXPECT_EQ(view->state().list().pane(), DskPane::messages);
+}
+
+TEST_F(AddFriendWiringTest, EscLeavesThePageAndAnAnswerAfterwardsOpensNothing)
+{
+    server.on(QStringLiteral("GET /api/v1/users/nine@example.com/card"), FakeReply::never());
+    openAddFriend();
+    search(QStringLiteral("nine@example.com"));
+    ASSERT_TRUE(spinUntil([this] { return server.count(QStringLiteral("GET /api/v1/users/nine@example.com/card")) == 1; }));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : stack->top()->page(), Qt::Key_Escape);
+    addFriendWiringPump();
+    EXPECT_EQ(stack->depth(), 1);
+    server.answerHeld(FakeReply::ok(R"({"accid":"ov9","nickname":"九"})"));
+    addFriendWiringPump();
+    EXPECT_FALSE(view->state().cards().stagePerson());
+}
+
+} // namespace
+} // namespace orvane::test
