@@ -35,7 +35,9 @@ protected:
 private:
     void place();
 
-    QPointer<PageStack> stack_;
+    // Held as a widget: the stack's own type is gone while it is being destroyed, and its last
+    // events (the leave sent from ~QWidget) still reach the filter.
+    QPointer<QWidget> stack_;
     QWidget *page_;
 };
 
