@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -62,37 +61,20 @@ BlocklistPage::BlocklistPage(FriendScreens screens, QPointer<NimUserService> eve
     const SkinPalette &colours = theme.colours();
     setAppBar(new FriendPageBar(theme, QStringLiteral("黑名单"), QStringLiteral("blocklist-title")));
 
-    auto *body = new QWidget;
-    body_ = new QStackedLayout(body);
-    loading_ = friendLoadingView(theme);
-    failed_ = new QWidget;
-    auto *failedColumn = new QVBoxLayout(failed_);
-    failedColumn->setContentsMargins(24, 0, 24, 0);
-    failedColumn->addStretch(1);
-    failedText_ = friendLabel(theme, QString(), 14, colours.textPrimary, QStringLiteral("blocklist-error"));
-    failedText_->setAlignment(Qt::AlignCenter);
-    failedText_->setWordWrap(true);
-    failedColumn->addWidget(failedText_);
-    failedColumn->addSpacing(16);
-    auto *retry = new OvixButton(theme, QStringLiteral("重试"), OvixButtonLook{OvixButtonVariant::filled});
-    retry->setKey(QStringLiteral("blocklist-retry"));
-    retry->setAccessibleName(QStringLiteral("重试"));
-    retry->setAction([this] { state_->reload(); });
-    failedColumn->addWidget(retry, 0, Qt::AlignHCenter);
-    failedColumn->addStretch(1);
+    body_ = new FriendPageStack(theme);
+    failed_ = new FriendFailedPane(theme, colours.textPrimary, QStringLiteral("blocklist-error"),
+                                   QStringLiteral("blocklist-retry"), [this] { state_->reload(); });
     empty_ = new QWidget;
     auto *emptyColumn = new QVBoxLayout(empty_);
     QLabel *emptyText = friendLabel(theme, QStringLiteral("暂无黑名单成员"), 16, colours.textSecondary,
                                     QStringLiteral("blocklist-empty"));
     emptyText->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyText);
-    list_ = new FriendListBody;
+    list_ = body_->list();
     list_->setObjectName(QStringLiteral("blocklist-list"));
-    body_->addWidget(loading_);
-    body_->addWidget(failed_);
-    body_->addWidget(empty_);
-    body_->addWidget(list_);
-    setBody(body);
+    body_->addPane(failed_);
+    body_->addPane(empty_);
+    setBody(body_);
 
     QScrollBar *scrolled = list_->scroll()->verticalScrollBar();
     connect(scrolled, &QScrollBar::valueChanged, this, [this] { watchFooter(); });
@@ -109,20 +91,19 @@ BlocklistPage::~BlocklistPage() = default;
 void BlocklistPage::render()
 {
     if (state_->loading()) {
-        body_->setCurrentWidget(loading_);
+        body_->showLoading();
         return;
     }
     if (const std::optional<QString> &error = state_->error()) {
-        failedText_->setText(*error);
-        failedText_->setAccessibleName(*error);
-        body_->setCurrentWidget(failed_);
+        failed_->setText(*error);
+        body_->showPane(failed_);
         return;
     }
     if (state_->items().isEmpty()) {
-        body_->setCurrentWidget(empty_);
+        body_->showPane(empty_);
         return;
     }
-    body_->setCurrentWidget(list_);
+    body_->showList();
     list_->refill([this](QVBoxLayout *column) { fillList(column); });
     watchFooter();
 }

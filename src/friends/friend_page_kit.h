@@ -13,6 +13,7 @@
 class QHBoxLayout;
 class QLabel;
 class QScrollArea;
+class QStackedLayout;
 class QVBoxLayout;
 
 namespace orvane {
@@ -93,6 +94,38 @@ private:
     QWidget *content_ = nullptr;
 };
 
+// The body of a friends list page: the loading view, the list and the page's other panes, one
+// shown at a time (the loading view until the page says otherwise).
+class FriendPageStack final : public QWidget
+{
+public:
+    explicit FriendPageStack(const OvixTheme &theme, QWidget *parent = nullptr);
+
+    FriendListBody *list() const { return list_; }
+    void addPane(QWidget *pane);
+    void showLoading();
+    void showList();
+    void showPane(QWidget *pane);
+
+private:
+    QStackedLayout *stack_;
+    QWidget *loading_;
+    FriendListBody *list_;
+};
+
+// The pane of a list page whose load failed: the reason, centred, over a filled retry button.
+class FriendFailedPane final : public QWidget
+{
+public:
+    FriendFailedPane(const OvixTheme &theme, const QColor &textColour, const QString &textKey,
+                     const QString &retryKey, std::function<void()> retry, QWidget *parent = nullptr);
+
+    void setText(const QString &text);
+
+private:
+    QLabel *text_;
+};
+
 // A plain-text label in the theme's font of that size, optionally keyed and coloured.
 QLabel *friendLabel(const OvixTheme &theme, const QString &text, int pixelSize, const QColor &colour,
                     const QString &key = {});
@@ -109,6 +142,13 @@ OvixAvatar *friendAvatar(const OvixTheme &theme, int size, const QString &name, 
 QWidget *friendAddMark(const OvixTheme &theme);
 // The forward chevron at the right end of a row that opens a page.
 QWidget *friendChevron(const QColor &colour);
+// The row at the head of a list that adds or creates: the add mark and its label in the accent.
+FriendTapRow *friendActionRow(const OvixTheme &theme, const QString &key, const QString &text,
+                              std::function<void()> action);
+// A list's error line, red and wrapped.
+QLabel *friendErrorLine(const OvixTheme &theme, const QString &text, const QString &key);
+// The centred line a list shows while it has nothing.
+QLabel *friendEmptyLine(const OvixTheme &theme, const QString &text, const QString &key);
 
 // The colour of error texts on these pages.
 inline constexpr QRgb kFriendErrorColour = 0xFFFA5151;
