@@ -6,7 +6,6 @@
 #include "ui/kit/avatar.h"
 #include "ui/kit/ovix_button.h"
 #include "ui/kit/ovix_loading.h"
-#include "ui/kit/twin_shower.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,34 +19,19 @@ namespace {
 
 QCoro::Task<bool> blocklistConfirmRemove(QWidget *anchor, OvixTheme theme, QString name)
 {
-    TwinShower::Builder builder = [theme, name](TwinShowerRoute &route) {
-        TwinShowerSpec spec;
-        spec.title = QStringLiteral("移出黑名单");
-        spec.showClose = true;
-        route.setObjectName(QStringLiteral("blocklist-remove-dialog"));
-        QLabel *text = friendLabel(theme, QStringLiteral("将 ") + name + QStringLiteral(" 移出黑名单？对方不会自动回到群聊。"),
-                                   14, theme.colours().textSecondary, QStringLiteral("blocklist-remove-text"));
-        text->setWordWrap(true);
-        spec.content = text;
-        QPointer<TwinShowerRoute> sheet(&route);
-        OvixButton *no = friendTextButton(theme, QStringLiteral("取消"), QStringLiteral("blocklist-remove-cancel"),
-                                          theme.colours().textSecondary);
-        no->setAction([sheet] {
-            if (sheet)
-                sheet->pop(QVariant(false));
-        });
+    FriendConfirm ask;
+    ask.title = QStringLiteral("移出黑名单");
+    ask.text = QStringLiteral("将 ") + name + QStringLiteral(" 移出黑名单？对方不会自动回到群聊。");
+    ask.textKey = QStringLiteral("blocklist-remove-text");
+    ask.cancelKey = QStringLiteral("blocklist-remove-cancel");
+    ask.confirm = [theme] {
         auto *yes = new OvixButton(theme, QStringLiteral("移出"), OvixButtonLook{OvixButtonVariant::filled});
         yes->setKey(QStringLiteral("blocklist-remove-confirm"));
         yes->setAccessibleName(QStringLiteral("移出"));
-        yes->setAction([sheet] {
-            if (sheet)
-                sheet->pop(QVariant(true));
-        });
-        spec.actions = {no, yes};
-        return spec;
+        return yes;
     };
-    const QVariant answer = co_await TwinShower::show(anchor, theme, std::move(builder));
-    co_return answer.isValid() && answer.toBool();
+    ask.sheetKey = QStringLiteral("blocklist-remove-dialog");
+    return friendConfirm(anchor, std::move(theme), std::move(ask));
 }
 
 } // namespace
@@ -90,15 +74,8 @@ BlocklistPage::~BlocklistPage() = default;
 
 void BlocklistPage::render()
 {
-    if (state_->loading()) {
-        body_->showLoading();
+    if (body_->showLoadingOrFailure(state_->loading(), state_->error(), failed_))
         return;
-    }
-    if (const std::optional<QString> &error = state_->error()) {
-        failed_->setText(*error);
-        body_->showPane(failed_);
-        return;
-    }
     if (state_->items().isEmpty()) {
         body_->showPane(empty_);
         return;

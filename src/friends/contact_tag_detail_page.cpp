@@ -7,7 +7,6 @@
 #include "friends/tag_name_dialog.h"
 #include "ui/kit/avatar.h"
 #include "ui/kit/ovix_button.h"
-#include "ui/kit/twin_shower.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -51,32 +50,16 @@ private:
 
 QCoro::Task<bool> tagDetailConfirmDelete(QWidget *anchor, OvixTheme theme)
 {
-    TwinShower::Builder builder = [theme](TwinShowerRoute &route) {
-        TwinShowerSpec spec;
-        spec.title = QStringLiteral("删除分组标签");
-        spec.showClose = true;
-        QLabel *text = friendLabel(theme, QStringLiteral("仅删除分组，不影响好友关系"), 14, theme.colours().textSecondary,
-                                   QStringLiteral("tagDetail-delete-text"));
-        text->setWordWrap(true);
-        spec.content = text;
-        QPointer<TwinShowerRoute> sheet(&route);
-        OvixButton *no = friendTextButton(theme, QStringLiteral("取消"), QStringLiteral("tagDetail-delete-cancel"),
-                                          theme.colours().textSecondary);
-        no->setAction([sheet] {
-            if (sheet)
-                sheet->pop(QVariant(false));
-        });
-        OvixButton *yes = friendTextButton(theme, QStringLiteral("删除"), QStringLiteral("tagDetail-delete-confirm"),
-                                           theme.colours().danger);
-        yes->setAction([sheet] {
-            if (sheet)
-                sheet->pop(QVariant(true));
-        });
-        spec.actions = {no, yes};
-        return spec;
+    FriendConfirm ask;
+    ask.title = QStringLiteral("删除分组标签");
+    ask.text = QStringLiteral("仅删除分组，不影响好友关系");
+    ask.textKey = QStringLiteral("tagDetail-delete-text");
+    ask.cancelKey = QStringLiteral("tagDetail-delete-cancel");
+    ask.confirm = [theme] {
+        return friendTextButton(theme, QStringLiteral("删除"), QStringLiteral("tagDetail-delete-confirm"),
+                                theme.colours().danger);
     };
-    const QVariant answer = co_await TwinShower::show(anchor, theme, std::move(builder));
-    co_return answer.isValid() && answer.toBool();
+    return friendConfirm(anchor, std::move(theme), std::move(ask));
 }
 
 } // namespace

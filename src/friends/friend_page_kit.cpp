@@ -5,6 +5,7 @@
 #include "ui/kit/avatar.h"
 #include "ui/kit/ovix_button.h"
 #include "ui/kit/ovix_loading.h"
+#include "ui/kit/twin_shower.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -263,6 +264,20 @@ void FriendPageStack::showPane(QWidget *pane)
     stack_->setCurrentWidget(pane);
 }
 
+bool FriendPageStack::showLoadingOrFailure(bool loading, const std::optional<QString> &error,
+                                           FriendFailedPane *failed)
+{
+    if (loading) {
+        showLoading();
+        return true;
+    }
+    if (!error)
+        return false;
+    failed->setText(*error);
+    showPane(failed);
+    return true;
+}
+
 FriendFailedPane::FriendFailedPane(const OvixTheme &theme, const QColor &textColour, const QString &textKey,
                                    const QString &retryKey, std::function<void()> retry, QWidget *parent)
     : QWidget(parent)
@@ -360,6 +375,35 @@ QWidget *friendAddMark(const OvixTheme &theme)
 QWidget *friendChevron(const QColor &colour)
 {
     return new FriendChevron(colour);
+}
+
+QCoro::Task<bool> friendConfirm(QWidget *anchor, OvixTheme theme, FriendConfirm ask)
+{
+    TwinShower::Builder builder = [theme, ask](TwinShowerRoute &route) {
+        TwinShowerSpec spec;
+        spec.title = ask.title;
+        spec.showClose = true;
+        if (!ask.sheetKey.isEmpty())
+            route.setObjectName(ask.sheetKey);
+        QLabel *text = friendLabel(theme, ask.text, 14, theme.colours().textSecondary, ask.textKey);
+        text->setWordWrap(true);
+        spec.content = text;
+        QPointer<TwinShowerRoute> sheet(&route);
+        OvixButton *no = friendTextButton(theme, QStringLiteral("取消"), ask.cancelKey, theme.colours().textSecondary);
+        no->setAction([sheet] {
+            if (sheet)
+                sheet->pop(QVariant(false));
+        });
+        OvixButton *yes = ask.confirm();
+        yes->setAction([sheet] {
+            if (sheet)
+                sheet->pop(QVariant(true));
+        });
+        spec.actions = {no, yes};
+        return spec;
+    };
+    const QVariant answer = co_await TwinShower::show(anchor, theme, std::move(builder));
+    co_return answer.isValid() && answer.toBool();
 }
 
 FriendTapRow *friendActionRow(const OvixTheme &theme, const QString &key, const QString &text,

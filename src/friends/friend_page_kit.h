@@ -3,6 +3,7 @@
 #include "ui/theme/ovix_theme.h"
 
 #include <QColor>
+#include <QCoro/QCoroTask>
 #include <QFont>
 #include <QPointer>
 #include <QString>
@@ -94,6 +95,8 @@ private:
     QWidget *content_ = nullptr;
 };
 
+class FriendFailedPane;
+
 // The body of a friends list page: the loading view, the list and the page's other panes, one
 // shown at a time (the loading view until the page says otherwise).
 class FriendPageStack final : public QWidget
@@ -106,6 +109,9 @@ public:
     void showLoading();
     void showList();
     void showPane(QWidget *pane);
+    // The loading view while `loading`, else the failed pane with `error` when there is one; true
+    // when either shows, so the page has no list to show.
+    bool showLoadingOrFailure(bool loading, const std::optional<QString> &error, FriendFailedPane *failed);
 
 private:
     QStackedLayout *stack_;
@@ -149,6 +155,22 @@ FriendTapRow *friendActionRow(const OvixTheme &theme, const QString &key, const 
 QLabel *friendErrorLine(const OvixTheme &theme, const QString &text, const QString &key);
 // The centred line a list shows while it has nothing.
 QLabel *friendEmptyLine(const OvixTheme &theme, const QString &text, const QString &key);
+
+// A question in the shared modal sheet: its text over a "取消" button and the confirming one.
+struct FriendConfirm
+{
+    QString title;
+    QString text;
+    QString textKey;
+    QString cancelKey;
+    // Makes the confirming button when the sheet is built.
+    std::function<OvixButton *()> confirm;
+    // The sheet's own key, when it has one.
+    QString sheetKey;
+};
+
+// Asks over the window of `anchor`: true only when the confirming button answered.
+QCoro::Task<bool> friendConfirm(QWidget *anchor, OvixTheme theme, FriendConfirm ask);
 
 // The colour of error texts on these pages.
 inline constexpr QRgb kFriendErrorColour = 0xFFFA5151;

@@ -66,15 +66,8 @@ FriendsPage::~FriendsPage() = default;
 
 void FriendsPage::render()
 {
-    if (state_->loading()) {
-        body_->showLoading();
+    if (body_->showLoadingOrFailure(state_->loading(), state_->error(), failed_))
         return;
-    }
-    if (const std::optional<QString> &error = state_->error()) {
-        failed_->setText(*error);
-        body_->showPane(failed_);
-        return;
-    }
     body_->showList();
     body_->list()->refill([this](QVBoxLayout *column) { fillList(column); });
 }
