@@ -1,6 +1,7 @@
 #include "friends/contact_tag_assign_state.h"
 
 #include "core/api/core_client.h"
+#include "friends/contact_tags_state.h"
 #include "friends/friend_attempt.h"
 #include "friends/friend_failure_text.h"
 
@@ -52,14 +53,12 @@ void ContactTagAssignState::toggle(qint64 tagId)
 
 QCoro::Task<ContactTag> ContactTagAssignState::create(QString name)
 {
-    const std::shared_ptr<CoreClient> client = client_;
-    const QString token = session_.token;
-    co_return co_await client->contactTagCreate(token, name);
+    return createContactTag(client_, session_.token, std::move(name));
 }
 
 bool ContactTagAssignState::takeCreated(const ContactTag &tag)
 {
-    if (tag.id <= 0 || isReservedContactTagName(tag.name))
+    if (!isTakeableContactTag(tag))
         return false;
     tags_.append(tag);
     selected_.insert(tag.id);

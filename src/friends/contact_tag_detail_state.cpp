@@ -1,6 +1,7 @@
 #include "friends/contact_tag_detail_state.h"
 
 #include "core/api/core_client.h"
+#include "friends/contact_tags_state.h"
 #include "friends/friend_attempt.h"
 #include "friends/friend_failure_text.h"
 #include "friends/user_id_from_accid.h"
@@ -106,7 +107,7 @@ QCoro::Task<ContactTag> ContactTagDetailState::rename(QString name)
 
 bool ContactTagDetailState::takeRenamed(const ContactTag &tag)
 {
-    if (tag.id <= 0 || isReservedContactTagName(tag.name))
+    if (!isTakeableContactTag(tag))
         return false;
     tag_ = tag;
     Q_EMIT changed();

@@ -34,16 +34,24 @@ QCoro::Task<void> ContactTagsState::load()
     Q_EMIT self->changed();
 }
 
+QCoro::Task<ContactTag> createContactTag(std::shared_ptr<CoreClient> client, QString token, QString name)
+{
+    co_return co_await client->contactTagCreate(token, name);
+}
+
+bool isTakeableContactTag(const ContactTag &tag)
+{
+    return tag.id > 0 && !isReservedContactTagName(tag.name);
+}
+
 QCoro::Task<ContactTag> ContactTagsState::create(QString name)
 {
-    const std::shared_ptr<CoreClient> client = client_;
-    const QString token = session_.token;
-    co_return co_await client->contactTagCreate(token, name);
+    return createContactTag(client_, session_.token, std::move(name));
 }
 
 bool ContactTagsState::takeCreated(const ContactTag &tag)
 {
-    if (tag.id <= 0 || isReservedContactTagName(tag.name))
+    if (!isTakeableContactTag(tag))
         return false;
     tags_.append(tag);
     Q_EMIT changed();
