@@ -6,13 +6,11 @@
 #include "ui/kit/avatar.h"
 #include "ui/kit/ovix_button.h"
 #include "ui/kit/ovix_loading.h"
-#include "ui/kit/twin_shower.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -21,34 +19,19 @@ namespace {
 
 QCoro::Task<bool> blocklistConfirmRemove(QWidget *anchor, OvixTheme theme, QString name)
 {
-    TwinShower::Builder builder = [theme, name](TwinShowerRoute &route) {
-        TwinShowerSpec spec;
-        spec.title = QStringLiteral("移出黑名单");
-        spec.showClose = true;
-        route.setObjectName(QStringLiteral("blocklist-remove-dialog"));
-        QLabel *text = friendLabel(theme, QStringLiteral("将 ") + name + QStringLiteral(" 移出黑名单？对方不会自动回到群聊。"),
-                                   14, theme.colours().textSecondary, QStringLiteral("blocklist-remove-text"));
-        text->setWordWrap(true);
-        spec.content = text;
-        QPointer<TwinShowerRoute> sheet(&route);
-        OvixButton *no = friendTextButton(theme, QStringLiteral("取消"), QStringLiteral("blocklist-remove-cancel"),
-                                          theme.colours().textSecondary);
-        no->setAction([sheet] {
-            if (sheet)
-                sheet->pop(QVariant(false));
-        });
+    FriendConfirm ask;
+    ask.title = QStringLiteral("移出黑名单");
+    ask.text = QStringLiteral("将 ") + name + QStringLiteral(" 移出黑名单？对方不会自动回到群聊。");
+    ask.textKey = QStringLiteral("blocklist-remove-text");
+    ask.cancelKey = QStringLiteral("blocklist-remove-cancel");
+    ask.confirm = [theme] {
         auto *yes = new OvixButton(theme, QStringLiteral("移出"), OvixButtonLook{OvixButtonVariant::filled});
         yes->setKey(QStringLiteral("blocklist-remove-confirm"));
         yes->setAccessibleName(QStringLiteral("移出"));
-        yes->setAction([sheet] {
-            if (sheet)
-                sheet->pop(QVariant(true));
-        });
-        spec.actions = {no, yes};
-        return spec;
+        return yes;
     };
-    const QVariant answer = co_await TwinShower::show(anchor, theme, std::move(builder));
-    co_return answer.isValid() && answer.toBool();
+    ask.sheetKey = QStringLiteral("blocklist-remove-dialog");
+    return friendConfirm(anchor, std::move(theme), std::move(ask));
 }
 
 } // namespace
@@ -62,37 +45,20 @@ BlocklistPage::BlocklistPage(FriendScreens screens, QPointer<NimUserService> eve
     const SkinPalette &colours = theme.colours();
     setAppBar(new FriendPageBar(theme, QStringLiteral("黑名单"), QStringLiteral("blocklist-title")));
 
-    auto *body = new QWidget;
-    body_ = new QStackedLayout(body);
-    loading_ = friendLoadingView(theme);
-    failed_ = new QWidget;
-    auto *failedColumn = new QVBoxLayout(failed_);
-    failedColumn->setContentsMargins(24, 0, 24, 0);
-    failedColumn->addStretch(1);
-    failedText_ = friendLabel(theme, QString(), 14, colours.textPrimary, QStringLiteral("blocklist-error"));
-    failedText_->setAlignment(Qt::AlignCenter);
-    failedText_->setWordWrap(true);
-    failedColumn->addWidget(failedText_);
-    failedColumn->addSpacing(16);
-    auto *retry = new OvixButton(theme, QStringLiteral("重试"), OvixButtonLook{OvixButtonVariant::filled});
-    retry->setKey(QStringLiteral("blocklist-retry"));
-    retry->setAccessibleName(QStringLiteral("重试"));
-    retry->setAction([this] { state_->reload(); });
-    failedColumn->addWidget(retry, 0, Qt::AlignHCenter);
-    failedColumn->addStretch(1);
+    body_ = new FriendPageStack(theme);
+    failed_ = new FriendFailedPane(theme, colours.textPrimary, QStringLiteral("blocklist-error"),
+                                   QStringLiteral("blocklist-retry"), [this] { state_->reload(); });
     empty_ = new QWidget;
     auto *emptyColumn = new QVBoxLayout(empty_);
     QLabel *emptyText = friendLabel(theme, QStringLiteral("暂无黑名单成员"), 16, colours.textSecondary,
                                     QStringLiteral("blocklist-empty"));
     emptyText->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyText);
-    list_ = new FriendListBody;
+    list_ = body_->list();
     list_->setObjectName(QStringLiteral("blocklist-list"));
-    body_->addWidget(loading_);
-    body_->addWidget(failed_);
-    body_->addWidget(empty_);
-    body_->addWidget(list_);
-    setBody(body);
+    body_->addPane(failed_);
+    body_->addPane(empty_);
+    setBody(body_);
 
     QScrollBar *scrolled = list_->scroll()->verticalScrollBar();
     connect(scrolled, &QScrollBar::valueChanged, this, [this] { watchFooter(); });
@@ -108,21 +74,13 @@ BlocklistPage::~BlocklistPage() = default;
 
 void BlocklistPage::render()
 {
-    if (state_->loading()) {
-        body_->setCurrentWidget(loading_);
+    if (body_->showLoadingOrFailure(state_->loading(), state_->error(), failed_))
         return;
-    }
-    if (const std::optional<QString> &error = state_->error()) {
-        failedText_->setText(*error);
-        failedText_->setAccessibleName(*error);
-        body_->setCurrentWidget(failed_);
-        return;
-    }
     if (state_->items().isEmpty()) {
-        body_->setCurrentWidget(empty_);
+        body_->showPane(empty_);
         return;
     }
-    body_->setCurrentWidget(list_);
+    body_->showList();
     list_->refill([this](QVBoxLayout *column) { fillList(column); });
     watchFooter();
 }

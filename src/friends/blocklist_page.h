@@ -6,13 +6,13 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 
-class QLabel;
-class QStackedLayout;
 
 namespace orvane {
 
 class BlocklistState;
+class FriendFailedPane;
 class FriendListBody;
+class FriendPageStack;
 class NimUserService;
 
 // "黑名单": the blocked accounts, the next page read as the end of the list comes into view,
@@ -40,10 +40,8 @@ private:
 
     FriendScreens screens_;
     BlocklistState *state_;
-    QStackedLayout *body_;
-    QWidget *loading_;
-    QWidget *failed_;
-    QLabel *failedText_;
+    FriendPageStack *body_;
+    FriendFailedPane *failed_;
     QWidget *empty_;
     FriendListBody *list_;
     QPointer<QWidget> footer_;

@@ -2,6 +2,7 @@
 
 #include "core/api/core_client.h"
 #include "core/base/debug_log.h"
+#include "friends/friend_attempt.h"
 #include "friends/friend_failure_text.h"
 #include "imsdk/nim_user_service.h"
 
@@ -59,21 +60,15 @@ QCoro::Task<void> BlocklistState::reload()
     // The frame keeps the client: the page may go while the call runs.
     const std::shared_ptr<CoreClient> client = client_;
     const QString token = session_.token;
-    BlocksPage page;
-    std::exception_ptr failure;
-    try {
-        page = co_await client->blocksList(token, kPageSize, QString());
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto read = co_await friendAttempt([&] { return client->blocksList(token, kPageSize, QString()); });
     if (!self || self->generation_ != generation)
         co_return;
     self->loading_ = false;
-    if (failure) {
-        self->error_ = friendFailureText(failure, kLoadFailed);
+    if (read.failure) {
+        self->error_ = friendFailureText(read.failure, kLoadFailed);
     } else {
         self->items_.clear();
-        self->takePage(page);
+        self->takePage(read.value);
     }
     Q_EMIT self->changed();
 }
@@ -89,24 +84,18 @@ QCoro::Task<void> BlocklistState::loadMore()
     const std::shared_ptr<CoreClient> client = client_;
     const QString token = session_.token;
     const QString pageToken = *nextToken_;
-    BlocksPage page;
-    std::exception_ptr failure;
-    try {
-        page = co_await client->blocksList(token, kPageSize, pageToken);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto read = co_await friendAttempt([&] { return client->blocksList(token, kPageSize, pageToken); });
     if (!self || self->generation_ != generation)
         co_return;
     self->loadingMore_ = false;
-    if (failure) {
+    if (read.failure) {
         // The token stays: "重试" asks for the same page.
         self->moreFailed_ = true;
         Q_EMIT self->changed();
-        Q_EMIT self->snack(friendFailureText(failure, kMoreFailed));
+        Q_EMIT self->snack(friendFailureText(read.failure, kMoreFailed));
         co_return;
     }
-    self->takePage(page);
+    self->takePage(read.value);
     Q_EMIT self->changed();
 }
 
@@ -125,18 +114,13 @@ QCoro::Task<void> BlocklistState::unblock(QString accid)
     Q_EMIT changed();
     const std::shared_ptr<CoreClient> client = client_;
     const QString token = session_.token;
-    std::exception_ptr failure;
-    try {
-        co_await client->blockRemove(accid, token);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto removed = co_await friendAttempt([&] { return client->blockRemove(accid, token); });
     if (!self)
         co_return;
     self->removing_.remove(accid);
-    if (failure) {
+    if (removed.failure) {
         Q_EMIT self->changed();
-        Q_EMIT self->snack(friendFailureText(failure, kRemoveFailed));
+        Q_EMIT self->snack(friendFailureText(removed.failure, kRemoveFailed));
         co_return;
     }
     self->items_.removeIf([&accid](const BlockedContact &item) { return item.accid == accid; });

@@ -1,6 +1,5 @@
 #include "friends/contact_tag_assign_page.h"
 
-#include "core/transport/errors.h"
 #include "friends/friend_page_kit.h"
 #include "friends/tag_name_dialog.h"
 #include "ui/kit/ovix_button.h"
@@ -9,20 +8,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace orvane {
-namespace {
-
-QCoro::Task<ContactTag> contactTagAssignGone()
-{
-    throw StateError(QStringLiteral("分组标签页已关闭"));
-    co_return ContactTag{};
-}
-
-} // namespace
-
 ContactTagAssignPage::ContactTagAssignPage(FriendScreens screens, QList<qint64> currentIds, ContactTagAssignSave save,
                                            QWidget *parent)
     : OvixScaffold(screens.theme, parent), screens_(std::move(screens))
@@ -33,13 +21,8 @@ ContactTagAssignPage::ContactTagAssignPage(FriendScreens screens, QList<qint64> 
     save_ = friendTextButton(screens_.theme, QStringLiteral("保存"), QStringLiteral("friendTags-save"));
     bar->setTrailing(save_);
     setAppBar(bar);
-    auto *body = new QWidget;
-    body_ = new QStackedLayout(body);
-    loading_ = friendLoadingView(screens_.theme);
-    list_ = new FriendListBody;
-    body_->addWidget(loading_);
-    body_->addWidget(list_);
-    setBody(body);
+    body_ = new FriendPageStack(screens_.theme);
+    setBody(body_);
     connect(state_, &ContactTagAssignState::changed, this, [this] { render(); });
     render();
     state_->load();
@@ -54,34 +37,24 @@ void ContactTagAssignPage::render()
     else
         save_->setAction(nullptr);
     if (state_->loading()) {
-        body_->setCurrentWidget(loading_);
+        body_->showLoading();
         return;
     }
-    body_->setCurrentWidget(list_);
+    body_->showList();
     const OvixTheme &theme = screens_.theme;
     const SkinPalette &colours = theme.colours();
     const bool saving = state_->saving();
-    list_->refill([&](QVBoxLayout *column) {
-        auto *create = new FriendTapRow(theme, QStringLiteral("friendTags-create"), 52);
-        create->setAccessibleName(QStringLiteral("创建分组标签"));
-        create->line()->addWidget(friendAddMark(theme));
-        create->line()->addWidget(friendLabel(theme, QStringLiteral("创建分组标签"), 15, colours.accentText), 1);
-        create->setAction([this] { this->create(); });
+    body_->list()->refill([&](QVBoxLayout *column) {
+        FriendTapRow *create = friendActionRow(theme, QStringLiteral("friendTags-create"),
+                                               QStringLiteral("创建分组标签"), [this] { this->create(); });
         create->setEnabled(!saving);
         column->addWidget(create);
         if (const std::optional<QString> &error = state_->error()) {
-            QLabel *text = friendLabel(theme, *error, 14, QColor::fromRgba(kFriendErrorColour),
-                                       QStringLiteral("friendTags-error"));
-            text->setWordWrap(true);
-            text->setContentsMargins(16, 16, 16, 8);
-            column->addWidget(text);
+            column->addWidget(friendErrorLine(theme, *error, QStringLiteral("friendTags-error")));
         }
         if (state_->tags().isEmpty()) {
-            QLabel *empty = friendLabel(theme, QStringLiteral("还没有分组标签"), 14, colours.textHint,
-                                        QStringLiteral("friendTags-empty"));
-            empty->setAlignment(Qt::AlignCenter);
-            empty->setContentsMargins(16, 32, 16, 0);
-            column->addWidget(empty);
+            column->addWidget(
+                friendEmptyLine(theme, QStringLiteral("还没有分组标签"), QStringLiteral("friendTags-empty")));
         }
         for (const ContactTag &tag : state_->tags()) {
             auto *row = new FriendTapRow(theme, QStringLiteral("friendTagRow-") + QString::number(tag.id), 52);
@@ -109,12 +82,9 @@ QCoro::Task<void> ContactTagAssignPage::create()
     if (state_->saving())
         co_return;
     QPointer<ContactTagAssignPage> self(this);
-    QPointer<ContactTagAssignState> state(state_);
-    ContactTagSubmit submit = [state](QString name) {
-        return state ? state->create(std::move(name)) : contactTagAssignGone();
-    };
-    const std::optional<ContactTag> tag = co_await showContactTagNameDialog(
-        this, screens_.theme, QStringLiteral("创建分组标签"), QStringLiteral("创建"), std::move(submit));
+    const std::optional<ContactTag> tag =
+        co_await showContactTagNameDialog(this, screens_.theme, QStringLiteral("创建分组标签"), QStringLiteral("创建"),
+                                          contactTagSubmitTo(state_, &ContactTagAssignState::create));
     if (tag && self)
         self->state_->takeCreated(*tag);
 }

@@ -6,11 +6,10 @@
 
 #include <QCoro/QCoroTask>
 
-class QStackedLayout;
 
 namespace orvane {
 
-class FriendListBody;
+class FriendPageStack;
 class OvixButton;
 
 // The tags of one friend as checkboxes, with creating a tag; "保存" hands the ticked ids to
@@ -35,9 +34,7 @@ private:
     FriendScreens screens_;
     ContactTagAssignState *state_;
     OvixButton *save_;
-    QStackedLayout *body_;
-    QWidget *loading_;
-    FriendListBody *list_;
+    FriendPageStack *body_;
 };
 
 } // namespace orvane

@@ -1,6 +1,8 @@
 #include "friends/contact_tag_assign_state.h"
 
 #include "core/api/core_client.h"
+#include "friends/contact_tags_state.h"
+#include "friends/friend_attempt.h"
 #include "friends/friend_failure_text.h"
 
 #include <QPointer>
@@ -22,18 +24,13 @@ QCoro::Task<void> ContactTagAssignState::load()
     Q_EMIT changed();
     const std::shared_ptr<CoreClient> client = client_;
     const QString token = session_.token;
-    QList<ContactTag> tags;
-    std::exception_ptr failure;
-    try {
-        tags = visibleContactTags(co_await client->contactTagsList(token));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto read = co_await friendAttempt([&] { return client->contactTagsList(token); });
     if (!self)
         co_return;
-    if (failure) {
-        self->error_ = friendFailureText(failure, kLoadFailed);
+    if (read.failure) {
+        self->error_ = friendFailureText(read.failure, kLoadFailed);
     } else {
+        QList<ContactTag> tags = visibleContactTags(read.value);
         QSet<qint64> listed;
         for (const ContactTag &tag : std::as_const(tags))
             listed.insert(tag.id);
@@ -56,14 +53,12 @@ void ContactTagAssignState::toggle(qint64 tagId)
 
 QCoro::Task<ContactTag> ContactTagAssignState::create(QString name)
 {
-    const std::shared_ptr<CoreClient> client = client_;
-    const QString token = session_.token;
-    co_return co_await client->contactTagCreate(token, name);
+    return createContactTag(client_, session_.token, std::move(name));
 }
 
 bool ContactTagAssignState::takeCreated(const ContactTag &tag)
 {
-    if (tag.id <= 0 || isReservedContactTagName(tag.name))
+    if (!isTakeableContactTag(tag))
         return false;
     tags_.append(tag);
     selected_.insert(tag.id);
@@ -91,18 +86,13 @@ QCoro::Task<bool> ContactTagAssignState::save()
     Q_EMIT changed();
     // The frame keeps the action: the page may go while it runs.
     const ContactTagAssignSave save = save_;
-    std::exception_ptr failure;
-    try {
-        co_await save(chosenIds());
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto saved = co_await friendAttempt([&] { return save(chosenIds()); });
     if (!self)
         co_return false;
-    if (!failure)
+    if (!saved.failure)
         co_return true;
     self->saving_ = false;
-    self->error_ = friendFailureText(failure, kSaveFailed);
+    self->error_ = friendFailureText(saved.failure, kSaveFailed);
     Q_EMIT self->changed();
     co_return false;
 }

@@ -1,6 +1,5 @@
 #include "friends/contact_tag_detail_page.h"
 
-#include "core/transport/errors.h"
 #include "friends/contact_tag_detail_state.h"
 #include "friends/friend_faces.h"
 #include "friends/friend_page_kit.h"
@@ -8,24 +7,16 @@
 #include "friends/tag_name_dialog.h"
 #include "ui/kit/avatar.h"
 #include "ui/kit/ovix_button.h"
-#include "ui/kit/twin_shower.h"
 
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace orvane {
 namespace {
-
-QCoro::Task<ContactTag> contactTagDetailGone()
-{
-    throw StateError(QStringLiteral("分组标签页已关闭"));
-    co_return ContactTag{};
-}
 
 // The three dots of the title bar's menu button.
 class TagDetailMenuButton final : public QAbstractButton
@@ -59,32 +50,16 @@ private:
 
 QCoro::Task<bool> tagDetailConfirmDelete(QWidget *anchor, OvixTheme theme)
 {
-    TwinShower::Builder builder = [theme](TwinShowerRoute &route) {
-        TwinShowerSpec spec;
-        spec.title = QStringLiteral("删除分组标签");
-        spec.showClose = true;
-        QLabel *text = friendLabel(theme, QStringLiteral("仅删除分组，不影响好友关系"), 14, theme.colours().textSecondary,
-                                   QStringLiteral("tagDetail-delete-text"));
-        text->setWordWrap(true);
-        spec.content = text;
-        QPointer<TwinShowerRoute> sheet(&route);
-        OvixButton *no = friendTextButton(theme, QStringLiteral("取消"), QStringLiteral("tagDetail-delete-cancel"),
-                                          theme.colours().textSecondary);
-        no->setAction([sheet] {
-            if (sheet)
-                sheet->pop(QVariant(false));
-        });
-        OvixButton *yes = friendTextButton(theme, QStringLiteral("删除"), QStringLiteral("tagDetail-delete-confirm"),
-                                           theme.colours().danger);
-        yes->setAction([sheet] {
-            if (sheet)
-                sheet->pop(QVariant(true));
-        });
-        spec.actions = {no, yes};
-        return spec;
+    FriendConfirm ask;
+    ask.title = QStringLiteral("删除分组标签");
+    ask.text = QStringLiteral("仅删除分组，不影响好友关系");
+    ask.textKey = QStringLiteral("tagDetail-delete-text");
+    ask.cancelKey = QStringLiteral("tagDetail-delete-cancel");
+    ask.confirm = [theme] {
+        return friendTextButton(theme, QStringLiteral("删除"), QStringLiteral("tagDetail-delete-confirm"),
+                                theme.colours().danger);
     };
-    const QVariant answer = co_await TwinShower::show(anchor, theme, std::move(builder));
-    co_return answer.isValid() && answer.toBool();
+    return friendConfirm(anchor, std::move(theme), std::move(ask));
 }
 
 } // namespace
@@ -99,13 +74,8 @@ ContactTagDetailPage::ContactTagDetailPage(FriendScreens screens, ContactTag tag
     connect(more, &QAbstractButton::clicked, this, [this] { openMenu(); });
     bar_->setTrailing(more);
     setAppBar(bar_);
-    auto *body = new QWidget;
-    body_ = new QStackedLayout(body);
-    loading_ = friendLoadingView(screens_.theme);
-    list_ = new FriendListBody;
-    body_->addWidget(loading_);
-    body_->addWidget(list_);
-    setBody(body);
+    body_ = new FriendPageStack(screens_.theme);
+    setBody(body_);
     connect(state_, &ContactTagDetailState::changed, this, [this] { render(); });
     connect(state_, &ContactTagDetailState::snack, this,
             [this](const QString &text) { showFriendSnack(this, text, screens_.theme); });
@@ -119,37 +89,26 @@ void ContactTagDetailPage::render()
 {
     bar_->setTitle(state_->tag().name);
     if (state_->loading()) {
-        body_->setCurrentWidget(loading_);
+        body_->showLoading();
         return;
     }
-    body_->setCurrentWidget(list_);
+    body_->showList();
     const OvixTheme &theme = screens_.theme;
     const SkinPalette &colours = theme.colours();
     const bool known = state_->membersKnown();
     const bool busy = state_->busy();
-    list_->refill([&](QVBoxLayout *column) {
+    body_->list()->refill([&](QVBoxLayout *column) {
         if (known) {
-            auto *add = new FriendTapRow(theme, QStringLiteral("tagDetail-add"), 52);
-            add->setAccessibleName(QStringLiteral("添加成员"));
-            add->line()->addWidget(friendAddMark(theme));
-            add->line()->addWidget(friendLabel(theme, QStringLiteral("添加成员"), 15, colours.accentText), 1);
-            add->setAction([this] { addMembers(); });
+            FriendTapRow *add = friendActionRow(theme, QStringLiteral("tagDetail-add"), QStringLiteral("添加成员"),
+                                                [this] { addMembers(); });
             add->setEnabled(!busy);
             column->addWidget(add);
         }
         if (const std::optional<QString> &error = state_->error()) {
-            QLabel *text = friendLabel(theme, *error, 14, QColor::fromRgba(kFriendErrorColour),
-                                       QStringLiteral("tagDetail-error"));
-            text->setWordWrap(true);
-            text->setContentsMargins(16, 16, 16, 8);
-            column->addWidget(text);
+            column->addWidget(friendErrorLine(theme, *error, QStringLiteral("tagDetail-error")));
         }
         if (state_->members().isEmpty()) {
-            QLabel *empty = friendLabel(theme, QStringLiteral("还没有成员"), 14, colours.textHint,
-                                        QStringLiteral("tagDetail-empty"));
-            empty->setAlignment(Qt::AlignCenter);
-            empty->setContentsMargins(16, 32, 16, 0);
-            column->addWidget(empty);
+            column->addWidget(friendEmptyLine(theme, QStringLiteral("还没有成员"), QStringLiteral("tagDetail-empty")));
         }
         for (const FriendInfo &member : state_->members()) {
             auto *row = new FriendTapRow(theme, QStringLiteral("tagMember-") + member.accid, 64);
@@ -224,13 +183,10 @@ QCoro::Task<void> ContactTagDetailPage::addMembers()
 QCoro::Task<void> ContactTagDetailPage::rename()
 {
     QPointer<ContactTagDetailPage> self(this);
-    QPointer<ContactTagDetailState> state(state_);
-    ContactTagSubmit submit = [state](QString name) {
-        return state ? state->rename(std::move(name)) : contactTagDetailGone();
-    };
     const std::optional<ContactTag> tag =
         co_await showContactTagNameDialog(this, screens_.theme, QStringLiteral("重命名"), QStringLiteral("保存"),
-                                          std::move(submit), state_->tag().name);
+                                          contactTagSubmitTo(state_, &ContactTagDetailState::rename),
+                                          state_->tag().name);
     if (tag && self)
         self->state_->takeRenamed(*tag);
 }

@@ -8,12 +8,11 @@
 #include <QMenu>
 #include <QPointer>
 
-class QStackedLayout;
 
 namespace orvane {
 
 class ContactTagDetailState;
-class FriendListBody;
+class FriendPageStack;
 class FriendPageBar;
 class OvixButton;
 
@@ -41,9 +40,7 @@ private:
     FriendScreens screens_;
     ContactTagDetailState *state_;
     FriendPageBar *bar_;
-    QStackedLayout *body_;
-    QWidget *loading_;
-    FriendListBody *list_;
+    FriendPageStack *body_;
     QPointer<QMenu> menu_;
 };
 

@@ -1,6 +1,8 @@
 #include "friends/contact_tag_detail_state.h"
 
 #include "core/api/core_client.h"
+#include "friends/contact_tags_state.h"
+#include "friends/friend_attempt.h"
 #include "friends/friend_failure_text.h"
 #include "friends/user_id_from_accid.h"
 
@@ -33,19 +35,13 @@ QCoro::Task<void> ContactTagDetailState::load()
     const QString token = session_.token;
     const QString collation = collation_;
     const qint64 tagId = tag_.id;
-    QList<FriendInfo> members;
-    std::exception_ptr failure;
-    try {
-        members = co_await client->contactTagMembers(token, collation, tagId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto read = co_await friendAttempt([&] { return client->contactTagMembers(token, collation, tagId); });
     if (!self)
         co_return;
-    if (failure) {
-        self->error_ = friendFailureText(failure, kLoadFailed);
+    if (read.failure) {
+        self->error_ = friendFailureText(read.failure, kLoadFailed);
     } else {
-        self->members_ = std::move(members);
+        self->members_ = std::move(read.value);
         self->loaded_ = true;
     }
     self->loading_ = false;
@@ -86,23 +82,17 @@ QCoro::Task<void> ContactTagDetailState::setMembers(QList<FriendInfo> members)
     const std::shared_ptr<CoreClient> client = client_;
     const QString token = session_.token;
     const qint64 tagId = tag_.id;
-    QList<FriendInfo> stored;
-    std::exception_ptr failure;
-    try {
-        stored = co_await client->contactTagReplaceMembers(token, ids, tagId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto stored = co_await friendAttempt([&] { return client->contactTagReplaceMembers(token, ids, tagId); });
     if (!self)
         co_return;
     self->busy_ = false;
-    if (failure) {
+    if (stored.failure) {
         // The shown members stay as they were.
         Q_EMIT self->changed();
-        Q_EMIT self->snack(friendFailureText(failure, kSaveFailed));
+        Q_EMIT self->snack(friendFailureText(stored.failure, kSaveFailed));
         co_return;
     }
-    self->members_ = std::move(stored);
+    self->members_ = std::move(stored.value);
     self->tag_.memberCount = int(self->members_.size());
     Q_EMIT self->changed();
 }
@@ -117,7 +107,7 @@ QCoro::Task<ContactTag> ContactTagDetailState::rename(QString name)
 
 bool ContactTagDetailState::takeRenamed(const ContactTag &tag)
 {
-    if (tag.id <= 0 || isReservedContactTagName(tag.name))
+    if (!isTakeableContactTag(tag))
         return false;
     tag_ = tag;
     Q_EMIT changed();
@@ -130,16 +120,11 @@ QCoro::Task<bool> ContactTagDetailState::deleteTag()
     const std::shared_ptr<CoreClient> client = client_;
     const QString token = session_.token;
     const qint64 tagId = tag_.id;
-    std::exception_ptr failure;
-    try {
-        co_await client->contactTagDelete(token, tagId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
+    const auto deleted = co_await friendAttempt([&] { return client->contactTagDelete(token, tagId); });
+    if (!deleted.failure)
         co_return true;
     if (self)
-        Q_EMIT self->snack(friendFailureText(failure, kDeleteFailed));
+        Q_EMIT self->snack(friendFailureText(deleted.failure, kDeleteFailed));
     co_return false;
 }
 

@@ -1,6 +1,5 @@
 #include "friends/contact_tags_page.h"
 
-#include "core/transport/errors.h"
 #include "friends/contact_tag_detail_page.h"
 #include "friends/contact_tags_state.h"
 #include "friends/friend_page_kit.h"
@@ -9,33 +8,17 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace orvane {
-namespace {
-
-QCoro::Task<ContactTag> contactTagsGone()
-{
-    throw StateError(QStringLiteral("分组标签页已关闭"));
-    co_return ContactTag{};
-}
-
-} // namespace
-
 ContactTagsPage::ContactTagsPage(FriendScreens screens, QWidget *parent)
     : OvixScaffold(screens.theme, parent), screens_(std::move(screens))
 {
     setObjectName(QStringLiteral("contactTagsPage"));
     state_ = new ContactTagsState(screens_.client, screens_.session, this);
     setAppBar(new FriendPageBar(screens_.theme, QStringLiteral("分组标签"), QStringLiteral("tags-title")));
-    auto *body = new QWidget;
-    body_ = new QStackedLayout(body);
-    loading_ = friendLoadingView(screens_.theme);
-    list_ = new FriendListBody;
-    body_->addWidget(loading_);
-    body_->addWidget(list_);
-    setBody(body);
+    body_ = new FriendPageStack(screens_.theme);
+    setBody(body_);
     connect(state_, &ContactTagsState::changed, this, [this] { render(); });
     render();
     state_->load();
@@ -46,19 +29,15 @@ ContactTagsPage::~ContactTagsPage() = default;
 void ContactTagsPage::render()
 {
     if (state_->loading()) {
-        body_->setCurrentWidget(loading_);
+        body_->showLoading();
         return;
     }
-    body_->setCurrentWidget(list_);
+    body_->showList();
     const OvixTheme &theme = screens_.theme;
     const SkinPalette &colours = theme.colours();
-    list_->refill([this, &theme, &colours](QVBoxLayout *column) {
-        auto *create = new FriendTapRow(theme, QStringLiteral("tags-create"), 52);
-        create->setAccessibleName(QStringLiteral("创建分组标签"));
-        create->line()->addWidget(friendAddMark(theme));
-        create->line()->addWidget(friendLabel(theme, QStringLiteral("创建分组标签"), 15, colours.accentText), 1);
-        create->setAction([this] { this->create(); });
-        column->addWidget(create);
+    body_->list()->refill([this, &theme, &colours](QVBoxLayout *column) {
+        column->addWidget(friendActionRow(theme, QStringLiteral("tags-create"), QStringLiteral("创建分组标签"),
+                                          [this] { this->create(); }));
         if (const std::optional<QString> &error = state_->error()) {
             auto *box = new QWidget;
             auto *lines = new QVBoxLayout(box);
@@ -74,11 +53,7 @@ void ContactTagsPage::render()
             lines->addWidget(retry, 0, Qt::AlignHCenter);
             column->addWidget(box);
         } else if (state_->tags().isEmpty()) {
-            QLabel *empty = friendLabel(theme, QStringLiteral("还没有分组标签"), 14, colours.textHint,
-                                        QStringLiteral("tags-empty"));
-            empty->setAlignment(Qt::AlignCenter);
-            empty->setContentsMargins(16, 32, 16, 0);
-            column->addWidget(empty);
+            column->addWidget(friendEmptyLine(theme, QStringLiteral("还没有分组标签"), QStringLiteral("tags-empty")));
         }
         for (const ContactTag &tag : state_->tags()) {
             const QString id = QString::number(tag.id);
@@ -111,10 +86,9 @@ QCoro::Task<void> ContactTagsPage::openTag(ContactTag tag)
 QCoro::Task<void> ContactTagsPage::create()
 {
     QPointer<ContactTagsPage> self(this);
-    QPointer<ContactTagsState> state(state_);
-    ContactTagSubmit submit = [state](QString name) { return state ? state->create(std::move(name)) : contactTagsGone(); };
-    const std::optional<ContactTag> tag = co_await showContactTagNameDialog(
-        this, screens_.theme, QStringLiteral("创建分组标签"), QStringLiteral("创建"), std::move(submit));
+    const std::optional<ContactTag> tag =
+        co_await showContactTagNameDialog(this, screens_.theme, QStringLiteral("创建分组标签"), QStringLiteral("创建"),
+                                          contactTagSubmitTo(state_, &ContactTagsState::create));
     if (!tag || !self || !self->state_->takeCreated(*tag))
         co_return;
     co_await self->openTag(*tag);

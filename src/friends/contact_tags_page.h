@@ -7,12 +7,11 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 
-class QStackedLayout;
 
 namespace orvane {
 
 class ContactTagsState;
-class FriendListBody;
+class FriendPageStack;
 class FriendPageBar;
 
 // The user's contact tags ("分组标签"): creating a tag and opening one. It loads when it is
@@ -34,9 +33,7 @@ private:
 
     FriendScreens screens_;
     ContactTagsState *state_;
-    QStackedLayout *body_;
-    QWidget *loading_;
-    FriendListBody *list_;
+    FriendPageStack *body_;
 };
 
 } // namespace orvane

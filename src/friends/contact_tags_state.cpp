@@ -1,6 +1,7 @@
 #include "friends/contact_tags_state.h"
 
 #include "core/api/core_client.h"
+#include "friends/friend_attempt.h"
 #include "friends/friend_failure_text.h"
 
 #include <QPointer>
@@ -22,33 +23,35 @@ QCoro::Task<void> ContactTagsState::load()
     // The frame keeps the client: the page may go while the call runs.
     const std::shared_ptr<CoreClient> client = client_;
     const QString token = session_.token;
-    QList<ContactTag> tags;
-    std::exception_ptr failure;
-    try {
-        tags = visibleContactTags(co_await client->contactTagsList(token));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto read = co_await friendAttempt([&] { return client->contactTagsList(token); });
     if (!self || self->generation_ != generation)
         co_return;
-    if (failure)
-        self->error_ = friendFailureText(failure, kLoadFailed);
+    if (read.failure)
+        self->error_ = friendFailureText(read.failure, kLoadFailed);
     else
-        self->tags_ = std::move(tags);
+        self->tags_ = visibleContactTags(read.value);
     self->loading_ = false;
     Q_EMIT self->changed();
 }
 
+QCoro::Task<ContactTag> createContactTag(std::shared_ptr<CoreClient> client, QString token, QString name)
+{
+    co_return co_await client->contactTagCreate(token, name);
+}
+
+bool isTakeableContactTag(const ContactTag &tag)
+{
+    return tag.id > 0 && !isReservedContactTagName(tag.name);
+}
+
 QCoro::Task<ContactTag> ContactTagsState::create(QString name)
 {
-    const std::shared_ptr<CoreClient> client = client_;
-    const QString token = session_.token;
-    co_return co_await client->contactTagCreate(token, name);
+    return createContactTag(client_, session_.token, std::move(name));
 }
 
 bool ContactTagsState::takeCreated(const ContactTag &tag)
 {
-    if (tag.id <= 0 || isReservedContactTagName(tag.name))
+    if (!isTakeableContactTag(tag))
         return false;
     tags_.append(tag);
     Q_EMIT changed();

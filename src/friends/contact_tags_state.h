@@ -14,6 +14,11 @@ namespace orvane {
 
 class CoreClient;
 
+// Creates a tag of the user's; the call holds the client, so the page that asked may go.
+QCoro::Task<ContactTag> createContactTag(std::shared_ptr<CoreClient> client, QString token, QString name);
+// A created tag a list takes in: one the server numbered, under no reserved name.
+bool isTakeableContactTag(const ContactTag &tag);
+
 // The user's contact tags as the tags list page shows them: the visible tags with their
 // member counts, loading and the last load's failure. Answers that arrive after it is gone,
 // or after a newer load started, change nothing.

@@ -5,6 +5,7 @@
 #include "ui/kit/avatar.h"
 #include "ui/kit/ovix_button.h"
 #include "ui/kit/ovix_loading.h"
+#include "ui/kit/twin_shower.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace orvane {
@@ -233,6 +235,75 @@ void FriendListBody::refill(const std::function<void(QVBoxLayout *column)> &fill
     scroll_->verticalScrollBar()->setValue(at);
 }
 
+FriendPageStack::FriendPageStack(const OvixTheme &theme, QWidget *parent) : QWidget(parent)
+{
+    stack_ = new QStackedLayout(this);
+    loading_ = friendLoadingView(theme);
+    list_ = new FriendListBody;
+    stack_->addWidget(loading_);
+    stack_->addWidget(list_);
+}
+
+void FriendPageStack::addPane(QWidget *pane)
+{
+    stack_->addWidget(pane);
+}
+
+void FriendPageStack::showLoading()
+{
+    stack_->setCurrentWidget(loading_);
+}
+
+void FriendPageStack::showList()
+{
+    stack_->setCurrentWidget(list_);
+}
+
+void FriendPageStack::showPane(QWidget *pane)
+{
+    stack_->setCurrentWidget(pane);
+}
+
+bool FriendPageStack::showLoadingOrFailure(bool loading, const std::optional<QString> &error,
+                                           FriendFailedPane *failed)
+{
+    if (loading) {
+        showLoading();
+        return true;
+    }
+    if (!error)
+        return false;
+    failed->setText(*error);
+    showPane(failed);
+    return true;
+}
+
+FriendFailedPane::FriendFailedPane(const OvixTheme &theme, const QColor &textColour, const QString &textKey,
+                                   const QString &retryKey, std::function<void()> retry, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 0, 24, 0);
+    column->addStretch(1);
+    text_ = friendLabel(theme, QString(), 14, textColour, textKey);
+    text_->setAlignment(Qt::AlignCenter);
+    text_->setWordWrap(true);
+    column->addWidget(text_);
+    column->addSpacing(16);
+    auto *button = new OvixButton(theme, QStringLiteral("重试"), OvixButtonLook{OvixButtonVariant::filled});
+    button->setKey(retryKey);
+    button->setAccessibleName(QStringLiteral("重试"));
+    button->setAction(std::move(retry));
+    column->addWidget(button, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+}
+
+void FriendFailedPane::setText(const QString &text)
+{
+    text_->setText(text);
+    text_->setAccessibleName(text);
+}
+
 QLabel *friendLabel(const OvixTheme &theme, const QString &text, int pixelSize, const QColor &colour,
                     const QString &key)
 {
@@ -304,6 +375,62 @@ QWidget *friendAddMark(const OvixTheme &theme)
 QWidget *friendChevron(const QColor &colour)
 {
     return new FriendChevron(colour);
+}
+
+QCoro::Task<bool> friendConfirm(QWidget *anchor, OvixTheme theme, FriendConfirm ask)
+{
+    TwinShower::Builder builder = [theme, ask](TwinShowerRoute &route) {
+        TwinShowerSpec spec;
+        spec.title = ask.title;
+        spec.showClose = true;
+        if (!ask.sheetKey.isEmpty())
+            route.setObjectName(ask.sheetKey);
+        QLabel *text = friendLabel(theme, ask.text, 14, theme.colours().textSecondary, ask.textKey);
+        text->setWordWrap(true);
+        spec.content = text;
+        QPointer<TwinShowerRoute> sheet(&route);
+        OvixButton *no = friendTextButton(theme, QStringLiteral("取消"), ask.cancelKey, theme.colours().textSecondary);
+        no->setAction([sheet] {
+            if (sheet)
+                sheet->pop(QVariant(false));
+        });
+        OvixButton *yes = ask.confirm();
+        yes->setAction([sheet] {
+            if (sheet)
+                sheet->pop(QVariant(true));
+        });
+        spec.actions = {no, yes};
+        return spec;
+    };
+    const QVariant answer = co_await TwinShower::show(anchor, theme, std::move(builder));
+    co_return answer.isValid() && answer.toBool();
+}
+
+FriendTapRow *friendActionRow(const OvixTheme &theme, const QString &key, const QString &text,
+                              std::function<void()> action)
+{
+    auto *row = new FriendTapRow(theme, key, 52);
+    row->setAccessibleName(text);
+    row->line()->addWidget(friendAddMark(theme));
+    row->line()->addWidget(friendLabel(theme, text, 15, theme.colours().accentText), 1);
+    row->setAction(std::move(action));
+    return row;
+}
+
+QLabel *friendErrorLine(const OvixTheme &theme, const QString &text, const QString &key)
+{
+    QLabel *line = friendLabel(theme, text, 14, QColor::fromRgba(kFriendErrorColour), key);
+    line->setWordWrap(true);
+    line->setContentsMargins(16, 16, 16, 8);
+    return line;
+}
+
+QLabel *friendEmptyLine(const OvixTheme &theme, const QString &text, const QString &key)
+{
+    QLabel *line = friendLabel(theme, text, 14, theme.colours().textHint, key);
+    line->setAlignment(Qt::AlignCenter);
+    line->setContentsMargins(16, 32, 16, 0);
+    return line;
 }
 
 } // namespace orvane

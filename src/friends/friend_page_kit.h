@@ -3,6 +3,7 @@
 #include "ui/theme/ovix_theme.h"
 
 #include <QColor>
+#include <QCoro/QCoroTask>
 #include <QFont>
 #include <QPointer>
 #include <QString>
@@ -13,6 +14,7 @@
 class QHBoxLayout;
 class QLabel;
 class QScrollArea;
+class QStackedLayout;
 class QVBoxLayout;
 
 namespace orvane {
@@ -93,6 +95,43 @@ private:
     QWidget *content_ = nullptr;
 };
 
+class FriendFailedPane;
+
+// The body of a friends list page: the loading view, the list and the page's other panes, one
+// shown at a time (the loading view until the page says otherwise).
+class FriendPageStack final : public QWidget
+{
+public:
+    explicit FriendPageStack(const OvixTheme &theme, QWidget *parent = nullptr);
+
+    FriendListBody *list() const { return list_; }
+    void addPane(QWidget *pane);
+    void showLoading();
+    void showList();
+    void showPane(QWidget *pane);
+    // The loading view while `loading`, else the failed pane with `error` when there is one; true
+    // when either shows, so the page has no list to show.
+    bool showLoadingOrFailure(bool loading, const std::optional<QString> &error, FriendFailedPane *failed);
+
+private:
+    QStackedLayout *stack_;
+    QWidget *loading_;
+    FriendListBody *list_;
+};
+
+// The pane of a list page whose load failed: the reason, centred, over a filled retry button.
+class FriendFailedPane final : public QWidget
+{
+public:
+    FriendFailedPane(const OvixTheme &theme, const QColor &textColour, const QString &textKey,
+                     const QString &retryKey, std::function<void()> retry, QWidget *parent = nullptr);
+
+    void setText(const QString &text);
+
+private:
+    QLabel *text_;
+};
+
 // A plain-text label in the theme's font of that size, optionally keyed and coloured.
 QLabel *friendLabel(const OvixTheme &theme, const QString &text, int pixelSize, const QColor &colour,
                     const QString &key = {});
@@ -109,6 +148,29 @@ OvixAvatar *friendAvatar(const OvixTheme &theme, int size, const QString &name, 
 QWidget *friendAddMark(const OvixTheme &theme);
 // The forward chevron at the right end of a row that opens a page.
 QWidget *friendChevron(const QColor &colour);
+// The row at the head of a list that adds or creates: the add mark and its label in the accent.
+FriendTapRow *friendActionRow(const OvixTheme &theme, const QString &key, const QString &text,
+                              std::function<void()> action);
+// A list's error line, red and wrapped.
+QLabel *friendErrorLine(const OvixTheme &theme, const QString &text, const QString &key);
+// The centred line a list shows while it has nothing.
+QLabel *friendEmptyLine(const OvixTheme &theme, const QString &text, const QString &key);
+
+// A question in the shared modal sheet: its text over a "取消" button and the confirming one.
+struct FriendConfirm
+{
+    QString title;
+    QString text;
+    QString textKey;
+    QString cancelKey;
+    // Makes the confirming button when the sheet is built.
+    std::function<OvixButton *()> confirm;
+    // The sheet's own key, when it has one.
+    QString sheetKey;
+};
+
+// Asks over the window of `anchor`: true only when the confirming button answered.
+QCoro::Task<bool> friendConfirm(QWidget *anchor, OvixTheme theme, FriendConfirm ask);
 
 // The colour of error texts on these pages.
 inline constexpr QRgb kFriendErrorColour = 0xFFFA5151;

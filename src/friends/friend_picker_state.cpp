@@ -1,6 +1,7 @@
 #include "friends/friend_picker_state.h"
 
 #include "core/api/core_client.h"
+#include "friends/friend_attempt.h"
 #include "friends/friend_failure_text.h"
 
 #include <QPointer>
@@ -31,20 +32,15 @@ QCoro::Task<void> FriendPickerState::load()
     loading_ = true;
     error_.reset();
     Q_EMIT changed();
-    QList<FriendInfo> friends;
-    std::exception_ptr failure;
-    try {
-        friends = co_await readPickerFriends(args_.client, args_.session.token, args_.collation);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto read = co_await friendAttempt(
+        [&] { return readPickerFriends(args_.client, args_.session.token, args_.collation); });
     if (!self || self->generation_ != generation)
         co_return;
     // A failed read keeps the friends an earlier read gave.
-    if (failure)
-        self->error_ = friendFailureText(failure, kLoadFailed);
+    if (read.failure)
+        self->error_ = friendFailureText(read.failure, kLoadFailed);
     else
-        self->friends_ = std::move(friends);
+        self->friends_ = std::move(read.value);
     self->loading_ = false;
     Q_EMIT self->changed();
 }

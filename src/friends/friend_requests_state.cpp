@@ -3,6 +3,7 @@
 #include "contacts/friend_request_rules.h"
 #include "contacts/friends_badge.h"
 #include "core/api/core_client.h"
+#include "friends/friend_attempt.h"
 #include "friends/friendly_error.h"
 
 #include <QPointer>
@@ -53,21 +54,17 @@ QCoro::Task<void> FriendRequestsState::load()
     // The frame keeps the client: the page may go while the call runs.
     const std::shared_ptr<CoreClient> client = client_;
     const QString token = session_.token;
-    QList<FriendRequestItem> items;
-    std::exception_ptr failure;
-    try {
-        items = (co_await client->friendRequestsList(token, QStringLiteral("in"), kPageSize, QString())).items;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto read = co_await friendAttempt(
+        [&] { return client->friendRequestsList(token, QStringLiteral("in"), kPageSize, QString()); });
     if (!self || self->generation_ != generation)
         co_return;
     self->loading_ = false;
-    if (failure) {
-        self->error_ = friendlyError(failure);
+    if (read.failure) {
+        self->error_ = friendlyError(read.failure);
         Q_EMIT self->changed();
         co_return;
     }
+    QList<FriendRequestItem> items = std::move(read.value.items);
     std::stable_sort(items.begin(), items.end(), compareFriendRequestsNewestFirst);
     self->items_ = std::move(items);
     Q_EMIT self->changed();
@@ -89,21 +86,15 @@ QCoro::Task<void> FriendRequestsState::answer(qint64 id, bool accept)
     Q_EMIT changed();
     const std::shared_ptr<CoreClient> client = client_;
     const QString token = session_.token;
-    std::exception_ptr failure;
-    try {
-        if (accept)
-            co_await client->friendRequestAccept(token, id);
-        else
-            co_await client->friendRequestReject(token, id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto answered = co_await friendAttempt([&] {
+        return accept ? client->friendRequestAccept(token, id) : client->friendRequestReject(token, id);
+    });
     if (!self)
         co_return;
-    if (failure) {
+    if (answered.failure) {
         self->answering_.remove(id);
         Q_EMIT self->changed();
-        Q_EMIT self->snack(friendlyError(failure));
+        Q_EMIT self->snack(friendlyError(answered.failure));
         co_return;
     }
     co_await self->load();

@@ -11,7 +11,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace orvane {
@@ -49,30 +48,12 @@ FriendsPage::FriendsPage(FriendScreens screens, FriendsPageLinks links, QWidget 
     bar->setTrailing(add);
     setAppBar(bar);
 
-    auto *body = new QWidget;
-    body_ = new QStackedLayout(body);
-    loading_ = friendLoadingView(theme);
-    failed_ = new QWidget;
-    auto *failedColumn = new QVBoxLayout(failed_);
-    failedColumn->setContentsMargins(24, 0, 24, 0);
-    failedColumn->addStretch(1);
-    failedText_ = friendLabel(theme, QString(), 14, QColor::fromRgba(kFriendErrorColour), QStringLiteral("friends-error"));
-    failedText_->setAlignment(Qt::AlignCenter);
-    failedText_->setWordWrap(true);
-    failedColumn->addWidget(failedText_);
-    failedColumn->addSpacing(16);
-    auto *retry = new OvixButton(theme, QStringLiteral("重试"), OvixButtonLook{OvixButtonVariant::filled});
-    retry->setKey(QStringLiteral("friends-retry"));
-    retry->setAccessibleName(QStringLiteral("重试"));
-    retry->setAction([this] { state_->load(); });
-    failedColumn->addWidget(retry, 0, Qt::AlignHCenter);
-    failedColumn->addStretch(1);
-    list_ = new FriendListBody;
-    list_->setObjectName(QStringLiteral("friends-list"));
-    body_->addWidget(loading_);
-    body_->addWidget(failed_);
-    body_->addWidget(list_);
-    setBody(body);
+    body_ = new FriendPageStack(theme);
+    body_->list()->setObjectName(QStringLiteral("friends-list"));
+    failed_ = new FriendFailedPane(theme, QColor::fromRgba(kFriendErrorColour), QStringLiteral("friends-error"),
+                                   QStringLiteral("friends-retry"), [this] { state_->load(); });
+    body_->addPane(failed_);
+    setBody(body_);
 
     connect(state_, &FriendRequestsState::changed, this, [this] { render(); });
     connect(state_, &FriendRequestsState::snack, this,
@@ -85,18 +66,10 @@ FriendsPage::~FriendsPage() = default;
 
 void FriendsPage::render()
 {
-    if (state_->loading()) {
-        body_->setCurrentWidget(loading_);
+    if (body_->showLoadingOrFailure(state_->loading(), state_->error(), failed_))
         return;
-    }
-    if (const std::optional<QString> &error = state_->error()) {
-        failedText_->setText(*error);
-        failedText_->setAccessibleName(*error);
-        body_->setCurrentWidget(failed_);
-        return;
-    }
-    body_->setCurrentWidget(list_);
-    list_->refill([this](QVBoxLayout *column) { fillList(column); });
+    body_->showList();
+    body_->list()->refill([this](QVBoxLayout *column) { fillList(column); });
 }
 
 void FriendsPage::fillList(QVBoxLayout *column)

@@ -6,13 +6,12 @@
 
 #include <functional>
 
-class QLabel;
-class QStackedLayout;
 
 namespace orvane {
 
 class Clock;
-class FriendListBody;
+class FriendFailedPane;
+class FriendPageStack;
 class FriendPageBar;
 
 // What the requests page reaches beyond the friends screens.
@@ -48,11 +47,8 @@ private:
     FriendScreens screens_;
     FriendsPageLinks links_;
     FriendRequestsState *state_;
-    QStackedLayout *body_;
-    QWidget *loading_;
-    QWidget *failed_;
-    QLabel *failedText_;
-    FriendListBody *list_;
+    FriendPageStack *body_;
+    FriendFailedPane *failed_;
 };
 
 } // namespace orvane

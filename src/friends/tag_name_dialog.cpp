@@ -1,5 +1,6 @@
 #include "friends/tag_name_dialog.h"
 
+#include "core/transport/errors.h"
 #include "friends/friend_page_kit.h"
 #include "ui/kit/ovix_button.h"
 #include "ui/kit/twin_shower.h"
@@ -148,6 +149,12 @@ QCoro::Task<std::optional<ContactTag>> tagNameNone()
 }
 
 } // namespace
+
+QCoro::Task<ContactTag> contactTagPageGone()
+{
+    throw StateError(QStringLiteral("分组标签页已关闭"));
+    co_return ContactTag{};
+}
 
 QCoro::Task<std::optional<ContactTag>> showContactTagNameDialog(QWidget *anchor, OvixTheme theme, QString title,
                                                                 QString actionLabel, ContactTagSubmit submit,

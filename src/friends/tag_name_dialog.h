@@ -5,6 +5,7 @@
 #include "ui/theme/ovix_theme.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <optional>
 
@@ -18,5 +19,16 @@ namespace orvane {
 QCoro::Task<std::optional<ContactTag>> showContactTagNameDialog(QWidget *anchor, OvixTheme theme, QString title,
                                                                 QString actionLabel, ContactTagSubmit submit,
                                                                 QString initial = {});
+
+// What a tag page's dialog submits: the page state's call while the state lives; once the page
+// is gone a submit fails rather than reach a freed state.
+QCoro::Task<ContactTag> contactTagPageGone();
+template<typename State>
+ContactTagSubmit contactTagSubmitTo(State *state, QCoro::Task<ContactTag> (State::*call)(QString name))
+{
+    return [held = QPointer<State>(state), call](QString name) {
+        return held ? (held.data()->*call)(std::move(name)) : contactTagPageGone();
+    };
+}
 
 } // namespace orvane

@@ -17,6 +17,18 @@
 
 namespace orvane::test {
 
+// Runs the live home page's timers, clocks and trace on the test's manual time, with no chat
+// windows to close.
+inline void liveHomePageOnManualTime(DskLiveHomePageDeps &deps, ManualTime &time, BootTraceRing &trace)
+{
+    deps.closeChatWindows = []() -> QCoro::Task<void> { co_return; };
+    deps.home.timers = &time;
+    deps.home.clock = &time;
+    deps.home.trace = &trace;
+    deps.shell.trace = &trace;
+    deps.shell.clock = &time;
+}
+
 // The live home page of ov1 (token "tok") over the loopback product server, on manual time
 // and in-memory ports; each test answers the routes it needs and adds to `args` and `deps`
 // before it shows the page.
@@ -28,12 +40,7 @@ protected:
         args.core = std::make_shared<IoCoreClient>(server.baseUrl(), time);
         args.session = SessionInfo{QStringLiteral("ov1"), QStringLiteral("tok")};
         deps.ports = [] { return createDskPortsFor(); };
-        deps.closeChatWindows = []() -> QCoro::Task<void> { co_return; };
-        deps.home.timers = &time;
-        deps.home.clock = &time;
-        deps.home.trace = &trace;
-        deps.shell.trace = &trace;
-        deps.shell.clock = &time;
+        liveHomePageOnManualTime(deps, time, trace);
     }
 
     ~LivePageFixture() override

@@ -18,6 +18,18 @@ DskPerson dskFoundPerson(const FriendOpening &found,
     return person;
 }
 
+FriendScreens dskFriendScreensOpening(std::shared_ptr<CoreClient> core, SessionInfo session,
+                                      std::function<void(const DskPerson &person)> openPerson,
+                                      std::function<DskPerson(const FriendOpening &opening)> toPerson)
+{
+    FriendScreens screens = dskFriendScreens(std::move(core), std::move(session));
+    if (openPerson) {
+        screens.openPerson = [openPerson = std::move(openPerson), toPerson = std::move(toPerson)](
+                                 const FriendOpening &opening) { openPerson(toPerson(opening)); };
+    }
+    return screens;
+}
+
 void dskOpenAddFriend(QWidget *from, std::shared_ptr<CoreClient> core, SessionInfo session, DskAddFriendOpeners openers,
                       std::function<std::optional<QString>(const std::optional<QString> &path)> face)
 {

@@ -25,12 +25,9 @@ void dskOpenFriendRequestsPage(QWidget *from, std::shared_ptr<CoreClient> core, 
 {
     if (!from || !core)
         return;
-    FriendScreens screens = dskFriendScreens(std::move(core), std::move(session));
-    if (openPerson) {
-        screens.openPerson = [openPerson, face](const FriendOpening &sender) {
-            openPerson(dskFoundPerson(sender, face));
-        };
-    }
+    FriendScreens screens =
+        dskFriendScreensOpening(std::move(core), std::move(session), std::move(openPerson),
+                                [face](const FriendOpening &sender) { return dskFoundPerson(sender, face); });
     FriendsPageLinks links;
     // The desktop counts unseen requests on the live home's own cursor, not on the phone's badge.
     links.markRead = [requests](const QList<qint64> &pendingIds) {

@@ -2,6 +2,7 @@
 
 #include "core/api/core_client.h"
 #include "core/transport/errors.h"
+#include "desktop/live/dsk_live_add_friend.h"
 #include "desktop/shell/dsk_framed_page.h"
 #include "friends/contact_tag_assign_page.h"
 #include "friends/contact_tags_page.h"
@@ -53,12 +54,9 @@ void dskOpenContactTags(QWidget *from, std::shared_ptr<CoreClient> core, Session
 {
     if (!from || !core)
         return;
-    FriendScreens screens = dskFriendScreens(std::move(core), std::move(session));
-    if (openPerson) {
-        screens.openPerson = [openPerson, face](const FriendOpening &member) {
-            openPerson(dskTagMemberPerson(member.person, face));
-        };
-    }
+    FriendScreens screens =
+        dskFriendScreensOpening(std::move(core), std::move(session), std::move(openPerson),
+                                [face](const FriendOpening &member) { return dskTagMemberPerson(member.person, face); });
     dskPushFramedPage(from, new ContactTagsPage(std::move(screens)), QStringLiteral("contactTags"));
 }
 

@@ -1,45 +1,19 @@
-#include "core/api/io_core_client.h"
-#include "desktop/boot/boot_trace.h"
 #include "desktop/live/dsk_live_add_friend.h"
-#include "desktop/live/dsk_live_boards.h"
-#include "desktop/live/dsk_live_home.h"
-#include "desktop/live/dsk_live_people.h"
 #include "desktop/panes/contacts/dsk_contact_list.h"
 #include "desktop/panes/contacts/dsk_contact_list_parts.h"
 #include "desktop/shell/dsk_framed_page.h"
-#include "desktop/shell/dsk_shell_view.h"
-#include "fake_server.h"
 #include "friends/add_friend_page.h"
-#include "manual_time.h"
-#include "run_task.h"
+#include "live_shell_fixture.h"
 #include "shot.h"
 #include "shot_font.h"
-#include "ui/nav/page_stack.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTest>
 #include <gtest/gtest.h>
 
 namespace orvane::test {
 namespace {
-
-void addFriendWiringPump()
-{
-    for (int i = 0; i < 8; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-void addFriendWiringClick(QWidget *widget)
-{
-    ASSERT_TRUE(widget);
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
-    addFriendWiringPump();
-}
 
 TEST(DskFoundPerson, TheFoundAccountOpensWithItsNameFaceAndEmail)
 {
@@ -62,10 +36,9 @@ TEST(DskFoundPerson, TheFoundAccountOpensWithItsNameFaceAndEmail)
     EXPECT_EQ(dskFoundPerson(FriendOpening(nameless), {}).name.toStdString(), "用户");
 }
 
-// The live home over the loopback server, its boards shown by the desktop shell as the root of
-// a window's page stack. The server knows the account nine@example.com (ov9, 九) and the team
+// The live desktop shell whose server knows the account nine@example.com (ov9, 九) and the team
 // 10077 (t77) that the user belongs to; no team has the number nine@example.com.
-class AddFriendWiringTest : public ::testing::Test
+class AddFriendWiringTest : public LiveShellFixture
 {
 protected:
     AddFriendWiringTest()
@@ -80,49 +53,15 @@ protected:
                   FakeReply::ok(R"({"accid":"ov9","nickname":"九","email":"nine@example.com"})"));
         server.on(QStringLiteral("GET /api/v1/teams/10077/lookup"),
                   FakeReply::ok(R"({"team_id":"t77","name":"周末羽毛球","member_count":12,"already_member":true})"));
-        LiveHomeArgs args;
-        args.core = core;
-        args.session = SessionInfo{QStringLiteral("ov1"), QStringLiteral("tok"), QStringLiteral("one@example.com")};
-        DskLiveHomeDeps deps;
-        deps.timers = &time;
-        deps.clock = &time;
-        deps.trace = &trace;
-        deps.closeChatWindows = []() -> QCoro::Task<void> { co_return; };
-        home = std::make_unique<DskLiveHome>(args, deps);
-        people = std::make_unique<DskLivePeople>(*home);
-        home->start();
-        EXPECT_TRUE(spinUntil([this] { return !home->busy() && !home->friends().isEmpty(); }));
-
-        window.resize(1024, 640);
-        stack = new PageStack(&window);
-        stack->resize(window.size());
-        view = new DskDesktopShellView(dskLiveShellInputs({home.get(), people.get()}));
-        stack->setRoot(view, {QStringLiteral("home")});
-        window.show();
-        addFriendWiringPump();
-    }
-
-    ~AddFriendWiringTest() override
-    {
-        server.answerHeld(FakeReply::json(503, "{}"));
-        addFriendWiringPump();
-        delete stack;
-        home.reset();
-        addFriendWiringPump();
-    }
-
-    template<typename T = QWidget>
-    T *find(const QString &key) const
-    {
-        return window.findChild<T *>(key);
+        start(SessionInfo{QStringLiteral("ov1"), QStringLiteral("tok"), QStringLiteral("one@example.com")});
     }
 
     // Opens the contacts pane and the add-friend page over the window.
     void openAddFriend()
     {
         view->state().list().selectPane(DskPane::contacts);
-        addFriendWiringPump();
-        addFriendWiringClick(find(QStringLiteral("dsk-add-friend")));
+        pump();
+        click(find(QStringLiteral("dsk-add-friend")));
         ASSERT_EQ(stack->depth(), 2);
         auto *host = dynamic_cast<DskFramedPageHost *>(stack->top()->page());
         ASSERT_TRUE(host);
@@ -134,24 +73,15 @@ protected:
         auto *field = find<QLineEdit>(QStringLiteral("addSearch-query"));
         ASSERT_TRUE(field);
         field->setText(query);
-        addFriendWiringClick(find(QStringLiteral("addSearch-go")));
+        click(find(QStringLiteral("addSearch-go")));
     }
 
-    FakeServer server;
-    ManualTime time;
-    BootTraceRing trace{[](const QString &) {}, time, time};
-    std::shared_ptr<CoreClient> core = std::make_shared<IoCoreClient>(server.baseUrl(), time);
-    std::unique_ptr<DskLiveHome> home;
-    std::unique_ptr<DskLivePeople> people;
-    QWidget window;
-    PageStack *stack = nullptr;
-    DskDesktopShellView *view = nullptr;
 };
 
 TEST_F(AddFriendWiringTest, TheAddFriendRowSitsUnderNewFriendsAndAFoundPersonOpensOnTheStage)
 {
     view->state().list().selectPane(DskPane::contacts);
-    addFriendWiringPump();
+    pump();
     QWidget *newFriends = find(QStringLiteral("dsk-new-friends"));
     QWidget *add = find(QStringLiteral("dsk-add-friend"));
     QWidget *tags = find(QStringLiteral("dsk-contact-tags"));
@@ -203,10 +133,10 @@ TEST_F(AddFriendWiringTest, EscLeavesThePageAndAnAnswerAfterwardsOpensNothing)
     search(QStringLiteral("nine@example.com"));
     ASSERT_TRUE(spinUntil([this] { return server.count(QStringLiteral("GET /api/v1/users/nine@example.com/card")) == 1; }));
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : stack->top()->page(), Qt::Key_Escape);
-    addFriendWiringPump();
+    pump();
     EXPECT_EQ(stack->depth(), 1);
     server.answerHeld(FakeReply::ok(R"({"accid":"ov9","nickname":"九"})"));
-    addFriendWiringPump();
+    pump();
     EXPECT_FALSE(view->state().cards().stagePerson());
 }
 

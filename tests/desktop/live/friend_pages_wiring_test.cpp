@@ -14,6 +14,7 @@
 #include "imsdk/nim_user_service.h"
 #include "imsdk_service/im_service_side.h"
 #include "imsdk_standin/standin_nim_sdk.h"
+#include "live_page_fixture.h"
 #include "manual_time.h"
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"
@@ -95,12 +96,7 @@ protected:
         args.core = core;
         args.session = SessionInfo{QStringLiteral("ov1"), QStringLiteral("tok")};
         args.nim = nim;
-        deps.closeChatWindows = []() -> QCoro::Task<void> { co_return; };
-        deps.home.timers = &time;
-        deps.home.clock = &time;
-        deps.home.trace = &trace;
-        deps.shell.trace = &trace;
-        deps.shell.clock = &time;
+        liveHomePageOnManualTime(deps, time, trace);
         deps.settings.clock = &time;
         deps.settings.notify = &notify;
         deps.friends.timers = &time;
