@@ -166,6 +166,7 @@ TEST_F(ContactMultiPickerTest, AFailedLoadOffersRetryAndTheFilterWaitsForTheLoad
     EXPECT_EQ(picker->state()->body(), ContactMultiPickerState::Body::failed);
     EXPECT_EQ(find<QLabel>(QStringLiteral("contactPicker-error"))->text(), QStringLiteral("联络人加载失败"));
     EXPECT_TRUE(picker->filterField()->isEnabled());
+    EXPECT_TRUE(shotShowsContent(window, QStringLiteral("friends_contact_multi_picker_failed.png")));
 
     friendsClick(find(QStringLiteral("contactPicker-retry")));
     EXPECT_TRUE(picker->state()->loading());
