@@ -74,6 +74,12 @@ struct SendBenchBed
         const SessionInfo alice = sendBenchWait(client->login(kDesktopDeviceName, QStringLiteral("a@example.com"),
                                                               QStringLiteral("Passw0rd!"), QStringLiteral("windows"),
                                                               QString(), QStringLiteral("device-1")));
+        // Only friends start a conversation.
+        const SessionInfo bobSession = sendBenchWait(client->login(
+            kDesktopDeviceName, QStringLiteral("b@example.com"), QStringLiteral("Passw0rd!"), QStringLiteral("windows"),
+            QString(), QStringLiteral("device-2")));
+        const qint64 asked = sendBenchWait(client->friendRequestCreate(alice.token, std::nullopt, bob->accid)).id;
+        sendBenchWait(client->friendRequestAccept(bobSession.token, asked));
         ChatPageParams params;
         params.client = client;
         params.session = alice;

@@ -5,6 +5,7 @@
 #include "devserver/server/dev_database.h"
 #include "devserver/server/dev_request.h"
 #include "devserver/server/routes_conversations_records.h"
+#include "devserver/server/routes_friends_store.h"
 #include "imsdk/nim_conversation.h"
 #include "imsdk/nim_team.h"
 #include "imsdk_service/im_service_side.h"
@@ -122,6 +123,10 @@ DevReply convOpen(DevContext &context, DevRequest &request)
     // Opening a conversation the peer started (or this account opened before) answers it.
     std::optional<NimConversation> conversation = context.im->conversations().get(request.account, imId);
     if (!conversation) {
+        // Only friends start a one-to-one conversation; one that already exists (the peer wrote
+        // first, or the two were friends once) still opens, so its history stays reachable.
+        if (!devAreFriends(context.db, request.account, peer))
+            return DevReply::fail(403, 403, QStringLiteral("请先添加对方为好友"));
         const auto created = context.im->conversations().create(request.account, imId);
         if (!created.ok())
             return DevReply::fail(503, 503, QStringLiteral("会话服务暂不可用"));

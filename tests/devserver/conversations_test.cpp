@@ -1,4 +1,5 @@
 #include "core/transport/core_exception.h"
+#include "core/transport/core_failures.h"
 #include "dev_fixture.h"
 #include "imsdk_service/im_service_side.h"
 #include "imsdk_service/service_messages.h"
@@ -26,6 +27,13 @@ protected:
         DevServerTest::SetUp();
         alice = signedInAccount(QStringLiteral("alice@example.test"));
         bob = signedInAccount(QStringLiteral("bob@example.test"));
+        befriend(alice, bob);
+    }
+
+    void befriend(const SessionInfo &from, const SessionInfo &to)
+    {
+        const qint64 id = runTask(client->friendRequestCreate(from.token, QStringLiteral("hi"), to.accid)).id;
+        runTask(client->friendRequestAccept(to.token, id));
     }
 
     ChatMessage sendText(const SessionInfo &from, qint64 conversationId, const QString &clientId, const QString &text)
@@ -160,6 +168,46 @@ TEST_F(ConversationRoutesTest, MalformedInputIsRefused)
         EXPECT_EQ(raw("POST", c.path, c.body, "application/json", alice.token).status, c.status) << c.body.constData();
     }
     EXPECT_EQ(convFailureStatus(client->openConversation(alice.token, alice.accid)), 400);
+}
+
+TEST_F(ConversationRoutesTest, OnlyAFriendStartsAOneToOneConversation)
+{
+    const SessionInfo carol = signedInAccount(QStringLiteral("carol@example.test"));
+    // A stranger either way round: refused with the reason the client shows as it is.
+    for (const auto &[from, to] : {std::pair{alice, carol}, std::pair{carol, alice}}) {
+        try {
+            runTask(client->openConversation(from.token, to.accid));
+            ADD_FAILURE() << "a stranger's conversation opened";
+        } catch (const CoreException &failure) {
+            EXPECT_EQ(failure.status(), 403);
+            EXPECT_EQ(presentError(failure), QStringLiteral("请先添加对方为好友"));
+        }
+        EXPECT_TRUE(runTask(client->listConversations(from.token)).isEmpty());
+    }
+
+    befriend(carol, alice);
+    const ConversationSummary opened = runTask(client->openConversation(carol.token, alice.accid));
+    EXPECT_GT(opened.id, 0);
+    EXPECT_EQ(opened.peer.accid, alice.accid);
+}
+
+TEST_F(ConversationRoutesTest, AConversationThatExistsStillOpensAfterTheFriendshipEnds)
+{
+    const qint64 bobs = runTask(client->openConversation(bob.token, alice.accid)).id;
+    sendText(bob, bobs, QStringLiteral("c1"), QStringLiteral("你好"));
+    runTask(client->friendDelete(alice.accid, bob.token));
+
+    // Bob's own conversation and the one his message started on Alice's side both open.
+    EXPECT_EQ(runTask(client->openConversation(bob.token, alice.accid)).id, bobs);
+    const QList<ConversationSummary> listed = runTask(client->listConversations(alice.token));
+    ASSERT_EQ(listed.size(), 1);
+    const ConversationSummary alices = runTask(client->openConversation(alice.token, bob.accid));
+    EXPECT_EQ(alices.id, listed.front().id);
+    EXPECT_EQ(alices.lastBody.value_or(QString()), QStringLiteral("你好"));
+
+    // Once deleted it is new again, and a new one needs the friendship back.
+    runTask(client->deleteConversation(alice.token, alices.id));
+    EXPECT_EQ(convFailureStatus(client->openConversation(alice.token, bob.accid)), 403);
 }
 
 } // namespace

@@ -163,6 +163,7 @@ TEST_F(EndToEndTest, OpensAConversationOnAFileBackedServer)
     startServer();
     const SessionInfo alice = registerAccount(QStringLiteral("alice@example.test"));
     const SessionInfo bob = registerAccount(QStringLiteral("bob@example.test"));
+    befriend(alice, bob);
     EXPECT_EQ(runTask(client->openConversation(alice.token, bob.accid)).peer.accid, bob.accid);
     // A team write touches the product tables and the IM store in one request as well.
     const TeamProfile team = runTask(client->createTeam(alice.token, QStringLiteral("周末"), {bob.accid}));
