@@ -16,13 +16,6 @@ struct ChatForwardTarget
     bool operator==(const ChatForwardTarget &) const = default;
 };
 
-// What the picker offers: the targets read, and whether a side (friends or teams) failed to load.
-struct ChatForwardTargets
-{
-    QList<ChatForwardTarget> items;
-    bool failed = false;
-};
-
 // What the picker leaves out: the open conversation's peer (1:1) or team.
 struct ChatForwardExclusion
 {

@@ -6,7 +6,11 @@
 #include "chat/widgets/chat_action_icons.h"
 #include "chat/widgets/chat_action_menu.h"
 #include "chat/widgets/chat_edit_dialog.h"
-#include "chat/widgets/chat_forward_picker.h"
+#include "chat/widgets/chat_forward_choice.h"
+#include "friends/forward_target_list.h"
+#include "friends/forward_target_picker_page.h"
+#include "ui/kit/ovix_button.h"
+#include "ui/nav/page_stack.h"
 #include "core/base/brand.h"
 #include "im/session/nim_db_key.h"
 #include "im/session/nim_session.h"
@@ -24,6 +28,7 @@
 #include "shot_font.h"
 
 #include <QAbstractButton>
+#include "imsdk/nim_team_service.h"
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -463,68 +468,108 @@ TEST_F(ChatPageActions, TheOwnerRecallsAMembersMessageOnlyAfterConfirming)
     EXPECT_EQ(state->input(), QString()) << "another's text is never put into the composer";
 }
 
+// The forward picker pushed over a window's page stack, its rows once its load ended, and its
+// answer; the picker page is found by its key.
+class ChatForwardWindow
+{
+public:
+    ChatForwardWindow()
+    {
+        window.resize(480, 560);
+        stack = new PageStack(&window);
+        stack->resize(window.size());
+        root = new QWidget;
+        stack->setRoot(root, {QStringLiteral("root")});
+        window.show();
+    }
+
+    ForwardTargetPickerPage *loadedPage()
+    {
+        ForwardTargetPickerPage *page = nullptr;
+        spinUntil([&] {
+            page = dynamic_cast<ForwardTargetPickerPage *>(window.findChild<QWidget *>(QStringLiteral("forwardPickerPage")));
+            return page && !page->state()->loading();
+        });
+        return page;
+    }
+
+    static QStringList pickKeys(ForwardTargetPickerPage *page)
+    {
+        QStringList keys;
+        for (const ForwardPickRowRef &row : page->model()->rows())
+            if (row->kind == ForwardPickRow::Kind::contact || row->kind == ForwardPickRow::Kind::team)
+                keys.append(row->key + QLatin1Char('=') + row->title);
+        return keys;
+    }
+
+    QWidget window;
+    PageStack *stack = nullptr;
+    QWidget *root = nullptr;
+};
+
 TEST_F(ChatPageActions, TheForwardPickerOffersFriendsAndTeamsWithoutTheOpenConversation)
 {
     server.on(QStringLiteral("GET /api/v1/friends"),
               FakeReply::ok(R"({"items":[{"accid":"ov2","nickname":"小二"},{"accid":"ov3","nickname":"小三"}],)"
                             R"("has_more":false})"));
-    const auto namesOf = [](const QList<ChatForwardTarget> &targets) {
-        QStringList keys;
-        for (const ChatForwardTarget &target : targets)
-            keys.append(chatForwardTargetKey(target) + QLatin1Char('=') + target.name);
-        return keys;
-    };
-    const ChatForwardTargets loadedFromChat
-        = runTask(loadChatForwardTargets(core, kChatToken, &sdk, ChatForwardExclusion{QStringLiteral("ov2"), {}}));
-    EXPECT_FALSE(loadedFromChat.failed);
-    const QList<ChatForwardTarget> fromChat = loadedFromChat.items;
-    EXPECT_EQ(namesOf(fromChat), (QStringList{"chatForwardTarget-p:ov3=小三", "chatForwardTarget-t:t1=产品群"}));
-    const QList<ChatForwardTarget> fromTeam
-        = runTask(loadChatForwardTargets(core, kChatToken, &sdk, ChatForwardExclusion{{}, QStringLiteral("t1")})).items;
-    EXPECT_EQ(namesOf(fromTeam), (QStringList{"chatForwardTarget-p:ov2=小二", "chatForwardTarget-p:ov3=小三"}));
-
-    QWidget window;
-    window.resize(480, 560);
-    window.show();
-    auto picking = pickChatForwardTarget(&window, ovixSnowTheme(), fromChat);
-    QAbstractButton *row = nullptr;
-    ASSERT_TRUE(spinUntil([&] {
-        return (row = window.findChild<QAbstractButton *>(QStringLiteral("chatForwardTarget-t:t1"))) != nullptr;
+    const SessionInfo signedIn{QStringLiteral("ov1"), kChatToken};
+    ChatForwardWindow shown;
+    // The sign-in's sync brings the team to this device a little later.
+    ASSERT_TRUE(spinUntil([this] {
+        return !runTask(sdk.teamService().getJoinedTeamList({NimTeamType::Normal})).data.value_or(QList<NimTeam>()).isEmpty();
     }));
-    row->click();
+
+    auto picking = chooseChatForwardTarget(shown.root, ovixSnowTheme(), core, signedIn, &sdk,
+                                           ChatForwardExclusion{QStringLiteral("ov2"), {}});
+    ForwardTargetPickerPage *page = shown.loadedPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(ChatForwardWindow::pickKeys(page),
+              (QStringList{"forwardPick-contact-ov3=小三", "forwardPick-team-t1=产品群"}))
+        << ChatForwardWindow::pickKeys(page).join(QLatin1Char(',')).toStdString() << " "
+        << page->state()->teamsNotice().value_or(QString()).toStdString();
+    page->clickRow(QStringLiteral("forwardPick-team-t1"));
+    page->confirmButton()->click();
     const std::optional<ChatForwardTarget> picked = runTask(std::move(picking));
     ASSERT_TRUE(picked);
     EXPECT_TRUE(picked->team);
     EXPECT_EQ(picked->id, QStringLiteral("t1"));
+    EXPECT_EQ(picked->name, QStringLiteral("产品群"));
+
+    // From the team's chat the team is left out; going back answers none.
+    auto fromTeam = chooseChatForwardTarget(shown.root, ovixSnowTheme(), core, signedIn, &sdk,
+                                            ChatForwardExclusion{{}, QStringLiteral("t1")});
+    page = shown.loadedPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(ChatForwardWindow::pickKeys(page),
+              (QStringList{"forwardPick-contact-ov2=小二", "forwardPick-contact-ov3=小三"}));
+    shown.stack->pop();
+    EXPECT_FALSE(runTask(std::move(fromTeam)).has_value());
 }
 
-// A friend list that does not load is a failure with a retry, not "nobody to forward to".
+// Nothing that loads is a failure with a retry, not "nobody to forward to".
 TEST_F(ChatPageActions, TheForwardPickerSaysALoadFailedAndRetries)
 {
     server.on(QStringLiteral("GET /api/v1/friends"),
               QList<FakeReply>{FakeReply::json(500, "{}"),
                                FakeReply::ok(R"({"items":[{"accid":"ov3","nickname":"小三"}],"has_more":false})")});
-    QWidget window;
-    window.resize(480, 560);
-    window.show();
-    auto choosing = chooseChatForwardTarget(&window, ovixSnowTheme(), core, kChatToken, nullptr, {});
-    QAbstractButton *retry = nullptr;
-    ASSERT_TRUE(spinUntil([&] {
-        return (retry = window.findChild<QAbstractButton *>(QStringLiteral("chatForwardRetry"))) != nullptr;
-    }));
-    ASSERT_TRUE(window.findChild<QLabel *>(QStringLiteral("chatForwardFailed")));
-    EXPECT_FALSE(window.findChild<QLabel *>(QStringLiteral("chatForwardEmpty")));
-    if (const QString folder = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR"); !folder.isEmpty())
-        window.grab().save(QDir(folder).filePath(QStringLiteral("forward-picker-failed.png")));
-    retry->click();
-    QAbstractButton *row = nullptr;
-    ASSERT_TRUE(spinUntil([&] {
-        return (row = window.findChild<QAbstractButton *>(QStringLiteral("chatForwardTarget-p:ov3"))) != nullptr;
-    }));
-    EXPECT_FALSE(window.findChild<QLabel *>(QStringLiteral("chatForwardFailed")));
-    row->click();
+    ChatForwardWindow shown;
+    // Without the IM client no team can be listed either.
+    auto choosing = chooseChatForwardTarget(shown.root, ovixSnowTheme(), core,
+                                            SessionInfo{QStringLiteral("ov1"), kChatToken}, nullptr, {});
+    ForwardTargetPickerPage *page = shown.loadedPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->state()->body(), ForwardTargetPickerState::Body::failed);
+    EXPECT_TRUE(page->retryButton()->isVisible());
+    EXPECT_FALSE(shown.window.findChild<QLabel *>(QStringLiteral("forwardPicker-empty"))->isVisible());
+    page->retryButton()->click();
+    page = shown.loadedPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(ChatForwardWindow::pickKeys(page), QStringList{"forwardPick-contact-ov3=小三"});
+    page->clickRow(QStringLiteral("forwardPick-contact-ov3"));
+    page->confirmButton()->click();
     const std::optional<ChatForwardTarget> picked = runTask(std::move(choosing));
     ASSERT_TRUE(picked);
+    EXPECT_FALSE(picked->team);
     EXPECT_EQ(picked->id, QStringLiteral("ov3"));
 }
 

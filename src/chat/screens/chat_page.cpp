@@ -23,7 +23,7 @@
 #include "chat/composer/dsk_composer.h"
 #include "chat/widgets/chat_action_menu.h"
 #include "chat/widgets/chat_edit_dialog.h"
-#include "chat/widgets/chat_forward_picker.h"
+#include "chat/widgets/chat_forward_choice.h"
 #include "chat/select/chat_select_actions.h"
 #include "chat/select/chat_select_bar.h"
 #include "core/base/debug_log.h"
@@ -266,8 +266,9 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
     state_->hooks().editText = [this](QString body) { return showChatEditDialog(this, theme_, std::move(body)); };
     state_->hooks().pickForwardTarget = [this](ChatForwardExclusion exclusion) {
         const std::shared_ptr<NimSession> &nim = state_->params().nim;
-        return chooseChatForwardTarget(this, theme_, state_->params().client, state_->params().session.token,
-                                       nim ? &nim->sdk() : nullptr, std::move(exclusion));
+        return chooseChatForwardTarget(this, theme_, state_->params().client, state_->params().session,
+                                       nim ? &nim->sdk() : nullptr, std::move(exclusion), state_->params().pushPage,
+                                       state_->params().friendFaces);
     };
     state_->hooks().focusComposer = [this] {
         if (composer_ && composer_->composer())

@@ -6,6 +6,7 @@
 #include "core/api/conversation_api.h"
 #include "core/records/conversation_summary.h"
 #include "core/records/team_profile.h"
+#include "friends/friend_screens.h"
 #include "im/read/chat_read_provider.h"
 #include "im/read/conversation_activity.h"
 #include "im/send/message_merge.h"
@@ -52,6 +53,10 @@ struct ChatPageParams
     bool poll = true;
     // Signs the IM SDK in; none where the program runs without one.
     std::shared_ptr<NimSession> nim;
+    // How a full page (the forward-target picker) is pushed over the window, and the faces it
+    // shows; none pushes it on the window's page stack and shows letters.
+    FriendPagePush pushPage;
+    QPointer<FriendFaces> friendFaces;
     std::shared_ptr<NimUploader> uploader;
     // The shared read model; when none the page makes and owns its own over the IM session.
     ChatReadProvider *reads = nullptr;

@@ -5,6 +5,7 @@
 #include "chat/screens/chat_page.h"
 #include "chat/screens/chat_page_state.h"
 #include "desktop/live/dsk_peer_key.h"
+#include "desktop/shell/dsk_framed_page.h"
 #include "desktop/shell/dsk_pictures.h"
 
 #include <QListView>
@@ -80,6 +81,9 @@ QWidget *DskLiveChat::pageFor(const std::optional<ConversationSummary> &opened, 
     params.onActivity = deps_.onActivity;
     params.desktop = true;
     params.desktopComposer = true;
+    // The forward picker is framed over the window like the other pushed pages.
+    params.pushPage = &dskPushFramedPage;
+    params.friendFaces = &DskFriendFaces::instance();
     std::function<void(DskPerson)> openPerson = deps_.openPerson;
     auto face = deps_.face;
     auto mounted = deps_.mounted;

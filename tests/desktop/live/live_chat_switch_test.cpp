@@ -135,5 +135,15 @@ TEST_F(LiveChatSwitchTest, TextQuoteAndAttachmentsAreBackAfterSwitchingAwayAndBa
     }
 }
 
+// The forward picker of a desktop chat is framed over the window and shows the cached faces,
+// like the other pages the shell pushes.
+TEST_F(LiveChatSwitchTest, TheChatPushesItsForwardPickerFramed)
+{
+    ChatPage *chat = openRow(QStringLiteral("p:ov2"));
+    ASSERT_TRUE(chat);
+    EXPECT_TRUE(chat->state().params().pushPage);
+    EXPECT_TRUE(chat->state().params().friendFaces);
+}
+
 } // namespace
 } // namespace orvane::test
