@@ -144,6 +144,33 @@ TEST_F(FriendProfileStateTest, AFriendCardLoadsTheVisibleTags)
     EXPECT_EQ(server.count(kOutgoing), 0);
 }
 
+TEST_F(FriendProfileStateTest, ACardKeepsTheCallersNameAndAvatarWhereItHasNone)
+{
+    struct Case
+    {
+        QByteArray card;
+        QString name;
+        std::optional<QString> avatar;
+    };
+    const QList<Case> cases = {
+        {R"({"accid":"ov9","nickname":"用户","sign":null})", QStringLiteral("小九"), QStringLiteral("given.png")},
+        {R"({"accid":"ov9","nickname":"  ","avatar_url":""})", QStringLiteral("小九"), QStringLiteral("")},
+        {R"({"accid":" ov9 ","nickname":" 九号 ","avatar_url":"b.png"})", QStringLiteral("九号"), QStringLiteral("b.png")},
+    };
+    for (const Case &item : cases) {
+        server.on(kCard, FakeReply::ok(item.card));
+        FriendOpening opening = person();
+        opening.person.remark.reset();
+        opening.person.avatarUrl = QStringLiteral("given.png");
+        FriendProfileState &profile = open(opening);
+        runTask(profile.loadCard());
+        EXPECT_EQ(profile.name(), item.name) << item.card.toStdString();
+        EXPECT_EQ(profile.shownName(), item.name) << item.card.toStdString();
+        EXPECT_EQ(profile.avatarUrl(), item.avatar) << item.card.toStdString();
+        EXPECT_EQ(profile.accid(), QStringLiteral("ov9"));
+    }
+}
+
 TEST_F(FriendProfileStateTest, TheOwnCardSaysSoAndAsksForNoOutgoingRequests)
 {
     server.on(QStringLiteral("GET /api/v1/users/ov1/card"), cardReply(false, QStringLiteral("ov1")));
