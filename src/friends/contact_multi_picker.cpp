@@ -29,13 +29,7 @@ ContactMultiPicker::ContactMultiPicker(ContactMultiPickerArgs args, OvixTheme th
                                 QStringLiteral("contactPicker-title"));
     column->addWidget(title);
 
-    filter_ = new QLineEdit;
-    filter_->setObjectName(QStringLiteral("contactPicker-filter"));
-    filter_->setPlaceholderText(QStringLiteral("筛选"));
-    filter_->setAccessibleName(QStringLiteral("筛选"));
-    filter_->setClearButtonEnabled(true);
-    filter_->setMinimumHeight(36);
-    filter_->setFont(theme_.font(OvixTextRole::bodyMedium));
+    filter_ = friendSearchField(theme_, QStringLiteral("筛选"), QStringLiteral("contactPicker-filter"));
     column->addWidget(filter_);
 
     loading_ = new QWidget;
@@ -63,19 +57,11 @@ ContactMultiPicker::ContactMultiPicker(ContactMultiPickerArgs args, OvixTheme th
     list_ = new QListView;
     list_->setObjectName(QStringLiteral("contactPicker-list"));
     list_->setFixedHeight(kListHeight);
-    model_ = new ContactPickModel(list_);
+    model_ = new ContactPickModel(QStringLiteral("contactPick-"), QStringLiteral("contactPickCheck-"), list_);
     list_->setModel(model_);
-    list_->setItemDelegate(new ContactPickDelegate(theme_, faces_, list_));
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setItemDelegate(new FriendPickerDelegate(theme_, faces_, list_, kContactPickFaceRadius));
     list_->setUniformItemSizes(true);
-    list_->setMouseTracking(true);
-    list_->setAttribute(Qt::WA_Hover);
-    QPalette listColours = list_->palette();
-    listColours.setColor(QPalette::Base, colours.pageBg);
-    list_->setPalette(listColours);
+    setupFriendPickList(list_, colours);
     column->addWidget(list_);
 
     empty_ = friendLabel(theme_, QString(), 14, colours.textHint, QStringLiteral("contactPicker-empty"));

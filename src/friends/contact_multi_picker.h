@@ -12,7 +12,7 @@ class QListView;
 
 namespace orvane {
 
-class ContactPickModel;
+class FriendPickerModel;
 class FriendFaces;
 
 // A block another page embeds to let the user tick several friends: a title, a filter and a
@@ -33,7 +33,7 @@ public:
     void setPickerEnabled(bool enabled) { state_->setEnabled(enabled); }
 
     ContactMultiPickerState *state() const { return state_; }
-    ContactPickModel *model() const { return model_; }
+    FriendPickerModel *model() const { return model_; }
     QListView *list() const { return list_; }
     QLineEdit *filterField() const { return filter_; }
 
@@ -48,7 +48,7 @@ private:
     QWidget *failed_;
     QLabel *failedText_;
     QListView *list_;
-    ContactPickModel *model_;
+    FriendPickerModel *model_;
     QLabel *empty_;
 };
 

@@ -1,14 +1,13 @@
 #include "friends/forward_target_list.h"
 
 #include "friends/friend_faces.h"
+#include "friends/friend_picker_list.h"
 #include "ui/kit/avatar_geometry.h"
 #include "ui/kit/avatar_painter.h"
 
-#include <QFontMetricsF>
 #include <QHash>
 #include <QSet>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace orvane {
 namespace {
@@ -253,34 +252,18 @@ QSize ForwardPickerDelegate::sizeHint(const QStyleOptionViewItem &option, const 
 
 void ForwardPickerDelegate::paintFace(QPainter *painter, const QRectF &box, const ForwardPickRow &row) const
 {
-    QPixmap picture;
-    if (row.face && faces_) {
-        if (const std::optional<QPixmap> arrived = faces_->picture(*row.face))
-            picture = *arrived;
+    if (row.kind != ForwardPickRow::Kind::team) {
+        paintFriendPickFace(*painter, box, row.title, row.face, std::nullopt, faces_, theme_);
+        return;
     }
+    AvatarPaint::TeamAvatarLook look;
+    look.faces = row.faces;
+    look.picture = friendPickPicture(faces_, row.face);
+    for (const TeamAvatarFace &face : row.faces)
+        look.facePictures.append(friendPickPicture(faces_, face.imageUrl));
     painter->save();
     painter->translate(box.topLeft());
-    const QRectF square(QPointF(0, 0), box.size());
-    if (row.kind == ForwardPickRow::Kind::team) {
-        AvatarPaint::TeamAvatarLook look;
-        look.faces = row.faces;
-        look.picture = picture;
-        for (const TeamAvatarFace &face : row.faces) {
-            QPixmap member;
-            if (face.imageUrl && faces_) {
-                if (const std::optional<QPixmap> arrived = faces_->picture(*face.imageUrl))
-                    member = *arrived;
-            }
-            look.facePictures.append(member);
-        }
-        AvatarPaint::team(*painter, square, look, theme_);
-    } else {
-        AvatarSpec spec;
-        spec.size = 40;
-        spec.name = row.title;
-        spec.imageUrl = row.face;
-        AvatarPaint::person(*painter, square, avatarLook(spec, !picture.isNull()), picture, theme_);
-    }
+    AvatarPaint::team(*painter, QRectF(QPointF(0, 0), box.size()), look, theme_);
     painter->restore();
 }
 
@@ -312,10 +295,7 @@ void ForwardPickerDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     paintFace(painter, geometry.avatar, *row);
 
     font.setPixelSize(15);
-    painter->setFont(font);
-    painter->setPen(colours.textPrimary);
-    painter->drawText(geometry.name, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetricsF(font).elidedText(row->title, Qt::ElideRight, geometry.name.width()));
+    paintFriendPickName(*painter, geometry.name, row->title, font, colours.textPrimary);
     if (!row->subtitle.isEmpty()) {
         QFont small = font;
         small.setPixelSize(12);
@@ -324,23 +304,7 @@ void ForwardPickerDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         painter->drawText(geometry.subtitle, Qt::AlignLeft | Qt::AlignVCenter, row->subtitle);
     }
 
-    const QRectF box = geometry.check.adjusted(1, 1, -1, -1);
-    if (row->checked) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(colours.accent);
-        painter->drawEllipse(box);
-        QPainterPath tick;
-        tick.moveTo(box.left() + box.width() * 0.24, box.top() + box.height() * 0.52);
-        tick.lineTo(box.left() + box.width() * 0.43, box.top() + box.height() * 0.70);
-        tick.lineTo(box.left() + box.width() * 0.77, box.top() + box.height() * 0.32);
-        painter->setPen(QPen(colours.onAccent, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawPath(tick);
-    } else {
-        painter->setPen(QPen(colours.textHint, 1.5));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawEllipse(box);
-    }
+    paintFriendPickCheck(*painter, geometry.check, row->checked, colours.accent, colours, true);
     painter->fillRect(QRectF(geometry.name.left(), rect.bottom() - 1, rect.right() - geometry.name.left(), 1),
                       colours.divider);
     painter->restore();

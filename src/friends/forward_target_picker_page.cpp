@@ -37,27 +37,8 @@ ForwardTargetPickerPage::ForwardTargetPickerPage(ForwardPickerArgs args, OvixThe
     bar_->setTrailing(confirm_);
     setAppBar(bar_);
 
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    search_ = new QLineEdit;
-    search_->setObjectName(QStringLiteral("forwardPicker-search"));
-    search_->setPlaceholderText(QStringLiteral("搜索"));
-    search_->setAccessibleName(QStringLiteral("搜索"));
-    search_->setClearButtonEnabled(true);
-    search_->setMinimumHeight(36);
-    search_->setFont(theme_.font(OvixTextRole::bodyMedium));
-    auto *searchLine = new QWidget;
-    auto *searchBox = new QVBoxLayout(searchLine);
-    searchBox->setContentsMargins(16, 8, 16, 8);
-    searchBox->addWidget(search_);
-    column->addWidget(searchLine);
-
-    auto *stackHost = new QWidget;
-    body_ = new QStackedLayout(stackHost);
-    loading_ = new QWidget;
-    auto *loadingColumn = new QVBoxLayout(loading_);
+    auto *loading = new QWidget;
+    auto *loadingColumn = new QVBoxLayout(loading);
     loadingColumn->addStretch(1);
     loadingColumn->addWidget(friendLoadingView(theme_), 0, Qt::AlignHCenter);
     QLabel *loadingText = friendLabel(theme_, QStringLiteral("加载中"), 14, colours.textHint,
@@ -65,45 +46,24 @@ ForwardTargetPickerPage::ForwardTargetPickerPage(ForwardPickerArgs args, OvixThe
     loadingText->setAlignment(Qt::AlignCenter);
     loadingColumn->addWidget(loadingText);
     loadingColumn->addStretch(1);
-    failed_ = new QWidget;
-    auto *failedColumn = new QVBoxLayout(failed_);
-    failedColumn->addStretch(1);
-    failedText_ = friendLabel(theme_, QString(), 14, QColor::fromRgba(kFriendErrorColour),
-                              QStringLiteral("forwardPicker-error"));
-    failedText_->setAlignment(Qt::AlignCenter);
-    failedText_->setWordWrap(true);
-    failedColumn->addWidget(failedText_);
-    failedColumn->addSpacing(12);
-    retry_ = friendTextButton(theme_, QStringLiteral("重试"), QStringLiteral("forwardPicker-retry"));
+    FriendSearchBody parts = friendSearchBody(theme_, QStringLiteral("forwardPicker"), loading);
+    search_ = parts.search;
+    body_ = parts.stack;
+    loading_ = parts.loading;
+    failed_ = parts.failed;
+    failedText_ = parts.failedText;
+    retry_ = parts.retry;
     retry_->setAction([this] {
         // Offered only while no load runs.
         if (!state_->loading())
             state_->load();
     });
-    failedColumn->addWidget(retry_, 0, Qt::AlignHCenter);
-    failedColumn->addStretch(1);
-    list_ = new QListView;
-    list_->setObjectName(QStringLiteral("forwardPicker-list"));
+    list_ = parts.list;
     model_ = new ForwardPickerModel(list_);
     list_->setModel(model_);
     list_->setItemDelegate(new ForwardPickerDelegate(theme_, faces_, list_));
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setMouseTracking(true);
-    list_->setAttribute(Qt::WA_Hover);
-    QPalette listColours = list_->palette();
-    listColours.setColor(QPalette::Base, colours.pageBg);
-    list_->setPalette(listColours);
-    empty_ = friendLabel(theme_, QString(), 14, colours.textHint, QStringLiteral("forwardPicker-empty"));
-    empty_->setAlignment(Qt::AlignCenter);
-    body_->addWidget(loading_);
-    body_->addWidget(failed_);
-    body_->addWidget(list_);
-    body_->addWidget(empty_);
-    column->addWidget(stackHost, 1);
-    setBody(body);
+    empty_ = parts.empty;
+    setBody(parts.widget);
 
     connect(list_, &QListView::clicked, this, [this](const QModelIndex &index) {
         clickRow(index.data(ForwardPickerModel::KeyRole).toString());

@@ -10,6 +10,8 @@
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -317,6 +319,74 @@ QLabel *friendLabel(const OvixTheme &theme, const QString &text, int pixelSize, 
     label->setPalette(colours);
     label->setAccessibleName(text);
     return label;
+}
+
+QLineEdit *friendSearchField(const OvixTheme &theme, const QString &hint, const QString &key)
+{
+    auto *field = new QLineEdit;
+    field->setObjectName(key);
+    field->setPlaceholderText(hint);
+    field->setAccessibleName(hint);
+    field->setClearButtonEnabled(true);
+    field->setMinimumHeight(36);
+    field->setFont(theme.font(OvixTextRole::bodyMedium));
+    return field;
+}
+
+void setupFriendPickList(QListView *list, const SkinPalette &colours)
+{
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setMouseTracking(true);
+    list->setAttribute(Qt::WA_Hover);
+    QPalette listColours = list->palette();
+    listColours.setColor(QPalette::Base, colours.pageBg);
+    list->setPalette(listColours);
+}
+
+FriendSearchBody friendSearchBody(const OvixTheme &theme, const QString &prefix, QWidget *loading)
+{
+    const SkinPalette &colours = theme.colours();
+    FriendSearchBody parts;
+    parts.widget = new QWidget;
+    auto *column = new QVBoxLayout(parts.widget);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    parts.search = friendSearchField(theme, QStringLiteral("搜索"), prefix + QStringLiteral("-search"));
+    auto *searchLine = new QWidget;
+    auto *searchBox = new QVBoxLayout(searchLine);
+    searchBox->setContentsMargins(16, 8, 16, 8);
+    searchBox->addWidget(parts.search);
+    column->addWidget(searchLine);
+
+    auto *stackHost = new QWidget;
+    parts.stack = new QStackedLayout(stackHost);
+    parts.loading = loading;
+    parts.failed = new QWidget;
+    auto *failedColumn = new QVBoxLayout(parts.failed);
+    failedColumn->addStretch(1);
+    parts.failedText = friendLabel(theme, QString(), 14, QColor::fromRgba(kFriendErrorColour),
+                                   prefix + QStringLiteral("-error"));
+    parts.failedText->setAlignment(Qt::AlignCenter);
+    parts.failedText->setWordWrap(true);
+    failedColumn->addWidget(parts.failedText);
+    failedColumn->addSpacing(12);
+    parts.retry = friendTextButton(theme, QStringLiteral("重试"), prefix + QStringLiteral("-retry"));
+    failedColumn->addWidget(parts.retry, 0, Qt::AlignHCenter);
+    failedColumn->addStretch(1);
+    parts.list = new QListView;
+    parts.list->setObjectName(prefix + QStringLiteral("-list"));
+    setupFriendPickList(parts.list, colours);
+    parts.empty = friendLabel(theme, QString(), 14, colours.textHint, prefix + QStringLiteral("-empty"));
+    parts.empty->setAlignment(Qt::AlignCenter);
+    parts.stack->addWidget(parts.loading);
+    parts.stack->addWidget(parts.failed);
+    parts.stack->addWidget(parts.list);
+    parts.stack->addWidget(parts.empty);
+    column->addWidget(stackHost, 1);
+    return parts;
 }
 
 QWidget *friendLoadingView(const OvixTheme &theme)

@@ -13,6 +13,8 @@
 
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
+class QListView;
 class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
@@ -155,6 +157,30 @@ FriendTapRow *friendActionRow(const OvixTheme &theme, const QString &key, const 
 QLabel *friendErrorLine(const OvixTheme &theme, const QString &text, const QString &key);
 // The centred line a list shows while it has nothing.
 QLabel *friendEmptyLine(const OvixTheme &theme, const QString &text, const QString &key);
+
+// A search (or filter) field: placeholder and accessible name `hint`, a clear button, 36 high.
+QLineEdit *friendSearchField(const OvixTheme &theme, const QString &hint, const QString &key);
+// Readies a list of painted picker rows: no selection, no frame, no sideways scrolling, smooth
+// scrolling, hover tracking and the page's colour behind the rows.
+void setupFriendPickList(QListView *list, const SkinPalette &colours);
+
+// The body of a picker page: the "搜索" field over a stack of the loading view, the failure (its
+// text over "重试"), the list and the empty line. Keys are `prefix` followed by "-search",
+// "-error", "-retry", "-list" and "-empty"; the page gives the list its model and delegate and the
+// retry button its action.
+struct FriendSearchBody
+{
+    QWidget *widget = nullptr;
+    QLineEdit *search = nullptr;
+    QStackedLayout *stack = nullptr;
+    QWidget *loading = nullptr;
+    QWidget *failed = nullptr;
+    QLabel *failedText = nullptr;
+    OvixButton *retry = nullptr;
+    QListView *list = nullptr;
+    QLabel *empty = nullptr;
+};
+FriendSearchBody friendSearchBody(const OvixTheme &theme, const QString &prefix, QWidget *loading);
 
 // A question in the shared modal sheet: its text over a "取消" button and the confirming one.
 struct FriendConfirm

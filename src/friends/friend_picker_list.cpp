@@ -10,6 +10,16 @@
 
 namespace orvane {
 
+FriendPickerModel::FriendPickerModel(QObject *parent)
+    : FriendPickerModel(QStringLiteral("friendPick-"), QStringLiteral("friendPickCheck-"), parent)
+{
+}
+
+FriendPickerModel::FriendPickerModel(QString keyPrefix, QString checkKeyPrefix, QObject *parent)
+    : QAbstractListModel(parent), keyPrefix_(std::move(keyPrefix)), checkKeyPrefix_(std::move(checkKeyPrefix))
+{
+}
+
 int FriendPickerModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(rows_.size());
@@ -25,9 +35,9 @@ QVariant FriendPickerModel::data(const QModelIndex &index, int role) const
     case Qt::AccessibleTextRole:
         return row->name;
     case KeyRole:
-        return QStringLiteral("friendPick-") + row->person.accid;
+        return keyPrefix_ + row->person.accid;
     case CheckKeyRole:
-        return row->checkable ? QVariant(QStringLiteral("friendPickCheck-") + row->person.accid) : QVariant();
+        return row->checkable ? QVariant(checkKeyPrefix_ + row->person.accid) : QVariant();
     case AccidRole:
         return row->person.accid;
     case CheckedRole:
@@ -86,8 +96,70 @@ FriendPickRowGeometry friendPickRowGeometry(const QRectF &row, bool checkable)
     return geometry;
 }
 
-FriendPickerDelegate::FriendPickerDelegate(OvixTheme theme, QPointer<FriendFaces> faces, QObject *parent)
-    : QStyledItemDelegate(parent), theme_(std::move(theme)), faces_(std::move(faces))
+QPixmap friendPickPicture(FriendFaces *faces, const std::optional<QString> &face)
+{
+    if (face && faces) {
+        if (const std::optional<QPixmap> arrived = faces->picture(*face))
+            return *arrived;
+    }
+    return {};
+}
+
+void paintFriendPickFace(QPainter &painter, const QRectF &box, const QString &name, const std::optional<QString> &face,
+                         std::optional<double> radius, FriendFaces *faces, const OvixTheme &theme)
+{
+    AvatarSpec spec;
+    spec.size = 40;
+    spec.name = name;
+    spec.imageUrl = face;
+    spec.radius = radius;
+    const QPixmap picture = friendPickPicture(faces, face);
+    painter.save();
+    painter.translate(box.topLeft());
+    AvatarPaint::person(painter, QRectF(QPointF(0, 0), box.size()), avatarLook(spec, !picture.isNull()), picture, theme);
+    painter.restore();
+}
+
+void paintFriendPickName(QPainter &painter, const QRectF &box, const QString &name, const QFont &font,
+                         const QColor &colour)
+{
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetricsF(font).elidedText(name, Qt::ElideRight, box.width()));
+}
+
+void paintFriendPickCheck(QPainter &painter, const QRectF &cell, bool checked, const QColor &fill,
+                          const SkinPalette &colours, bool round)
+{
+    const QRectF box = cell.adjusted(1, 1, -1, -1);
+    const auto outline = [&] {
+        if (round)
+            painter.drawEllipse(box);
+        else
+            painter.drawRoundedRect(box, 4, 4);
+    };
+    if (!checked) {
+        painter.setPen(QPen(colours.textHint, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        outline();
+        return;
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    outline();
+    QPainterPath tick;
+    tick.moveTo(box.left() + box.width() * 0.24, box.top() + box.height() * 0.52);
+    tick.lineTo(box.left() + box.width() * 0.43, box.top() + box.height() * 0.70);
+    tick.lineTo(box.left() + box.width() * 0.77, box.top() + box.height() * 0.32);
+    painter.setPen(QPen(colours.onAccent, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(tick);
+}
+
+FriendPickerDelegate::FriendPickerDelegate(OvixTheme theme, QPointer<FriendFaces> faces, QObject *parent,
+                                           std::optional<double> faceRadius)
+    : QStyledItemDelegate(parent), theme_(std::move(theme)), faces_(std::move(faces)), faceRadius_(faceRadius)
 {
 }
 
@@ -104,52 +176,23 @@ void FriendPickerDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         return;
     const SkinPalette &colours = theme_.colours();
     const QRectF rect(option.rect);
+    const bool enabled = option.state & QStyle::State_Enabled;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
-    if (option.state & QStyle::State_MouseOver)
+    if (enabled && (option.state & QStyle::State_MouseOver))
         painter->fillRect(rect, colours.softFill);
     const FriendPickRowGeometry geometry = friendPickRowGeometry(rect, row->checkable);
-
-    AvatarSpec spec;
-    spec.size = 40;
-    spec.name = row->name;
-    spec.imageUrl = row->face;
-    QPixmap picture;
-    if (row->face && faces_) {
-        if (const std::optional<QPixmap> arrived = faces_->picture(*row->face))
-            picture = *arrived;
-    }
-    painter->save();
-    painter->translate(geometry.avatar.topLeft());
-    AvatarPaint::person(*painter, QRectF(QPointF(0, 0), geometry.avatar.size()), avatarLook(spec, !picture.isNull()),
-                        picture, theme_);
-    painter->restore();
+    paintFriendPickFace(*painter, geometry.avatar, row->name, row->face, faceRadius_, faces_, theme_);
 
     QFont font = theme_.font(OvixTextRole::bodyLarge);
     font.setPixelSize(15);
-    painter->setFont(font);
-    painter->setPen(colours.textPrimary);
-    const QString name = QFontMetricsF(font).elidedText(row->name, Qt::ElideRight, geometry.name.width());
-    painter->drawText(geometry.name, Qt::AlignLeft | Qt::AlignVCenter, name);
+    paintFriendPickName(*painter, geometry.name, row->name, font, enabled ? colours.textPrimary : colours.textHint);
 
     if (row->checkable) {
-        const QRectF box = geometry.check.adjusted(1, 1, -1, -1);
-        if (row->checked) {
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(colours.accent);
-            painter->drawRoundedRect(box, 4, 4);
-            QPainterPath tick;
-            tick.moveTo(box.left() + box.width() * 0.24, box.top() + box.height() * 0.52);
-            tick.lineTo(box.left() + box.width() * 0.43, box.top() + box.height() * 0.70);
-            tick.lineTo(box.left() + box.width() * 0.77, box.top() + box.height() * 0.32);
-            painter->setPen(QPen(colours.onAccent, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawPath(tick);
-        } else {
-            painter->setPen(QPen(colours.textHint, 1.5));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawRoundedRect(box, 4, 4);
-        }
+        QColor fill = colours.accent;
+        if (!enabled)
+            fill.setAlphaF(0.45f);
+        paintFriendPickCheck(*painter, geometry.check, row->checked, fill, colours, false);
     }
     painter->fillRect(QRectF(geometry.name.left(), rect.bottom() - 1, rect.right() - geometry.name.left(), 1),
                       colours.divider);

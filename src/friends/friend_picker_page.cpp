@@ -20,7 +20,6 @@ FriendPickerPage::FriendPickerPage(FriendPickerArgs args, OvixTheme theme, QPoin
     setObjectName(QStringLiteral("friendPickerPage"));
     const bool single = args.singlePick;
     state_ = new FriendPickerState(std::move(args), this);
-    const SkinPalette &colours = theme_.colours();
     bar_ = new FriendPageBar(theme_, state_->args().title, QStringLiteral("friendPicker-title"));
     if (!single) {
         confirm_ = friendTextButton(theme_, QStringLiteral("确定"), QStringLiteral("friendPicker-confirm"));
@@ -28,62 +27,21 @@ FriendPickerPage::FriendPickerPage(FriendPickerArgs args, OvixTheme theme, QPoin
     }
     setAppBar(bar_);
 
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    search_ = new QLineEdit;
-    search_->setObjectName(QStringLiteral("friendPicker-search"));
-    search_->setPlaceholderText(QStringLiteral("搜索"));
-    search_->setAccessibleName(QStringLiteral("搜索"));
-    search_->setClearButtonEnabled(true);
-    search_->setMinimumHeight(36);
-    search_->setFont(theme_.font(OvixTextRole::bodyMedium));
-    auto *searchLine = new QWidget;
-    auto *searchBox = new QVBoxLayout(searchLine);
-    searchBox->setContentsMargins(16, 8, 16, 8);
-    searchBox->addWidget(search_);
-    column->addWidget(searchLine);
-
-    auto *stackHost = new QWidget;
-    body_ = new QStackedLayout(stackHost);
-    loading_ = friendLoadingView(theme_);
-    failed_ = new QWidget;
-    auto *failedColumn = new QVBoxLayout(failed_);
-    failedColumn->addStretch(1);
-    failedText_ = friendLabel(theme_, QString(), 14, QColor::fromRgba(kFriendErrorColour), QStringLiteral("friendPicker-error"));
-    failedText_->setAlignment(Qt::AlignCenter);
-    failedText_->setWordWrap(true);
-    failedColumn->addWidget(failedText_);
-    failedColumn->addSpacing(12);
-    OvixButton *retry = friendTextButton(theme_, QStringLiteral("重试"), QStringLiteral("friendPicker-retry"));
-    retry->setAction([this] { state_->load(); });
-    failedColumn->addWidget(retry, 0, Qt::AlignHCenter);
-    failedColumn->addStretch(1);
-    list_ = new QListView;
-    list_->setObjectName(QStringLiteral("friendPicker-list"));
+    FriendSearchBody parts = friendSearchBody(theme_, QStringLiteral("friendPicker"), friendLoadingView(theme_));
+    search_ = parts.search;
+    body_ = parts.stack;
+    loading_ = parts.loading;
+    failed_ = parts.failed;
+    failedText_ = parts.failedText;
+    parts.retry->setAction([this] { state_->load(); });
+    list_ = parts.list;
     model_ = new FriendPickerModel(list_);
     list_->setModel(model_);
     list_->setItemDelegate(new FriendPickerDelegate(theme_, faces_, list_));
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setUniformItemSizes(true);
-    list_->setMouseTracking(true);
-    list_->setAttribute(Qt::WA_Hover);
     list_->setCursor(Qt::PointingHandCursor);
-    QPalette listColours = list_->palette();
-    listColours.setColor(QPalette::Base, colours.pageBg);
-    list_->setPalette(listColours);
-    empty_ = friendLabel(theme_, QString(), 14, colours.textHint, QStringLiteral("friendPicker-empty"));
-    empty_->setAlignment(Qt::AlignCenter);
-    body_->addWidget(loading_);
-    body_->addWidget(failed_);
-    body_->addWidget(list_);
-    body_->addWidget(empty_);
-    column->addWidget(stackHost, 1);
-    setBody(body);
+    empty_ = parts.empty;
+    setBody(parts.widget);
 
     connect(list_, &QListView::clicked, this, [this](const QModelIndex &index) {
         clickFriend(index.data(FriendPickerModel::AccidRole).toString());

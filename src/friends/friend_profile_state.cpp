@@ -30,6 +30,26 @@ std::optional<QString> profileFilledName(const std::optional<QString> &text)
     return trimmed && *trimmed != kDefaultPersonName ? trimmed : std::nullopt;
 }
 
+// What an account call threw; none when it went through. (A task cannot carry an exception
+// pointer bare: it keeps its own failure in one.)
+struct ProfileCallOutcome
+{
+    std::exception_ptr failure;
+};
+
+// Awaits the account call `call` makes. The call is held in this frame, so what it captures
+// lives as long as the request runs.
+template <typename Call>
+QCoro::Task<ProfileCallOutcome> profileFailureOf(Call call)
+{
+    try {
+        co_await call();
+    } catch (...) {
+        co_return ProfileCallOutcome{std::current_exception()};
+    }
+    co_return ProfileCallOutcome{};
+}
+
 bool profileAnswered404(const std::exception_ptr &failure)
 {
     try {
@@ -373,15 +393,10 @@ QCoro::Task<void> FriendProfileState::block(bool clearHistory)
         co_return;
     self->busy_ = true;
     Q_EMIT self->changed();
-    const std::shared_ptr<CoreClient> client = self->client_;
-    const QString token = self->session_.token;
-    const QString accid = self->given_.accid;
-    std::exception_ptr failure;
-    try {
-        co_await client->blockAdd(accid, token);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = (co_await profileFailureOf(
+        [client = self->client_, token = self->session_.token, accid = self->given_.accid] {
+            return client->blockAdd(accid, token);
+        })).failure;
     if (!self)
         co_return;
     self->busy_ = false;
@@ -396,15 +411,10 @@ QCoro::Task<void> FriendProfileState::deleteFriend(bool clearHistory)
     co_await clearOnRequest(clearHistory);
     if (!self)
         co_return;
-    const std::shared_ptr<CoreClient> client = self->client_;
-    const QString token = self->session_.token;
-    const QString accid = self->given_.accid;
-    std::exception_ptr failure;
-    try {
-        co_await client->friendDelete(accid, token);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = (co_await profileFailureOf(
+        [client = self->client_, token = self->session_.token, accid = self->given_.accid] {
+            return client->friendDelete(accid, token);
+        })).failure;
     if (!self)
         co_return;
     if (failure) {
