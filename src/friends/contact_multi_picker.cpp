@@ -73,8 +73,7 @@ ContactMultiPicker::ContactMultiPicker(ContactMultiPickerArgs args, OvixTheme th
         state_->click(index.data(ContactPickModel::AccidRole).toString());
     });
     connect(filter_, &QLineEdit::textChanged, this, [this](const QString &text) { state_->setFilter(text); });
-    if (faces_)
-        connect(faces_, &FriendFaces::arrived, list_->viewport(), [this] { list_->viewport()->update(); });
+    repaintOnFaces(faces_, list_);
     connect(state_, &ContactMultiPickerState::stateChanged, this, [this] { render(); });
     render();
     state_->load();
@@ -105,18 +104,8 @@ void ContactMultiPicker::render()
         model_->setRows({});
         return;
     }
-    const std::shared_ptr<CoreClient> &client = state_->args().client;
-    QList<FriendPickRowRef> rows;
-    for (const FriendInfo &person : state_->shown()) {
-        auto row = std::make_shared<FriendPickRow>();
-        row->person = person;
-        row->name = person.displayName();
-        row->face = client ? friendFaceUrl(*client, person) : std::nullopt;
-        row->checkable = true;
-        row->checked = state_->isSelected(person.accid);
-        rows.append(std::move(row));
-    }
-    model_->setRows(std::move(rows));
+    model_->setRows(friendPickRows(state_->shown(), state_->args().client.get(), true,
+                                   [this](const QString &accid) { return state_->isSelected(accid); }));
 }
 
 } // namespace orvane

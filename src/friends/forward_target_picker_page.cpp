@@ -69,8 +69,7 @@ ForwardTargetPickerPage::ForwardTargetPickerPage(ForwardPickerArgs args, OvixThe
         clickRow(index.data(ForwardPickerModel::KeyRole).toString());
     });
     connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) { state_->setSearch(text); });
-    if (faces_)
-        connect(faces_, &FriendFaces::arrived, list_->viewport(), [this] { list_->viewport()->update(); });
+    repaintOnFaces(faces_, list_);
     connect(state_, &ForwardTargetPickerState::changed, this, [this] { render(); });
     render();
     state_->load();

@@ -333,6 +333,12 @@ QLineEdit *friendSearchField(const OvixTheme &theme, const QString &hint, const 
     return field;
 }
 
+void repaintOnFaces(FriendFaces *faces, QListView *list)
+{
+    if (faces)
+        QObject::connect(faces, &FriendFaces::arrived, list->viewport(), [list] { list->viewport()->update(); });
+}
+
 void setupFriendPickList(QListView *list, const SkinPalette &colours)
 {
     list->setSelectionMode(QAbstractItemView::NoSelection);

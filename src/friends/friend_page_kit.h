@@ -160,6 +160,8 @@ QLabel *friendEmptyLine(const OvixTheme &theme, const QString &text, const QStri
 
 // A search (or filter) field: placeholder and accessible name `hint`, a clear button, 36 high.
 QLineEdit *friendSearchField(const OvixTheme &theme, const QString &hint, const QString &key);
+// Repaints `list` whenever a face arrives in `faces` (none: never).
+void repaintOnFaces(FriendFaces *faces, QListView *list);
 // Readies a list of painted picker rows: no selection, no frame, no sideways scrolling, smooth
 // scrolling, hover tracking and the page's colour behind the rows.
 void setupFriendPickList(QListView *list, const SkinPalette &colours);

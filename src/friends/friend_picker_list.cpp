@@ -10,6 +10,23 @@
 
 namespace orvane {
 
+QList<FriendPickRowRef> friendPickRows(const QList<FriendInfo> &people, const CoreClient *client, bool checkable,
+                                       const std::function<bool(const QString &accid)> &selected)
+{
+    QList<FriendPickRowRef> rows;
+    rows.reserve(people.size());
+    for (const FriendInfo &person : people) {
+        auto row = std::make_shared<FriendPickRow>();
+        row->person = person;
+        row->name = person.displayName();
+        row->face = client ? friendFaceUrl(*client, person) : std::nullopt;
+        row->checkable = checkable;
+        row->checked = checkable && selected(person.accid);
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
 FriendPickerModel::FriendPickerModel(QObject *parent)
     : FriendPickerModel(QStringLiteral("friendPick-"), QStringLiteral("friendPickCheck-"), parent)
 {

@@ -10,11 +10,13 @@
 #include <QRectF>
 #include <QStyledItemDelegate>
 #include <QPixmap>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace orvane {
 
+class CoreClient;
 class FriendFaces;
 
 // One row of the friend picker.
@@ -29,6 +31,11 @@ struct FriendPickRow
     bool operator==(const FriendPickRow &) const = default;
 };
 using FriendPickRowRef = std::shared_ptr<const FriendPickRow>;
+
+// The rows for `people`: display names, faces made absolute by `client` (none: no pictures), a
+// check box when `checkable`, ticked where `selected` says.
+QList<FriendPickRowRef> friendPickRows(const QList<FriendInfo> &people, const CoreClient *client, bool checkable,
+                                       const std::function<bool(const QString &accid)> &selected);
 
 // The shown friends as a list; a change of ticks alone signals only the rows it touches. The
 // friend picker and the contact multi-picker both list their people with it, each under its own

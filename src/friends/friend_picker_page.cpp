@@ -47,8 +47,7 @@ FriendPickerPage::FriendPickerPage(FriendPickerArgs args, OvixTheme theme, QPoin
         clickFriend(index.data(FriendPickerModel::AccidRole).toString());
     });
     connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) { state_->setSearch(text); });
-    if (faces_)
-        connect(faces_, &FriendFaces::arrived, list_->viewport(), [this] { list_->viewport()->update(); });
+    repaintOnFaces(faces_, list_);
     connect(state_, &FriendPickerState::changed, this, [this] { render(); });
     render();
     state_->load();
@@ -86,19 +85,8 @@ void FriendPickerPage::render()
     case FriendPickerState::Body::list:
         break;
     }
-    const bool checkable = !state_->args().singlePick;
-    const std::shared_ptr<CoreClient> &client = state_->args().client;
-    QList<FriendPickRowRef> rows;
-    for (const FriendInfo &person : state_->shown()) {
-        auto row = std::make_shared<FriendPickRow>();
-        row->person = person;
-        row->name = person.displayName();
-        row->face = client ? friendFaceUrl(*client, person) : std::nullopt;
-        row->checkable = checkable;
-        row->checked = checkable && state_->isSelected(person.accid);
-        rows.append(std::move(row));
-    }
-    model_->setRows(std::move(rows));
+    model_->setRows(friendPickRows(state_->shown(), state_->args().client.get(), !state_->args().singlePick,
+                                   [this](const QString &accid) { return state_->isSelected(accid); }));
     body_->setCurrentWidget(list_);
 }
 
