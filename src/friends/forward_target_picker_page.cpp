@@ -46,30 +46,22 @@ ForwardTargetPickerPage::ForwardTargetPickerPage(ForwardPickerArgs args, OvixThe
     loadingText->setAlignment(Qt::AlignCenter);
     loadingColumn->addWidget(loadingText);
     loadingColumn->addStretch(1);
-    FriendSearchBody parts = friendSearchBody(theme_, QStringLiteral("forwardPicker"), loading);
-    search_ = parts.search;
-    body_ = parts.stack;
-    loading_ = parts.loading;
-    failed_ = parts.failed;
-    failedText_ = parts.failedText;
-    retry_ = parts.retry;
-    retry_->setAction([this] {
+    body_ = friendSearchBody(theme_, QStringLiteral("forwardPicker"), loading);
+    body_.retry->setAction([this] {
         // Offered only while no load runs.
         if (!state_->loading())
             state_->load();
     });
-    list_ = parts.list;
-    model_ = new ForwardPickerModel(list_);
-    list_->setModel(model_);
-    list_->setItemDelegate(new ForwardPickerDelegate(theme_, faces_, list_));
-    empty_ = parts.empty;
-    setBody(parts.widget);
+    model_ = new ForwardPickerModel(body_.list);
+    body_.list->setModel(model_);
+    body_.list->setItemDelegate(new ForwardPickerDelegate(theme_, faces_, body_.list));
+    setBody(body_.widget);
 
-    connect(list_, &QListView::clicked, this, [this](const QModelIndex &index) {
+    connect(body_.list, &QListView::clicked, this, [this](const QModelIndex &index) {
         clickRow(index.data(ForwardPickerModel::KeyRole).toString());
     });
-    connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) { state_->setSearch(text); });
-    repaintOnFaces(faces_, list_);
+    connect(body_.search, &QLineEdit::textChanged, this, [this](const QString &text) { state_->setSearch(text); });
+    repaintOnFaces(faces_, body_.list);
     connect(state_, &ForwardTargetPickerState::changed, this, [this] { render(); });
     render();
     state_->load();
@@ -87,26 +79,22 @@ void ForwardTargetPickerPage::render()
     const ForwardCatalog shown = state_->catalog();
     switch (state_->bodyFor(shown)) {
     case ForwardTargetPickerState::Body::loading:
-        body_->setCurrentWidget(loading_);
+        body_.showLoading();
         return;
     case ForwardTargetPickerState::Body::failed:
-        failedText_->setText(state_->error().value_or(QString()));
-        failedText_->setAccessibleName(failedText_->text());
         model_->setRows({});
-        body_->setCurrentWidget(failed_);
+        body_.showFailed(state_->error().value_or(QString()));
         return;
     case ForwardTargetPickerState::Body::empty:
-        empty_->setText(state_->emptyText());
-        empty_->setAccessibleName(empty_->text());
         model_->setRows({});
-        body_->setCurrentWidget(empty_);
+        body_.showEmpty(state_->emptyText());
         return;
     case ForwardTargetPickerState::Body::list:
         break;
     }
     model_->setRows(forwardPickRows(shown, state_->chosen(), state_->friendsNotice(), state_->teamsNotice(),
                                     state_->args().client.get()));
-    body_->setCurrentWidget(list_);
+    body_.showList();
 }
 
 void ForwardTargetPickerPage::clickRow(const QString &key)

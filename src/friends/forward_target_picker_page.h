@@ -1,24 +1,17 @@
 #pragma once
 
 #include "friends/forward_target_picker_state.h"
+#include "friends/friend_page_kit.h"
 #include "ui/theme/ovix_scaffold.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <optional>
 
-class QLabel;
-class QLineEdit;
-class QListView;
-class QStackedLayout;
-
 namespace orvane {
 
-class FriendFaces;
-class FriendPageBar;
 class ForwardPickerModel;
 class NimSdk;
-class OvixButton;
 struct FriendScreens;
 
 // The page on which the user chooses one friend or joined team, with a search over both. It
@@ -33,10 +26,10 @@ public:
 
     ForwardTargetPickerState *state() const { return state_; }
     ForwardPickerModel *model() const { return model_; }
-    QListView *list() const { return list_; }
-    QLineEdit *searchField() const { return search_; }
+    QListView *list() const { return body_.list; }
+    QLineEdit *searchField() const { return body_.search; }
     OvixButton *confirmButton() const { return confirm_; }
-    OvixButton *retryButton() const { return retry_; }
+    OvixButton *retryButton() const { return body_.retry; }
 
     // A click on the row with that key, as the list forwards it.
     void clickRow(const QString &key);
@@ -50,15 +43,8 @@ private:
     ForwardTargetPickerState *state_;
     FriendPageBar *bar_;
     OvixButton *confirm_;
-    QLineEdit *search_;
-    QStackedLayout *body_;
-    QWidget *loading_;
-    QWidget *failed_;
-    QLabel *failedText_;
-    OvixButton *retry_;
-    QListView *list_;
+    FriendSearchBody body_;
     ForwardPickerModel *model_;
-    QLabel *empty_;
     bool closing_ = false;
 };
 

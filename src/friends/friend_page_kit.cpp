@@ -352,6 +352,30 @@ void setupFriendPickList(QListView *list, const SkinPalette &colours)
     list->setPalette(listColours);
 }
 
+void FriendSearchBody::showLoading() const
+{
+    stack->setCurrentWidget(loading);
+}
+
+void FriendSearchBody::showFailed(const QString &error) const
+{
+    failedText->setText(error);
+    failedText->setAccessibleName(error);
+    stack->setCurrentWidget(failed);
+}
+
+void FriendSearchBody::showEmpty(const QString &text) const
+{
+    empty->setText(text);
+    empty->setAccessibleName(text);
+    stack->setCurrentWidget(empty);
+}
+
+void FriendSearchBody::showList() const
+{
+    stack->setCurrentWidget(list);
+}
+
 FriendSearchBody friendSearchBody(const OvixTheme &theme, const QString &prefix, QWidget *loading)
 {
     const SkinPalette &colours = theme.colours();

@@ -181,6 +181,11 @@ struct FriendSearchBody
     OvixButton *retry = nullptr;
     QListView *list = nullptr;
     QLabel *empty = nullptr;
+
+    void showLoading() const;
+    void showFailed(const QString &error) const;
+    void showEmpty(const QString &text) const;
+    void showList() const;
 };
 FriendSearchBody friendSearchBody(const OvixTheme &theme, const QString &prefix, QWidget *loading);
 

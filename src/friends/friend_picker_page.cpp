@@ -27,27 +27,20 @@ FriendPickerPage::FriendPickerPage(FriendPickerArgs args, OvixTheme theme, QPoin
     }
     setAppBar(bar_);
 
-    FriendSearchBody parts = friendSearchBody(theme_, QStringLiteral("friendPicker"), friendLoadingView(theme_));
-    search_ = parts.search;
-    body_ = parts.stack;
-    loading_ = parts.loading;
-    failed_ = parts.failed;
-    failedText_ = parts.failedText;
-    parts.retry->setAction([this] { state_->load(); });
-    list_ = parts.list;
-    model_ = new FriendPickerModel(list_);
-    list_->setModel(model_);
-    list_->setItemDelegate(new FriendPickerDelegate(theme_, faces_, list_));
-    list_->setUniformItemSizes(true);
-    list_->setCursor(Qt::PointingHandCursor);
-    empty_ = parts.empty;
-    setBody(parts.widget);
+    body_ = friendSearchBody(theme_, QStringLiteral("friendPicker"), friendLoadingView(theme_));
+    body_.retry->setAction([this] { state_->load(); });
+    model_ = new FriendPickerModel(body_.list);
+    body_.list->setModel(model_);
+    body_.list->setItemDelegate(new FriendPickerDelegate(theme_, faces_, body_.list));
+    body_.list->setUniformItemSizes(true);
+    body_.list->setCursor(Qt::PointingHandCursor);
+    setBody(body_.widget);
 
-    connect(list_, &QListView::clicked, this, [this](const QModelIndex &index) {
+    connect(body_.list, &QListView::clicked, this, [this](const QModelIndex &index) {
         clickFriend(index.data(FriendPickerModel::AccidRole).toString());
     });
-    connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) { state_->setSearch(text); });
-    repaintOnFaces(faces_, list_);
+    connect(body_.search, &QLineEdit::textChanged, this, [this](const QString &text) { state_->setSearch(text); });
+    repaintOnFaces(faces_, body_.list);
     connect(state_, &FriendPickerState::changed, this, [this] { render(); });
     render();
     state_->load();
@@ -69,17 +62,13 @@ void FriendPickerPage::render()
     }
     switch (state_->body()) {
     case FriendPickerState::Body::loading:
-        body_->setCurrentWidget(loading_);
+        body_.showLoading();
         return;
     case FriendPickerState::Body::failed:
-        failedText_->setText(state_->error().value_or(QString()));
-        failedText_->setAccessibleName(failedText_->text());
-        body_->setCurrentWidget(failed_);
+        body_.showFailed(state_->error().value_or(QString()));
         return;
     case FriendPickerState::Body::empty:
-        empty_->setText(state_->emptyText());
-        empty_->setAccessibleName(empty_->text());
-        body_->setCurrentWidget(empty_);
+        body_.showEmpty(state_->emptyText());
         model_->setRows({});
         return;
     case FriendPickerState::Body::list:
@@ -87,7 +76,7 @@ void FriendPickerPage::render()
     }
     model_->setRows(friendPickRows(state_->shown(), state_->args().client.get(), !state_->args().singlePick,
                                    [this](const QString &accid) { return state_->isSelected(accid); }));
-    body_->setCurrentWidget(list_);
+    body_.showList();
 }
 
 void FriendPickerPage::clickFriend(const QString &accid)

@@ -1,21 +1,14 @@
 #pragma once
 
+#include "friends/friend_page_kit.h"
 #include "friends/friend_picker_state.h"
 #include "ui/theme/ovix_scaffold.h"
 
 #include <QPointer>
 
-class QLabel;
-class QLineEdit;
-class QListView;
-class QStackedLayout;
-
 namespace orvane {
 
-class FriendFaces;
-class FriendPageBar;
 class FriendPickerModel;
-class OvixButton;
 
 // The friend picker page: a search over the user's friends, single pick (a click closes the
 // page with that friend) or multi pick (tick friends, then "确定"). It closes with a
@@ -30,8 +23,8 @@ public:
 
     FriendPickerState *state() const { return state_; }
     FriendPickerModel *model() const { return model_; }
-    QListView *list() const { return list_; }
-    QLineEdit *searchField() const { return search_; }
+    QListView *list() const { return body_.list; }
+    QLineEdit *searchField() const { return body_.search; }
     OvixButton *confirmButton() const { return confirm_; }
 
     // A click on the row of that account, as the list forwards it.
@@ -46,14 +39,8 @@ private:
     FriendPickerState *state_;
     FriendPageBar *bar_;
     OvixButton *confirm_ = nullptr;
-    QLineEdit *search_;
-    QStackedLayout *body_;
-    QWidget *loading_;
-    QWidget *failed_;
-    QLabel *failedText_;
-    QListView *list_;
+    FriendSearchBody body_;
     FriendPickerModel *model_;
-    QLabel *empty_;
     bool closing_ = false;
 };
 
