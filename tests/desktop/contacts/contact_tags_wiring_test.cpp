@@ -107,7 +107,8 @@ TEST_F(ContactTagsWiringTest, TheContactListsTagsRowPushesTheTagsPageAndAMemberO
 TEST_F(ContactTagsWiringTest, ThePersonCardsTagsRowSavesThroughTheServerAndShowsTheNames)
 {
     presentNine();
-    EXPECT_EQ(labelText(QStringLiteral("dsk-person-tags-value")), QStringLiteral("未设置"));
+    // The card shows the friend's tags on the server from the start.
+    ASSERT_TRUE(spinUntil([this] { return labelText(QStringLiteral("dsk-person-tags-value")) == QStringLiteral("同事"); }));
     click(find(QStringLiteral("dsk-card-tags")));
     ASSERT_TRUE(spinUntil([this] { return find(QStringLiteral("friendTag-3")); }));
     EXPECT_EQ(stack->depth(), 2);
@@ -118,8 +119,7 @@ TEST_F(ContactTagsWiringTest, ThePersonCardsTagsRowSavesThroughTheServerAndShows
     ASSERT_TRUE(spinUntil([this] { return stack->depth() == 1; }));
     EXPECT_EQ(QJsonDocument::fromJson(server.last().body).object().value("tag_ids").toVariant().toList(),
               (QVariantList{1, 3}));
-    ASSERT_TRUE(spinUntil([this] { return labelText(QStringLiteral("dsk-person-tags-value")) != QStringLiteral("未设置"); }));
-    EXPECT_EQ(labelText(QStringLiteral("dsk-person-tags-value")), QStringLiteral("同事、家人"));
+    ASSERT_TRUE(spinUntil([this] { return labelText(QStringLiteral("dsk-person-tags-value")) == QStringLiteral("同事、家人"); }));
 
     // Going back without saving still shows what the server holds.
     server.on(QStringLiteral("GET /api/v1/friends/ov9/tags"), FakeReply::ok(R"([{"id":3,"name":"家人"}])"));
@@ -133,8 +133,9 @@ TEST_F(ContactTagsWiringTest, AFailedReadOfThePersonsTagsOpensNothingAndSaysSo)
 {
     server.on(QStringLiteral("GET /api/v1/friends/ov9/tags"), FakeReply::json(500, R"({"code":500,"msg":"服务器开小差了"})"));
     presentNine();
-    click(find(QStringLiteral("dsk-card-tags")));
     ASSERT_TRUE(spinUntil([this] { return server.count(QStringLiteral("GET /api/v1/friends/ov9/tags")) == 1; }));
+    click(find(QStringLiteral("dsk-card-tags")));
+    ASSERT_TRUE(spinUntil([this] { return server.count(QStringLiteral("GET /api/v1/friends/ov9/tags")) == 2; }));
     pump();
     EXPECT_EQ(stack->depth(), 1);
     EXPECT_EQ(labelText(QStringLiteral("dsk-person-tags-value")), QStringLiteral("未设置"));
@@ -171,7 +172,8 @@ TEST_F(ContactTagsWiringTest, ATagChoiceWhoseCardGoesWhileTheReadRunsOpensNothin
     server.on(QStringLiteral("GET /api/v1/friends/ov9/tags"), FakeReply::never());
     presentNine();
     click(find(QStringLiteral("dsk-card-tags")));
-    ASSERT_TRUE(spinUntil([this] { return server.count(QStringLiteral("GET /api/v1/friends/ov9/tags")) == 1; }));
+    // The card's own read at the start and the choice's read both wait.
+    ASSERT_TRUE(spinUntil([this] { return server.count(QStringLiteral("GET /api/v1/friends/ov9/tags")) == 2; }));
     view->state().cards().clearStageCard();
     pump();
     server.answerHeld(FakeReply::ok(R"([{"id":1,"name":"同事"}])"));

@@ -25,9 +25,31 @@ bool DskPersonCardState::present(const DskPerson &person, DskPersonCardActions a
     ++generation_;
     given_ = person;
     person_ = person;
+    storedTags_.reset();
     if (actions_.resolve)
         resolve(person, generation_);
+    if (actions_.editTags)
+        readTags(person, generation_);
     return true;
+}
+
+QCoro::Task<void> DskPersonCardState::readTags(DskPerson person, int generation)
+{
+    // Without a window the tag choice only reads: the card shows the person's tags from the start.
+    auto read = actions_.editTags;
+    QPointer<DskPersonCardState> self(this);
+    std::optional<QString> names;
+    try {
+        auto reading = read(nullptr, std::move(person));
+        names = co_await reading;
+    } catch (...) {
+        // Not a friend, or the read failed: the line stays as it was given.
+    }
+    if (!names || !self || self->generation_ != generation || self->choosingTags_)
+        co_return;
+    self->storedTags_ = names->trimmed();
+    self->person_.tags = *self->storedTags_;
+    Q_EMIT self->changed();
 }
 
 QCoro::Task<void> DskPersonCardState::resolve(DskPerson person, int generation)
@@ -44,6 +66,8 @@ QCoro::Task<void> DskPersonCardState::resolve(DskPerson person, int generation)
     if (!answer || !self || self->generation_ != generation)
         co_return;
     self->person_ = std::move(*answer);
+    if (self->storedTags_)
+        self->person_.tags = *self->storedTags_;
     Q_EMIT self->changed();
 }
 
@@ -100,7 +124,8 @@ QCoro::Task<void> DskPersonCardState::chooseTags(QWidget *from)
         Q_EMIT self->failed(text.isEmpty() ? kTagsFailed : text);
         co_return;
     }
-    self->person_.tags = names->trimmed();
+    self->storedTags_ = names->trimmed();
+    self->person_.tags = *self->storedTags_;
     Q_EMIT self->changed();
 }
 

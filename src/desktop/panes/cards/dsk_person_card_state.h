@@ -51,6 +51,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> resolve(DskPerson person, int generation);
+    QCoro::Task<void> readTags(DskPerson person, int generation);
 
     std::optional<DskPerson> given_;
     DskPerson person_;
@@ -58,6 +59,9 @@ private:
     DskCardChatState chat_;
     int generation_ = 0;
     bool choosingTags_ = false;
+    // The names of the person's tags on the server once read or saved; they stay over a
+    // resolved person, which carries no tags.
+    std::optional<QString> storedTags_;
 };
 
 } // namespace orvane
