@@ -1,3 +1,4 @@
+#include "core/async/sleep.h"
 #include "chat_page_fixture.h"
 
 #include "chat/chat_recall.h"
@@ -447,6 +448,30 @@ TEST_F(ChatPageActions, ForwardAndFavouriteRefuseUnsentMessagesAndForwardAsksWit
                               ServiceMessages::keyOf(QStringLiteral("ov1"), NimConversationType::P2p, QStringLiteral("ov3")))
                   .size(),
               1);
+}
+
+// The page goes while the forward picker is still open: the pick that comes later sends nothing.
+TEST_F(ChatPageActions, AForwardWhosePageGoesWhileThePickerIsOpenSendsNothing)
+{
+    const ChatMessage sent = stored("ov2", QStringLiteral("ov2|1|ov1"), "c-fwd-gone", "转给别人");
+    openWith(personRow(), kActionsP2p, {sent});
+    bool asked = false;
+    state->hooks().pickForwardTarget = [this, &asked](ChatForwardExclusion) -> QCoro::Task<std::optional<ChatForwardTarget>> {
+        asked = true;
+        co_await sleepFor(time, std::chrono::seconds(1));
+        co_return ChatForwardTarget{false, QStringLiteral("ov3"), QStringLiteral("小三"), QString()};
+    };
+    menuAnswer = QStringLiteral("forward");
+    QCoro::Task<void> running = state->onLongPress(sent);
+    ASSERT_TRUE(spinUntil([&] { return asked; }));
+    snacks.reset();
+    state.reset();
+    time.advance(std::chrono::seconds(1));
+    runTask(std::move(running));
+    EXPECT_TRUE(service->messages()
+                    .visibleFor(QStringLiteral("ov3"),
+                                ServiceMessages::keyOf(QStringLiteral("ov1"), NimConversationType::P2p, QStringLiteral("ov3")))
+                    .isEmpty());
 }
 
 TEST_F(ChatPageActions, TheOwnerRecallsAMembersMessageOnlyAfterConfirming)

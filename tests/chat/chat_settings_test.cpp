@@ -9,6 +9,8 @@
 #include "im/read/nim_read_port.h"
 #include "im/stores/stick_top_store.h"
 #include "platform/memory_secure_storage.h"
+#include "core/async/sleep.h"
+#include "manual_time.h"
 #include "run_task.h"
 
 #include <QAbstractButton>
@@ -35,6 +37,8 @@ public:
     QCoro::Task<void> setConversationMuted(bool muted, int type, QString peer, bool team) override
     {
         mutes.append(QStringLiteral("%1 %2 %3 %4").arg(muted).arg(type).arg(peer).arg(team));
+        if (held)
+            co_await sleepFor(*held, std::chrono::seconds(1));
         if (muteFails)
             throw StateError(QStringLiteral("mute"));
         co_return;
@@ -42,6 +46,8 @@ public:
     QCoro::Task<void> stickTopConversation(QString id, bool localOnly, bool stickTop) override
     {
         sticks.append(QStringLiteral("%1 %2 %3").arg(id).arg(localOnly).arg(stickTop));
+        if (held)
+            co_await sleepFor(*held, std::chrono::seconds(1));
         if (stickFails)
             throw StateError(QStringLiteral("stick"));
         co_return;
@@ -55,6 +61,8 @@ public:
     QStringList mutes, sticks;
     bool muteFails = false;
     bool stickFails = false;
+    // Set: each IM call answers a second later on these timers.
+    TimerSource *held = nullptr;
 };
 
 class ChatSettingsTest : public ::testing::Test
@@ -116,6 +124,24 @@ TEST_F(ChatSettingsTest, MuteReachesTheImServiceAndAFailureTurnsTheSwitchBack)
     EXPECT_FALSE(state.muteBusy());
     EXPECT_EQ(toasts, QStringList{ChatSettingsState::kMuteFailedText});
     EXPECT_EQ(changes.size(), 1) << "the host hears of no change that failed";
+}
+
+// The card goes while its mute and stick-top still wait on the IM service: what the service
+// took still reaches the host, and nothing touches the settings that are gone.
+TEST_F(ChatSettingsTest, SettingsThatGoWhileTheirChangesRunLeaveThemToFinish)
+{
+    ManualTime time;
+    port->held = &time;
+    auto state = std::make_unique<ChatSettingsState>(params(person()));
+    QCoro::Task<void> muting = state->setMute(true);
+    QCoro::Task<void> sticking = state->setStick(true);
+    ASSERT_TRUE(spinUntil([this] { return port->mutes.size() == 1 && port->sticks.size() == 1; }));
+    state.reset();
+    time.advance(std::chrono::seconds(1));
+    runTask(std::move(muting));
+    runTask(std::move(sticking));
+    EXPECT_TRUE(changes.contains(QStringLiteral("-1 1")));
+    EXPECT_TRUE(changes.contains(QStringLiteral("1 -1")));
 }
 
 TEST_F(ChatSettingsTest, ATeamWithoutATeamIdCannotBeMuted)
