@@ -75,4 +75,9 @@ std::shared_ptr<FriendReadStore> createFriendReadStore()
     return createFriendReadStore(defaultSecureStorage());
 }
 
+QCoro::Task<void> saveFriendReadIdsDetached(std::shared_ptr<FriendReadStore> store, QString accid, QSet<qint64> ids)
+{
+    co_await store->save(std::move(accid), std::move(ids));
+}
+
 } // namespace orvane

@@ -44,4 +44,13 @@ private:
 std::shared_ptr<FriendReadStore> createFriendReadStore();
 std::shared_ptr<FriendReadStore> createFriendReadStore(std::shared_ptr<SecureStorage> storage);
 
+// The first page of pending received requests both the badge and the desktop's requests read.
+inline const QString kFriendRequestsInBox = QStringLiteral("in");
+inline const QString kFriendRequestsPending = QStringLiteral("pending");
+inline constexpr int kFriendRequestsPageSize = 50;
+
+// Saves the read ids without the caller waiting; holds the store so that the write finishes
+// after its owner is gone.
+QCoro::Task<void> saveFriendReadIdsDetached(std::shared_ptr<FriendReadStore> store, QString accid, QSet<qint64> ids);
+
 } // namespace orvane

@@ -14,16 +14,6 @@
 namespace orvane {
 namespace {
 
-const QString kBadgeInBox = QStringLiteral("in");
-const QString kBadgePending = QStringLiteral("pending");
-constexpr int kBadgePageSize = 50;
-
-// Started without waiting; holds the store so that the write finishes after the badge.
-QCoro::Task<void> saveBadgeReadDetached(std::shared_ptr<FriendReadStore> store, QString accid, QSet<qint64> ids)
-{
-    co_await store->save(std::move(accid), std::move(ids));
-}
-
 bool badgeTimerAllowed(std::optional<AppLifecycleState> state)
 {
     return !state
@@ -140,7 +130,7 @@ QCoro::Task<void> FriendsBadge::refresh()
     const std::shared_ptr<CoreClient> client = client_;
     FriendRequestsPage page;
     try {
-        page = co_await client->friendRequestsList(token_, kBadgeInBox, kBadgePageSize, kBadgePending);
+        page = co_await client->friendRequestsList(token_, kFriendRequestsInBox, kFriendRequestsPageSize, kFriendRequestsPending);
     } catch (...) {
         // The counts keep their values until a later refresh succeeds.
         co_return;
@@ -162,7 +152,7 @@ void FriendsBadge::apply(const QList<FriendRequestItem> &items)
     QList<FriendRequestItem> kept;
     QList<qint64> ids;
     for (const FriendRequestItem &item : items) {
-        if (item.status != kBadgePending)
+        if (item.status != kFriendRequestsPending)
             continue;
         kept.append(item);
         ids.append(item.id);
@@ -203,7 +193,7 @@ void FriendsBadge::markReadIds(const QList<qint64> &ids)
     cursor_.markRead(ids);
     recountUnread();
     if (account_)
-        saveBadgeReadDetached(readStore(), *account_, cursor_.readIds());
+        saveFriendReadIdsDetached(readStore(), *account_, cursor_.readIds());
 }
 
 void FriendsBadge::didChangeAppLifecycleState(AppLifecycleState state)

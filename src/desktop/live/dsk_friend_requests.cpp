@@ -13,16 +13,6 @@
 namespace orvane {
 namespace {
 
-const QString kFriendRequestsBox = QStringLiteral("in");
-const QString kFriendRequestsPending = QStringLiteral("pending");
-constexpr int kFriendRequestsLimit = 50;
-
-// Started without waiting; holds the store so that the write finishes after its owner.
-QCoro::Task<void> saveFriendReadDetached(std::shared_ptr<FriendReadStore> store, QString accid, QSet<qint64> ids)
-{
-    co_await store->save(std::move(accid), std::move(ids));
-}
-
 QCoro::Task<bool> loadStoredRing()
 {
     const NotifyUserSettings settings = co_await NotifyUserSettingsStore::instance().load();
@@ -110,7 +100,7 @@ QCoro::Task<void> DskFriendRequests::poll()
     QPointer<DskFriendRequests> self(this);
     FriendRequestsPage page;
     try {
-        auto request = args.core->friendRequestsList(args.session.token, kFriendRequestsBox, kFriendRequestsLimit,
+        auto request = args.core->friendRequestsList(args.session.token, kFriendRequestsInBox, kFriendRequestsPageSize,
                                                      kFriendRequestsPending);
         page = co_await std::move(request);
     } catch (...) {
@@ -216,7 +206,7 @@ void DskFriendRequests::persistRead()
 {
     const QString accid = args_.session.accid.trimmed();
     if (!accid.isEmpty())
-        saveFriendReadDetached(store_, accid, cursor_.readIds());
+        saveFriendReadIdsDetached(store_, accid, cursor_.readIds());
 }
 
 void DskFriendRequests::markFriendPageRead()

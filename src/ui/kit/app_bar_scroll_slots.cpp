@@ -43,13 +43,7 @@ void AppBarBackButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QColor ink = palette().color(QPalette::ButtonText);
-    if (isDown() || underMouse()) {
-        QColor wash = ink;
-        wash.setAlphaF(isDown() ? 0.12f : 0.06f);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(wash);
-        painter.drawEllipse(QRectF(rect()));
-    }
+    paintTopBarButtonWash(painter, *this);
     // A chevron pointing the way back: to the left, or to the right in right-to-left text.
     const QPointF c = QRectF(rect()).center();
     const double s = 22;

@@ -84,13 +84,7 @@ void ScrollToTopIconButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QColor ink = palette().color(QPalette::ButtonText);
-    if (isDown() || underMouse()) {
-        QColor wash = ink;
-        wash.setAlphaF(isDown() ? 0.12f : 0.06f);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(wash);
-        painter.drawEllipse(QRectF(rect()));
-    }
+    paintTopBarButtonWash(painter, *this);
     const QRectF box(QPointF((width() - kGlyphSide) / 2.0, (height() - kGlyphSide) / 2.0), QSizeF(kGlyphSide, kGlyphSide));
     painter.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
@@ -216,6 +210,19 @@ void ScrollToTopButton::scrollBack()
     });
     animation_ = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void paintTopBarButtonWash(QPainter &painter, const QAbstractButton &button)
+{
+    if (!button.isDown() && !button.underMouse())
+        return;
+    QColor wash = button.palette().color(QPalette::ButtonText);
+    wash.setAlphaF(button.isDown() ? 0.12f : 0.06f);
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(wash);
+    painter.drawEllipse(QRectF(button.rect()));
+    painter.restore();
 }
 
 } // namespace orvane

@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <functional>
 
+class QPainter;
+
 namespace orvane {
 
 // Where one list stands: how far it is from the end the button brings it back to, and how far
@@ -38,6 +40,9 @@ bool scrollToTopShouldShow(const ScrollControllerState &controller);
 // there the offset is the distance above that end and offset 0 is the bar's maximum;
 // otherwise offset 0 is the bar's minimum. No area: nothing attached.
 ScrollControllerState scrollControllerStateOf(const QAbstractScrollArea *area, bool toLatest);
+
+// The round wash a top-bar icon button draws under its glyph while hovered or pressed.
+void paintTopBarButtonWash(QPainter &painter, const QAbstractButton &button);
 
 // The visible flag and its callback: told the controller's state after every scroll, it
 // stores a new verdict and reports it once per change.
