@@ -18,36 +18,6 @@
 namespace orvane {
 namespace {
 
-// The three dots of the title bar's menu button.
-class TagDetailMenuButton final : public QAbstractButton
-{
-public:
-    explicit TagDetailMenuButton(QColor colour) : colour_(std::move(colour))
-    {
-        setObjectName(QStringLiteral("tagDetail-menu"));
-        setToolTip(QStringLiteral("更多"));
-        setAccessibleName(QStringLiteral("更多"));
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(40, 40);
-    }
-    QSize sizeHint() const override { return {40, 40}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour_);
-        const QPointF c = QRectF(rect()).center();
-        for (int i = -1; i <= 1; ++i)
-            painter.drawEllipse(QPointF(c.x() + i * 6, c.y()), 2, 2);
-    }
-
-private:
-    QColor colour_;
-};
-
 QCoro::Task<bool> tagDetailConfirmDelete(QWidget *anchor, OvixTheme theme)
 {
     FriendConfirm ask;
@@ -70,7 +40,7 @@ ContactTagDetailPage::ContactTagDetailPage(FriendScreens screens, ContactTag tag
     setObjectName(QStringLiteral("contactTagDetailPage"));
     state_ = new ContactTagDetailState(screens_.client, screens_.session, tag, screens_.collation, this);
     bar_ = new FriendPageBar(screens_.theme, tag.name, QStringLiteral("tagDetail-title"));
-    auto *more = new TagDetailMenuButton(screens_.theme.topBar.foreground);
+    auto *more = new FriendMenuButton(screens_.theme.topBar.foreground, QStringLiteral("tagDetail-menu"));
     connect(more, &QAbstractButton::clicked, this, [this] { openMenu(); });
     bar_->setTrailing(more);
     setAppBar(bar_);
@@ -128,7 +98,10 @@ void ContactTagDetailPage::render()
                 row->line()->addWidget(remove);
             }
             if (screens_.openPerson) {
-                row->setAction([open = screens_.openPerson, member] { open(member); });
+                // A tag's member is a friend: the page shows the relation at once.
+                FriendOpening opening(member);
+                opening.initiallyFriend = true;
+                row->setAction([open = screens_.openPerson, opening] { open(opening); });
             }
             column->addWidget(row);
         }

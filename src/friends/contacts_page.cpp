@@ -318,7 +318,9 @@ void ContactsPage::openFriend(const FriendInfo &person)
         return;
     // The opener may change what is shown: it runs from a copy.
     auto open = args_.screens.openPerson;
-    reloadOnReturn([&open, &person] { open(person); });
+    FriendOpening opening(person);
+    opening.initiallyFriend = true;
+    reloadOnReturn([&open, &opening] { open(opening); });
 }
 
 void ContactsPage::openRequests()

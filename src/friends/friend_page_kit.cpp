@@ -99,6 +99,27 @@ void FriendPageBar::setTitle(const QString &title)
     setAccessibleName(title);
 }
 
+FriendMenuButton::FriendMenuButton(QColor colour, const QString &key, QWidget *parent)
+    : QAbstractButton(parent), colour_(std::move(colour))
+{
+    setObjectName(key);
+    setToolTip(QStringLiteral("更多"));
+    setAccessibleName(QStringLiteral("更多"));
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(40, 40);
+}
+
+void FriendMenuButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(isEnabled() ? colour_ : QColor(colour_.red(), colour_.green(), colour_.blue(), 97));
+    const QPointF c = QRectF(rect()).center();
+    for (int i = -1; i <= 1; ++i)
+        painter.drawEllipse(QPointF(c.x() + i * 6, c.y()), 2, 2);
+}
+
 QString FriendPageBar::title() const
 {
     return title_->text();

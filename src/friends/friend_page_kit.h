@@ -2,6 +2,7 @@
 
 #include "ui/theme/ovix_theme.h"
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QCoro/QCoroTask>
 #include <QFont>
@@ -79,6 +80,20 @@ private:
     QHBoxLayout *line_;
     std::function<void()> action_;
     bool hovered_ = false;
+};
+
+// The three dots of a title bar's menu button ("更多").
+class FriendMenuButton final : public QAbstractButton
+{
+public:
+    FriendMenuButton(QColor colour, const QString &key, QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {40, 40}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor colour_;
 };
 
 // The scrolling list of a friends page, filled anew on every change of its state.

@@ -426,6 +426,18 @@ QCoro::Task<void> FriendProfileState::deleteFriend(bool clearHistory)
         close();
 }
 
+QCoro::Task<void> FriendProfileState::replaceTags(QList<qint64> tagIds)
+{
+    QPointer<FriendProfileState> self(this);
+    const std::shared_ptr<CoreClient> client = client_;
+    const QList<ContactTag> answered =
+        co_await client->friendReplaceContactTags(given_.accid, session_.token, std::move(tagIds));
+    if (!self)
+        co_return;
+    self->tags_ = visibleContactTags(answered);
+    Q_EMIT self->changed();
+}
+
 void FriendProfileState::consentAccepted()
 {
     isFriend_ = true;

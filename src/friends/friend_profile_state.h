@@ -109,6 +109,9 @@ public:
     QCoro::Task<void> block(bool clearHistory);
     // Deletes the friend (same clearing first) and closes the page on success.
     QCoro::Task<void> deleteFriend(bool clearHistory);
+    // Replaces the friend's tags on the server with these ids and shows the tags it answers;
+    // fails as the request fails (the tag page shows why).
+    QCoro::Task<void> replaceTags(QList<qint64> tagIds);
     // The consent watch saw the request accepted while the page shows the person.
     void consentAccepted();
 

@@ -5,6 +5,7 @@
 #include "desktop/live/dsk_live_boards.h"
 #include "desktop/live/dsk_live_home.h"
 #include "desktop/live/dsk_live_people.h"
+#include "desktop/live/dsk_live_profile.h"
 #include "desktop/shell/dsk_shell_view.h"
 #include "fake_server.h"
 #include "manual_time.h"
@@ -52,7 +53,9 @@ protected:
         window.resize(1024, 640);
         stack = new PageStack(&window);
         stack->resize(window.size());
-        view = new DskDesktopShellView(dskLiveShellInputs({home.get(), people.get()}));
+        DskLiveBoardSources sources{home.get(), people.get()};
+        sources.openProfile = dskLiveProfileOpener(home.get(), [this] { return view; });
+        view = new DskDesktopShellView(dskLiveShellInputs(sources));
         stack->setRoot(view, {QStringLiteral("home")});
         window.show();
         pump();

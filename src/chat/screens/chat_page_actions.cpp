@@ -50,7 +50,9 @@ QCoro::Task<void> ChatPageState::openCard(ChatCard card)
             Q_EMIT snack(kCardPersonMissingText);
             co_return;
         }
-        if (params_.onOpenPerson)
+        if (params_.onOpenContactCard)
+            params_.onOpenContactCard(accid, card.name.value_or(QString()), card.avatar.value_or(QString()));
+        else if (params_.onOpenPerson)
             params_.onOpenPerson(accid, card.name.value_or(QString()), card.avatar.value_or(QString()));
         else
             Q_EMIT openPeerProfile(accid);

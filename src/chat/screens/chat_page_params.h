@@ -73,6 +73,9 @@ struct ChatPageParams
     bool desktop = false;
     // Opens a person card: account id, name, avatar address.
     std::function<void(const QString &, const QString &, const QString &)> onOpenPerson;
+    // Opens the preview of a shared contact card (account id, name, avatar address); none:
+    // the card opens as a person does.
+    std::function<void(const QString &, const QString &, const QString &)> onOpenContactCard;
     bool desktopComposer = false;
 };
 

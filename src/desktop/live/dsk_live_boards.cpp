@@ -7,6 +7,7 @@
 #include "desktop/live/dsk_live_friend_pages.h"
 #include "desktop/live/dsk_live_home.h"
 #include "desktop/live/dsk_live_people.h"
+#include "desktop/live/dsk_live_profile.h"
 #include "desktop/live/dsk_live_search.h"
 #include "desktop/live/dsk_live_settings.h"
 #include "desktop/live/dsk_live_add_friend.h"
@@ -161,15 +162,13 @@ DskDesktopShell dskLiveShellInputs(const DskLiveBoardSources &sources)
     contacts.saveRemark = actions.saveRemark;
     {
         const LiveHomeArgs args = home->args();
-        const QPointer<DskLiveHome> live(home);
-        auto face = [live](const std::optional<QString> &path) { return live ? live->face(path) : path; };
-        contacts.openContactTags = [core = args.core, session = args.session,
-                                    face](QWidget *from, std::function<void(const DskPerson &)> openPerson) {
-            dskOpenContactTags(from, core, session, std::move(openPerson), face);
+        const auto openProfile = sources.openProfile;
+        contacts.openContactTags = [core = args.core, session = args.session, openProfile](QWidget *from) {
+            dskOpenContactTags(from, core, session, dskProfileOpener(from, openProfile));
         };
-        contacts.openAddFriend = [core = args.core, session = args.session, face](QWidget *from,
-                                                                                  DskAddFriendOpeners openers) {
-            dskOpenAddFriend(from, core, session, std::move(openers), face);
+        contacts.openAddFriend = [core = args.core, session = args.session, openProfile](QWidget *from,
+                                                                                         DskAddFriendOpeners openers) {
+            dskOpenAddFriend(from, core, session, std::move(openers), dskProfileOpener(from, openProfile));
         };
         contacts.editTags = [core = args.core, session = args.session](QWidget *from, DskPerson person) {
             return dskEditPersonTags(from, core, session, std::move(person));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/shell/dsk_shell_inputs.h"
+#include "friends/friend_screens.h"
 
 #include <QPointer>
 #include <QString>
@@ -34,6 +35,9 @@ struct DskLiveBoardSources
     DskFriendRequests *friends = nullptr;
     // The search box's message search.
     DskLiveSearch *search = nullptr;
+    // Pushes a person's profile over the window of the widget given; none leaves the people of
+    // the friends pages unopened.
+    std::function<void(QWidget *from, FriendOpening opening)> openProfile;
 };
 
 inline const QString kDskNoThreadsText = QStringLiteral("还没有会话");

@@ -91,6 +91,12 @@ QWidget *DskLiveChat::pageFor(const std::optional<ConversationSummary> &opened, 
         if (openPerson && (!mounted || mounted()))
             openPerson(dskChatPerson(accid, name, avatar, face));
     };
+    if (auto openCard = deps_.openContactCard) {
+        params.onOpenContactCard = [openCard, mounted](const QString &accid, const QString &name, const QString &avatar) {
+            if (!mounted || mounted())
+                openCard(accid, name, avatar);
+        };
+    }
     ChatPageServices services;
     services.timers = deps_.timers;
     services.clock = deps_.clock;

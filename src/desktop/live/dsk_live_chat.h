@@ -29,6 +29,8 @@ struct DskLiveChatDeps
     std::function<void(const ConversationActivity &)> onActivity;
     // A person card from the chat page (account id, shown name, avatar address).
     std::function<void(DskPerson person)> openPerson;
+    // A contact card carried by a message: its preview (account id, name, avatar address).
+    std::function<void(const QString &accid, const QString &name, const QString &avatar)> openContactCard;
     // A team's card from the chat page (a shared team card): team id and the name looked up.
     std::function<void(const QString &teamId, const QString &name)> openTeam;
     // The display-size address of an avatar path; none when blank.

@@ -1,7 +1,6 @@
 #include "desktop/live/dsk_live_friend_pages.h"
 
 #include "desktop/live/dsk_friend_requests.h"
-#include "desktop/live/dsk_live_add_friend.h"
 #include "desktop/shell/dsk_framed_page.h"
 #include "friends/blocklist_page.h"
 #include "friends/friends_page.h"
@@ -20,14 +19,12 @@ void dskOpenBlocklist(QWidget *from, std::shared_ptr<CoreClient> core, SessionIn
 
 void dskOpenFriendRequestsPage(QWidget *from, std::shared_ptr<CoreClient> core, SessionInfo session,
                                QPointer<DskFriendRequests> requests,
-                               std::function<void(const DskPerson &person)> openPerson,
-                               std::function<std::optional<QString>(const std::optional<QString> &path)> face)
+                               std::function<void(const FriendOpening &opening)> openPerson)
 {
     if (!from || !core)
         return;
-    FriendScreens screens =
-        dskFriendScreensOpening(std::move(core), std::move(session), std::move(openPerson),
-                                [face](const FriendOpening &sender) { return dskFoundPerson(sender, face); });
+    FriendScreens screens = dskFriendScreens(std::move(core), std::move(session));
+    screens.openPerson = std::move(openPerson);
     FriendsPageLinks links;
     // The desktop counts unseen requests on the live home's own cursor, not on the phone's badge.
     links.markRead = [requests](const QList<qint64> &pendingIds) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records/auth_records.h"
+#include "friends/friend_screens.h"
 #include "desktop/shell/dsk_boards_people.h"
 
 #include <QPointer>
@@ -22,10 +23,9 @@ void dskOpenBlocklist(QWidget *from, std::shared_ptr<CoreClient> core, SessionIn
 
 // Pushes the received friend requests page over the window of `from`. The pending requests it
 // shows count as seen on the live home's read cursor (the contact list's count), and a tapped
-// request opens its sender through openPerson. `face` makes an avatar path an address.
+// request opens its sender through openPerson.
 void dskOpenFriendRequestsPage(QWidget *from, std::shared_ptr<CoreClient> core, SessionInfo session,
                                QPointer<DskFriendRequests> requests,
-                               std::function<void(const DskPerson &person)> openPerson,
-                               std::function<std::optional<QString>(const std::optional<QString> &path)> face);
+                               std::function<void(const FriendOpening &opening)> openPerson);
 
 } // namespace orvane

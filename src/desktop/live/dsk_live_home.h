@@ -162,6 +162,11 @@ public:
     void placeOpenedRow(ConversationSummary row);
     // The IM read port of the run (the deps' one first); none before the IM side is up.
     std::shared_ptr<NimReadPort> readPort() const;
+    // What a history clear of this session reaches: the IM clear, the IM ids, the delete queue,
+    // the link state, the clock and timers.
+    ChatClearServices clearServices() const;
+    // What runs once the history of `row` was cleared: its rows leave the list.
+    std::function<void()> clearedCallback(const ConversationSummary &row);
     // The open chat page marked its conversation read.
     void onActivity(const ConversationActivity &activity);
     // What the IM SDK reports of conversations between reloads: a recalled last message and

@@ -223,6 +223,28 @@ QCoro::Task<void> DskLiveHome::muteOpened(bool muted)
     co_await mute(*openedRow_, muted);
 }
 
+ChatClearServices DskLiveHome::clearServices() const
+{
+    ChatClearServices services;
+    if (args_.nim)
+        services.clearIm = clearYunxinHistoryWith(args_.nim->sdk());
+    services.nimId = nimIds();
+    services.queue = cloudDeletes();
+    services.online = !sendHeld();
+    services.timers = &timers_;
+    services.clock = &clock_;
+    return services;
+}
+
+std::function<void()> DskLiveHome::clearedCallback(const ConversationSummary &row)
+{
+    const QPointer<DskLiveHome> self(this);
+    return [self, key = winPeerKey(row)] {
+        if (self && self->mounted())
+            self->dropPeerRows(key);
+    };
+}
+
 QCoro::Task<void> DskLiveHome::clearOpened()
 {
     const auto clear = deps_.clearConversationHistory;
@@ -239,17 +261,8 @@ QCoro::Task<void> DskLiveHome::clearOpened()
         if (self)
             self->showSnack(text);
     };
-    call.cleared = [self, key = winPeerKey(row)] {
-        if (self && self->mounted())
-            self->dropPeerRows(key);
-    };
-    if (args_.nim)
-        call.services.clearIm = clearYunxinHistoryWith(args_.nim->sdk());
-    call.services.nimId = nimIds();
-    call.services.queue = cloudDeletes();
-    call.services.online = !sendHeld();
-    call.services.timers = &timers_;
-    call.services.clock = &clock_;
+    call.cleared = clearedCallback(row);
+    call.services = clearServices();
     QCoro::Task<void> clearing = clear(std::move(call));
     co_await std::move(clearing);
 }

@@ -12,6 +12,9 @@
 #include "desktop/live/dsk_live_chat.h"
 #include "desktop/live/dsk_list_entry.h"
 #include "desktop/live/dsk_live_people.h"
+#include "desktop/live/dsk_live_profile.h"
+#include "desktop/live/dsk_peer_key.h"
+#include "desktop/shell/dsk_framed_page.h"
 #include "desktop/live/dsk_live_search.h"
 #include "desktop/ports/dsk_service_memory.h"
 #include "desktop/panes/contacts/dsk_friend_request_banner.h"
@@ -107,6 +110,15 @@ DskLiveHomePage::DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps, QW
             home->onActivity(activity);
     };
     chatDeps.openPerson = [this](DskPerson person) { shell_->state().cards().openBareCard(std::move(person)); };
+    chatDeps.openContactCard = [this](const QString &accid, const QString &name, const QString &avatar) {
+        FriendInfo person;
+        person.accid = accid;
+        person.nickname = name.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(name);
+        person.avatarUrl = avatar.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(avatar);
+        FriendOpening opening(std::move(person));
+        opening.shareCard = true;
+        profileOpener()(this, std::move(opening));
+    };
     chatDeps.openTeam = [this](const QString &teamId, const QString &name) {
         DskListEntry row;
         row.key = QStringLiteral("t:") + teamId;
@@ -227,7 +239,14 @@ DskDesktopShell DskLiveHomePage::inputs()
     sources.search = search_;
     sources.chat = chat_->pageFor(home_->openedRow(), home_->args());
     sources.drops = chat_->sharedHub();
+    sources.openProfile = profileOpener();
     return dskLiveShellInputs(sources);
+}
+
+std::function<void(QWidget *, FriendOpening)> DskLiveHomePage::profileOpener()
+{
+    const QPointer<DskLiveHomePage> self(this);
+    return dskLiveProfileOpener(home_, [self]() -> DskDesktopShellView * { return self ? self->shell_ : nullptr; });
 }
 
 void DskLiveHomePage::refresh()

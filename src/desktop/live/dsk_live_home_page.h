@@ -5,6 +5,7 @@
 #include "desktop/live/dsk_live_home.h"
 #include "desktop/live/dsk_live_settings.h"
 #include "desktop/shell/dsk_shell_context.h"
+#include "friends/friend_screens.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -75,6 +76,9 @@ protected:
 private:
     DskDesktopShell inputs();
     void refresh();
+    // Pushes a person's profile over the window of the widget given; its "发送消息" leads to
+    // this shell's messages pane.
+    std::function<void(QWidget *, FriendOpening)> profileOpener();
     std::optional<DskPorts> ports();
     DskFriendRequestsArgs friendArgs() const;
     // The banner of newly found friend requests, over the shell at the bottom right.

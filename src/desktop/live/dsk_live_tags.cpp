@@ -2,7 +2,6 @@
 
 #include "core/api/core_client.h"
 #include "core/transport/errors.h"
-#include "desktop/live/dsk_live_add_friend.h"
 #include "desktop/shell/dsk_framed_page.h"
 #include "friends/contact_tag_assign_page.h"
 #include "friends/contact_tags_page.h"
@@ -34,29 +33,13 @@ QString dskContactTagNames(const QList<ContactTag> &tags)
     return names.join(QStringLiteral("、"));
 }
 
-DskPerson dskTagMemberPerson(const FriendInfo &member,
-                             const std::function<std::optional<QString>(const std::optional<QString> &path)> &face)
-{
-    DskPerson person;
-    person.accid = member.accid.trimmed();
-    person.name = member.displayName();
-    person.avatarUrl = face ? face(member.avatarUrl) : member.avatarUrl;
-    person.sectionLetter = member.sortLetter.value_or(QString());
-    person.sortKey = member.sortKey;
-    person.starred = member.starred;
-    person.remark = member.remark;
-    return person;
-}
-
 void dskOpenContactTags(QWidget *from, std::shared_ptr<CoreClient> core, SessionInfo session,
-                        std::function<void(const DskPerson &person)> openPerson,
-                        std::function<std::optional<QString>(const std::optional<QString> &path)> face)
+                        std::function<void(const FriendOpening &opening)> openPerson)
 {
     if (!from || !core)
         return;
-    FriendScreens screens =
-        dskFriendScreensOpening(std::move(core), std::move(session), std::move(openPerson),
-                                [face](const FriendOpening &member) { return dskTagMemberPerson(member.person, face); });
+    FriendScreens screens = dskFriendScreens(std::move(core), std::move(session));
+    screens.openPerson = std::move(openPerson);
     dskPushFramedPage(from, new ContactTagsPage(std::move(screens)), QStringLiteral("contactTags"));
 }
 

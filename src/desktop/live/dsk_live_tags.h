@@ -20,15 +20,10 @@ class CoreClient;
 // The names of the tags a person card shows: trimmed, joined by "、"; empty for none.
 QString dskContactTagNames(const QList<ContactTag> &tags);
 
-// The person a tag member's row opens: the account, the shown name and the face.
-DskPerson dskTagMemberPerson(const FriendInfo &member, const std::function<std::optional<QString>(
-                                                           const std::optional<QString> &path)> &face);
-
 // Pushes the contact tags page over the window of `from` for the session; a member's row
-// opens the person through openPerson. `face` makes an avatar path an address.
+// opens the person through openPerson.
 void dskOpenContactTags(QWidget *from, std::shared_ptr<CoreClient> core, SessionInfo session,
-                        std::function<void(const DskPerson &person)> openPerson,
-                        std::function<std::optional<QString>(const std::optional<QString> &path)> face);
+                        std::function<void(const FriendOpening &opening)> openPerson);
 
 // Reads the person's tags, opens the tag choice over the window of `from` with the ids of the
 // visible ones, saves the choice with the friend's tags call and gives the names of the

@@ -62,11 +62,10 @@ struct DskMessageSearchBoard
     std::function<void(const QString &text)> edit;
 };
 
-// Where the add-friend page sends what it found: a person (with how they were found, for a
-// page that shows it) and a team the user already belongs to (its id and shown name).
+// Where the add-friend page sends a team the user already belongs to (its id and shown name);
+// a found person opens their profile over the page.
 struct DskAddFriendOpeners
 {
-    std::function<void(const DskPerson &person, const QString &source)> person;
     std::function<void(const QString &teamId, const QString &name)> team;
 };
 
@@ -82,8 +81,8 @@ struct DskContactBoard
     std::function<void()> onOpenFriendRequests;
     int pendingRequests = 0;
     // Pushes the contact tags page over the window of `from`; a tag member's row opens that
-    // person through openPerson.
-    std::function<void(QWidget *from, std::function<void(const DskPerson &person)> openPerson)> openContactTags;
+    // person's profile over it.
+    std::function<void(QWidget *from)> openContactTags;
     // Pushes the add-friend page over the window of `from`; what it finds opens through the
     // openers.
     std::function<void(QWidget *from, DskAddFriendOpeners openers)> openAddFriend;

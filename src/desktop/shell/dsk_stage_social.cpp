@@ -55,30 +55,14 @@ DskContactListInputs dskStageContactInputs(DskDesktopShellState &state)
             cards->messagePerson(person);
     };
     if (auto openTags = board.openContactTags) {
-        inputs.onOpenContactTags = [openTags, cards](QWidget *from) {
-            // A tag member opens on the stage: the pages over the shell go so that it shows.
-            QPointer<QWidget> shell(from);
-            openTags(from, [cards, shell](const DskPerson &person) {
-                if (shell)
-                    dskCloseFramedPagesAbove(shell);
-                if (cards)
-                    cards->presentStagePerson(person);
-            });
-        };
+        inputs.onOpenContactTags = openTags;
     }
     if (auto openAddFriend = board.openAddFriend) {
         QPointer<DskDesktopShellState> guard(&state);
-        inputs.onOpenAddFriend = [openAddFriend, cards, guard](QWidget *from) {
-            // What was found opens on the shell: the pages over it go so that it shows.
+        inputs.onOpenAddFriend = [openAddFriend, guard](QWidget *from) {
+            // A joined team opens on the shell: the pages over it go so that it shows.
             QPointer<QWidget> shell(from);
             DskAddFriendOpeners openers;
-            // The stage card has no line for how the person was found.
-            openers.person = [cards, shell](const DskPerson &person, const QString &) {
-                if (shell)
-                    dskCloseFramedPagesAbove(shell);
-                if (cards)
-                    cards->presentStagePerson(person);
-            };
             openers.team = [guard, shell](const QString &teamId, const QString &name) {
                 const std::optional<QString> key = hiddenConversationKeyForPeer(teamId, true);
                 if (!key || !guard)

@@ -3,6 +3,8 @@
 #include "desktop/panes/contacts/dsk_contact_list_parts.h"
 #include "desktop/shell/dsk_framed_page.h"
 #include "friends/add_friend_page.h"
+#include "people/friend_profile_page.h"
+#include "friends/friend_profile_state.h"
 #include "live_shell_fixture.h"
 #include "shot.h"
 #include "shot_font.h"
@@ -14,27 +16,6 @@
 
 namespace orvane::test {
 namespace {
-
-TEST(DskFoundPerson, TheFoundAccountOpensWithItsNameFaceAndEmail)
-{
-    FriendInfo nine;
-    nine.accid = QStringLiteral(" ov9 ");
-    nine.nickname = QStringLiteral("九");
-    nine.avatarUrl = QStringLiteral("/a/9.png");
-    FriendOpening found(nine);
-    found.accountEmail = QStringLiteral("nine@example.com");
-    found.sourceLabel = QStringLiteral("对方通过搜索添加");
-    const DskPerson person = dskFoundPerson(found, [](const std::optional<QString> &path) {
-        return path ? std::optional<QString>(QStringLiteral("http://files") + *path) : std::nullopt;
-    });
-    EXPECT_EQ(person.accid.toStdString(), "ov9");
-    EXPECT_EQ(person.name.toStdString(), "九");
-    EXPECT_EQ(person.avatarUrl.value_or(QString()).toStdString(), "http://files/a/9.png");
-    EXPECT_EQ(person.account.value_or(QString()).toStdString(), "nine@example.com");
-    FriendInfo nameless;
-    nameless.accid = QStringLiteral("ov8");
-    EXPECT_EQ(dskFoundPerson(FriendOpening(nameless), {}).name.toStdString(), "用户");
-}
 
 // The live desktop shell whose server knows the account nine@example.com (ov9, 九) and the team
 // 10077 (t77) that the user belongs to; no team has the number nine@example.com.
@@ -51,6 +32,8 @@ protected:
                   FakeReply::json(404, R"({"code":404,"msg":"群不存在"})"));
         server.on(QStringLiteral("GET /api/v1/users/nine@example.com/card"),
                   FakeReply::ok(R"({"accid":"ov9","nickname":"九","email":"nine@example.com"})"));
+        server.on(QStringLiteral("GET /api/v1/users/ov9/card"),
+                  FakeReply::ok(R"({"accid":"ov9","nickname":"九","email":"nine@example.com","is_friend":false})"));
         server.on(QStringLiteral("GET /api/v1/teams/10077/lookup"),
                   FakeReply::ok(R"({"team_id":"t77","name":"周末羽毛球","member_count":12,"already_member":true})"));
         start(SessionInfo{QStringLiteral("ov1"), QStringLiteral("tok"), QStringLiteral("one@example.com")});
@@ -78,7 +61,7 @@ protected:
 
 };
 
-TEST_F(AddFriendWiringTest, TheAddFriendRowSitsUnderNewFriendsAndAFoundPersonOpensOnTheStage)
+TEST_F(AddFriendWiringTest, TheAddFriendRowSitsUnderNewFriendsAndAFoundPersonOpensTheirCardPreview)
 {
     view->state().list().selectPane(DskPane::contacts);
     pump();
@@ -107,13 +90,23 @@ TEST_F(AddFriendWiringTest, TheAddFriendRowSitsUnderNewFriendsAndAFoundPersonOpe
     }
 
     search(QStringLiteral("nine@example.com"));
-    // The pages go, so that the person's card shows on the stage.
-    ASSERT_TRUE(spinUntil([this] { return stack->depth() == 1; }));
-    ASSERT_TRUE(view->state().cards().stagePerson());
-    const DskPerson &shown = *view->state().cards().stagePerson();
-    EXPECT_EQ(shown.accid.toStdString(), "ov9");
-    EXPECT_EQ(shown.name.toStdString(), "九");
-    EXPECT_EQ(shown.account.value_or(QString()).toStdString(), "nine@example.com");
+    // The person's profile opens over the add-friend page, as a card preview of a stranger.
+    ASSERT_TRUE(spinUntil([this] { return stack->depth() == 3; }));
+    auto *host = dynamic_cast<DskFramedPageHost *>(stack->top()->page());
+    ASSERT_TRUE(host);
+    auto *profile = dynamic_cast<FriendProfilePage *>(host->page());
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("friendProfile-title"))->text().toStdString(), "名片预览");
+    ASSERT_TRUE(spinUntil([profile] { return profile->state().loaded(); }));
+    EXPECT_EQ(profile->state().accid().toStdString(), "ov9");
+    EXPECT_EQ(find<QLabel>(QStringLiteral("friendProfile-name"))->text().toStdString(), "九");
+    EXPECT_EQ(find<QLabel>(QStringLiteral("friendProfile-account"))->text().toStdString(), "账号：nine@example.com");
+    EXPECT_EQ(find<QLabel>(QStringLiteral("friendProfile-source"))->text().toStdString(), "对方通过搜索添加");
+    EXPECT_TRUE(find(QStringLiteral("friendProfile-add"))->isVisible());
+    {
+        ShotFont font;
+        EXPECT_TRUE(shotShowsContent(window, QStringLiteral("dsk_profile_stranger.png")));
+    }
 }
 
 TEST_F(AddFriendWiringTest, AJoinedTeamOpensItsConversation)
@@ -137,7 +130,7 @@ TEST_F(AddFriendWiringTest, EscLeavesThePageAndAnAnswerAfterwardsOpensNothing)
     EXPECT_EQ(stack->depth(), 1);
     server.answerHeld(FakeReply::ok(R"({"accid":"ov9","nickname":"九"})"));
     pump();
-    EXPECT_FALSE(view->state().cards().stagePerson());
+    EXPECT_EQ(stack->depth(), 1) << "no profile opens for a page that is gone";
 }
 
 } // namespace

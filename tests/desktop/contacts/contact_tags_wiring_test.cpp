@@ -3,6 +3,7 @@
 #include "desktop/panes/contacts/dsk_contact_list.h"
 #include "desktop/shell/dsk_framed_page.h"
 #include "live_shell_fixture.h"
+#include "people/friend_profile_page.h"
 #include "shot.h"
 #include "shot_font.h"
 
@@ -97,11 +98,14 @@ TEST_F(ContactTagsWiringTest, TheContactListsTagsRowPushesTheTagsPageAndAMemberO
     click(find(QStringLiteral("contactTag-1")));
     ASSERT_TRUE(spinUntil([this] { return find(QStringLiteral("tagMember-ov9")) && stack->depth() == 3; }));
     click(find(QStringLiteral("tagMember-ov9")));
-    // The pages go, so that the person's card shows on the stage.
-    ASSERT_TRUE(spinUntil([this] { return stack->depth() == 1; }));
-    ASSERT_TRUE(view->state().cards().stagePerson());
-    EXPECT_EQ(view->state().cards().stagePerson()->accid, QStringLiteral("ov9"));
-    EXPECT_EQ(view->state().cards().stagePerson()->name, QStringLiteral("九"));
+    // A member is a friend: the profile opens over the tag's page with the relation at once.
+    ASSERT_TRUE(spinUntil([this] { return stack->depth() == 4; }));
+    auto *profileHost = dynamic_cast<DskFramedPageHost *>(stack->top()->page());
+    ASSERT_TRUE(profileHost);
+    ASSERT_TRUE(dynamic_cast<FriendProfilePage *>(profileHost->page()));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("friendProfile-title"))->text().toStdString(), "朋友信息");
+    EXPECT_TRUE(find(QStringLiteral("friendProfile-block-relation"))->isVisible());
+    EXPECT_EQ(find<QLabel>(QStringLiteral("friendProfile-name"))->text().toStdString(), "九");
 }
 
 TEST_F(ContactTagsWiringTest, ThePersonCardsTagsRowSavesThroughTheServerAndShowsTheNames)

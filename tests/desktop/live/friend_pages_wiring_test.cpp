@@ -194,9 +194,9 @@ TEST_F(FriendPagesWiringTest, TheRequestsPageCountsItsPendingRequestsAsSeenOnThe
     ASSERT_EQ(requests.unreadCount(), 2);
     const int polls = server.count(QStringLiteral("GET /api/v1/friends/requests"));
 
-    QList<DskPerson> opened;
+    QList<FriendOpening> opened;
     dskOpenFriendRequestsPage(page, core, args.session, &requests,
-                              [&opened](const DskPerson &person) { opened.append(person); }, nullptr);
+                              [&opened](const FriendOpening &opening) { opened.append(opening); });
     friendPagesPump();
     ASSERT_EQ(framedPageName(), QStringLiteral("friendsPage"));
     ASSERT_TRUE(spinUntil([this] { return showing(QStringLiteral("friendRequest-5")); }));
@@ -207,8 +207,8 @@ TEST_F(FriendPagesWiringTest, TheRequestsPageCountsItsPendingRequestsAsSeenOnThe
 
     friendPagesClick(find(QStringLiteral("friendRequest-6")));
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0].accid, QStringLiteral("ov6"));
-    EXPECT_EQ(opened[0].name, QStringLiteral("六"));
+    EXPECT_EQ(opened[0].person.accid, QStringLiteral("ov6"));
+    EXPECT_EQ(opened[0].person.displayName(), QStringLiteral("六"));
 }
 
 } // namespace
