@@ -307,10 +307,12 @@ void FriendProfilePage::buildBody()
     name_->setFont(nameFont);
     name_->setTextFormat(Qt::PlainText);
     name_->setMinimumWidth(40);
-    name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The gender mark follows the name; a long name gives way (and is cut) before it does.
+    name_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     gender_ = friendLabel(theme, QString(), 16, colours.textSecondary, QStringLiteral("friendProfile-gender"));
-    nameLine->addWidget(name_, 1);
+    nameLine->addWidget(name_);
     nameLine->addWidget(gender_);
+    nameLine->addStretch(1);
     lines->addLayout(nameLine);
     const auto line = [&](const QString &key, const QColor &colour) {
         QLabel *label = friendLabel(theme, QString(), 13, colour, key);
