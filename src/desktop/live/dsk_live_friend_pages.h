@@ -28,4 +28,9 @@ void dskOpenFriendRequestsPage(QWidget *from, std::shared_ptr<CoreClient> core, 
                                std::function<void(const DskPerson &person)> openPerson,
                                std::function<std::optional<QString>(const std::optional<QString> &path)> face);
 
+// A tapped friend notice's requests page, pushed over `window`. When the window shows the live
+// home of the same account, the page is opened as that home opens it (its read cursor, its
+// pictures, a tapped sender shown on its stage); otherwise with the session's own screens.
+void dskOpenNoticedFriendRequests(QWidget *window, std::shared_ptr<CoreClient> core, SessionInfo session);
+
 } // namespace orvane
