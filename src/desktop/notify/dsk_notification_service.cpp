@@ -73,10 +73,11 @@ DskDesktopNotificationService::DskDesktopNotificationService(QDBusConnection bus
     state_->clicks = std::make_unique<DskNoticeClicks>(std::move(onClick));
     if (!state_->bus.isConnected())
         return;
+    const QString sender = signalSender(state_->bus);
     DskNoticeClicks *clicks = state_->clicks.get();
-    state_->bus.connect(signalSender(state_->bus), kNotifyPath, kNotifyService, QStringLiteral("ActionInvoked"), clicks,
+    state_->bus.connect(sender, kNotifyPath, kNotifyService, QStringLiteral("ActionInvoked"), clicks,
                         SLOT(onActionInvoked(uint, QString)));
-    state_->bus.connect(signalSender(state_->bus), kNotifyPath, kNotifyService, QStringLiteral("NotificationClosed"), clicks,
+    state_->bus.connect(sender, kNotifyPath, kNotifyService, QStringLiteral("NotificationClosed"), clicks,
                         SLOT(onClosed(uint, uint)));
 }
 
@@ -84,10 +85,11 @@ DskDesktopNotificationService::~DskDesktopNotificationService()
 {
     state_->waits.close();
     if (DskNoticeClicks *clicks = state_->clicks.get(); clicks && state_->bus.isConnected()) {
-        state_->bus.disconnect(signalSender(state_->bus), kNotifyPath, kNotifyService, QStringLiteral("ActionInvoked"), clicks,
+        const QString sender = signalSender(state_->bus);
+        state_->bus.disconnect(sender, kNotifyPath, kNotifyService, QStringLiteral("ActionInvoked"), clicks,
                                SLOT(onActionInvoked(uint, QString)));
-        state_->bus.disconnect(signalSender(state_->bus), kNotifyPath, kNotifyService, QStringLiteral("NotificationClosed"),
-                               clicks, SLOT(onClosed(uint, uint)));
+        state_->bus.disconnect(sender, kNotifyPath, kNotifyService, QStringLiteral("NotificationClosed"), clicks,
+                               SLOT(onClosed(uint, uint)));
     }
     state_->clicks.reset();
 }
