@@ -2,6 +2,14 @@
 
 namespace orvane {
 
+QVariantMap friendNoticeTap(const QString &kind, const QString &accid)
+{
+    QVariantMap tap{{QStringLiteral("kind"), kind}};
+    if (const QString who = accid.trimmed(); !who.isEmpty())
+        tap.insert(QStringLiteral("accid"), who);
+    return tap;
+}
+
 QString friendAcceptedNoticeKey(const QString &accid)
 {
     return QStringLiteral("friend_accepted:") + accid.trimmed();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariantMap>
 #include <functional>
 
 namespace orvane {
@@ -28,6 +29,10 @@ struct FriendNoticeRoute
     // Raises the notice; a notice that cannot show is dropped there.
     std::function<void(FriendNotice)> show;
 };
+
+// What a click on a friend notice hands back to the program: {"kind", "accid"}, the account
+// trimmed and left out when blank.
+QVariantMap friendNoticeTap(const QString &kind, const QString &accid = {});
 
 // The key that one acceptance by `accid` is claimed under, whichever way it was learnt.
 QString friendAcceptedNoticeKey(const QString &accid);

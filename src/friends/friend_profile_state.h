@@ -4,6 +4,7 @@
 #include "core/records/contact_tag.h"
 #include "core/records/conversation_summary.h"
 #include "core/records/friend_records.h"
+#include "core/records/profile_records.h"
 #include "friends/friend_screens.h"
 
 #include <QCoro/QCoroTask>

@@ -1,5 +1,7 @@
 // The signed-in page as the program composes it: the engine's own start-up, then its own page
 // factory over the loopback product server.
+#include "people/friend_profile_page.h"
+#include "friends/friend_profile_state.h"
 #include "app/entry/app_services.h"
 #include "app/entry/engine_start.h"
 #include "app/home/ovix_home.h"
@@ -8,6 +10,12 @@
 #include "app/root/ovix_app.h"
 #include "holds/access_hold.h"
 #include "app/home/home_controller.h"
+#include "app/session/auth_session_controller.h"
+#include "contacts/friend_notice.h"
+#include "contacts/friend_notice_router.h"
+#include "desktop/notify/dsk_notification_service.h"
+#include "friends/friends_page.h"
+#include "ui/nav/page_stack.h"
 #include "contacts/person_name_book.h"
 #include "desktop/boot/boot_trace.h"
 #include "desktop/live/dsk_list_entry.h"
@@ -202,6 +210,77 @@ TEST_F(EngineCompositionTest, AHoldPageAtStartUpHidesToTheTrayWhichBringsItBackA
     EXPECT_TRUE(spinUntil([this] { return root->isVisible() && !root->isMinimized(); }));
     ports->tray->emitTray(DskTrayAction::quit);
     EXPECT_EQ(ports->window->callLog().last(), QStringLiteral("quit"));
+}
+
+// A click on a friend-request notice, through the engine's own click handler: the window comes
+// back and the requests page opens over the signed-in window, as the live home opens it.
+TEST_F(EngineCompositionTest, AClickedFriendRequestNoticeOpensTheRequestsPage)
+{
+    server.on(QStringLiteral("GET /api/v1/friends/requests"),
+              FakeReply::ok(R"({"items":[{"id":5,"from_accid":"u5","to_accid":"a1","status":"pending",)"
+                            R"("created_at":"2026-03-07T10:00:00Z","nickname":"五"}]})"));
+    root->home().controller().auth().restore(SessionInfo{QStringLiteral("a1"), QStringLiteral("tokA")});
+    ASSERT_TRUE(spinUntil([this] { return dynamic_cast<DskLiveHomePage *>(root->home().currentPage()) != nullptr; }));
+    auto *live = dynamic_cast<DskLiveHomePage *>(root->home().currentPage());
+    root->showMinimized();
+
+    const std::optional<DskPorts> ports = dskLivePortHold().current();
+    ASSERT_TRUE(ports.has_value());
+    auto *notifications = dynamic_cast<DskDesktopNotificationService *>(ports->notifications.get());
+    ASSERT_NE(notifications, nullptr);
+    ASSERT_NE(notifications->clicks(), nullptr) << "the engine gave its notices no click";
+    // What the desktop's click signal reaches for a notice the page raised.
+    notifications->clicks()->remember(41, friendNoticeTap(QStringLiteral("request")));
+    notifications->clicks()->onActionInvoked(41, DskNoticeClicks::kDefaultAction);
+
+    ASSERT_TRUE(spinUntil([this] { return root->findChild<FriendsPage *>() != nullptr; }));
+    PageStack *stack = PageStack::of(live);
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(stack->top()->name(), QStringLiteral("friendRequests"));
+    EXPECT_TRUE(ports->window->callLog().contains(QStringLiteral("open:") + kDskMainWindowId));
+    EXPECT_TRUE(spinUntil([this] { return root->isVisible() && !root->isMinimized(); }));
+    EXPECT_FALSE(FriendNoticeRouter::instance().hasNotice());
+    // The page is the live home's: what it shows counts as seen on that home's cursor.
+    EXPECT_TRUE(spinUntil([live] { return live->friendRequests().pendingIds() == QList<qint64>{5}; }));
+    EXPECT_EQ(live->friendRequests().unreadCount(), 0);
+}
+
+// An acceptance notice opens the friend's profile over the signed-in window; one without an
+// account opens nothing.
+TEST_F(EngineCompositionTest, AClickedAcceptanceNoticeOpensTheFriendsProfileOnlyWithAnAccount)
+{
+    server.on(QStringLiteral("GET /api/v1/users/u5/card"),
+              FakeReply::ok(R"({"accid":"u5","nickname":"五","friend":true})"));
+    root->home().controller().auth().restore(SessionInfo{QStringLiteral("a1"), QStringLiteral("tokA")});
+    ASSERT_TRUE(spinUntil([this] { return dynamic_cast<DskLiveHomePage *>(root->home().currentPage()) != nullptr; }));
+    auto *live = dynamic_cast<DskLiveHomePage *>(root->home().currentPage());
+    PageStack *stack = PageStack::of(live);
+    ASSERT_NE(stack, nullptr);
+    const std::optional<DskPorts> ports = dskLivePortHold().current();
+    ASSERT_TRUE(ports.has_value());
+    auto *notifications = dynamic_cast<DskDesktopNotificationService *>(ports->notifications.get());
+    ASSERT_NE(notifications, nullptr);
+    ASSERT_NE(notifications->clicks(), nullptr);
+
+    notifications->clicks()->remember(42, friendNoticeTap(QStringLiteral("accepted")));
+    notifications->clicks()->onActionInvoked(42, DskNoticeClicks::kDefaultAction);
+    for (int i = 0; i < 8; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(stack->depth(), 1) << "an acceptance without an account opens nothing";
+
+    notifications->clicks()->remember(43, friendNoticeTap(QStringLiteral("accepted"), QStringLiteral("u5")));
+    notifications->clicks()->onActionInvoked(43, DskNoticeClicks::kDefaultAction);
+    // The page has no meta-object of its own: found by its name, then by its type.
+    const auto findProfile = [this] {
+        return dynamic_cast<FriendProfilePage *>(root->findChild<QWidget *>(QStringLiteral("friendProfilePage")));
+    };
+    ASSERT_TRUE(spinUntil([&] { return findProfile() != nullptr; }));
+    FriendProfilePage *profile = findProfile();
+    EXPECT_EQ(stack->top()->name(), QStringLiteral("friendProfile"));
+    EXPECT_EQ(profile->state().accid(), QStringLiteral("u5"));
+    EXPECT_TRUE(profile->state().showsRelation()) << "opened as a friend";
+    ASSERT_TRUE(spinUntil([profile] { return profile->state().loaded(); }));
+    EXPECT_EQ(profile->state().shownName(), QStringLiteral("五"));
 }
 
 } // namespace

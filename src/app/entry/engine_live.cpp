@@ -4,18 +4,33 @@
 #include "contacts/person_name_book.h"
 #include "desktop/host/dsk_pref_store.h"
 #include "desktop/ports/dsk_ports.h"
+#include "desktop/window/dsk_window_chrome.h"
 #include "social/moments_comment_badge.h"
+#include "update/update_taps.h"
 
 namespace orvane {
+
+DskLivePortDeps enginePortDeps(std::shared_ptr<QPointer<QWidget>> mainWindow, std::shared_ptr<SecureStorage> storage,
+                               const AppServices &services)
+{
+    DskLivePortDeps deps{dskWindowIn(std::move(mainWindow)), storage.get(), services.childWindows};
+    deps.noticeClicked = [](const QVariantMap &tap) {
+        // The window comes back first, as for a second start, so what the notice opens shows.
+        if (const std::optional<DskPorts> ports = dskLivePortHold().current(); ports && ports->chrome)
+            ports->chrome->restore();
+        // Only friend notices carry a tap.
+        deliverFriendNoticeTap(tap);
+    };
+    return deps;
+}
 
 DskLiveHomePageDeps engineLiveHomePageDeps(std::shared_ptr<QPointer<QWidget>> mainWindow,
                                            std::shared_ptr<SecureStorage> storage, const AppServices &services,
                                            PersonNameBook &names)
 {
     DskLiveHomePageDeps live;
-    live.ports = [mainWindow, storage, children = services.childWindows] {
-        return createDskPorts(DskLivePortDeps{dskWindowIn(mainWindow), storage.get(), children});
-    };
+    // The storage stays held: the bundle's frame store uses it.
+    live.ports = [deps = enginePortDeps(mainWindow, storage, services), storage] { return createDskPorts(deps); };
     live.prefs = std::make_shared<DskSecurePrefStore>(*storage);
     // Child chat windows reach the signed-in home through the engine's slot.
     live.home.childSlot = services.childSlot;

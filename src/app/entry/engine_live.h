@@ -13,6 +13,12 @@ struct AppServices;
 class PersonNameBook;
 class SecureStorage;
 
+// What the engine's port bundle acts on, whichever screen builds it first: the main window,
+// the engine's storage, the child windows, and where a clicked notice goes (the window comes
+// back, then the notice's tap is delivered).
+DskLivePortDeps enginePortDeps(std::shared_ptr<QPointer<QWidget>> mainWindow, std::shared_ptr<SecureStorage> storage,
+                               const AppServices &services);
+
 // The signed-in page's inputs as the main engine builds them: the port bundle over the main
 // window, the preference store over the engine's storage, the child slot, the moments badge
 // and the name book the page binds to its account.

@@ -27,6 +27,7 @@
 #include "desktop/child/dsk_child_run.h"
 #include "desktop/child/dsk_child_slot.h"
 #include "desktop/child/dsk_child_windows.h"
+#include "desktop/live/dsk_live_friend_pages.h"
 #include "desktop/host/desktop_host.h"
 #include "desktop/ports/dsk_ports.h"
 #include "desktop/ports/dsk_single_instance.h"
@@ -129,9 +130,9 @@ std::function<QWidget *(const SignInPageArgs &)> engineSignInPage(std::shared_pt
                                                                  std::shared_ptr<SecureStorage> storage,
                                                                  const AppServices &services)
 {
-    return [mainWindow = std::move(mainWindow), storage = std::move(storage), sources = services.dataSources,
-            children = services.childWindows](const SignInPageArgs &args) {
-        return makeDskSignInWindow(args, DskSignInWindowDeps{{dskWindowIn(mainWindow), storage.get(), children}, sources});
+    return [ports = enginePortDeps(std::move(mainWindow), storage, services), storage,
+            sources = services.dataSources](const SignInPageArgs &args) {
+        return makeDskSignInWindow(args, DskSignInWindowDeps{ports, sources});
     };
 }
 
@@ -234,6 +235,14 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     auto foreground = std::make_shared<AppForeground>();
     live.foreground = foreground;
     setup.pages.live = dskLiveHomePageFactory(std::move(live));
+    // A tapped friend notice's page, over the signed-in window: the requests, or the friend
+    // who accepted.
+    setup.pages.openFriendRequests = [](FriendPageArgs args) {
+        dskOpenNoticedFriendRequests(args.window, std::move(args.core), std::move(args.session));
+    };
+    setup.pages.openFriendProfile = [](FriendPageArgs args, QString accid) {
+        dskOpenNoticedFriendProfile(args.window, std::move(args.session), std::move(accid));
+    };
     setup.home.foreground = [weak = std::weak_ptr<AppForeground>(foreground)] {
         const std::shared_ptr<AppForeground> held = weak.lock();
         return held && held->isForeground();

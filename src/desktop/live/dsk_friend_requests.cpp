@@ -160,7 +160,8 @@ QCoro::Task<void> DskFriendRequests::cue(DskFriendRequestBannerModel model, bool
             co_return;
     }
     if (claimedFirst && !inForeground() && live())
-        show(DskNotice{kNoticeTitle, dskFriendRequestBannerText(model), DskNoticeLevel::normal});
+        show(DskNotice{kNoticeTitle, dskFriendRequestBannerText(model), DskNoticeLevel::normal,
+                       friendNoticeTap(QStringLiteral("request"))});
 }
 
 void DskFriendRequests::onPush(const FriendPush &push)
@@ -179,11 +180,15 @@ void DskFriendRequests::onPush(const FriendPush &push)
     if (!cursor_.claimNotice(key))
         return;
     QString title = kNoticeTitle;
-    if (accepted)
+    QString kind = QStringLiteral("request");
+    if (accepted) {
         title = kFriendNoticeAcceptedTitle;
-    else if (push.t == kFriendPushRejected)
+        kind = QStringLiteral("accepted");
+    } else if (push.t == kFriendPushRejected) {
         title = QStringLiteral("好友申请");
-    show(DskNotice{title, friendPushNoticeBody(push), DskNoticeLevel::normal});
+        kind = QStringLiteral("rejected");
+    }
+    show(DskNotice{title, friendPushNoticeBody(push), DskNoticeLevel::normal, friendNoticeTap(kind, push.fromAccid)});
 }
 
 QCoro::Task<void> DskFriendRequests::restoreRead(QString accid)
@@ -256,7 +261,8 @@ FriendNoticeRoute DskFriendRequests::acceptedNoticeRoute()
     return FriendNoticeRoute{[self](const QString &key) { return self && self->cursor_.claimNotice(key); },
                              [self](FriendNotice notice) {
                                  if (self && self->live())
-                                     self->show(DskNotice{notice.title, notice.body, DskNoticeLevel::normal});
+                                     self->show(DskNotice{notice.title, notice.body, DskNoticeLevel::normal,
+                                                          friendNoticeTap(notice.kind, notice.accid)});
                              }};
 }
 

@@ -28,4 +28,13 @@ void dskOpenFriendRequestsPage(QWidget *from, std::shared_ptr<CoreClient> core, 
                                QPointer<DskFriendRequests> requests,
                                std::function<void(const FriendOpening &opening)> openPerson);
 
+// A tapped friend notice's requests page, pushed over `window`. When the window shows the live
+// home of the same account, the page is opened as that home opens it (its read cursor, a
+// tapped sender's profile over it); otherwise with the session's own screens.
+void dskOpenNoticedFriendRequests(QWidget *window, std::shared_ptr<CoreClient> core, SessionInfo session);
+
+// A tapped acceptance notice: the profile of the friend `accid`, pushed over `window` as the
+// live home of the same account opens profiles. Nothing opens without that home or an account.
+void dskOpenNoticedFriendProfile(QWidget *window, SessionInfo session, QString accid);
+
 } // namespace orvane

@@ -61,6 +61,9 @@ public:
     DskLiveHome &home() { return *home_; }
     // The page's transient message (the live home's and the people's snacks).
     void showSnack(const QString &text);
+    // Pushes a person's profile over the window of the widget given; its "发送消息" leads to
+    // this shell's messages pane.
+    std::function<void(QWidget *, FriendOpening)> profileOpener();
     DskLivePeople &people() { return *people_; }
     DskDesktopShellView &shell() { return *shell_; }
     DskLiveChat &chat() { return *chat_; }
@@ -76,9 +79,6 @@ protected:
 private:
     DskDesktopShell inputs();
     void refresh();
-    // Pushes a person's profile over the window of the widget given; its "发送消息" leads to
-    // this shell's messages pane.
-    std::function<void(QWidget *, FriendOpening)> profileOpener();
     std::optional<DskPorts> ports();
     DskFriendRequestsArgs friendArgs() const;
     // The banner of newly found friend requests, over the shell at the bottom right.

@@ -7,6 +7,7 @@
 #include "desktop/notify/dsk_toast_text.h"
 
 #include <QCoreApplication>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
@@ -20,6 +21,13 @@ namespace {
 
 const QString kNotifyService = QStringLiteral("org.freedesktop.Notifications");
 const QString kNotifyPath = QStringLiteral("/org/freedesktop/Notifications");
+
+// Whose signals count: on a message bus only the service's current owner; a direct peer
+// connection (no bus in between) has nobody else who could send them.
+QString signalSender(const QDBusConnection &bus)
+{
+    return bus.interface() ? kNotifyService : QString();
+}
 
 QDBusMessage notifyCall(const QString &method)
 {
@@ -47,22 +55,46 @@ struct DskDesktopNotificationService::State
     QDBusConnection bus;
     std::optional<bool> bodyMarkup; // asked once per service
     WaitScope waits;                // closed with the service: a call never answered ends then
+    // Gone with the service: a delivery that outlives it remembers nothing.
+    std::unique_ptr<DskNoticeClicks> clicks;
 };
 
-DskDesktopNotificationService::DskDesktopNotificationService(QDBusConnection bus)
-    : DskDesktopNotificationService(std::move(bus), systemTimers())
+DskDesktopNotificationService::DskDesktopNotificationService(QDBusConnection bus, DskNoticeClicks::Handler onClick)
+    : DskDesktopNotificationService(std::move(bus), systemTimers(), std::move(onClick))
 {
 }
 
-DskDesktopNotificationService::DskDesktopNotificationService(QDBusConnection bus, TimerSource &timers)
+DskDesktopNotificationService::DskDesktopNotificationService(QDBusConnection bus, TimerSource &timers,
+                                                             DskNoticeClicks::Handler onClick)
     : state_(std::make_shared<State>(std::move(bus))), timers_(&timers)
 {
+    if (!onClick)
+        return;
+    state_->clicks = std::make_unique<DskNoticeClicks>(std::move(onClick));
+    if (!state_->bus.isConnected())
+        return;
+    const QString sender = signalSender(state_->bus);
+    DskNoticeClicks *clicks = state_->clicks.get();
+    state_->bus.connect(sender, kNotifyPath, kNotifyService, QStringLiteral("ActionInvoked"), clicks,
+                        SLOT(onActionInvoked(uint, QString)));
+    state_->bus.connect(sender, kNotifyPath, kNotifyService, QStringLiteral("NotificationClosed"), clicks,
+                        SLOT(onClosed(uint, uint)));
 }
 
 DskDesktopNotificationService::~DskDesktopNotificationService()
 {
     state_->waits.close();
+    if (DskNoticeClicks *clicks = state_->clicks.get(); clicks && state_->bus.isConnected()) {
+        const QString sender = signalSender(state_->bus);
+        state_->bus.disconnect(sender, kNotifyPath, kNotifyService, QStringLiteral("ActionInvoked"), clicks,
+                               SLOT(onActionInvoked(uint, QString)));
+        state_->bus.disconnect(sender, kNotifyPath, kNotifyService, QStringLiteral("NotificationClosed"), clicks,
+                               SLOT(onClosed(uint, uint)));
+    }
+    state_->clicks.reset();
 }
+
+DskNoticeClicks *DskDesktopNotificationService::clicks() const { return state_->clicks.get(); }
 
 QCoro::Task<void> DskDesktopNotificationService::show(DskNotice notice)
 {
@@ -89,10 +121,17 @@ QCoro::Task<void> DskDesktopNotificationService::deliver(std::shared_ptr<State> 
         state->bodyMarkup = capabilities.contains(QStringLiteral("body-markup"));
     }
     const DskToastRequest request = buildDskToast(notice, *state->bodyMarkup);
+    // Only a notice whose click leads somewhere offers one.
+    const bool clickable = state->clicks && !notice.tap.isEmpty();
+    const QStringList actions = clickable ? QStringList{DskNoticeClicks::kDefaultAction, QString()} : QStringList();
     QDBusMessage call = notifyCall(QStringLiteral("Notify"));
-    call << QCoreApplication::applicationName() << uint(0) << QString() << request.summary << request.body << QStringList() << request.hints
-         << request.expireTimeout;
-    co_await callBus(state->bus, call, state->waits.open());
+    call << QCoreApplication::applicationName() << uint(0) << QString() << request.summary << request.body << actions
+         << request.hints << request.expireTimeout;
+    const QDBusMessage reply = co_await callBus(state->bus, call, state->waits.open());
+    if (!clickable || !state->clicks || reply.type() != QDBusMessage::ReplyMessage)
+        co_return;
+    if (const uint id = reply.arguments().value(0).toUInt(); id != 0)
+        state->clicks->remember(id, std::move(notice.tap));
 }
 
 } // namespace orvane

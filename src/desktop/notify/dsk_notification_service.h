@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/notify/dsk_notice_clicks.h"
 #include "desktop/ports/dsk_service_memory.h"
 
 #include <QDBusConnection>
@@ -12,17 +13,22 @@ class TimerSource;
 
 // Shows notices through the desktop's notification service (org.freedesktop.Notifications
 // on the session bus). Never fails and never waits longer than its limit: without a bus, a
-// service or an answer the notice is simply not shown.
+// service or an answer the notice is simply not shown. A notice that carries a tap offers the
+// desktop's click on its body; that click hands the tap to `onClick`.
 class DskDesktopNotificationService final : public DskNotificationMemory
 {
 public:
     static constexpr std::chrono::milliseconds kLimit{8'000};
 
-    explicit DskDesktopNotificationService(QDBusConnection bus = QDBusConnection::sessionBus());
-    DskDesktopNotificationService(QDBusConnection bus, TimerSource &timers);
+    explicit DskDesktopNotificationService(QDBusConnection bus = QDBusConnection::sessionBus(),
+                                           DskNoticeClicks::Handler onClick = {});
+    DskDesktopNotificationService(QDBusConnection bus, TimerSource &timers, DskNoticeClicks::Handler onClick = {});
     ~DskDesktopNotificationService() override;
 
     QCoro::Task<void> show(DskNotice notice) override;
+
+    // The notices whose click is awaited; none without a click handler.
+    DskNoticeClicks *clicks() const;
 
 private:
     struct State;

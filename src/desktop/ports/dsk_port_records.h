@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <QtGlobal>
 
 namespace orvane {
@@ -38,6 +39,9 @@ struct DskNotice
     QString title;
     QString body;
     DskNoticeLevel level = DskNoticeLevel::normal;
+    // What a click on the notice hands back to the program (a friend notice's kind and
+    // account); empty: the notice opens nothing.
+    QVariantMap tap;
 
     bool operator==(const DskNotice &) const = default;
 };

@@ -55,7 +55,7 @@ DskPorts createDskLivePorts(const DskLivePortDeps &deps)
                    std::make_shared<DskShortcutMemory>(),
                    std::make_shared<DskPluginDropService>(),
                    std::make_shared<DskPluginTrayService>(std::move(trayHooks)),
-                   std::make_shared<DskDesktopNotificationService>(),
+                   std::make_shared<DskDesktopNotificationService>(QDBusConnection::sessionBus(), deps.noticeClicked),
                    std::make_shared<DskDesktopFilePicker>(),
                    dskProcessInstance(),
                    nullptr};

@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,6 +46,9 @@ struct DskLivePortDeps
     SecureStorage *storage = nullptr;
     // Opens and closes the child chat windows; without it the window port opens none.
     std::shared_ptr<DskChildWindows> children;
+    // Gets what a clicked notice carries (a friend notice's kind and account); without it a
+    // notice offers no click.
+    std::function<void(const QVariantMap &tap)> noticeClicked;
 };
 
 // The main window held in a slot that is filled once the window is made.

@@ -109,7 +109,9 @@ TEST_F(FriendRequestsTest, TheBannerNamesOneNewRequestThenCountsTheNextOnes)
     EXPECT_EQ(live.pendingIds(), (QList<qint64>{2, 1}));
     EXPECT_EQ(live.unreadCount(), 2);
     EXPECT_EQ(notices.size(), 2) << "each poll that found a request told once in the background";
-    EXPECT_EQ(notices.last(), (DskNotice{QStringLiteral("新的朋友"), QStringLiteral("2 条新的好友申请")}));
+    // A click on it opens the requests.
+    EXPECT_EQ(notices.last(), (DskNotice{QStringLiteral("新的朋友"), QStringLiteral("2 条新的好友申请"),
+                                         DskNoticeLevel::normal, {{QStringLiteral("kind"), QStringLiteral("request")}}}));
 }
 
 TEST_F(FriendRequestsTest, OpeningFromTheBannerClearsItAndTheIdsStayReadAfterARestart)
@@ -238,8 +240,15 @@ TEST_F(FriendRequestsTest, APushedAcceptanceInTheBackgroundTellsOnce)
     bus.add(rejected);
     ASSERT_TRUE(spinUntil([&] { return notices.size() == 2; }));
     spinUntil([] { return false; }, std::chrono::milliseconds(30));
-    EXPECT_EQ(notices, (QList<DskNotice>{{QStringLiteral("对方同意"), QStringLiteral("韩梅梅 已同意你的好友申请")},
-                                         {QStringLiteral("好友申请"), QStringLiteral("韩梅梅 拒绝了你的好友申请")}}));
+    // A click on either opens what it is about: the person who accepted, the requests.
+    EXPECT_EQ(notices, (QList<DskNotice>{{QStringLiteral("对方同意"), QStringLiteral("韩梅梅 已同意你的好友申请"),
+                                          DskNoticeLevel::normal,
+                                          {{QStringLiteral("kind"), QStringLiteral("accepted")},
+                                           {QStringLiteral("accid"), QStringLiteral("u4")}}},
+                                         {QStringLiteral("好友申请"), QStringLiteral("韩梅梅 拒绝了你的好友申请"),
+                                          DskNoticeLevel::normal,
+                                          {{QStringLiteral("kind"), QStringLiteral("rejected")},
+                                           {QStringLiteral("accid"), QStringLiteral("u9")}}}}));
     EXPECT_EQ(server.count(kPendingRoute), 0);
 
     foreground = true;

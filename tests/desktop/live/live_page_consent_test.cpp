@@ -42,7 +42,9 @@ TEST_F(LivePageConsentTest, AnAcceptanceFoundAwayIsOneDesktopNotice)
     trackAcceptedAway(QStringLiteral("ov5"));
     ASSERT_EQ(notices.size(), 1);
     EXPECT_EQ(notices.first(), (DskNotice{QStringLiteral("对方同意"), QStringLiteral("小五 已同意你的好友申请"),
-                                          DskNoticeLevel::normal}));
+                                          DskNoticeLevel::normal,
+                                          {{QStringLiteral("kind"), QStringLiteral("accepted")},
+                                           {QStringLiteral("accid"), QStringLiteral("ov5")}}}));
 
     // The push of the same acceptance, with the window away, tells nothing more.
     front = false;
