@@ -1,0 +1,123 @@
+#include "chat/screens/chat_page.h"
+#include "chat/screens/chat_page_state.h"
+#include "desktop/live/dsk_live_home_page.h"
+#include "desktop/live/dsk_peer_key.h"
+#include "desktop/shell/dsk_framed_page.h"
+#include "desktop/shell/dsk_shell_view.h"
+#include "friends/friend_profile_state.h"
+#include "live_page_fixture.h"
+#include "people/friend_profile_page.h"
+#include "shot.h"
+#include "shot_font.h"
+#include "ui/nav/page_stack.h"
+
+#include <QLabel>
+#include <QTest>
+
+namespace orvane::test {
+namespace {
+
+// The signed-in page of ov1 on a window's page stack, over one conversation with ov2; ov9 is a
+// friend without a conversation yet.
+class LiveProfileTest : public LivePageFixture
+{
+protected:
+    LiveProfileTest()
+    {
+        server.on(QStringLiteral("GET /api/v1/conversations"),
+                  FakeReply::ok(R"({"items":[{"id":7,"conv_type":"p2p","peer":{"accid":"ov2","nickname":"小二"},)"
+                                R"("last":{"body":"在吗","at":"2026-03-07T12:00:00Z"}}]})"));
+        server.on(QStringLiteral("GET /api/v1/friends"),
+                  FakeReply::ok(R"({"items":[{"accid":"ov2","nickname":"小二"},{"accid":"ov9","nickname":"九号"}],)"
+                                R"("has_more":false})"));
+        server.on(QStringLiteral("GET /api/v1/conversations/7/messages"), FakeReply::ok(R"({"items":[],"has_more":false})"));
+        server.on(QStringLiteral("GET /api/v1/users/ov9/card"),
+                  FakeReply::ok(R"({"accid":"ov9","nickname":"九号","email":"nine@example.com","friend":true})"));
+        server.on(QStringLiteral("GET /api/v1/friends/ov9/tags"), FakeReply::ok("[]"));
+        server.on(QStringLiteral("POST /api/v1/conversations"),
+                  FakeReply::ok(R"({"id":12,"conv_type":"p2p","peer":{"accid":"ov9","nickname":"九号"}})"));
+    }
+
+    ~LiveProfileTest() override
+    {
+        server.answerHeld(FakeReply::json(503, "{}"));
+        delete window;
+        for (int turn = 0; turn < 8; ++turn) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    // The page from the program's factory as the root of the window's page stack.
+    DskLiveHomePage &showOnStack()
+    {
+        window = new QWidget;
+        window->resize(1024, 680);
+        stack = new PageStack(window);
+        stack->resize(window->size());
+        DskLiveHomePage &shown = makePage(window->size());
+        live = page.release();
+        stack->setRoot(live, {QStringLiteral("home")});
+        window->show();
+        EXPECT_TRUE(spinUntil([&shown] { return !shown.home().rows().isEmpty(); }));
+        return shown;
+    }
+
+    FriendProfilePage *profile() const
+    {
+        if (!stack->top())
+            return nullptr;
+        auto *host = dynamic_cast<DskFramedPageHost *>(stack->top()->page());
+        return host ? dynamic_cast<FriendProfilePage *>(host->page()) : nullptr;
+    }
+
+    static void pump()
+    {
+        for (int turn = 0; turn < 8; ++turn) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    QWidget *window = nullptr;
+    PageStack *stack = nullptr;
+    DskLiveHomePage *live = nullptr;
+};
+
+TEST_F(LiveProfileTest, AContactCardInTheChatOpensItsPreviewWhoseMessageEntryOpensThePane)
+{
+    DskLiveHomePage &home = showOnStack();
+    runTask(home.home().open(QStringLiteral("p:ov2")));
+    QPointer<ChatPage> chat = home.chat().page();
+    ASSERT_TRUE(chat);
+
+    ChatCard card;
+    card.type = QStringLiteral("contact");
+    card.accid = QStringLiteral("ov9");
+    card.name = QStringLiteral("九号");
+    chat->state().openCard(card);
+    ASSERT_TRUE(spinUntil([this] { return profile() && profile()->state().loaded(); }));
+    pump();
+    FriendProfilePage *preview = profile();
+    EXPECT_EQ(preview->findChild<QLabel *>(QStringLiteral("friendProfile-title"))->text().toStdString(), "名片预览");
+    EXPECT_FALSE(preview->findChild<QWidget *>(QStringLiteral("friendProfile-block-relation"))->isVisible())
+        << "a friend's card preview shows only who it is and the message entry";
+    QWidget *send = preview->findChild<QWidget *>(QStringLiteral("friendProfile-send"));
+    ASSERT_TRUE(send && send->isVisible());
+    {
+        ShotFont font;
+        EXPECT_TRUE(shotShowsContent(*window, QStringLiteral("dsk_profile_card_preview.png")));
+    }
+
+    QTest::mouseClick(send, Qt::LeftButton, {}, send->rect().center());
+    // The page goes and the new conversation shows in the messages pane, not in a second chat page.
+    ASSERT_TRUE(spinUntil([this, &home] {
+        return stack->depth() == 1 && home.home().selectedKey() == QStringLiteral("p:ov9");
+    })) << home.home().selectedKey().value_or(QStringLiteral("<none>")).toStdString();
+    EXPECT_EQ(home.shell().state().list().pane(), DskPane::messages);
+    ASSERT_TRUE(spinUntil([&home] { return home.home().openedRow().has_value(); }));
+    EXPECT_EQ(home.home().openedRow()->peer.accid.toStdString(), "ov9");
+}
+
+} // namespace
+} // namespace orvane::test
