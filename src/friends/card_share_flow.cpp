@@ -23,35 +23,6 @@ QCoro::Task<QString> sendCardInto(std::shared_ptr<CoreClient> client, QString to
     co_return kCardShareSent;
 }
 
-TwinShowerSpec cardShareReceiverSpec(const OvixTheme &theme, TwinShowerRoute &route)
-{
-    TwinShowerSpec spec;
-    spec.title = QStringLiteral("发送到");
-    spec.showClose = true;
-    spec.contentPadding = QMargins(0, 0, 0, 8);
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    QPointer<TwinShowerRoute> sheet(&route);
-    const std::pair<QString, QString> rows[] = {{QStringLiteral("好友"), kCardShareToContact},
-                                                {QStringLiteral("群"), kCardShareToTeam}};
-    for (const auto &[label, choice] : rows) {
-        auto *row = new FriendTapRow(theme, QStringLiteral("cardShare-") + choice, 52);
-        row->setAccessibleName(label);
-        // In line with the sheet's title.
-        row->line()->setContentsMargins(24, 0, 24, 0);
-        row->line()->addWidget(friendLabel(theme, label, 15, theme.colours().textPrimary), 1);
-        row->setAction([sheet, choice = choice] {
-            if (sheet)
-                sheet->pop(QVariant(choice));
-        });
-        column->addWidget(row);
-    }
-    spec.content = body;
-    return spec;
-}
-
 QCoro::Task<std::optional<FriendInfo>> pickCardShareFriend(QWidget *context, const FriendScreens &screens)
 {
     FriendPickerArgs args;
@@ -101,11 +72,9 @@ QCoro::Task<QString> shareCardToTeam(std::shared_ptr<CoreClient> client, QString
 
 QCoro::Task<std::optional<QString>> chooseCardShareReceiver(QWidget *context, OvixTheme theme)
 {
-    const QVariant chosen = co_await TwinShower::show(
-        context, theme, [theme](TwinShowerRoute &route) { return cardShareReceiverSpec(theme, route); });
-    if (!chosen.isValid())
-        co_return std::nullopt;
-    co_return chosen.toString();
+    return friendChoose(context, std::move(theme), QStringLiteral("发送到"),
+                        {{QStringLiteral("好友"), kCardShareToContact, QStringLiteral("cardShare-") + kCardShareToContact},
+                         {QStringLiteral("群"), kCardShareToTeam, QStringLiteral("cardShare-") + kCardShareToTeam}});
 }
 
 QCoro::Task<void> recommendShareCard(ChatCard card, QPointer<QWidget> context, FriendScreens screens,

@@ -498,6 +498,53 @@ QWidget *friendChevron(const QColor &colour)
     return new FriendChevron(colour);
 }
 
+namespace {
+
+TwinShowerSpec friendChoiceSpec(const OvixTheme &theme, TwinShowerRoute &route, const QString &title,
+                                const QList<FriendChoice> &rows)
+{
+    TwinShowerSpec spec;
+    spec.title = title;
+    spec.showClose = true;
+    spec.contentPadding = QMargins(0, 0, 0, 8);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QPointer<TwinShowerRoute> sheet(&route);
+    for (const FriendChoice &choice : rows) {
+        auto *row = new FriendTapRow(theme, choice.key, 52);
+        row->setAccessibleName(choice.label);
+        // In line with the sheet's title.
+        row->line()->setContentsMargins(24, 0, 24, 0);
+        row->line()->setSpacing(12);
+        const QColor colour = choice.colour.value_or(theme.colours().textPrimary);
+        if (!choice.mark.isEmpty())
+            row->line()->addWidget(friendLabel(theme, choice.mark, 16, colour));
+        row->line()->addWidget(friendLabel(theme, choice.label, 15, colour), 1);
+        row->setAction([sheet, value = choice.value] {
+            if (sheet)
+                sheet->pop(QVariant(value));
+        });
+        column->addWidget(row);
+    }
+    spec.content = body;
+    return spec;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> friendChoose(QWidget *anchor, OvixTheme theme, QString title,
+                                                 QList<FriendChoice> rows)
+{
+    const QVariant chosen = co_await TwinShower::show(anchor, theme, [theme, title, rows](TwinShowerRoute &route) {
+        return friendChoiceSpec(theme, route, title, rows);
+    });
+    if (!chosen.isValid())
+        co_return std::nullopt;
+    co_return chosen.toString();
+}
+
 QCoro::Task<bool> friendConfirm(QWidget *anchor, OvixTheme theme, FriendConfirm ask)
 {
     TwinShower::Builder builder = [theme, ask](TwinShowerRoute &route) {

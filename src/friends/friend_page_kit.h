@@ -220,6 +220,22 @@ struct FriendConfirm
 // Asks over the window of `anchor`: true only when the confirming button answered.
 QCoro::Task<bool> friendConfirm(QWidget *anchor, OvixTheme theme, FriendConfirm ask);
 
+// One row of a choice sheet: its text, the value it answers with, its key, the colour of its
+// text (the primary text's when none) and an optional mark before it.
+struct FriendChoice
+{
+    QString label;
+    QString value;
+    QString key;
+    std::optional<QColor> colour;
+    QString mark;
+};
+
+// A sheet titled `title` over the window of `anchor` offering the rows: the chosen row's
+// value, none when it is dismissed.
+QCoro::Task<std::optional<QString>> friendChoose(QWidget *anchor, OvixTheme theme, QString title,
+                                                 QList<FriendChoice> rows);
+
 // The colour of error texts on these pages.
 inline constexpr QRgb kFriendErrorColour = 0xFFFA5151;
 

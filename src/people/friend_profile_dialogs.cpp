@@ -121,47 +121,16 @@ QCoro::Task<std::optional<QString>> profilePrompt(QWidget *anchor, OvixTheme the
     co_return closed.toString();
 }
 
-TwinShowerSpec profileMoreSpec(const OvixTheme &theme, TwinShowerRoute &route)
-{
-    TwinShowerSpec spec;
-    spec.title = QStringLiteral("更多");
-    spec.showClose = true;
-    spec.contentPadding = QMargins(0, 0, 0, 8);
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    QPointer<TwinShowerRoute> sheet(&route);
-    const QColor danger = QColor::fromRgba(kFriendErrorColour);
-    const std::pair<QString, QString> rows[] = {{QStringLiteral("列入黑名单"), kProfileActionBlock},
-                                                {QStringLiteral("删除好友"), kProfileActionDelete}};
-    for (const auto &[label, action] : rows) {
-        auto *row = new FriendTapRow(theme, QStringLiteral("friendProfile-") + action, 52);
-        row->setAccessibleName(label);
-        row->line()->setContentsMargins(24, 0, 24, 0);
-        row->line()->setSpacing(12);
-        row->line()->addWidget(friendLabel(theme, action == kProfileActionBlock ? QStringLiteral("⊘") : QStringLiteral("✕"),
-                                           16, danger));
-        row->line()->addWidget(friendLabel(theme, label, 15, danger), 1);
-        row->setAction([sheet, action = action] {
-            if (sheet)
-                sheet->pop(QVariant(action));
-        });
-        column->addWidget(row);
-    }
-    spec.content = body;
-    return spec;
-}
-
 } // namespace
 
 QCoro::Task<std::optional<QString>> chooseProfileMoreAction(QWidget *anchor, OvixTheme theme)
 {
-    const QVariant chosen =
-        co_await TwinShower::show(anchor, theme, [theme](TwinShowerRoute &route) { return profileMoreSpec(theme, route); });
-    if (!chosen.isValid())
-        co_return std::nullopt;
-    co_return chosen.toString();
+    const QColor danger = QColor::fromRgba(kFriendErrorColour);
+    return friendChoose(anchor, std::move(theme), QStringLiteral("更多"),
+                        {{QStringLiteral("列入黑名单"), kProfileActionBlock, QStringLiteral("friendProfile-block"), danger,
+                          QStringLiteral("⊘")},
+                         {QStringLiteral("删除好友"), kProfileActionDelete, QStringLiteral("friendProfile-delete"), danger,
+                          QStringLiteral("✕")}});
 }
 
 QCoro::Task<std::optional<QString>> askProfileRemark(QWidget *anchor, OvixTheme theme, QString current)

@@ -1,63 +1,33 @@
-#include "friends_fixture.h"
+#include "friends_dev_fixture.h"
 
 #include "contacts/friends_badge.h"
-#include "core/api/auth_api.h"
-#include "devserver/server/dev_accounts.h"
-#include "devserver/server/dev_server.h"
 #include "friends/friends_page.h"
-#include "manual_time.h"
 #include "shot.h"
 #include "ui/kit/ovix_button.h"
 
-#include <QRegularExpression>
 
 namespace orvane::test {
 namespace {
 
 // Two people on the development server: 鲍勃 asks 艾丽丝 to be friends, and 艾丽丝 answers on
 // her requests page.
-class FriendsPageDevServerTest : public FriendsFixture
+class FriendsPageDevServerTest : public FriendsDevFixture
 {
 protected:
     FriendsPageDevServerTest()
     {
-        QObject::connect(&dev, &DevServer::logged, &dev, [this](const QString &line) { log.append(line); });
-        EXPECT_TRUE(dev.start());
-        client = std::make_shared<IoCoreClient>(dev.apiBase(), time);
         badgeDeps.timers = &time;
         badge = std::make_unique<FriendsBadge>(badgeDeps);
-        alice = signUp(QStringLiteral("alice@example.test"), QStringLiteral("艾丽丝"));
-        bob = signUp(QStringLiteral("bob@example.test"), QStringLiteral("鲍勃"));
     }
 
     ~FriendsPageDevServerTest() override
     {
+        // The pages go before the badge their links reach.
         friendsPump();
         delete stack;
         stack = nullptr;
         friendsPump();
-        // Nothing of the client outlives the server and the clock it was made with.
         badge.reset();
-        client.reset();
-    }
-
-    SessionInfo signUp(const QString &email, const QString &nickname)
-    {
-        dev.accounts().create(email, nickname, QStringLiteral("Passw0rd!"));
-        return runTask(client->login(kDesktopDeviceName, email, QStringLiteral("Passw0rd!"), QStringLiteral("windows"),
-                                     QString(), QStringLiteral("device-1")));
-    }
-
-    // The server's log lines of this request.
-    int served(const QString &methodAndPath) const
-    {
-        const QRegularExpression line(QStringLiteral("^") + QRegularExpression::escape(methodAndPath) +
-                                      QStringLiteral(" -> "));
-        int count = 0;
-        for (const QString &entry : log)
-            if (line.match(entry).hasMatch())
-                ++count;
-        return count;
     }
 
     QString labelText(const QString &key) const
@@ -66,13 +36,8 @@ protected:
         return label ? label->text() : QStringLiteral("<none>");
     }
 
-    ManualTime time;
-    DevServer dev{DevServer::Options{}, time, time};
-    QStringList log;
     FriendsBadgeDeps badgeDeps;
     std::unique_ptr<FriendsBadge> badge;
-    SessionInfo alice;
-    SessionInfo bob;
 };
 
 TEST_F(FriendsPageDevServerTest, BobAsksAliceAcceptsWithADoubleClickAndBobIsHerFriend)

@@ -1,12 +1,8 @@
-#include "../friends/friends_fixture.h"
+#include "../friends/friends_dev_fixture.h"
 
 #include "contacts/friend_consent_watch.h"
-#include "core/api/auth_api.h"
-#include "devserver/server/dev_accounts.h"
-#include "devserver/server/dev_server.h"
 #include "friends/add_friend_page.h"
 #include "friends/friend_profile_state.h"
-#include "manual_time.h"
 #include "people/friend_profile_page.h"
 #include "shot.h"
 
@@ -15,33 +11,9 @@ namespace {
 
 // 艾丽丝 finds 鲍勃 by his e-mail on the development server and asks him to be friends from
 // his profile; he accepts, and her open profile of him turns into a friend's.
-class FriendProfileRoadTest : public FriendsFixture
+class FriendProfileRoadTest : public FriendsDevFixture
 {
 protected:
-    FriendProfileRoadTest()
-    {
-        EXPECT_TRUE(dev.start());
-        client = std::make_shared<IoCoreClient>(dev.apiBase(), time);
-        alice = signUp(QStringLiteral("alice@example.test"), QStringLiteral("艾丽丝"));
-        bob = signUp(QStringLiteral("bob@example.test"), QStringLiteral("鲍勃"));
-    }
-
-    ~FriendProfileRoadTest() override
-    {
-        friendsPump();
-        delete stack;
-        stack = nullptr;
-        friendsPump();
-        client.reset();
-    }
-
-    SessionInfo signUp(const QString &email, const QString &nickname)
-    {
-        dev.accounts().create(email, nickname, QStringLiteral("Passw0rd!"));
-        return runTask(client->login(kDesktopDeviceName, email, QStringLiteral("Passw0rd!"), QStringLiteral("windows"),
-                                     QString(), QStringLiteral("device-1")));
-    }
-
     FriendScreens aliceScreens()
     {
         FriendScreens screens;
@@ -70,10 +42,6 @@ protected:
         return widget && widget->isVisible();
     }
 
-    ManualTime time;
-    DevServer dev{DevServer::Options{}, time, time};
-    SessionInfo alice;
-    SessionInfo bob;
     QPointer<FriendProfilePage> profile;
 };
 
