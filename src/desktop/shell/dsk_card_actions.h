@@ -51,6 +51,8 @@ struct DskTeamCardActions
     std::function<QCoro::Task<void>()> manage;
     std::function<QCoro::Task<DskTeamSnapshot>(QString name, QString announcement)> saveProfile;
     std::function<void()> message;
+    // Pushes the team's full profile over the window of the widget given.
+    std::function<void(QWidget *from)> openProfile;
 };
 
 // The card dialogs; each completes when its dialog closes.

@@ -153,6 +153,11 @@ DskTeamCardActions DskShellCards::teamCardActions(const DskListEntry &row, const
         if (list)
             list->openThread(key);
     };
+    if (auto openProfile = inputs().openTeamProfile; openProfile && !row.peerId.trimmed().isEmpty()) {
+        actions.openProfile = [openProfile, teamId = row.peerId.trimmed(), title = row.title](QWidget *from) {
+            openProfile(from, teamId, title);
+        };
+    }
     const bool open = inputs().threads && inputs().threads->selectedKey == row.key;
     if (!open || !inputs().teams)
         return actions;

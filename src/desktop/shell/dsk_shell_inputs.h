@@ -29,6 +29,9 @@ struct DskDesktopShell
     DskPageBuilder newFriendsBuilder;
     // Raised by the live home each time the user asks to see the friend requests.
     int friendRequestOpens = 0;
+    // Pushes a team's full profile (team id, shown name) over the window of `from`; none: the
+    // team cards offer no "群资料".
+    std::function<void(QWidget *from, const QString &teamId, const QString &title)> openTeamProfile;
 };
 
 } // namespace orvane

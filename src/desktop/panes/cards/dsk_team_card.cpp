@@ -162,9 +162,17 @@ void DskTeamCardView::render()
                                  13, kDskCardGrey));
         centred(dskCardLabel(QString::number(card.count()) + QStringLiteral(" 人"),
                              QStringLiteral("dsk-team-card-count"), 13, kDskCardGrey));
-        if (card.canManage() || card.canEdit()) {
+        const bool profile = bool(card.actions().openProfile);
+        if (card.canManage() || card.canEdit() || profile) {
             auto *buttons = new QHBoxLayout;
             buttons->addStretch(1);
+            if (profile) {
+                auto *profileButton = new OvixButton(dskCardTheme(), QStringLiteral("群资料"),
+                                                     OvixButtonLook{OvixButtonVariant::text, OvixButtonSize::small});
+                profileButton->setKey(QStringLiteral("dsk-team-card-profile"));
+                profileButton->setAction([this] { openProfile(); });
+                buttons->addWidget(profileButton);
+            }
             if (card.canManage()) {
                 auto *manageButton = new OvixButton(dskCardTheme(), QStringLiteral("群管理"),
                                                     OvixButtonLook{OvixButtonVariant::text, OvixButtonSize::small});
@@ -249,6 +257,18 @@ void DskTeamCardView::clear()
     }
     showDskCardNotice(this, QStringLiteral("清空聊天记录"), QStringLiteral("清空后，聊天记录将无法找回。"),
                       QStringLiteral("dsk-card-clear-ask"), QStringLiteral("清空聊天记录"));
+}
+
+void DskTeamCardView::openProfile()
+{
+    if (!state_ || !state_->actions().openProfile)
+        return;
+    auto open = state_->actions().openProfile;
+    // The card goes first: the page opens over the window, not under a card dialog.
+    const QPointer<QWidget> window(this->window());
+    dskDismissCard(this, onClose_);
+    if (window)
+        open(window);
 }
 
 void DskTeamCardView::message()

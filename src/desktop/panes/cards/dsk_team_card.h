@@ -54,6 +54,7 @@ private:
     void manage();
     void clear();
     void message();
+    void openProfile();
 
     QPointer<DskTeamCardState> state_;
     std::function<void()> onClose_;
