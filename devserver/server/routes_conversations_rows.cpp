@@ -74,7 +74,8 @@ Json convRowJson(DevContext &context, const QString &owner, const ConvRow &row, 
     if (const StoredMessage *last = context.im->messages().lastFor(owner, key)) {
         const Json message = devMessageJson(context, context.im->messages().viewFor(*last, owner));
         Json lastJson = Json::object();
-        lastJson["body"] = message["body"];
+        // A recalled message's text is gone for everyone: the row says only that it was recalled.
+        lastJson["body"] = last->revoked ? Json("已撤回") : message["body"];
         lastJson["at"] = message["sent_at"];
         lastJson["sender_accid"] = message["sender_accid"];
         if (message.contains("sender_nickname"))

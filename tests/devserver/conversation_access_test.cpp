@@ -135,5 +135,21 @@ TEST_F(ConversationAccessTest, ABlockedSendersImMessageIsRefused)
               200);
 }
 
+// The server's list tells a recalled last message as recalled: its text is gone for both.
+TEST_F(ConversationAccessTest, ARecalledLastMessageNoLongerShowsItsTextInTheList)
+{
+    DevImPeer fromAlice(*server, runTask(client->fetchNimToken(alice.token, false)));
+    ASSERT_TRUE(fromAlice.loggedIn);
+    const Json sent = imSend(fromAlice, joinNimConversationId(alice.accid, NimConversationType::P2p, bob.accid),
+                             QStringLiteral("明天不去了"));
+    ASSERT_EQ(sent.value("code", 0), 200) << sent.dump();
+    const Json recalled = fromAlice.call("messages.revoke", Json{{"message", sent["data"]}});
+    ASSERT_EQ(recalled.value("code", 0), 200) << recalled.dump() << sent.dump();
+    for (const SessionInfo &who : {alice, bob}) {
+        const ConversationSummary row = onlyRow(who);
+        EXPECT_EQ(row.lastBody.value_or(QString()).toStdString(), "已撤回");
+    }
+}
+
 } // namespace
 } // namespace orvane::test
