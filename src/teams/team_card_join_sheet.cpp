@@ -23,7 +23,7 @@ TeamCardJoinSheet::TeamCardJoinSheet(const FriendScreens &screens, TeamLookup lo
     const TeamLookup &team = state_->lookup();
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(12);
     auto *head = new QHBoxLayout;
     head->setSpacing(12);
@@ -61,6 +61,8 @@ TeamCardJoinSheet::TeamCardJoinSheet(const FriendScreens &screens, TeamLookup lo
     join_ = new OvixButton(theme_, QStringLiteral("加入群聊"));
     join_->setKey(QStringLiteral("teamCardJoinConfirm"));
     column->addWidget(join_, 0, Qt::AlignLeft);
+    // Once the button goes, the sheet keeps its height: the room stays below the status.
+    column->addStretch(1);
 
     connect(state_, &TeamCardJoinState::changed, this, [this] { render(); });
     connect(state_, &TeamCardJoinState::snack, this,

@@ -145,8 +145,7 @@ QWidget *TeamQrPage::buildCard()
     name->setFont(font);
     name->setAlignment(Qt::AlignCenter);
     name->setWordWrap(true);
-    name->setMaximumWidth(kTeamQrSide);
-    column->addWidget(name, 0, Qt::AlignHCenter);
+    column->addWidget(name);
     column->addSpacing(12);
     QLabel *hint = friendLabel(theme, QStringLiteral("扫一扫上面的二维码，加入群聊"), 12, colours.textSecondary,
                                QStringLiteral("teamQrHint"));
