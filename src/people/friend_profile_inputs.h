@@ -51,7 +51,8 @@ struct FriendProfileInputs
     std::function<ChatClearServices()> clearServices;
     // Where "发送消息" leads once the conversation is open; none pushes a chat page over this one.
     FriendProfileOpenChat openChat;
-    // The team picker of the card recommendation's "群" choice; none ends that choice.
+    // The team picker of the card recommendation's "群" choice; none: the user's teams in the
+    // team picker page.
     CardSharePickTeam pickTeam;
 };
 

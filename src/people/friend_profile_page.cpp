@@ -24,6 +24,7 @@
 #include "imsdk/nim_user_service.h"
 #include "people/friend_profile_chat.h"
 #include "people/friend_profile_dialogs.h"
+#include "teams/team_picker_page.h"
 #include "ui/kit/avatar.h"
 #include "ui/kit/dsk_switch.h"
 #include "ui/kit/ovix_button.h"
@@ -726,8 +727,10 @@ QCoro::Task<void> FriendProfilePage::recommend()
         if (self)
             self->snack(text);
     };
+    // The "群" choice picks among the user's teams unless the host picks its own way.
+    CardSharePickTeam pickTeam = inputs_.pickTeam ? inputs_.pickTeam : pickTeamWith(inputs_.screens);
     co_await recommendShareCard(std::move(card), QPointer<QWidget>(this), inputs_.screens, std::move(report),
-                                inputs_.pickTeam);
+                                std::move(pickTeam));
 }
 
 QCoro::Task<void> FriendProfilePage::addFriend()

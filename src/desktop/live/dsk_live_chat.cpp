@@ -7,6 +7,9 @@
 #include "desktop/live/dsk_peer_key.h"
 #include "desktop/shell/dsk_framed_page.h"
 #include "desktop/shell/dsk_pictures.h"
+#include "im/session/nim_session.h"
+#include "teams/team_card_join.h"
+#include "teams/team_card_join_sheet.h"
 
 #include <QListView>
 #include <QWidget>
@@ -106,19 +109,25 @@ QWidget *DskLiveChat::pageFor(const std::optional<ConversationSummary> &opened, 
     page->setObjectName(QStringLiteral("dsk-chat-page"));
     page->setAvatarPictures([](const QString &url) { return DskPictures::instance().picture(url); });
     dskRepaintOnPictures(page->list()->viewport());
-    // A shared team card opens the shell's team card, for a member and a stranger alike: the
-    // card offers what fits the user's place in the team.
+    // A shared team card opens the shell's team card for a member.
     if (std::function<void(const QString &, const QString &)> openTeam = deps_.openTeam) {
         connect(&page->state(), &ChatPageState::openTeamCard, page,
                 [openTeam, mounted](const QString &teamId) {
                     if (!mounted || mounted())
                         openTeam(teamId, QString());
                 });
-        connect(&page->state(), &ChatPageState::joinTeamCard, page, [openTeam, mounted](const TeamLookup &lookup) {
-            if (!mounted || mounted())
-                openTeam(lookup.teamId, lookup.name);
-        });
     }
+    // A stranger to the team gets the join sheet over the window.
+    TeamApplyOnCloud applyOnCloud;
+    if (args.nim)
+        applyOnCloud = teamApplyOnCloudWith(args.nim->sdk());
+    connect(&page->state(), &ChatPageState::joinTeamCard, page,
+            [page, mounted, core = args.core, session = args.session, applyOnCloud](const TeamLookup &lookup) {
+                if (mounted && !mounted())
+                    return;
+                FriendScreens screens = dskFriendScreens(core, session);
+                showTeamCardJoin(page, std::move(screens), lookup, applyOnCloud);
+            });
     page_ = page;
     key_ = key;
     std::weak_ptr<DskIncomingHub> hub = hub_;

@@ -119,5 +119,27 @@ TEST_F(LiveProfileTest, AContactCardInTheChatOpensItsPreviewWhoseMessageEntryOpe
     EXPECT_EQ(home.home().openedRow()->peer.accid.toStdString(), "ov9");
 }
 
+// A shared card of a team the user is not in shows the join sheet over the window.
+TEST_F(LiveProfileTest, ATeamCardOfAStrangersTeamShowsTheJoinSheet)
+{
+    server.on(QStringLiteral("GET /api/v1/teams/t77/lookup"),
+              FakeReply::ok(R"({"team_id":"t77","name":"周末羽毛球","member_count":12,"already_member":false,)"
+                            R"("join_mode":0})"));
+    DskLiveHomePage &home = showOnStack();
+    runTask(home.home().open(QStringLiteral("p:ov2")));
+    QPointer<ChatPage> chat = home.chat().page();
+    ASSERT_TRUE(chat);
+    ChatCard card;
+    card.type = QStringLiteral("team");
+    card.teamId = QStringLiteral("t77");
+    card.name = QStringLiteral("周末羽毛球");
+    chat->state().openCard(card);
+    ASSERT_TRUE(spinUntil([this] {
+        QWidget *sheet = window->findChild<QWidget *>(QStringLiteral("teamCardJoin"));
+        return sheet && sheet->isVisible();
+    }));
+    EXPECT_EQ(stack->top()->name().toStdString(), "sheet") << "a sheet over the chat, not a page";
+}
+
 } // namespace
 } // namespace orvane::test
