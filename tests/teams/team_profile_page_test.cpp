@@ -47,8 +47,9 @@ TEST_F(TeamProfilePageTest, TheMemberStripShowsWhatFitsAndTheInviteTileWhenInvit
         EXPECT_EQ(grid->keys().value(0), QStringLiteral("teamMember-ov100"));
         if (c.more) {
             ShotFont font;
-            EXPECT_TRUE(shotShowsContent(window, QStringLiteral("team_profile_member.png")));
+            EXPECT_TRUE(shotShowsContent(window, QStringLiteral("team_profile_strip.png")));
             friendsClick(find(QStringLiteral("teamMoreMembers")));
+            EXPECT_TRUE(shotShowsContent(window, QStringLiteral("team_profile_expanded.png")));
             EXPECT_EQ(grid->tileCount(), c.members);
             EXPECT_EQ(grid->hasInvite(), c.invite);
             EXPECT_FALSE(shows(QStringLiteral("teamMoreMembers")));

@@ -463,6 +463,8 @@ void TeamProfilePage::renderActions()
     const auto button = [&](const QString &key, const QString &label, QRgb colour, std::function<void()> tap) {
         auto *made = new OvixButton(theme, label,
                                     OvixButtonLook{.variant = OvixButtonVariant::filled,
+                                                   // 40 high with the narrower padding: "退出群聊" fits 30 %.
+                                                   .size = OvixButtonSize::small,
                                                    .foreground = QColor(Qt::white),
                                                    .background = QColor::fromRgba(colour),
                                                    .expand = true});
