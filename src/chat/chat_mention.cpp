@@ -1,5 +1,6 @@
 #include "chat/chat_mention.h"
 
+#include "contacts/person_chain.h"
 #include "contacts/person_name_book.h"
 #include "core/records/person_names.h"
 
@@ -50,10 +51,7 @@ std::optional<QString> encodeChatExtension(const QList<ChatMention> &mentions, c
 std::optional<QString> chatPersonChainLabel(const QString &accid, const std::optional<QString> &nickname,
                                             const std::optional<QString> &teamNick, const PersonNameBook &book)
 {
-    for (const std::optional<QString> &candidate : {book.remarkOf(accid), teamNick, nickname, book.nicknameOf(accid)})
-        if (auto usable = usablePersonLabel(candidate, accid))
-            return usable;
-    return std::nullopt;
+    return personChainLabel(accid, nickname, std::nullopt, teamNick, book);
 }
 
 QString mentionLabel(const TeamMemberInfo &member, const PersonNameBook &book)

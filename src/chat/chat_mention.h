@@ -28,8 +28,8 @@ Json chatMentionToJson(const ChatMention &mention);
 // each key only when present; none when there is neither a quote nor a mention.
 std::optional<QString> encodeChatExtension(const QList<ChatMention> &mentions, const std::optional<ChatQuote> &quote);
 
-// The best label of a person, or none: the stored remark, then the team nickname, the
-// nickname, the stored nickname; blanks, "用户" and the account id itself do not count.
+// The best label of a person, or none: the name chain of the contacts (personChainLabel)
+// without a given remark.
 std::optional<QString> chatPersonChainLabel(const QString &accid, const std::optional<QString> &nickname,
                                             const std::optional<QString> &teamNick, const PersonNameBook &book);
 
