@@ -1,36 +1,15 @@
 #include "teams/team_qr_inputs.h"
 
+#include "teams/profile/team_profile_rules.h"
+
 #include "core/api/core_client.h"
-#include "core/base/json_in.h"
-#include "core/base/json_read.h"
 #include "media/avatar_tiers.h"
 
 namespace orvane {
 
-int teamShareModeOf(const TeamProfile &team)
-{
-    const QString extension = team.serverExtension.trimmed();
-    if (extension.isEmpty())
-        return 1;
-    const std::optional<Json> decoded = parseJsonIn(extension);
-    if (!decoded || !decoded->is_object())
-        return 1;
-    const Json *mode = jsonMember(*decoded, "share_mode");
-    if (mode && mode->is_number_integer() && mode->get<qint64>() == 0)
-        return 0;
-    return 1;
-}
-
 bool teamQrCanShareCard(const TeamProfile &team, const QString &accid)
 {
-    for (const TeamMemberInfo &member : team.members) {
-        if (member.accid == accid) {
-            if (member.role == QLatin1String("owner") || member.role == QLatin1String("manager"))
-                return true;
-            break;
-        }
-    }
-    return teamShareModeOf(team) == 1;
+    return teamCanShareCard(&team, accid);
 }
 
 TeamQrInputs teamQrInputsFor(const TeamProfile &team, FriendScreens screens)

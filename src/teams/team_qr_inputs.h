@@ -29,9 +29,6 @@ struct TeamQrInputs
     QrAlbumSave save;
 };
 
-// The team's share mode from its server extension: its "share_mode" when that is the integer 0
-// or 1; 1 for anything else (a blank or unreadable extension, another value).
-int teamShareModeOf(const TeamProfile &team);
 // Owners and managers always may share the team card; ordinary members while the share mode
 // is 1.
 bool teamQrCanShareCard(const TeamProfile &team, const QString &accid);
