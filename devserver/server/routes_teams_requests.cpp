@@ -190,6 +190,12 @@ DevReply teamsUpgrade(TeamDesk &desk, DevRequest &request)
     row.next();
     const Json out = teamsQuotaJson(row);
     write.commit();
+    // The administrator decides it by this number ("upgrade <number> approve|reject [note]").
+    desk.context.log(QStringLiteral("upgrade request %1: team %2 asks level %3 (from %4)")
+                         .arg(out["id"].get<qint64>())
+                         .arg(teamId)
+                         .arg(*levelId)
+                         .arg(request.account));
     return DevReply::ok(out);
 }
 

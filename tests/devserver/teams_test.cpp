@@ -284,6 +284,10 @@ TEST_F(TeamsTest, TheAdministratorDecidesUpgradeRequests)
     runTask(client->addTeamManager(owner.token, team.teamId, alice.accid));
     const TeamQuotaRequest first =
         runTask(client->submitTeamUpgradeRequest(alice.token, team.teamId, 2, QStringLiteral("人多")));
+    EXPECT_TRUE(log.contains(QStringLiteral("upgrade request %1: team %2 asks level 2 (from %3)")
+                                 .arg(first.id)
+                                 .arg(team.teamId, alice.accid)))
+        << "the administrator finds the number in the log";
     EXPECT_EQ(server->admin(QStringLiteral("upgrade %1 approve 已付款").arg(first.id)),
               QStringLiteral("upgrade request %1 approved: team %2 takes up to 500 members").arg(first.id).arg(team.teamId));
     const TeamProfile raised = runTask(client->getTeam(bob.token, team.teamId));
