@@ -48,6 +48,9 @@ QString DevAdmin::run(const DevAdminCommand &command)
     case DevAdminCommand::Kind::Feedback:
         answer = devSetFeedbackStatus(context_, command.feedbackId, command.status, command.note);
         break;
+    case DevAdminCommand::Kind::Upgrade:
+        answer = devDecideTeamUpgrade(context_, command.upgradeId, command.approve, command.note);
+        break;
     }
     context_.log(QStringLiteral("admin: ") + answer);
     return answer;

@@ -32,7 +32,8 @@ QString DevAdminParser::usage()
     return QStringLiteral("commands: release <action number> | ban <account> [reason] | unban <account> | "
                           "lock <account> <minutes> [reason] | unlock <account> | "
                           "notice {\"title\": …, \"summary\": …, \"body_text\": …, \"body_html\": …, \"images\": […]} | "
-                          "feedback <number> pending|accepted|fixed|rejected [note] | help");
+                          "feedback <number> pending|accepted|fixed|rejected [note] | "
+                          "upgrade <number> approve|reject [note] | help");
 }
 
 DevAdminParser::Result DevAdminParser::parse(const QString &line)
@@ -104,6 +105,19 @@ DevAdminParser::Result DevAdminParser::parse(const QString &line)
         command.kind = DevAdminCommand::Kind::Feedback;
         command.feedbackId = *id;
         command.status = words.at(2).toLower();
+        command.note = restAfter(3);
+        return {command, QString()};
+    }
+    if (verb == QLatin1String("upgrade")) {
+        const QString decision = words.size() >= 3 ? words.at(2).toLower() : QString();
+        if (decision != QLatin1String("approve") && decision != QLatin1String("reject"))
+            return adminFailure(QStringLiteral("usage: upgrade <number> approve|reject [note]"));
+        const auto id = adminNumber(words.at(1), std::numeric_limits<qint64>::max());
+        if (!id || *id <= 0)
+            return adminFailure(QStringLiteral("an upgrade request number is the id the request list shows"));
+        command.kind = DevAdminCommand::Kind::Upgrade;
+        command.upgradeId = *id;
+        command.approve = decision == QLatin1String("approve");
         command.note = restAfter(3);
         return {command, QString()};
     }

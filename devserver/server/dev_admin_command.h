@@ -14,10 +14,12 @@ namespace orvane {
 //   unlock <account>                 end an administrator's lock and the wrong-password lock
 //   notice <JSON object>             publish an operator notice to every user
 //   feedback <number> <status> [note] answer a feedback: pending, accepted, fixed or rejected
+//   upgrade <number> approve|reject [note]
+//                                    decide a team's paid upgrade request
 //   help
 struct DevAdminCommand
 {
-    enum class Kind { Help, Release, Ban, Unban, Lock, Unlock, Notice, Feedback };
+    enum class Kind { Help, Release, Ban, Unban, Lock, Unlock, Notice, Feedback, Upgrade };
     Kind kind = Kind::Help;
     qint64 actionId = 0;  // release
     QString account;      // ban, unban, lock, unlock: an e-mail address or an accid
@@ -26,7 +28,9 @@ struct DevAdminCommand
     QString notice;       // notice: the rest of the line, a JSON object
     qint64 feedbackId = 0; // feedback
     QString status;       // feedback: the word as typed, lower-case
-    QString note;         // feedback: the rest of the line, trimmed; may be empty
+    QString note;         // feedback, upgrade: the rest of the line, trimmed; may be empty
+    qint64 upgradeId = 0; // upgrade: the request's number
+    bool approve = false; // upgrade: approve, else reject
 
     bool operator==(const DevAdminCommand &) const = default;
 };

@@ -106,11 +106,15 @@ DevReply teamsUpdate(TeamDesk &desk, DevRequest &request)
     side.inviteMode = teamsSwitch(teamBodyInt(request, "invite_mode"), side.inviteMode);
     side.shareMode = teamsSwitch(teamBodyInt(request, "share_mode"), side.shareMode);
     side.cardDisabled = teamsSwitch(teamBodyInt(request, "card_disabled"), side.cardDisabled);
-    const bool anything = name || announcement || intro || icon || request.has("invite_mode")
-        || request.has("share_mode") || request.has("card_disabled");
-    if (!anything)
+    const bool switches = request.has("invite_mode") || request.has("share_mode") || request.has("card_disabled");
+    if (!name && !announcement && !intro && !icon && !switches)
         return DevReply::ok();
-    TeamDesk::requireStaff(me);
+    // What members may do (invite, share the card, open cards) is the owner's to decide; the
+    // team's public texts and icon are for all staff.
+    if (switches)
+        TeamDesk::requireOwner(me);
+    else
+        TeamDesk::requireStaff(me);
     if (name)
         info.name = teamsCheckedName(*name);
     if ((announcement && announcement->size() > kTeamTextLimit) || (intro && intro->size() > kTeamTextLimit))
@@ -193,11 +197,15 @@ DevReply teamsRemoveMember(TeamDesk &desk, DevRequest &request)
     return DevReply::ok();
 }
 
-DevReply teamsChatBanMembers(TeamDesk &desk, DevRequest &request, const QStringList &accids)
+// One member's mute is for staff above that member; a batch is the owner's alone.
+DevReply teamsChatBanMembers(TeamDesk &desk, DevRequest &request, const QStringList &accids, bool batch)
 {
     const QString teamId = request.args.value(0);
     const NimTeamMember me = desk.memberOf(teamId, request.account);
-    TeamDesk::requireStaff(me);
+    if (batch)
+        TeamDesk::requireOwner(me);
+    else
+        TeamDesk::requireStaff(me);
     const std::optional<bool> banned = teamBodyBool(request, "chat_banned");
     if (!banned)
         teamRefuse(400, QStringLiteral("缺少必要参数"));
@@ -247,10 +255,10 @@ void addTeamProfileRoutes(DevRouter &router, const TeamDeskPtr &desk)
     route("POST", "/api/v1/teams/{}/members", teamsInvite);
     route("DELETE", "/api/v1/teams/{}/members/{}", teamsRemoveMember);
     route("POST", "/api/v1/teams/{}/members/{}/chat-banned", [](TeamDesk &d, DevRequest &r) {
-        return teamsChatBanMembers(d, r, {r.args.value(1)});
+        return teamsChatBanMembers(d, r, {r.args.value(1)}, false);
     });
     route("POST", "/api/v1/teams/{}/members/batch-chat-banned", [](TeamDesk &d, DevRequest &r) {
-        return teamsChatBanMembers(d, r, teamBodyAccids(r, "accids"));
+        return teamsChatBanMembers(d, r, teamBodyAccids(r, "accids"), true);
     });
     route("PATCH", "/api/v1/teams/{}/members/{}/nick", teamsNick);
 }

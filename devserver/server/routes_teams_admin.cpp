@@ -33,7 +33,10 @@ DevReply teamsAddManager(TeamDesk &desk, DevRequest &request)
 DevReply teamsRemoveManager(TeamDesk &desk, DevRequest &request)
 {
     const QString teamId = request.args.value(0);
-    TeamDesk::requireOwner(desk.memberOf(teamId, request.account));
+    const NimTeamMember me = desk.memberOf(teamId, request.account);
+    // A manager may step down; only the owner removes another.
+    if (request.args.value(1) != request.account)
+        TeamDesk::requireOwner(me);
     const NimTeamMember target = teamsAdminMember(desk, teamId, request.args.value(1));
     if (target.memberRole != NimTeamMemberRole::Manager)
         teamRefuse(400, QStringLiteral("该成员不是管理员"));

@@ -1,6 +1,7 @@
 #include "devserver/server/auth_holds.h"
 #include "devserver/server/dev_accounts.h"
 #include "devserver/server/dev_context.h"
+#include "devserver/server/routes_operator.h"
 #include "devserver/server/routes_teams_common.h"
 #include "imsdk_service/im_service_side.h"
 #include "imsdk_service/service_notices.h"
@@ -157,7 +158,7 @@ const QString &teamsQuotaColumns()
 DevReply teamsUpgrade(TeamDesk &desk, DevRequest &request)
 {
     const QString teamId = request.args.value(0);
-    TeamDesk::requireOwner(desk.memberOf(teamId, request.account));
+    TeamDesk::requireStaff(desk.memberOf(teamId, request.account));
     const std::optional<qint64> levelId = teamBodyInt(request, "target_level_id");
     const QString reason = teamBodyText(request, "reason").value_or(QString()).trimmed();
     if (!levelId)
@@ -189,6 +190,12 @@ DevReply teamsUpgrade(TeamDesk &desk, DevRequest &request)
     row.next();
     const Json out = teamsQuotaJson(row);
     write.commit();
+    // The administrator decides it by this number ("upgrade <number> approve|reject [note]").
+    desk.context.log(QStringLiteral("upgrade request %1: team %2 asks level %3 (from %4)")
+                         .arg(out["id"].get<qint64>())
+                         .arg(teamId)
+                         .arg(*levelId)
+                         .arg(request.account));
     return DevReply::ok(out);
 }
 
@@ -205,7 +212,8 @@ DevReply teamsMyQuotaRequests(TeamDesk &desk, DevRequest &request)
 DevReply teamsMemoryWipe(TeamDesk &desk, DevRequest &request)
 {
     const QString teamId = request.args.value(0);
-    TeamDesk::requireOwner(desk.memberOf(teamId, request.account));
+    TeamDesk::requireStaff(desk.memberOf(teamId, request.account));
+    // Never logged, never stored: only compared.
     const QString password = teamRequiredText(request, "password");
     {
         // A password re-check is a guess like a sign-in: it counts toward the same lock.
@@ -224,7 +232,7 @@ DevReply teamsMemoryWipe(TeamDesk &desk, DevRequest &request)
     TeamWrite write(desk);
     const NimResult<int> sent = desk.im().notices().sendCustomToTeam(request.account, teamId, qs(content.dump()));
     if (!sent.ok())
-        teamRefuse(403, QStringLiteral("只有群主可以执行此操作"));
+        teamRefuse(403, QStringLiteral("只有群主或管理员可以执行此操作"));
     const QSqlQuery inserted = desk.context.db.run(
         QStringLiteral("INSERT INTO teams_wipes (team_id, actor_accid, created_at) VALUES (?, ?, ?)"),
         {teamId, request.account, desk.nowMs()});
@@ -282,6 +290,49 @@ DevReply teamsJoined(TeamDesk &desk, DevRequest &request)
     return DevReply::ok(out);
 }
 } // namespace
+
+QString devDecideTeamUpgrade(DevContext &context, qint64 id, bool approve, const QString &note)
+{
+    const QString trimmed = note.trimmed();
+    if (trimmed.size() > kTeamsRequestsNoteLimit)
+        return QStringLiteral("a note has at most %1 characters").arg(kTeamsRequestsNoteLimit);
+    TeamDesk desk(context);
+    DevDatabase &db = context.db;
+    TeamWrite write(desk);
+    QSqlQuery row = db.run(teamsQuotaColumns() + QStringLiteral("WHERE id = ?"), {id});
+    if (!row.next())
+        return QStringLiteral("no upgrade request %1").arg(id);
+    const QString teamId = row.value(1).toString();
+    const qint64 levelId = row.value(3).toLongLong();
+    const QString status = row.value(7).toString();
+    if (status != QStringLiteral("pending"))
+        return QStringLiteral("upgrade request %1 is already %2").arg(id).arg(status);
+    QString answer = QStringLiteral("upgrade request %1 rejected").arg(id);
+    if (approve) {
+        const std::optional<NimTeam> team = desk.im().teams().team(teamId);
+        if (!team || !team->isValidTeam)
+            return QStringLiteral("team %1 is gone; reject upgrade request %2 instead").arg(teamId).arg(id);
+        QSqlQuery level = db.run(QStringLiteral("SELECT rank, member_limit FROM teams_levels WHERE id = ?"), {levelId});
+        if (!level.next())
+            return QStringLiteral("no team level %1; reject upgrade request %2 instead").arg(levelId).arg(id);
+        const qint64 rank = level.value(0).toLongLong();
+        const int limit = static_cast<int>(level.value(1).toLongLong());
+        TeamDesk::Side side = desk.side(teamId);
+        const std::optional<QVariant> currentRank =
+            db.scalar(QStringLiteral("SELECT rank FROM teams_levels WHERE id = ?"), {side.levelId});
+        if (!currentRank || rank > currentRank->toLongLong()) {
+            side.levelId = levelId;
+            desk.saveSide(teamId, side);
+        }
+        const int raised = std::max(team->memberLimit, limit);
+        desk.im().teams().setMemberLimit(teamId, raised);
+        answer = QStringLiteral("upgrade request %1 approved: team %2 takes up to %3 members").arg(id).arg(teamId).arg(raised);
+    }
+    db.run(QStringLiteral("UPDATE teams_quota_requests SET status = ?, decision_note = ? WHERE id = ?"),
+           {approve ? QStringLiteral("approved") : QStringLiteral("rejected"), trimmed, id});
+    write.commit();
+    return answer;
+}
 
 void addTeamRequestRoutes(DevRouter &router, const TeamDeskPtr &desk)
 {

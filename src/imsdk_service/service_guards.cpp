@@ -55,4 +55,13 @@ bool speaksForTeam(ImServiceSide &side, const QString &account, const QString &t
     return team && team->isValidTeam && team->ownerAccountId == account;
 }
 
+bool mayWipeTeamMemory(ImServiceSide &side, const QString &account, const QString &teamId)
+{
+    if (speaksForTeam(side, account, teamId))
+        return true;
+    const auto team = side.teams().team(teamId);
+    const auto member = side.teams().member(teamId, account);
+    return team && team->isValidTeam && member && member->memberRole == NimTeamMemberRole::Manager;
+}
+
 } // namespace orvane

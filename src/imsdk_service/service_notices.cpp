@@ -21,13 +21,13 @@ ServiceNotices::ServiceNotices(ImServiceSide &side, ServiceStore *store) : side_
 bool ServiceNotices::mayWipe(const QString &senderId, const QString &content) const
 {
     const std::optional<QString> teamId = memoryWipeTeamId(content);
-    return !teamId || speaksForTeam(side_, senderId, *teamId);
+    return !teamId || mayWipeTeamMemory(side_, senderId, *teamId);
 }
 
 NimResult<int> ServiceNotices::sendCustom(const QString &senderId, const QString &receiverId, const QString &content)
 {
     if (!mayWipe(senderId, content))
-        return NimResult<int>::failure(nimcode::kForbidden, QStringLiteral("only the team owner may wipe its memory"));
+        return NimResult<int>::failure(nimcode::kForbidden, QStringLiteral("only the team owner or a manager may wipe its memory"));
     NimCustomNotification notification{senderId, receiverId, NimConversationType::P2p, content, side_.nowMs()};
     int reached = 0;
     for (ServiceConnection *connection : side_.sessions().connections(receiverId)) {
@@ -41,7 +41,7 @@ NimResult<int> ServiceNotices::sendCustomToTeam(const QString &senderId, const Q
                                                 const QString &content)
 {
     if (!mayWipe(senderId, content))
-        return NimResult<int>::failure(nimcode::kForbidden, QStringLiteral("only the team owner may wipe its memory"));
+        return NimResult<int>::failure(nimcode::kForbidden, QStringLiteral("only the team owner or a manager may wipe its memory"));
     const auto team = side_.teams().team(teamId);
     const NimConversationType type = team && team->teamType == NimTeamType::Super ? NimConversationType::SuperTeam
                                                                                    : NimConversationType::Team;

@@ -19,7 +19,8 @@ public:
     ServiceNotices(ImServiceSide &side, ServiceStore *store);
 
     // Each answers how many clients it reached. A memory wipe of a team (clients drop the
-    // team's history on it) is refused with 403 unless its sender speaks for that team.
+    // team's history on it) is refused with 403 unless its sender is the team's owner or one
+    // of its managers (or a system account).
     NimResult<int> sendCustom(const QString &senderId, const QString &receiverId, const QString &content);
     NimResult<int> sendCustomToTeam(const QString &senderId, const QString &teamId, const QString &content);
     int broadcast(const QString &senderId, const QString &content);

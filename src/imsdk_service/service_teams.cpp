@@ -370,6 +370,17 @@ void ServiceTeams::updateInfo(const QString &teamId, const QString &operatorId, 
     notify(teamId, operatorId, NimNotificationType::TeamUpdateInfo, {});
 }
 
+void ServiceTeams::setMemberLimit(const QString &teamId, int memberLimit)
+{
+    Record *record = find(teamId);
+    if (!record || !record->team.isValidTeam || record->team.memberLimit == memberLimit)
+        return;
+    record->team.memberLimit = memberLimit;
+    record->team.updateTime = side_.nowMs();
+    save(*record);
+    publishToMembers(teamId, ServiceTeamEvent{ServiceTeamEvent::Kind::InfoUpdated, snapshot(*record)});
+}
+
 void ServiceTeams::setManager(const QString &teamId, const QString &operatorId, const QString &account, bool manager)
 {
     Record *record = find(teamId);

@@ -48,6 +48,9 @@ public:
     // Takes name, avatar, intro, announcement, server extension and join mode from `info`.
     void updateInfo(const QString &teamId, const QString &operatorId, const NimTeam &info);
     void setManager(const QString &teamId, const QString &operatorId, const QString &account, bool manager);
+    // An administrator's decision (a granted upgrade), not a member's change: members' clients
+    // learn it, and no notification message is left in the conversation.
+    void setMemberLimit(const QString &teamId, int memberLimit);
 
     // Requests of signed-in clients.
     NimResult<NimTeam> apply(const QString &account, const QString &teamId, NimTeamType teamType,

@@ -29,6 +29,16 @@ DevAdminCommand feedbackCmd(qint64 id, const char *status, const char *note)
     return command;
 }
 
+DevAdminCommand upgradeCmd(qint64 id, bool approve, const char *note)
+{
+    DevAdminCommand command;
+    command.kind = DevAdminCommand::Kind::Upgrade;
+    command.upgradeId = id;
+    command.approve = approve;
+    command.note = QString::fromUtf8(note);
+    return command;
+}
+
 TEST(DevAdminParserTest, ReadsEachCommandAndRefusesMalformedLines)
 {
     using Kind = DevAdminCommand::Kind;
@@ -69,6 +79,13 @@ TEST(DevAdminParserTest, ReadsEachCommandAndRefusesMalformedLines)
         {"feedback 12 rejected", feedbackCmd(12, "rejected", "")},
         {"feedback 12", std::nullopt},
         {"feedback x fixed", std::nullopt},
+        {"upgrade 7 approve", upgradeCmd(7, true, "")},
+        {"upgrade 007 REJECT  金额 不对 ", upgradeCmd(7, false, "金额 不对")},
+        {"upgrade 7", std::nullopt},
+        {"upgrade 7 maybe", std::nullopt},
+        {"upgrade x approve", std::nullopt},
+        {"upgrade 0 reject", std::nullopt},
+        {"upgrade approve 7", std::nullopt},
         {"", std::nullopt},
         {"drop table accounts", std::nullopt},
         {"help me", std::nullopt},

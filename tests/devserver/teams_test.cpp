@@ -24,6 +24,13 @@ std::pair<qint64, QString> refusalOf(QCoro::Task<T> task)
     return {0, QString()};
 }
 
+// A call whose answer the role table does not need.
+template<typename T>
+QCoro::Task<void> answered(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+
 class TeamsTest : public DevServerTest
 {
 protected:
@@ -95,7 +102,10 @@ TEST_F(TeamsTest, TheProfileNamesTheViewersOwnTeamConversation)
 
 TEST_F(TeamsTest, EveryOperationChecksTheActorsRole)
 {
+    const SessionInfo carol = signedInAccount(QStringLiteral("carol@example.com"));
+    runTask(client->inviteTeamMembers(owner.token, team.teamId, {carol.accid}));
     runTask(client->addTeamManager(owner.token, team.teamId, alice.accid));
+    runTask(client->addTeamManager(owner.token, team.teamId, carol.accid));
     struct Case
     {
         const char *name;
@@ -103,32 +113,55 @@ TEST_F(TeamsTest, EveryOperationChecksTheActorsRole)
         qint64 status;
     };
     const QString id = team.teamId;
+    const QString password = QStringLiteral("Passw0rd!");
+    // Run in order: the manager's resignation comes last.
     const std::vector<Case> cases = {
         {"member removes a member", [&] { return client->removeTeamMember(bob.token, id, alice.accid); }, 403},
         {"manager removes the owner", [&] { return client->removeTeamMember(alice.token, id, owner.accid); }, 403},
         {"member renames", [&] { return client->updateTeam(bob.token, id, TeamUpdate{.name = QStringLiteral("x")}); }, 403},
+        {"manager renames", [&] { return client->updateTeam(alice.token, id, TeamUpdate{.name = QStringLiteral("y")}); }, 0},
+        {"manager edits the announcement", [&] { return client->updateTeam(alice.token, id, TeamUpdate{.announcement = QStringLiteral("a")}); }, 0},
+        {"manager switches member cards", [&] { return client->updateTeam(alice.token, id, TeamUpdate{.cardDisabled = 1}); }, 403},
+        {"manager switches card sharing", [&] { return client->updateTeam(alice.token, id, TeamUpdate{.shareMode = 0}); }, 403},
+        {"manager switches invites", [&] { return client->updateTeam(alice.token, id, TeamUpdate{.inviteMode = 0}); }, 403},
+        {"manager renames and switches at once", [&] { return client->updateTeam(alice.token, id, TeamUpdate{.name = QStringLiteral("z"), .inviteMode = 0}); }, 403},
+        {"owner switches invites", [&] { return client->updateTeam(owner.token, id, TeamUpdate{.inviteMode = 0}); }, 0},
         {"manager appoints", [&] { return client->addTeamManager(alice.token, id, bob.accid); }, 403},
+        {"manager removes another manager", [&] { return client->removeTeamManager(alice.token, id, carol.accid); }, 403},
+        {"member removes a manager", [&] { return client->removeTeamManager(bob.token, id, alice.accid); }, 403},
+        {"member resigns without being a manager", [&] { return client->removeTeamManager(bob.token, id, bob.accid); }, 400},
         {"member mutes", [&] { return client->setTeamMemberChatBanned(bob.token, id, alice.accid, true); }, 403},
         {"manager mutes the owner", [&] { return client->setTeamMemberChatBanned(alice.token, id, owner.accid, true); }, 403},
+        {"manager mutes a member", [&] { return client->setTeamMemberChatBanned(alice.token, id, bob.accid, true); }, 0},
+        {"manager mutes in batch", [&] { return client->setTeamMembersChatBanned(alice.token, id, {bob.accid}, false); }, 403},
+        {"owner mutes in batch", [&] { return client->setTeamMembersChatBanned(owner.token, id, {bob.accid}, false); }, 0},
         {"member sets the mute mode", [&] { return client->setTeamChatBanned(bob.token, id, 1); }, 403},
         {"manager mutes ordinary members", [&] { return client->setTeamChatBanned(alice.token, id, 1); }, 403},
         {"manager mutes everyone and the owner", [&] { return client->setTeamChatBanned(alice.token, id, 3); }, 403},
+        {"member asks an upgrade", [&] { return answered(client->submitTeamUpgradeRequest(bob.token, id, 2, QString())); }, 403},
+        {"manager asks an upgrade", [&] { return answered(client->submitTeamUpgradeRequest(alice.token, id, 2, QString())); }, 0},
+        {"member wipes the memory", [&] { return answered(client->wipeTeamMemory(bob.token, id, password)); }, 403},
+        {"manager wipes the memory", [&] { return answered(client->wipeTeamMemory(alice.token, id, password)); }, 0},
+        {"manager clears for everyone", [&] { return answered(client->clearTeamMessages(alice.token, id)); }, 403},
+        {"manager sends as a member", [&] { return answered(client->ownerSend(alice.token, id, owner.accid, QStringLiteral("text"), QStringLiteral("c1"), QStringLiteral("hi"), std::nullopt, std::nullopt, std::nullopt)); }, 403},
         {"manager dismisses", [&] { return client->cloudReleaseTeam(alice.token, id); }, 403},
         {"manager transfers", [&] { return client->transferTeamOwner(alice.token, id, bob.accid); }, 403},
+        {"outsider invites", [&] { return answered(client->inviteTeamMembers(outsider.token, id, {outsider.accid})); }, 403},
         {"outsider leaves", [&] { return client->leaveTeam(outsider.token, id); }, 403},
         {"owner leaves", [&] { return client->leaveTeam(owner.token, id); }, 403},
+        {"owner resigns as a manager", [&] { return client->removeTeamManager(owner.token, id, owner.accid); }, 400},
         {"member renames another", [&] { return client->updateTeamNick(bob.token, id, alice.accid, QStringLiteral("x")); }, 403},
         {"manager removes a member", [&] { return client->removeTeamMember(alice.token, id, bob.accid); }, 0},
+        {"manager resigns", [&] { return client->removeTeamManager(alice.token, id, alice.accid); }, 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(refusalOf(c.call()).first, c.status) << c.name;
-    EXPECT_EQ(refusalOf(client->clearTeamMessages(alice.token, id)).first, 403);
-    EXPECT_EQ(refusalOf(client->inviteTeamMembers(outsider.token, id, {outsider.accid})).first, 403);
-    EXPECT_EQ(refusalOf(client->wipeTeamMemory(alice.token, id, QStringLiteral("Passw0rd!"))).first, 403);
-    EXPECT_EQ(refusalOf(client->ownerSend(alice.token, id, owner.accid, QStringLiteral("text"), QStringLiteral("c1"),
-                                          QStringLiteral("hi"), std::nullopt, std::nullopt, std::nullopt))
-                  .first,
-              403);
+
+    const TeamProfile after = runTask(client->getTeam(owner.token, id));
+    EXPECT_EQ(roleOf(after, alice.accid), QStringLiteral("member"));
+    EXPECT_EQ(roleOf(after, carol.accid), QStringLiteral("manager"));
+    EXPECT_EQ(after.inviteMode, 0);
+    EXPECT_FALSE(teamCardDisabledOf(&after));
 }
 
 TEST_F(TeamsTest, LeaveTransferAndDismiss)
@@ -198,18 +231,85 @@ TEST_F(TeamsTest, MemoryWipeChecksThePassword)
     EXPECT_EQ(refusalOf(client->wipeTeamMemory(owner.token, team.teamId, QStringLiteral("Passw0rd!"))).first, 0);
 }
 
-// Guessing the password through the wipe counts toward the sign-in lock.
+// Guessing the password through the wipe counts toward the sign-in lock, for the owner and for
+// a manager alike, and no guess reaches the server's log.
 TEST_F(TeamsTest, MemoryWipeGuessesLockTheAccount)
 {
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(refusalOf(client->wipeTeamMemory(owner.token, team.teamId, QStringLiteral("nope"))).first, 403);
-    EXPECT_EQ(refusalOf(client->wipeTeamMemory(owner.token, team.teamId, QStringLiteral("Passw0rd!"))).first, 403);
-    try {
-        signIn(QStringLiteral("owner@example.com"));
-        ADD_FAILURE() << "signed in while locked";
-    } catch (const CoreException &failure) {
-        EXPECT_EQ(failure.code(), Json("USER_LOCKED"));
+    runTask(client->addTeamManager(owner.token, team.teamId, alice.accid));
+    struct Wiper
+    {
+        const char *role;
+        SessionInfo session;
+        QString email;
+    };
+    const Wiper wipers[] = {{"owner", owner, QStringLiteral("owner@example.com")},
+                            {"manager", alice, QStringLiteral("alice@example.com")}};
+    for (const auto &[role, wiper, email] : wipers) {
+        SCOPED_TRACE(role);
+        for (int i = 1; i <= 5; ++i) {
+            const auto wrong = refusalOf(client->wipeTeamMemory(wiper.token, team.teamId,
+                                                                QStringLiteral("wipe-guess-%1").arg(i)));
+            EXPECT_EQ(wrong, std::make_pair(qint64(403), QStringLiteral("密码错误"))) << i;
+        }
+        std::optional<CoreException> wipeRefusal;
+        try {
+            runTask(client->wipeTeamMemory(wiper.token, team.teamId, QStringLiteral("wipe-guess-6")));
+        } catch (const CoreException &failure) {
+            wipeRefusal = failure;
+        }
+        ASSERT_TRUE(wipeRefusal.has_value()) << "a sixth guess went through";
+        try {
+            signIn(email);
+            ADD_FAILURE() << "signed in while locked";
+        } catch (const CoreException &failure) {
+            EXPECT_EQ(failure.code(), Json("USER_LOCKED"));
+            EXPECT_EQ(wipeRefusal->status(), failure.status());
+            EXPECT_EQ(wipeRefusal->code(), failure.code());
+            EXPECT_EQ(wipeRefusal->message(), failure.message());
+        }
+        // Locked, even the right password is refused.
+        EXPECT_EQ(refusalOf(client->wipeTeamMemory(wiper.token, team.teamId, QStringLiteral("Passw0rd!"))),
+                  std::make_pair(wipeRefusal->status(), wipeRefusal->message()));
     }
+    for (const QString &line : std::as_const(log)) {
+        EXPECT_FALSE(line.contains(QStringLiteral("wipe-guess"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("Passw0rd!"))) << line.toStdString();
+    }
+}
+
+// The administrator decides upgrade requests on the server's console: approval moves the team
+// to the level and its limit, rejection leaves the team and gives the requester the note.
+TEST_F(TeamsTest, TheAdministratorDecidesUpgradeRequests)
+{
+    runTask(client->addTeamManager(owner.token, team.teamId, alice.accid));
+    const TeamQuotaRequest first =
+        runTask(client->submitTeamUpgradeRequest(alice.token, team.teamId, 2, QStringLiteral("人多")));
+    EXPECT_TRUE(log.contains(QStringLiteral("upgrade request %1: team %2 asks level 2 (from %3)")
+                                 .arg(first.id)
+                                 .arg(team.teamId, alice.accid)))
+        << "the administrator finds the number in the log";
+    EXPECT_EQ(server->admin(QStringLiteral("upgrade %1 approve 已付款").arg(first.id)),
+              QStringLiteral("upgrade request %1 approved: team %2 takes up to 500 members").arg(first.id).arg(team.teamId));
+    const TeamProfile raised = runTask(client->getTeam(bob.token, team.teamId));
+    EXPECT_EQ(raised.levelId, 2);
+    EXPECT_EQ(raised.memberLimit, 500);
+    EXPECT_EQ(server->im().teams().team(team.teamId)->memberLimit, 500) << "IM clients read the limit too";
+
+    const TeamQuotaRequest second = runTask(client->submitTeamUpgradeRequest(owner.token, team.teamId, 3, QString()));
+    EXPECT_EQ(server->admin(QStringLiteral("upgrade %1 reject  请先完成付款 ").arg(second.id)),
+              QStringLiteral("upgrade request %1 rejected").arg(second.id));
+    // A decided request stays as decided.
+    EXPECT_EQ(server->admin(QStringLiteral("upgrade %1 approve").arg(second.id)),
+              QStringLiteral("upgrade request %1 is already rejected").arg(second.id));
+    EXPECT_EQ(server->admin(QStringLiteral("upgrade 999 approve")), QStringLiteral("no upgrade request 999"));
+
+    const TeamProfile kept = runTask(client->getTeam(owner.token, team.teamId));
+    EXPECT_EQ(kept.levelId, 2);
+    EXPECT_EQ(kept.memberLimit, 500);
+    EXPECT_EQ(runTask(client->myQuotaRequests(owner.token)),
+              (QList<TeamQuotaRequest>{{second.id, team.teamId, QStringLiteral("rejected"), QStringLiteral("请先完成付款")}}));
+    EXPECT_EQ(runTask(client->myQuotaRequests(alice.token)),
+              (QList<TeamQuotaRequest>{{first.id, team.teamId, QStringLiteral("approved"), QStringLiteral("已付款")}}));
 }
 
 TEST_F(TeamsTest, JoinedTeamsPageTokenPastTheEndGivesTheLastPage)

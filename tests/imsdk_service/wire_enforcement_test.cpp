@@ -269,7 +269,7 @@ TEST_F(WireEnforcement, ClientsCannotForgeNotificationMessages)
               nimcode::kForbidden);
 }
 
-TEST_F(WireEnforcement, MemoryWipesComeOnlyFromTheOwnerOrTheSystem)
+TEST_F(WireEnforcement, MemoryWipesComeOnlyFromTheOwnerAManagerOrTheSystem)
 {
     makeTeam();
     service->accounts().add("sys", "tok-sys");
@@ -293,6 +293,18 @@ TEST_F(WireEnforcement, MemoryWipesComeOnlyFromTheOwnerOrTheSystem)
     EXPECT_TRUE(notices.sendCustom("ov2", "ov3", QStringLiteral(R"({"kind":"notice","team_id":"t1"})")).ok());
     EXPECT_EQ(notices.sendCustom("ov2", "ov3", QStringLiteral(R"({"kind":"memory_wipe","team_id":"t-none"})")).code,
               nimcode::kForbidden);
+
+    // A manager wipes as the owner does, for its own team only.
+    service->teams().setManager("t1", "ov1", "ov2", true);
+    const size_t before = member.pushes("notices.custom").size();
+    const auto byManager = notices.sendCustomToTeam("ov2", "t1", wipe);
+    ASSERT_TRUE(byManager.ok());
+    EXPECT_EQ(*byManager.data, 1);
+    EXPECT_EQ(member.pushes("notices.custom").size(), before + 1);
+    EXPECT_EQ(notices.sendCustom("ov2", "ov3", QStringLiteral(R"({"kind":"memory_wipe","team_id":"t-none"})")).code,
+              nimcode::kForbidden);
+    service->teams().dismiss("t1", "ov1");
+    EXPECT_EQ(notices.sendCustomToTeam("ov2", "t1", wipe).code, nimcode::kForbidden) << "a dismissed team has no staff";
 }
 
 } // namespace
