@@ -5,6 +5,7 @@
 #include "desktop/host/dsk_pref_store.h"
 #include "desktop/ports/dsk_ports.h"
 #include "desktop/window/dsk_window_chrome.h"
+#include "im/teams/team_exit_log.h"
 #include "social/moments_comment_badge.h"
 #include "update/update_taps.h"
 
@@ -37,6 +38,9 @@ DskLiveHomePageDeps engineLiveHomePageDeps(std::shared_ptr<QPointer<QWidget>> ma
     // The one hidden-conversation controller, attached by whichever signed-in home is live.
     live.home.hidden = services.hidden.get();
     live.home.momentsBadge = &MomentsCommentBadge::instance();
+    // The one team exit ledger, bound with the secure store by whichever signed-in home is live.
+    live.home.teamExits = &TeamExitLog::instance();
+    live.home.teamExitStore = services.teamExits;
     // Each signed-in page names people from its own account's book: binding to another
     // account empties what the previous one left.
     live.home.names = &names;

@@ -17,25 +17,10 @@
 #include "im/stores/read_receipts_store.h"
 #include "im/teams/team_events.h"
 #include "im/teams/team_exit_hub.h"
+#include "im/teams/team_exit_rows.h"
 #include "im/teams/team_roam_history.h"
 
 namespace orvane {
-namespace {
-
-// What a live team event means for the own account: none for joins, events without an
-// exit, an ended membership or no team; a kick or a leave only when it names nobody or names
-// us (another member leaving must not empty everybody's open chat of the team).
-std::optional<TeamExitKind> exitKindForSelf(const TeamRefresh &refresh, const QString &ownAccid)
-{
-    if (refresh.joined || !refresh.exit || *refresh.exit == TeamExitKind::Ended || !refresh.teamId)
-        return std::nullopt;
-    const bool aboutMembers = *refresh.exit == TeamExitKind::Kicked || *refresh.exit == TeamExitKind::Left;
-    if (aboutMembers && !refresh.memberIds.isEmpty() && !refresh.memberIds.contains(ownAccid.trimmed()))
-        return std::nullopt;
-    return refresh.exit;
-}
-
-} // namespace
 
 const QString ChatPageState::kTeamDeletedText = QStringLiteral("群已删除");
 const QString ChatPageState::kNimSyncUnavailableText = QStringLiteral("云信同步暂不可用");
@@ -278,8 +263,7 @@ void ChatPageState::onNetworkLink()
 
 bool ChatPageState::matchesOwnTeam(const QString &teamId) const
 {
-    const std::optional<QString> canonical = canonicalTeamId(teamId, params_.session.accid);
-    return canonical && teamIdCandidates(params_.conversation, params_.session.accid).contains(*canonical);
+    return conversationMatchesTeam(params_.conversation, teamId, params_.session.accid);
 }
 
 void ChatPageState::onTeamExit(const TeamExitNotice &notice)

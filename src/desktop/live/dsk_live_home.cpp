@@ -64,6 +64,7 @@ DskLiveHome::DskLiveHome(LiveHomeArgs args, DskLiveHomeDeps deps, QObject *paren
 DskLiveHome::~DskLiveHome()
 {
     unbindHidden();
+    unbindTeamExits();
     if (childToken_ && deps_.childSlot)
         deps_.childSlot->clear(*childToken_);
 }
@@ -92,6 +93,7 @@ void DskLiveHome::start()
     }
     bindMomentsBadge();
     bindHidden();
+    bindTeamExits();
     listenConversations();
     listenImReadiness();
     load(true);
@@ -121,6 +123,7 @@ void DskLiveHome::stop()
     childToken_.reset();
     followUpdates(nullptr);
     unbindHidden();
+    unbindTeamExits();
 }
 
 void DskLiveHome::setArgs(LiveHomeArgs args)
@@ -243,9 +246,14 @@ QCoro::Task<void> DskLiveHome::open(QString key)
     selectedKey_ = key;
     rebuild();
     QPointer<DskLiveHome> self(this);
-    const ConversationSummary opened = co_await openRemote(*row);
-    if (!self || !mounted())
+    std::optional<ConversationSummary> planned;
+    if (row->peer.isTeam())
+        planned = co_await openTeamRow(*row);
+    else
+        planned = co_await openRemote(*row);
+    if (!self || !mounted() || !planned)
         co_return;
+    const ConversationSummary opened = *planned;
     openedRow_ = opened;
     selectedKey_ = winPeerKey(opened);
     rows_ = dskReplacePeerRow(rows_, shareConversationRow(opened), key);
@@ -446,6 +454,9 @@ void DskLiveHome::rebuild()
     entries.reserve(rows_.size());
     hiddenEntries_.clear();
     for (const DskRow &row : std::as_const(rows_)) {
+        // A team the user left, was removed from or saw dissolved stays out of the list.
+        if (teamRetired(*row))
+            continue;
         DskListEntry entry = dskEntryFromConversation(*row, face(row->peer.avatarUrl), faces_.facesFor(*row), context);
         if (hiddenRow(*row))
             hiddenEntries_.append(std::move(entry));

@@ -28,6 +28,7 @@
 
 namespace orvane {
 
+class AccountTextStore;
 class BootTraceRing;
 class ConvCloudDeleteQueue;
 class DskChildHandlerSlot;
@@ -37,8 +38,13 @@ class NimConversationService;
 class NimReadPort;
 struct NimConversation;
 class SensitiveLexicon;
+class TeamEventSource;
+class TeamExitLog;
+struct TeamExitNotice;
+struct TeamRefresh;
 class UpdateController;
 struct DskChildServeOps;
+using TeamExitStore = AccountTextStore;
 
 // What clearing the opened conversation's history is handed: the chat screen's routine asks
 // for confirmation, clears, deletes the conversation and shows its own messages.
@@ -104,6 +110,16 @@ struct DskLiveHomeDeps
     // The process's hidden-conversation controller: the home attaches it to its account at
     // start, publishes it as the current one and mutes through it; none hides nothing.
     HiddenConversationController *hidden = nullptr;
+    // The team exit ledger: the home binds it to its account at start (with the store below)
+    // and detaches it when the session ends; the rows of the teams it retires stay out of the
+    // list. None hides no team.
+    TeamExitLog *teamExits = nullptr;
+    // The store the ledger is bound with (the secure one in the program); none keeps the
+    // ledger's current store.
+    std::shared_ptr<TeamExitStore> teamExitStore;
+    // The live team events the ledger follows (own exits retire, joins reopen); the IM
+    // session's when none.
+    TeamEventSource *teamEvents = nullptr;
 };
 
 // The controller of the signed-in main window of the desktop shell: the conversation list,
@@ -121,6 +137,7 @@ public:
     static constexpr std::chrono::milliseconds kImStartWait{45'000};
     static inline const QString kHideFailedText = QStringLiteral("没有藏起来");
     static inline const QString kUnhideFailedText = QStringLiteral("没有取消隐藏");
+    static inline const QString kTeamDissolvedText = QStringLiteral("该群已解散");
 
     explicit DskLiveHome(LiveHomeArgs args, DskLiveHomeDeps deps = {}, QObject *parent = nullptr);
     ~DskLiveHome() override;
@@ -156,6 +173,10 @@ public:
     // Selects the row of the key and opens it (on the product server for a person, online).
     QCoro::Task<void> open(QString key);
     QCoro::Task<ConversationSummary> openRemote(ConversationSummary row);
+    // A team row without a product-server id, planned against the server's team: the row
+    // to open (with the team's conversation id when the server has one), or none when the
+    // team is gone (its rows then leave the list).
+    QCoro::Task<std::optional<ConversationSummary>> openTeamRow(ConversationSummary row);
     void close();
     // A conversation opened elsewhere (messaging a person): it replaces the rows of its peer
     // key and the list is sorted again.
@@ -222,6 +243,16 @@ Q_SIGNALS:
 
 private:
     void bindMomentsBadge();
+    void bindTeamExits();
+    void unbindTeamExits();
+    bool teamRetired(const ConversationSummary &row) const;
+    void onTeamExitNotice(const TeamExitNotice &notice);
+    void onTeamRefresh(const TeamRefresh &refresh);
+    QString teamRowName(const QString &teamId) const;
+    // The background check of a team opened from local data.
+    QCoro::Task<void> refreshOpenedTeam(ConversationSummary row);
+    // "该群已解散": the team's rows leave the list and the ledger keeps them away.
+    void dropDissolvedTeam(const ConversationSummary &row);
     void bindHidden();
     void unbindHidden();
     bool hiddenRow(const ConversationSummary &row) const;
@@ -284,6 +315,9 @@ private:
     quint64 hiddenMuteTicket_ = 0;
     QMetaObject::Connection hiddenLink_;
     QMetaObject::Connection updatesLink_;
+    QPointer<TeamExitLog> teamExits_;
+    quint64 teamExitBind_ = 0;
+    QList<QMetaObject::Connection> teamExitLinks_;
     DskConversationModel model_;
     QList<DskListEntry> hiddenEntries_;
 };

@@ -13,6 +13,7 @@
 #include "desktop/panes/teams/dsk_team_invite.h"
 #include "desktop/panes/teams/dsk_team_speak_commit.h"
 #include "im/read/nim_conversation_mapping.h"
+#include "im/teams/team_exit_hub.h"
 #include "im/send/nim_uploader.h"
 
 #include <QApplication>
@@ -362,6 +363,12 @@ QCoro::Task<void> dskTeamSelfCall(DskLiveTeamHost host, DskSelfAction action)
                              : action == DskSelfAction::dismiss ? core.cloudReleaseTeam(token, id)
                                                                 : core.removeTeamManager(token, id, target.args.session.accid);
     co_await std::move(call);
+    if (action == DskSelfAction::leave) {
+        // The open chat of the team empties and its row leaves the list, whatever listens.
+        const QString name = target.row->peer.name.value_or(QString());
+        const Clock &clock = host.clock ? *host.clock : systemClock();
+        TeamExitHub::instance().add(teamExitNoticeNow(id, TeamExitKind::Left, name, clock));
+    }
     dskTeamSnack(host, action == DskSelfAction::leave     ? QStringLiteral("已退出群聊")
                        : action == DskSelfAction::dismiss ? QStringLiteral("已解散此群")
                                                           : QStringLiteral("已卸任管理"));

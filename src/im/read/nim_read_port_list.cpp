@@ -94,6 +94,15 @@ QCoro::Task<QList<ConversationSummary>> readPortListConversations(nim_port::Port
 
     const std::optional<JoinedTeamCounts> joined = co_await state->joined->confirmJoinedTeamMemberCounts(mapped.rows);
     const TeamConversationReconcile reconciled = reconcileTeamConversations(mapped.rows, joined, selfAccid);
+    if (joined) {
+        // A team the user was added to again while away shows again: its live join event
+        // was never seen here.
+        for (auto it = joined->cbegin(); it != joined->cend(); ++it) {
+            if (state->exitLog.blocks(it.key())) {
+                [[maybe_unused]] auto reopened = state->exitLog.reopen(it.key());
+            }
+        }
+    }
 
     StaleTeamPurgeSchedule &schedule = state->schedule;
     co_await schedule.ensureAccount(selfAccid);

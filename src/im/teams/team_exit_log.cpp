@@ -5,6 +5,7 @@
 #include "im/read/nim_conversation_mapping.h"
 #include "im/teams/team_exit_hub.h"
 #include "im/teams/team_exit_ledger.h"
+#include "im/teams/team_exit_rows.h"
 #include "im/stores/team_exit_store.h"
 #include "platform/store_write_chain.h"
 
@@ -23,6 +24,16 @@ bool exitLogIsExit(TeamExitKind kind)
     return kind == TeamExitKind::Dissolved || kind == TeamExitKind::Kicked || kind == TeamExitKind::Ended;
 }
 
+qint64 exitLogFloorMillis(Instant micros)
+{
+    return micros >= 0 ? micros / 1000 : -((-micros + 999) / 1000);
+}
+
+QCoro::Task<void> exitLogSkipped()
+{
+    co_return;
+}
+
 template<typename T>
 void exitLogQueue(QList<T> &queue, T item)
 {
@@ -33,8 +44,11 @@ void exitLogQueue(QList<T> &queue, T item)
 
 } // namespace
 
-TeamExitLog::TeamExitLog(QObject *parent)
+TeamExitLog::TeamExitLog(QObject *parent) : TeamExitLog(systemClock(), parent) {}
+
+TeamExitLog::TeamExitLog(const Clock &clock, QObject *parent)
     : QObject(parent),
+      clock_(clock),
       store_(std::make_shared<MemoryTeamExitStore>()),
       jobs_(std::make_unique<StoreWriteChain>(QStringLiteral("team-exit")))
 {
@@ -48,9 +62,21 @@ TeamExitLog &TeamExitLog::instance()
     return *log;
 }
 
+QCoro::Task<void> TeamExitLog::queued(std::function<QCoro::Task<void>()> job)
+{
+    const quint64 asked = generation_;
+    return jobs_->runChecked([this, asked, job]() -> QCoro::Task<void> {
+        // Work asked for before a detach belongs to the account that was signed out.
+        if (asked != generation_)
+            return exitLogSkipped();
+        return job();
+    });
+}
+
 QCoro::Task<void> TeamExitLog::bind(QString accountId, std::shared_ptr<TeamExitStore> store)
 {
-    return jobs_->runChecked([this, accountId, store] { return bindJob(accountId, store); });
+    ++bindCount_;
+    return queued([this, accountId, store] { return bindJob(accountId, store); });
 }
 
 QCoro::Task<bool> TeamExitLog::noteEnded(QList<TeamExitNotice> notices, bool confirmed)
@@ -59,13 +85,56 @@ QCoro::Task<bool> TeamExitLog::noteEnded(QList<TeamExitNotice> notices, bool con
     std::function<QCoro::Task<void>()> job = [this, notices, confirmed, added] {
         return noteEndedJob(notices, confirmed, added);
     };
-    co_await jobs_->runChecked(std::move(job));
+    co_await queued(std::move(job));
     co_return *added;
 }
 
 QCoro::Task<void> TeamExitLog::noteActivity(TeamHistoryEntry entry)
 {
-    return jobs_->runChecked([this, entry] { return noteActivityJob(entry); });
+    return queued([this, entry] { return noteActivityJob(entry); });
+}
+
+QCoro::Task<bool> TeamExitLog::retire(TeamExitNotice notice)
+{
+    auto added = std::make_shared<bool>(false);
+    std::function<QCoro::Task<void>()> job = [this, notice, added] { return retireJob(notice, added); };
+    co_await queued(std::move(job));
+    co_return *added;
+}
+
+QCoro::Task<void> TeamExitLog::reopen(QString teamId)
+{
+    return queued([this, teamId] { return reopenJob(teamId); });
+}
+
+QCoro::Task<void> TeamExitLog::markHistorySeen()
+{
+    return queued([this] { return markSeenJob(); });
+}
+
+QCoro::Task<bool> TeamExitLog::dismissHistory(TeamExitKind kind, QString teamId)
+{
+    auto removed = std::make_shared<bool>(false);
+    std::function<QCoro::Task<void>()> job = [this, kind, teamId, removed] { return dismissJob(kind, teamId, removed); };
+    co_await queued(std::move(job));
+    co_return *removed;
+}
+
+void TeamExitLog::detach()
+{
+    ++generation_;
+    bound_ = false;
+    accountId_.reset();
+    loaded_ = false;
+    retired_.clear();
+    history_.clear();
+    pendingNames_.clear();
+    seenMark_.reset();
+    // Nothing that arrived for the signed-out account may land in the next one's ledger.
+    queuedReconciles_.clear();
+    queuedNotices_.clear();
+    queuedActivity_.clear();
+    Q_EMIT changed();
 }
 
 QList<TeamHistoryEntry> TeamExitLog::history() const
@@ -80,6 +149,20 @@ bool TeamExitLog::blocks(const QString &teamId) const
 {
     const QString id = exitLogCanonical(teamId);
     return !id.isEmpty() && retired_.contains(id);
+}
+
+bool TeamExitLog::blocksRow(const ConversationSummary &row, const QString &selfAccountId) const
+{
+    return teamRowRetired(row, [this](const QString &id) { return blocks(id); }, selfAccountId);
+}
+
+int TeamExitLog::unreadHistoryCount() const
+{
+    if (!seenMark_)
+        return int(history_.size());
+    const qint64 mark = *seenMark_;
+    return int(std::count_if(history_.cbegin(), history_.cend(),
+                             [mark](const TeamHistoryEntry &entry) { return exitLogFloorMillis(entry.time) > mark; }));
 }
 
 void TeamExitLog::loadLedger(const std::optional<QString> &text, std::optional<qint64> keptSeen, bool *rewrite)
@@ -99,6 +182,9 @@ void TeamExitLog::loadLedger(const std::optional<QString> &text, std::optional<q
 QCoro::Task<void> TeamExitLog::bindJob(QString accountId, std::shared_ptr<TeamExitStore> store)
 {
     QPointer<TeamExitLog> self(this);
+    const quint64 generation = generation_;
+    // A detach while the store was read or written: the account is gone, nothing is applied.
+    const auto stale = [&self, generation] { return !self || self->generation_ != generation; };
     const QString trimmed = accountId.trimmed();
     const std::optional<QString> account = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
     const bool sameAccount = bound_ && accountId_ == account;
@@ -113,11 +199,11 @@ QCoro::Task<void> TeamExitLog::bindJob(QString accountId, std::shared_ptr<TeamEx
     bool rewrite = false;
     try {
         const std::optional<QString> text = co_await current->load(account.value_or(QString()));
-        if (!self)
+        if (stale())
             co_return;
         loadLedger(text, keptSeen, &rewrite);
     } catch (const std::exception &failure) {
-        if (!self)
+        if (stale())
             co_return;
         debugLog(QStringLiteral("team exit load failed: ") + failureText(failure));
         retired_.clear();
@@ -126,15 +212,22 @@ QCoro::Task<void> TeamExitLog::bindJob(QString accountId, std::shared_ptr<TeamEx
         seenMark_.reset();
         loaded_ = false;
     }
-    if (rewrite)
+    if (rewrite) {
         co_await persist();
+        if (stale())
+            co_return;
+    }
     bound_ = true;
 
     const QList<TeamHistoryEntry> activity = std::exchange(queuedActivity_, {});
-    for (const TeamHistoryEntry &entry : activity)
+    for (const TeamHistoryEntry &entry : activity) {
         co_await appendActivity(entry);
+        if (stale())
+            co_return;
+    }
 
     const QList<PendingReconcile> reconciles = std::exchange(queuedReconciles_, {});
+    const QList<TeamExitNotice> notices = std::exchange(queuedNotices_, {});
     bool anyChange = false;
     QList<TeamExitNotice> toEmit;
     for (const PendingReconcile &pending : reconciles) {
@@ -143,10 +236,75 @@ QCoro::Task<void> TeamExitLog::bindJob(QString accountId, std::shared_ptr<TeamEx
         if (absorbed.toEmit)
             toEmit.append(*absorbed.toEmit);
     }
-    if (anyChange)
+    for (const TeamExitNotice &notice : notices)
+        anyChange = applyNotice(notice).changed || anyChange;
+    if (anyChange) {
         co_await persist();
+        if (stale())
+            co_return;
+    }
     Q_EMIT changed();
     emitNotices(toEmit);
+}
+
+QCoro::Task<void> TeamExitLog::retireJob(TeamExitNotice notice, std::shared_ptr<bool> added)
+{
+    if (exitLogCanonical(notice.teamId).isEmpty())
+        co_return;
+    if (!bound_) {
+        exitLogQueue(queuedNotices_, std::move(notice));
+        co_return;
+    }
+    const Applied applied = applyNotice(notice);
+    if (!applied.changed)
+        co_return;
+    *added = applied.added;
+    // The list hides the row at once; the store follows.
+    Q_EMIT changed();
+    co_await persist();
+}
+
+QCoro::Task<void> TeamExitLog::reopenJob(QString teamId)
+{
+    const QString id = exitLogCanonical(teamId);
+    if (id.isEmpty())
+        co_return;
+    // A leave still waiting for the bind is undone as well: the user is back in the team.
+    queuedNotices_.removeIf([&id](const TeamExitNotice &notice) { return exitLogCanonical(notice.teamId) == id; });
+    const bool wasRetired = retired_.remove(id);
+    const bool hadPending = pendingNames_.remove(id) > 0;
+    if (!(wasRetired || hadPending) || !bound_)
+        co_return;
+    Q_EMIT changed();
+    co_await persist();
+}
+
+QCoro::Task<void> TeamExitLog::markSeenJob()
+{
+    if (!bound_)
+        co_return;
+    qint64 mark = exitLogFloorMillis(clock_.nowMicros());
+    for (const TeamHistoryEntry &entry : std::as_const(history_))
+        mark = std::max(mark, exitLogFloorMillis(entry.time));
+    if (seenMark_ && *seenMark_ >= mark)
+        co_return;
+    seenMark_ = mark;
+    Q_EMIT changed();
+    co_await persist();
+}
+
+QCoro::Task<void> TeamExitLog::dismissJob(TeamExitKind kind, QString teamId, std::shared_ptr<bool> removed)
+{
+    const QString id = exitLogCanonical(teamId);
+    if (id.isEmpty())
+        co_return;
+    const qsizetype gone = history_.removeIf(
+        [&id, kind](const TeamHistoryEntry &entry) { return entry.teamId == id && entry.kind == kind; });
+    if (gone == 0)
+        co_return;
+    *removed = true;
+    Q_EMIT changed();
+    co_await persist();
 }
 
 QCoro::Task<void> TeamExitLog::noteEndedJob(QList<TeamExitNotice> notices, bool confirmed, std::shared_ptr<bool> added)
