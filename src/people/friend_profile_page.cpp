@@ -148,14 +148,6 @@ QString profileOpenFailure(const std::exception_ptr &failure)
     return presentError(failure).trimmed();
 }
 
-// Mutes the hidden conversation through the controller while it lives.
-QCoro::Task<void> profileApplyMute(QPointer<HiddenConversationController> controller, QString key, bool muted)
-{
-    if (!controller)
-        throw StateError(QStringLiteral("hidden conversations closed"));
-    co_await controller->applyMute(std::move(key), muted);
-}
-
 } // namespace
 
 FriendProfilePage::FriendProfilePage(FriendProfileInputs inputs, QWidget *parent)
@@ -808,7 +800,7 @@ QCoro::Task<void> FriendProfilePage::setHidden(bool hidden)
     const QPointer<HiddenConversationController> held(controller);
     const QString hiddenKey = *key;
     const bool done = co_await commitHiddenLink(controller, hidden, hiddenKey, [held, hiddenKey](bool muted) {
-        return profileApplyMute(held, hiddenKey, muted);
+        return applyHiddenMute(held, hiddenKey, muted);
     });
     if (!self)
         co_return;

@@ -423,4 +423,11 @@ void unregisterHiddenConversationController(HiddenConversationController *contro
         hiddenControllerSlot() = nullptr;
 }
 
+QCoro::Task<void> applyHiddenMute(QPointer<HiddenConversationController> controller, QString key, bool muted)
+{
+    if (!controller)
+        throw StateError(QStringLiteral("hidden conversations closed"));
+    co_await controller->applyMute(std::move(key), muted);
+}
+
 } // namespace orvane

@@ -126,6 +126,10 @@ using HiddenLinkAction = std::function<QCoro::Task<void>(bool hidden)>;
 QCoro::Task<bool> commitHiddenLink(HiddenConversationController *controller, bool hide, QString key,
                                    HiddenLinkAction action);
 
+// Mutes or unmutes the conversation of a hidden key through the controller while it lives;
+// fails once it is gone (a link action that must not reach a freed controller).
+QCoro::Task<void> applyHiddenMute(QPointer<HiddenConversationController> controller, QString key, bool muted);
+
 // The controller the signed-in home published, or null.
 HiddenConversationController *activeHiddenConversationController();
 void registerHiddenConversationController(HiddenConversationController *controller);

@@ -13,32 +13,14 @@
 #include "im/teams/team_exit_hub.h"
 #include "im/teams/team_ops.h"
 
+#include "im/teams/team_exit_rows.h"
+
 #include <QPointer>
 
 namespace orvane {
 namespace {
 
 const QString kLeftText = QStringLiteral("已退出群聊");
-
-// What a live team event means for the own account: none for joins, events without an exit
-// and an ended membership; a kick or a leave only when it names nobody or names the user.
-std::optional<TeamExitKind> teamEventExitForSelf(const TeamRefresh &refresh, const QString &ownAccid)
-{
-    if (refresh.joined || !refresh.exit || *refresh.exit == TeamExitKind::Ended)
-        return std::nullopt;
-    const bool aboutMembers = *refresh.exit == TeamExitKind::Kicked || *refresh.exit == TeamExitKind::Left;
-    if (aboutMembers && !refresh.memberIds.isEmpty() && !refresh.memberIds.contains(ownAccid.trimmed()))
-        return std::nullopt;
-    return refresh.exit;
-}
-
-// Mutes the hidden conversation through the controller while it lives.
-QCoro::Task<void> teamApplyMute(QPointer<HiddenConversationController> controller, QString key, bool muted)
-{
-    if (!controller)
-        throw StateError(QStringLiteral("hidden conversations closed"));
-    co_await controller->applyMute(std::move(key), muted);
-}
 
 QCoro::Task<void> teamOpsMissing(QString what)
 {
@@ -157,7 +139,7 @@ void TeamProfileState::onTeamEvent(const TeamRefresh &refresh)
         if (*refresh.teamId != own)
             return;
     }
-    const std::optional<TeamExitKind> kind = teamEventExitForSelf(refresh, selfAccid());
+    const std::optional<TeamExitKind> kind = exitKindForSelf(refresh, selfAccid());
     if (kind == TeamExitKind::Dissolved || kind == TeamExitKind::Kicked) {
         Q_EMIT closeRequested(teamExitKindName(*kind));
         return;
@@ -342,7 +324,7 @@ QCoro::Task<void> TeamProfileState::setHidden(bool hidden)
     const QPointer<HiddenConversationController> held(controller);
     const QString hiddenKeyText = *key;
     const bool done = co_await commitHiddenLink(controller, hidden, hiddenKeyText, [held, hiddenKeyText](bool muted) {
-        return teamApplyMute(held, hiddenKeyText, muted);
+        return applyHiddenMute(held, hiddenKeyText, muted);
     });
     if (!self)
         co_return;
