@@ -54,6 +54,8 @@ protected:
         made.teamId = QStringLiteral("t77");
         made.teamEvents = &events;
         made.noteExit = [this](const TeamExitNotice &notice) { exits.append(notice); };
+        // The console is the next page's; here it only has to be there to be offered.
+        made.openConsole = [](QWidget *, QString) -> QCoro::Task<bool> { co_return false; };
         return made;
     }
 

@@ -10,6 +10,7 @@
 #include "im/session/nim_session.h"
 #include "teams/team_card_join.h"
 #include "teams/team_card_join_sheet.h"
+#include "teams/profile/team_profile_rules.h"
 
 #include <QListView>
 #include <QWidget>
@@ -28,6 +29,21 @@ DskPerson dskChatPerson(const QString &accid, const QString &name, const QString
     person.hasSession = true;
     return person;
 }
+
+namespace {
+
+QCoro::Task<void> dskShowTeamProfileFromChat(QPointer<ChatPage> page,
+                                             std::function<QCoro::Task<QVariant>(QWidget *, QString)> open,
+                                             QString teamId)
+{
+    if (!page)
+        co_return;
+    const QVariant result = co_await open(page, std::move(teamId));
+    if (page)
+        page->state().teamCardClosed(teamProfileExitOf(result));
+}
+
+} // namespace
 
 DskLiveChat::DskLiveChat(DskLiveChatDeps deps, QObject *parent) : QObject(parent), deps_(std::move(deps)) {}
 
@@ -109,8 +125,14 @@ QWidget *DskLiveChat::pageFor(const std::optional<ConversationSummary> &opened, 
     page->setObjectName(QStringLiteral("dsk-chat-page"));
     page->setAvatarPictures([](const QString &url) { return DskPictures::instance().picture(url); });
     dskRepaintOnPictures(page->list()->viewport());
-    // A shared team card opens the shell's team card for a member.
-    if (std::function<void(const QString &, const QString &)> openTeam = deps_.openTeam) {
+    // A shared card of the user's own team opens its profile; what the user did there (left,
+    // say) reaches the chat when the page closes.
+    if (auto openProfile = deps_.openTeamProfile) {
+        connect(&page->state(), &ChatPageState::openTeamCard, page, [page, openProfile, mounted](const QString &teamId) {
+            if (!mounted || mounted())
+                dskShowTeamProfileFromChat(page, openProfile, teamId);
+        });
+    } else if (std::function<void(const QString &, const QString &)> openTeam = deps_.openTeam) {
         connect(&page->state(), &ChatPageState::openTeamCard, page,
                 [openTeam, mounted](const QString &teamId) {
                     if (!mounted || mounted())

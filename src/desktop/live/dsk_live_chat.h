@@ -29,6 +29,9 @@ struct DskLiveChatDeps
     std::function<void(const ConversationActivity &)> onActivity;
     // A person card from the chat page (account id, shown name, avatar address).
     std::function<void(DskPerson person)> openPerson;
+    // A shared card of the user's own team: its full profile over the window, giving the result
+    // the page closes with; none opens the shell's team card instead.
+    std::function<QCoro::Task<QVariant>(QWidget *from, QString teamId)> openTeamProfile;
     // A contact card carried by a message: its preview (account id, name, avatar address).
     std::function<void(const QString &accid, const QString &name, const QString &avatar)> openContactCard;
     // A team's card from the chat page (a shared team card): team id and the name looked up.

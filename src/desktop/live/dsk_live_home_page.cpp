@@ -13,6 +13,7 @@
 #include "desktop/live/dsk_list_entry.h"
 #include "desktop/live/dsk_live_people.h"
 #include "desktop/live/dsk_live_profile.h"
+#include "desktop/live/dsk_live_team_profile.h"
 #include "desktop/live/dsk_peer_key.h"
 #include "desktop/shell/dsk_framed_page.h"
 #include "desktop/live/dsk_live_search.h"
@@ -127,6 +128,7 @@ DskLiveHomePage::DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps, QW
         row.isTeam = true;
         shell_->state().cards().openRowCard(row);
     };
+    chatDeps.openTeamProfile = teamProfileOpener();
     chatDeps.face = [home = QPointer<DskLiveHome>(home_)](const std::optional<QString> &path) {
         return home ? home->face(path) : std::nullopt;
     };
@@ -240,7 +242,24 @@ DskDesktopShell DskLiveHomePage::inputs()
     sources.chat = chat_->pageFor(home_->openedRow(), home_->args());
     sources.drops = chat_->sharedHub();
     sources.openProfile = profileOpener();
-    return dskLiveShellInputs(sources);
+    DskDesktopShell shell = dskLiveShellInputs(sources);
+    shell.openTeamProfile = [open = teamProfileOpener()](QWidget *from, const QString &teamId, const QString &) {
+        open(from, teamId);
+    };
+    return shell;
+}
+
+std::function<QCoro::Task<QVariant>(QWidget *, QString)> DskLiveHomePage::teamProfileOpener()
+{
+    const QPointer<DskLiveHomePage> self(this);
+    return [self](QWidget *from, QString teamId) -> QCoro::Task<QVariant> {
+        if (!self)
+            return dskNoTeamProfile();
+        const QPointer<DskLiveHomePage> page = self;
+        return dskOpenTeamProfile(
+            from, self->home_, std::move(teamId),
+            [page]() -> DskDesktopShellView * { return page ? page->shell_ : nullptr; }, self->profileOpener());
+    };
 }
 
 std::function<void(QWidget *, FriendOpening)> DskLiveHomePage::profileOpener()

@@ -64,6 +64,8 @@ public:
     // Pushes a person's profile over the window of the widget given; its "发送消息" leads to
     // this shell's messages pane.
     std::function<void(QWidget *, FriendOpening)> profileOpener();
+    // Pushes a team's full profile over the window of the widget given; the result it closes with.
+    std::function<QCoro::Task<QVariant>(QWidget *, QString)> teamProfileOpener();
     DskLivePeople &people() { return *people_; }
     DskDesktopShellView &shell() { return *shell_; }
     DskLiveChat &chat() { return *chat_; }

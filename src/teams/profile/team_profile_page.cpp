@@ -1,5 +1,7 @@
 #include "teams/profile/team_profile_page.h"
 
+#include "teams/team_qr_page.h"
+
 #include "chat/screens/chat_page.h"
 #include "chat/settings/chat_settings_page.h"
 #include "core/api/core_client.h"
@@ -121,6 +123,20 @@ TeamProfilePage::TeamProfilePage(TeamProfileInputs inputs, QWidget *parent)
     : OvixScaffold(inputs.screens.theme, parent), inputs_(std::move(inputs))
 {
     setObjectName(QStringLiteral("teamProfilePage"));
+    if (!inputs_.openQr) {
+        // The team's QR page, pushed as the screens push pages.
+        inputs_.openQr = [screens = inputs_.screens](QWidget *from, const TeamQrOpening &opening) {
+            TeamQrInputs qr;
+            qr.screens = screens;
+            qr.teamId = opening.teamId;
+            qr.name = opening.name;
+            qr.avatarImage = opening.avatarImage;
+            qr.faces = opening.faces;
+            qr.rawAvatar = opening.rawAvatar;
+            qr.canShareCard = opening.canShareCard;
+            pushFriendPage(screens, from, new TeamQrPage(std::move(qr)), QStringLiteral("teamQr"));
+        };
+    }
     state_ = new TeamProfileState(inputs_, this);
     bar_ = new FriendPageBar(inputs_.screens.theme, state_->title(), QStringLiteral("teamProfile-title"));
     setAppBar(bar_);
@@ -435,7 +451,8 @@ void TeamProfilePage::renderActions()
         return row;
     };
     const bool owner = role == QLatin1String("owner");
-    if (owner || role == QLatin1String("manager")) {
+    // The console is the host's to open; without one the entry is not offered.
+    if ((owner || role == QLatin1String("manager")) && inputs_.openConsole) {
         actionColumn_->addWidget(actionRow(QStringLiteral("teamConsoleEntry"), QStringLiteral("群管理控制台"),
                                            colours.textPrimary, [this] { openConsole(); }));
         actionColumn_->addWidget(teamDivider(theme));

@@ -141,5 +141,48 @@ TEST_F(LiveProfileTest, ATeamCardOfAStrangersTeamShowsTheJoinSheet)
     EXPECT_EQ(stack->top()->name().toStdString(), "sheet") << "a sheet over the chat, not a page";
 }
 
+// A shared card of the user's own team opens the team's profile over the window; its "发送消息"
+// closes the page and selects the team's conversation.
+TEST_F(LiveProfileTest, ACardOfTheUsersOwnTeamOpensItsProfileWhoseMessageEntrySelectsTheTeam)
+{
+    server.on(QStringLiteral("GET /api/v1/conversations"),
+              FakeReply::ok(R"({"items":[{"id":7,"conv_type":"p2p","peer":{"accid":"ov2","nickname":"小二"},)"
+                            R"("last":{"body":"在吗","at":"2026-03-07T12:00:00Z"}},)"
+                            R"({"id":8,"conv_type":"team","peer":{"team_id":"t77","name":"周末羽毛球"},)"
+                            R"("last":{"body":"收到","at":"2026-03-07T11:00:00Z"}}]})"));
+    server.on(QStringLiteral("GET /api/v1/teams/t77/lookup"),
+              FakeReply::ok(R"({"team_id":"t77","name":"周末羽毛球","member_count":2,"already_member":true})"));
+    server.on(QStringLiteral("GET /api/v1/teams/t77"),
+              FakeReply::ok(R"({"team_id":"t77","name":"周末羽毛球","owner_accid":"ov2","member_count":2,)"
+                            R"("conversation_id":8,"members":[{"accid":"ov1","role":"member","nickname":"我"},)"
+                            R"({"accid":"ov2","role":"owner","nickname":"小二"}]})"));
+    DskLiveHomePage &home = showOnStack();
+    runTask(home.home().open(QStringLiteral("p:ov2")));
+    QPointer<ChatPage> chat = home.chat().page();
+    ASSERT_TRUE(chat);
+    ChatCard card;
+    card.type = QStringLiteral("team");
+    card.teamId = QStringLiteral("t77");
+    chat->state().openCard(card);
+    ASSERT_TRUE(spinUntil([this] { return stack->depth() == 2; }));
+    auto *host = dynamic_cast<DskFramedPageHost *>(stack->top()->page());
+    ASSERT_TRUE(host);
+    ASSERT_EQ(host->page()->objectName(), QStringLiteral("teamProfilePage"));
+    QWidget *enter = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        enter = host->page()->findChild<QWidget *>(QStringLiteral("teamEnterChat"));
+        return enter && enter->isVisible();
+    }));
+    {
+        ShotFont font;
+        EXPECT_TRUE(shotShowsContent(*window, QStringLiteral("dsk_team_profile.png")));
+    }
+    QTest::mouseClick(enter, Qt::LeftButton, {}, enter->rect().center());
+    ASSERT_TRUE(spinUntil([this, &home] {
+        return stack->depth() == 1 && home.home().selectedKey() == QStringLiteral("t:t77");
+    })) << home.home().selectedKey().value_or(QStringLiteral("<none>")).toStdString();
+    EXPECT_EQ(home.shell().state().list().pane(), DskPane::messages);
+}
+
 } // namespace
 } // namespace orvane::test
