@@ -125,6 +125,44 @@ TEST(CardsTeamStage, ManageClosesOnlyTheCardThenOpensTheTeamPanel)
     EXPECT_FALSE(view.findChild<QWidget *>(QStringLiteral("dsk-team-card")));
 }
 
+// A host that opens team profiles gets "群资料" on the card: the card goes and the host is asked
+// for that team's profile over the window.
+TEST(CardsTeam, TheProfileButtonClosesTheCardAndOpensTheTeamsProfile)
+{
+    DskListEntry row;
+    row.key = QStringLiteral("t:team1");
+    row.peerId = QStringLiteral("team1");
+    row.title = QStringLiteral("设计组");
+    row.isTeam = true;
+    DskThreadBoard threads;
+    threads.rows = {row};
+    DskTeamBoard teams;
+    teams.loadById = [](QString) -> QCoro::Task<DskTeamSnapshot> { co_return teamCardsSnapshot(false); };
+    DskDesktopShell inputs;
+    inputs.ports = createDskPortsFor();
+    inputs.threads = threads;
+    inputs.teams = teams;
+    QStringList asked;
+    QWidget *askedFrom = nullptr;
+    inputs.openTeamProfile = [&](QWidget *from, const QString &teamId, const QString &title) {
+        asked = {teamId, title};
+        askedFrom = from;
+    };
+    DskDesktopShellView view(inputs);
+    view.resize(1024, 620);
+    view.show();
+    teamCardsPump();
+    view.state().cards().presentStageTeam(row);
+    teamCardsPump();
+    QWidget *profile = view.findChild<QWidget *>(QStringLiteral("dsk-team-card-profile"));
+    ASSERT_TRUE(profile);
+    QTest::mouseClick(profile, Qt::LeftButton, Qt::NoModifier, profile->rect().center());
+    teamCardsPump();
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("team1"), QStringLiteral("设计组")}));
+    EXPECT_EQ(askedFrom, view.window());
+    EXPECT_FALSE(view.state().cards().stageCardShown());
+}
+
 // Set ORVANE_SNAPSHOT_DIR to look at both cards as dialogs and on the stage.
 TEST(CardsShots, DialogsAndStagePanes)
 {
