@@ -40,8 +40,11 @@ protected:
         const int base = server.count(kTeamRoute);
         auto planning = planTeamOpen(fetch(), conversationHasLocalTeam(row), time);
         EXPECT_TRUE(spinUntil([&] { return server.count(kTeamRoute) == base + 1; }));
-        for (int turn = 0; turn < 20; ++turn)
-            QCoreApplication::processEvents();
+        // Every plan here starts with a failure: its pause is armed once the answer is taken in.
+        EXPECT_TRUE(spinUntil([&] {
+            const std::optional<std::chrono::milliseconds> due = time.nextDueIn();
+            return due && *due <= kTeamFetchRetryPause;
+        }));
         const int afterFirst = server.count(kTeamRoute) - base;
         time.advance(std::chrono::milliseconds(349));
         QCoreApplication::processEvents();
@@ -93,6 +96,11 @@ TEST_F(TeamOpenPlanTest, ARefreshCorrectsTheOpenByTheTeamsLockOrA404)
     server.on(kTeamRoute, FakeReply::json(404, "{}"));
     auto failing = fetchTeamWithRetry(fetch(), time);
     EXPECT_TRUE(spinUntil([&] { return server.count(kTeamRoute) == 3; }));
+    // The pause starts once the refusal is taken in, not when the server saw the request.
+    EXPECT_TRUE(spinUntil([&] {
+        const std::optional<std::chrono::milliseconds> due = time.nextDueIn();
+        return due && *due <= kTeamFetchRetryPause;
+    }));
     time.advance(kTeamFetchRetryPause);
     const TeamFetchResult gone = runTask(std::move(failing));
     EXPECT_FALSE(gone.team);

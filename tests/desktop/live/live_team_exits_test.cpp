@@ -158,6 +158,11 @@ TEST_F(LiveTeamExitsTest, ATeamOnlyTheImServiceKnewIsDroppedWhenTheServerHasNoSu
     const int asked = server.count(teamRoute);
     auto opening = shown.home().open(QStringLiteral("t:77"));
     ASSERT_TRUE(spinUntil([&] { return server.count(teamRoute) == asked + 1; }));
+    // The pause starts once the refusal is taken in, not when the server saw the request.
+    ASSERT_TRUE(spinUntil([&] {
+        const std::optional<std::chrono::milliseconds> due = time.nextDueIn();
+        return due && *due <= kTeamFetchRetryPause;
+    }));
     time.advance(kTeamFetchRetryPause);
     runTask(std::move(opening));
     EXPECT_EQ(server.count(teamRoute), asked + 2);
