@@ -32,6 +32,9 @@ struct DskDesktopShell
     // Pushes a team's full profile (team id, shown name) over the window of `from`; none: the
     // team cards offer no "群资料".
     std::function<void(QWidget *from, const QString &teamId, const QString &title)> openTeamProfile;
+    // Pushes a team's management console over the window of `from`; none: the team panel offers
+    // no "群管理控制台".
+    std::function<void(QWidget *from, const QString &teamId)> openTeamConsole;
 };
 
 } // namespace orvane

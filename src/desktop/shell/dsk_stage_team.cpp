@@ -132,6 +132,9 @@ DskTeamPanelInputs dskStagePanelInputs(DskDesktopShellState &state, const DskLis
         if (self)
             self->closeTeam();
     };
+    if (auto open = state.inputs().openTeamConsole; open && !row.peerId.trimmed().isEmpty()) {
+        a.onConsole = [open, teamId = row.peerId.trimmed()](QWidget *from) { open(from, teamId); };
+    }
     return inputs;
 }
 

@@ -103,6 +103,14 @@ QWidget *dskTeamManagement(DskTeamPanelState &state)
                 run(*guard);
         };
     };
+    if (state.staff() && state.inputs().actions.onConsole) {
+        const QPointer<QWidget> from(section);
+        buttons->addWidget(dskTeamPanelButton(QStringLiteral("群管理控制台"), QStringLiteral("dsk-team-console"),
+                                              [from, open = state.inputs().actions.onConsole] {
+                                                  if (from)
+                                                      open(from);
+                                              }));
+    }
     if (state.staff()) {
         buttons->addWidget(dskTeamPanelButton(QStringLiteral("修改群名"), QStringLiteral("dsk-team-rename"),
                                               action([](DskTeamPanelState &s) { s.rename(); })));

@@ -35,6 +35,8 @@ struct DskTeamPanelActions
     std::function<void()> onClear;
     std::function<void(DskPerson person)> onPerson;
     std::function<void()> onClose;
+    // The team's management console over the window of the widget given (staff only).
+    std::function<void(QWidget *from)> onConsole;
 };
 
 // Everything the shell hands the panel on each build.
