@@ -5,6 +5,7 @@
 #include "friends/friend_page_kit.h"
 #include "friends/friend_picker_list.h"
 #include "ui/kit/ovix_button.h"
+#include "ui/nav/page_stack.h"
 
 #include <QLabel>
 #include <QListView>
@@ -50,11 +51,15 @@ TeamAdminPickerPage::TeamAdminPickerPage(TeamAdminPickerInputs inputs, QWidget *
     connect(state_, &TeamAdminPickerState::changed, this, [this] { render(); });
     connect(state_, &TeamAdminPickerState::snack, this,
             [this](const QString &text) { showFriendSnack(this, text, theme_); });
-    connect(state_, &TeamAdminPickerState::closeRequested, this, [this] {
+    connect(state_, &TeamAdminPickerState::closeRequested, this, [this](const QString &farewell) {
         if (closing_)
             return;
         closing_ = true;
+        // The snack goes on the page below: this one is leaving.
+        QPointer<PageStack> stack = PageStack::of(this);
         closeFriendPage(this);
+        if (stack)
+            showFriendSnack(stack->top() && stack->top()->page() ? stack->top()->page() : stack.data(), farewell, theme_);
     });
     render();
     state_->load();

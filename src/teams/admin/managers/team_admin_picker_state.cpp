@@ -142,12 +142,14 @@ QCoro::Task<void> TeamAdminPickerState::save()
     const QString token = inputs_.screens.session.token;
     const QString teamId = inputs_.teamId;
     TeamAdminSaveOutcome outcome;
+    QStringList refused;
     // A failed change is listed and the others still go: the read-back shows what held. The
     // changes the user asked for all go out, also when the page closes meanwhile.
     for (const QString &accid : std::as_const(toAdd)) {
         try {
             co_await client->addTeamManager(token, teamId, accid);
         } catch (...) {
+            refused.append(accid);
             outcome.failures.append(accid + QStringLiteral("（") + presentError(std::current_exception()) + QStringLiteral("）"));
         }
     }
@@ -155,6 +157,7 @@ QCoro::Task<void> TeamAdminPickerState::save()
         try {
             co_await client->removeTeamManager(token, teamId, accid);
         } catch (...) {
+            refused.append(accid);
             outcome.failures.append(accid + QStringLiteral("（") + presentError(std::current_exception()) + QStringLiteral("）"));
         }
     }
@@ -167,11 +170,13 @@ QCoro::Task<void> TeamAdminPickerState::save()
     if (!self)
         co_return;
     if (readBack) {
+        // A disagreement is a change the server took that did not show; a refused change is
+        // already listed with its reason.
         for (const QString &accid : std::as_const(toAdd))
-            if (roleIn(*readBack, accid) != kManager)
+            if (!refused.contains(accid) && roleIn(*readBack, accid) != kManager)
                 outcome.mismatches.append(accid);
         for (const QString &accid : std::as_const(toRemove))
-            if (roleIn(*readBack, accid) == kManager)
+            if (!refused.contains(accid) && roleIn(*readBack, accid) == kManager)
                 outcome.mismatches.append(accid);
         self->selected_ = teamManagerAccids(*readBack);
         self->team_ = std::move(readBack);
@@ -182,8 +187,7 @@ QCoro::Task<void> TeamAdminPickerState::save()
         Q_EMIT self->snack(outcome.text());
         co_return;
     }
-    Q_EMIT self->snack(kSavedText);
-    Q_EMIT self->closeRequested();
+    Q_EMIT self->closeRequested(kSavedText);
 }
 
 } // namespace orvane

@@ -59,13 +59,14 @@ public:
 
     QCoro::Task<void> load();
     void toggle(const QString &accid);
-    // Applies the difference; closes the page (closeRequested) only when everything held.
+    // Applies the difference; asks to close the page only when everything held.
     QCoro::Task<void> save();
 
 Q_SIGNALS:
     void changed();
     void snack(const QString &text);
-    void closeRequested();
+    // The page is to close, `farewell` to show on the page it returns to.
+    void closeRequested(const QString &farewell);
 
 private:
     TeamAdminPickerInputs inputs_;
