@@ -34,7 +34,10 @@ SpeakWindowsPage::SpeakWindowsPage(SpeakWindowsInputs inputs, QWidget *parent)
     switch_ = new DskSwitch(QStringLiteral("限制发言时段"), colours);
     switch_->setObjectName(QStringLiteral("teamSpeakWindowSwitch"));
     switch_->setAccessibleName(QStringLiteral("限制发言时段"));
-    column->addWidget(switch_);
+    auto *switchLine = new QHBoxLayout;
+    switchLine->setContentsMargins(16, 0, 16, 0);
+    switchLine->addWidget(switch_);
+    column->addLayout(switchLine);
     spans_ = new FriendListBody;
     column->addWidget(spans_, 1);
     setBody(body);
