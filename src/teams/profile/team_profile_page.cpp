@@ -1,5 +1,6 @@
 #include "teams/profile/team_profile_page.h"
 
+#include "teams/admin/notice/team_announcement_detail_page.h"
 #include "teams/team_qr_page.h"
 
 #include "chat/screens/chat_page.h"
@@ -137,6 +138,8 @@ TeamProfilePage::TeamProfilePage(TeamProfileInputs inputs, QWidget *parent)
             pushFriendPage(screens, from, new TeamQrPage(std::move(qr)), QStringLiteral("teamQr"));
         };
     }
+    if (!inputs_.openTextPage)
+        inputs_.openTextPage = teamTextPageOpener(inputs_.screens);
     state_ = new TeamProfileState(inputs_, this);
     bar_ = new FriendPageBar(inputs_.screens.theme, state_->title(), QStringLiteral("teamProfile-title"));
     setAppBar(bar_);
