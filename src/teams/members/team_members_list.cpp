@@ -86,7 +86,7 @@ void TeamMembersDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         for (int dot = -1; dot <= 1; ++dot)
             painter->drawEllipse(centre + QPointF(dot * 6.0, 0), 1.8, 1.8);
     }
-    painter->fillRect(QRectF(geometry.title.left(), rect.bottom(), rect.right() - geometry.title.left(), 1),
+    painter->fillRect(QRectF(geometry.title.left(), rect.bottom() - 1, rect.right() - geometry.title.left(), 1),
                       colours.divider);
     painter->restore();
 }

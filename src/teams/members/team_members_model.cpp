@@ -15,9 +15,9 @@ TeamMemberRowRef reuse(TeamMemberRow made, const QHash<QString, TeamMemberRowRef
 
 QString sectionKey(const QString &heading)
 {
-    if (heading == QLatin1String("群主"))
+    if (heading == QStringLiteral("群主"))
         return QStringLiteral("teamAllSection-owner");
-    if (heading == QLatin1String("管理员"))
+    if (heading == QStringLiteral("管理员"))
         return QStringLiteral("teamAllSection-manager");
     return QStringLiteral("teamAllSection-member");
 }
