@@ -59,7 +59,8 @@ QList<TeamMemberRowRef> teamMemberRows(const TeamMemberRowsInput &input, const Q
                 row.enabled = actionable;
                 row.checked = input.selected && input.selected->contains(member.accid);
             } else {
-                row.menu = !teamMemberMenu(input.viewer, member, input.cardsEnabled).isEmpty();
+                // Every member the viewer may act on has a menu (muting at least).
+                row.menu = actionable;
             }
             rows.append(reuse(std::move(row), earlier));
         }

@@ -73,8 +73,9 @@ void TeamMembersPage::buildBody()
 void TeamMembersPage::render()
 {
     bar_->setTitle(state_->title());
-    toggle_->setVisible(state_->offersBatch());
-    if (toggle_->isVisible()) {
+    const bool offers = state_->offersBatch();
+    toggle_->setVisible(offers);
+    if (offers) {
         const QString text = state_->batch() ? QStringLiteral("取消") : QStringLiteral("管理");
         if (toggle_->text() != text) {
             toggle_->setText(text);
