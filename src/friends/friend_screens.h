@@ -2,6 +2,7 @@
 
 #include "core/records/auth_records.h"
 #include "core/records/friend_records.h"
+#include "friends/friend_faces.h"
 #include "ui/theme/ovix_theme.h"
 
 #include <QCoro/QCoroTask>
@@ -17,7 +18,6 @@ class QWidget;
 namespace orvane {
 
 class CoreClient;
-class FriendFaces;
 
 // Pushes a page over the screen that holds `from` and gives the result it is closed with.
 // It must not be a coroutine lambda: its captures would dangle while the page is open.

@@ -1,5 +1,7 @@
 #include "teams/admin/managers/team_admin_picker_state.h"
 
+#include "teams/members/team_member_remarks.h"
+
 #include "contacts/person_chain.h"
 #include "core/api/core_client.h"
 #include "core/transport/core_failures.h"
@@ -91,7 +93,7 @@ QCoro::Task<void> TeamAdminPickerState::load()
         if (!client)
             throw StateError(QStringLiteral("缺少服务端连接"));
         loaded = co_await client->getTeam(token, inputs_.teamId);
-        remarks = co_await loadTeamFriendRemarks(client, token);
+        remarks = co_await loadFriendRemarks(client, token);
     } catch (...) {
         failure = std::current_exception();
     }
