@@ -132,6 +132,28 @@ TEST(CoreTransport, SessionReplacedRaisesExactlyOneKickThenFails)
     EXPECT_EQ(notices[0].message, QStringLiteral("你已在其他设备登录，当前设备已被踢下线"));
 }
 
+// Long replies are decoded beside the UI thread: the envelope rule holds for them all the same,
+// and one that does not decode fails the call as a short one does.
+TEST(CoreTransport, ALongReplyFollowsTheSameRules)
+{
+    const QByteArray filler(CoreTransport::kOffThreadParseBytes, 'x');
+    FakeServer server;
+    server.on(QStringLiteral("GET /api/v1/long"),
+              FakeReply::json(200, R"({"code":0,"data":{"pad":")" + filler + R"(","n":7}})"));
+    server.on(QStringLiteral("GET /api/v1/refused"),
+              FakeReply::json(403, R"({"code":403,"msg":"不行","pad":")" + filler + R"("})"));
+    server.on(QStringLiteral("GET /api/v1/broken"), FakeReply::json(200, R"({"code":0,"data":{"pad":")" + filler));
+    CoreTransport transport(server.baseUrl());
+    const Json data = runTask(transport.jsonAny(get(QStringLiteral("/api/v1/long"))));
+    EXPECT_EQ(data.value("n", 0), 7);
+    EXPECT_EQ(data.value("pad", std::string()).size(), std::size_t(filler.size()));
+    const CoreException refused = failureOf(transport, get(QStringLiteral("/api/v1/refused")));
+    EXPECT_EQ(refused.status(), 403);
+    EXPECT_EQ(refused.message(), QStringLiteral("不行"));
+    const CoreException broken = failureOf(transport, get(QStringLiteral("/api/v1/broken")));
+    EXPECT_EQ(broken.status(), 0) << "a body that does not decode is a format failure";
+}
+
 TEST(CoreTransport, SendsHeadersBodyAndQueryInOrder)
 {
     FakeServer server;

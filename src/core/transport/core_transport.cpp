@@ -6,10 +6,12 @@
 #include "core/base/json_in.h"
 #include "core/transport/kick_hub.h"
 
+#include <QCoro/QCoroFuture>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUtf8StringView>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace orvane {
 
@@ -52,11 +54,13 @@ QString CoreTransport::messageFrom(const QByteArray &body)
     return QStringLiteral("core 调用失败");
 }
 
-Json CoreTransport::payload(int status, const QByteArray &body, const std::optional<QString> &bearer)
+Json CoreTransport::payload(int status, const QByteArray &body, const std::optional<QString> &bearer,
+                            std::optional<Json> parsed)
 {
     Json envelope = Json::object();
     if (!body.isEmpty()) {
-        Json decoded = parseJsonInOrThrow(body); // bad or too deeply nested JSON fails the call
+        // Bad or too deeply nested JSON fails the call.
+        Json decoded = parsed ? std::move(*parsed) : parseJsonInOrThrow(body);
         if (decoded.is_object())
             envelope = std::move(decoded);
     }
@@ -118,7 +122,14 @@ QCoro::Task<Json> CoreTransport::jsonAny(JsonRequest request)
         const QByteArray body = exchange->body();
         if (!QUtf8StringView(body).isValidUtf8())
             throw FormatException(QStringLiteral("Unexpected extension byte: the reply body is not valid UTF-8"));
-        co_return payload(exchange->status(), body, request.bearer);
+        const int status = exchange->status();
+        std::optional<Json> parsed;
+        if (body.size() >= kOffThreadParseBytes) {
+            // A long reply (a large team's members, a long friend list) would hold the UI for
+            // milliseconds; a body that does not decode is decoded again below for its error.
+            parsed = co_await QtConcurrent::run([body] { return parseJsonIn(body); });
+        }
+        co_return payload(status, body, request.bearer, std::move(parsed));
     } catch (const CoreException &) {
         throw;
     } catch (const std::exception &e) {

@@ -51,7 +51,11 @@ public:
 
     // The envelope rule: the data of a successful reply, or a CoreException. `bearer` is the
     // token the request was sent with, for the kick a replaced session raises.
-    static Json payload(int status, const QByteArray &body, const std::optional<QString> &bearer = std::nullopt);
+    // `parsed` is the body already decoded elsewhere (none: it is decoded here).
+    static Json payload(int status, const QByteArray &body, const std::optional<QString> &bearer = std::nullopt,
+                        std::optional<Json> parsed = std::nullopt);
+    // Replies at least this long are decoded beside the UI thread.
+    static constexpr qsizetype kOffThreadParseBytes = 64 * 1024;
     static QString messageFrom(const QByteArray &body);
 
 private:
