@@ -7,6 +7,7 @@
 #include "ui/kit/ovix_button.h"
 
 #include <QPlainTextEdit>
+#include <QVariantAnimation>
 
 namespace orvane::test {
 namespace {
@@ -86,6 +87,13 @@ TEST_F(TeamConsoleTest, EachRoleSeesExactlyItsItems)
         ShotFont font;
         window.resize(420, 1100);
         stack->resize(window.size());
+        // The switches slide to their values first.
+        spinUntil([&] {
+            for (const QVariantAnimation *motion : window.findChildren<QVariantAnimation *>())
+                if (motion->state() == QAbstractAnimation::Running)
+                    return false;
+            return true;
+        });
         EXPECT_TRUE(shotShowsContent(window, QStringLiteral("team_console_%1.png").arg(QString::fromLatin1(c.role))));
         window.resize(420, 760);
         stack->resize(window.size());

@@ -171,7 +171,10 @@ QCoro::Task<std::optional<QString>> showTeamOwnerSendDialog(QWidget *anchor, Ovi
         auto *kinds = new QHBoxLayout;
         kinds->setSpacing(8);
         const auto segment = [&](const QString &label, const QString &key, bool image) {
-            auto *button = new OvixButton(theme, label, OvixButtonLook{OvixButtonVariant::outlined, OvixButtonSize::small});
+            auto *button = new OvixButton(theme, label,
+                                          OvixButtonLook{.variant = OvixButtonVariant::outlined,
+                                                         .size = OvixButtonSize::small,
+                                                         .expand = true});
             button->setKey(key);
             button->setAccessibleName(label);
             button->setAction([form, image] { form->setImageMode(image); });
@@ -220,7 +223,9 @@ QCoro::Task<std::optional<QString>> showTeamOwnerSendDialog(QWidget *anchor, Ovi
             const bool busy = form->busy();
             target->setEnabled(!busy);
             const auto look = [](bool on) {
-                return OvixButtonLook{on ? OvixButtonVariant::filled : OvixButtonVariant::outlined, OvixButtonSize::small};
+                return OvixButtonLook{.variant = on ? OvixButtonVariant::filled : OvixButtonVariant::outlined,
+                                      .size = OvixButtonSize::small,
+                                      .expand = true};
             };
             textKind->setLook(look(!form->imageMode()));
             imageKind->setLook(look(form->imageMode()));

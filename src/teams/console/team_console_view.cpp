@@ -227,7 +227,7 @@ QWidget *TeamConsoleView::buildSwitches()
             group->column()->addWidget(consoleDivider(theme_));
         auto *holder = new QWidget;
         auto *column = new QVBoxLayout(holder);
-        column->setContentsMargins(0, 4, 0, 10);
+        column->setContentsMargins(16, 4, 12, 10);
         column->setSpacing(0);
         auto *toggle = new DskSwitch(texts.title, colours);
         toggle->setObjectName(texts.key);
@@ -235,7 +235,7 @@ QWidget *TeamConsoleView::buildSwitches()
         toggle->setOnChange([this, which](bool on) { state_.setSwitch(which, on); });
         column->addWidget(toggle);
         QLabel *subtitle = friendLabel(theme_, texts.subtitle, 12, colours.textSecondary, texts.key + QStringLiteral("-hint"));
-        subtitle->setContentsMargins(16, 0, 76, 0);
+        subtitle->setContentsMargins(0, 0, 64, 0);
         subtitle->setWordWrap(true);
         column->addWidget(subtitle);
         group->column()->addWidget(holder);
