@@ -227,17 +227,22 @@ QWidget *TeamConsoleView::buildSwitches()
             group->column()->addWidget(consoleDivider(theme_));
         auto *holder = new QWidget;
         auto *column = new QVBoxLayout(holder);
-        column->setContentsMargins(16, 4, 12, 10);
+        column->setContentsMargins(0, 4, 12, 10);
         column->setSpacing(0);
         auto *toggle = new DskSwitch(texts.title, colours);
         toggle->setObjectName(texts.key);
         toggle->setAccessibleName(texts.title);
         toggle->setOnChange([this, which](bool on) { state_.setSwitch(which, on); });
-        column->addWidget(toggle);
+        auto *line = new QHBoxLayout;
+        line->setContentsMargins(16, 0, 0, 0);
+        line->addWidget(toggle);
+        column->addLayout(line);
         QLabel *subtitle = friendLabel(theme_, texts.subtitle, 12, colours.textSecondary, texts.key + QStringLiteral("-hint"));
-        subtitle->setContentsMargins(0, 0, 64, 0);
         subtitle->setWordWrap(true);
-        column->addWidget(subtitle);
+        auto *under = new QHBoxLayout;
+        under->setContentsMargins(16, 0, 64, 0);
+        under->addWidget(subtitle);
+        column->addLayout(under);
         group->column()->addWidget(holder);
         switchRows_.append(toggle);
     }
