@@ -134,4 +134,10 @@ bool teamCardDisabledOf(const TeamProfile *profile)
     return !(flag->is_string() && flag->get_ref<const std::string &>() == "0");
 }
 
+bool canWipeTeamMemory(const QString &role)
+{
+    const QString trimmed = role.trimmed();
+    return trimmed == QLatin1String("owner") || trimmed == QLatin1String("manager");
+}
+
 } // namespace orvane

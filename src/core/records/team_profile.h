@@ -75,4 +75,7 @@ QString teamMemberRoleOf(const Json &value);
 // server extension says "card_disabled": 0 (or "0"). Never fails.
 bool teamCardDisabledOf(const TeamProfile *profile);
 
+// Who may wipe a team's message memory: the owner and the managers (the role trimmed).
+bool canWipeTeamMemory(const QString &role);
+
 } // namespace orvane

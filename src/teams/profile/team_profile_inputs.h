@@ -7,6 +7,7 @@
 #include "core/records/team_directory_faces.h"
 #include "friends/friend_screens.h"
 #include "im/teams/team_exit_records.h"
+#include "teams/console/team_console_seams.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -85,6 +86,10 @@ struct TeamProfileInputs
     // Where the own leave is announced; none: TeamExitHub.
     std::function<void(const TeamExitNotice &notice)> noteExit;
     const Clock *clock = nullptr; // the system clock when none
+
+    // The management console: the same page in its console mode, with what it reaches.
+    bool console = false;
+    TeamConsoleSeams consoleSeams;
 };
 
 } // namespace orvane

@@ -3,6 +3,9 @@
 #include "teams/admin/notice/team_announcement_detail_page.h"
 #include "teams/team_qr_page.h"
 
+#include "teams/console/team_console_state.h"
+#include "teams/console/team_console_view.h"
+
 #include "chat/screens/chat_page.h"
 #include "chat/settings/chat_settings_page.h"
 #include "core/api/core_client.h"
@@ -141,7 +144,8 @@ TeamProfilePage::TeamProfilePage(TeamProfileInputs inputs, QWidget *parent)
     if (!inputs_.openTextPage)
         inputs_.openTextPage = teamTextPageOpener(inputs_.screens);
     state_ = new TeamProfileState(inputs_, this);
-    bar_ = new FriendPageBar(inputs_.screens.theme, state_->title(), QStringLiteral("teamProfile-title"));
+    bar_ = new FriendPageBar(inputs_.screens.theme, inputs_.console ? kTeamConsoleTitle : state_->title(),
+                             QStringLiteral("teamProfile-title"));
     setAppBar(bar_);
     buildBody();
     connect(state_, &TeamProfileState::changed, this, [this] { render(); });
@@ -207,6 +211,33 @@ void TeamProfilePage::buildBody()
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setWidget(inputs_.console ? buildConsoleContent() : buildCardContent());
+    stack_->addWidget(scroll_);
+    setBody(body);
+}
+
+QWidget *TeamProfilePage::buildConsoleContent()
+{
+    console_ = new TeamConsoleState(*state_, this);
+    connect(console_, &TeamConsoleState::changed, this, [this] { render(); });
+    TeamConsoleViewHooks hooks;
+    hooks.editProfile = [this] { editProfile(); };
+    hooks.leave = [this] { leave(); };
+    consoleView_ = new TeamConsoleView(inputs_.screens.theme, *console_, std::move(hooks));
+    qrEntry_ = friendTextButton(inputs_.screens.theme, QStringLiteral("▦"), QStringLiteral("teamQrEntry"),
+                                inputs_.screens.theme.colours().textPrimary);
+    qrEntry_->setToolTip(QStringLiteral("群二维码"));
+    qrEntry_->setAccessibleName(QStringLiteral("群二维码"));
+    qrEntry_->setAction([this] { openQr(); });
+    qrEntry_->hide();
+    bar_->setTrailing(qrEntry_);
+    return consoleView_;
+}
+
+QWidget *TeamProfilePage::buildCardContent()
+{
+    const OvixTheme &theme = inputs_.screens.theme;
+    const SkinPalette &colours = theme.colours();
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(12, 8, 12, 8);
@@ -240,9 +271,7 @@ void TeamProfilePage::buildBody()
     column->addWidget(actions);
     column->addSpacing(16);
     column->addStretch(1);
-    scroll_->setWidget(content);
-    stack_->addWidget(scroll_);
-    setBody(body);
+    return content;
 }
 
 QWidget *TeamProfilePage::buildInfoGroup()
@@ -334,7 +363,11 @@ QWidget *TeamProfilePage::buildChatGroup()
 void TeamProfilePage::render()
 {
     const TeamProfileState &state = *state_;
-    bar_->setTitle(state.title());
+    if (!inputs_.console)
+        bar_->setTitle(state.title());
+    // The console's QR action, once there is a team to show it for.
+    if (qrEntry_)
+        qrEntry_->setVisible(state.team().has_value());
     if (state.loading()) {
         stack_->setCurrentWidget(loading_);
         return;
@@ -349,6 +382,10 @@ void TeamProfilePage::render()
         return;
     }
     stack_->setCurrentWidget(scroll_);
+    if (consoleView_) {
+        consoleView_->render();
+        return;
+    }
     renderMembers();
     renderInfo();
     renderChatGroup();

@@ -21,6 +21,8 @@ class FriendFailedPane;
 class FriendPageBar;
 class FriendTapRow;
 class OvixButton;
+class TeamConsoleState;
+class TeamConsoleView;
 class TeamMemberGrid;
 class TeamProfileState;
 struct TeamMemberInfo;
@@ -38,6 +40,9 @@ public:
 
     TeamProfileState &state() const { return *state_; }
     TeamMemberGrid *memberGrid() const { return grid_; }
+    // Console mode's controller and body; none in card mode.
+    TeamConsoleState *console() const { return console_; }
+    TeamConsoleView *consoleView() const { return consoleView_; }
     ChatSettingsPage *chatSettings() const;
 
     // The actions behind the controls, for the controls and for tests.
@@ -57,6 +62,8 @@ public:
 
 private:
     void buildBody();
+    QWidget *buildCardContent();
+    QWidget *buildConsoleContent();
     QWidget *buildInfoGroup();
     QWidget *buildChatGroup();
     void render();
@@ -75,8 +82,12 @@ private:
     FriendFailedPane *failed_;
     QWidget *empty_;
     QScrollArea *scroll_;
+    // Console mode.
+    TeamConsoleState *console_ = nullptr;
+    TeamConsoleView *consoleView_ = nullptr;
+    OvixButton *qrEntry_ = nullptr;
     // Members.
-    TeamMemberGrid *grid_;
+    TeamMemberGrid *grid_ = nullptr;
     FriendTapRow *more_;
     QString gridShown_; // what the tiles were made from
     // Information.

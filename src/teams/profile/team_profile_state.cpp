@@ -117,8 +117,11 @@ QCoro::Task<void> TeamProfileState::load()
     Q_EMIT self->changed();
     try {
         QList<TeamQuotaRequest> quota = co_await client->myQuotaRequests(token);
-        if (self && self->loadGeneration_ == generation)
+        if (self && self->loadGeneration_ == generation) {
             self->quota_ = std::move(quota);
+            // The console's upgrade status line is read from them.
+            Q_EMIT self->changed();
+        }
     } catch (...) {
         // The console reads them when they came; the card does without.
     }
