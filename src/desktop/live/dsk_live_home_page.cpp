@@ -246,6 +246,15 @@ DskDesktopShell DskLiveHomePage::inputs()
     shell.openTeamProfile = [open = teamProfileOpener()](QWidget *from, const QString &teamId, const QString &) {
         open(from, teamId);
     };
+    const QPointer<DskLiveHomePage> self(this);
+    shell.openTeamConsole = [self](QWidget *from, const QString &teamId) {
+        if (!self)
+            return;
+        const QPointer<DskLiveHomePage> page = self;
+        dskOpenTeamConsole(
+            from, self->home_, teamId, [page]() -> DskDesktopShellView * { return page ? page->shell_ : nullptr; },
+            self->profileOpener());
+    };
     return shell;
 }
 

@@ -6,6 +6,7 @@
 #include "im/read/chat_read_provider.h"
 #include "im/session/nim_session.h"
 #include "im/teams/team_events.h"
+#include "teams/console/team_console_open.h"
 #include "teams/profile/team_profile_page.h"
 
 namespace orvane {
@@ -15,13 +16,16 @@ QCoro::Task<QVariant> dskNoTeamProfile()
     co_return QVariant();
 }
 
-QCoro::Task<QVariant> dskOpenTeamProfile(QWidget *from, DskLiveHome *home, QString teamId,
-                                         std::function<DskDesktopShellView *()> shell,
-                                         std::function<void(QWidget *, FriendOpening)> openPerson)
+namespace {
+
+// The team's pages with the live home's session, IM session and history clear.
+std::optional<TeamProfileInputs> dskTeamInputs(QWidget *from, DskLiveHome *home, const QString &teamId,
+                                               std::function<DskDesktopShellView *()> shell,
+                                               std::function<void(QWidget *, FriendOpening)> openPerson)
 {
     const QString team = teamId.trimmed();
     if (!from || !home || !home->mounted() || team.isEmpty() || !home->args().core)
-        co_return QVariant();
+        return std::nullopt;
     const LiveHomeArgs args = home->args();
     TeamProfileInputs inputs;
     inputs.screens = dskFriendScreens(args.core, args.session);
@@ -52,7 +56,28 @@ QCoro::Task<QVariant> dskOpenTeamProfile(QWidget *from, DskLiveHome *home, QStri
         if (live && shell)
             dskOpenInPane(live, shell(), conversation);
     };
-    co_return co_await dskPushFramedPage(from, new TeamProfilePage(std::move(inputs)), QStringLiteral("teamProfile"));
+    return inputs;
+}
+
+} // namespace
+
+QCoro::Task<QVariant> dskOpenTeamProfile(QWidget *from, DskLiveHome *home, QString teamId,
+                                         std::function<DskDesktopShellView *()> shell,
+                                         std::function<void(QWidget *, FriendOpening)> openPerson)
+{
+    std::optional<TeamProfileInputs> inputs = dskTeamInputs(from, home, teamId, std::move(shell), std::move(openPerson));
+    if (!inputs)
+        co_return QVariant();
+    co_return co_await dskPushFramedPage(from, new TeamProfilePage(std::move(*inputs)), QStringLiteral("teamProfile"));
+}
+
+QCoro::Task<void> dskOpenTeamConsole(QWidget *from, DskLiveHome *home, QString teamId,
+                                     std::function<DskDesktopShellView *()> shell,
+                                     std::function<void(QWidget *, FriendOpening)> openPerson)
+{
+    std::optional<TeamProfileInputs> inputs = dskTeamInputs(from, home, teamId, std::move(shell), std::move(openPerson));
+    if (inputs)
+        co_await openTeamConsole(from, std::move(*inputs));
 }
 
 } // namespace orvane

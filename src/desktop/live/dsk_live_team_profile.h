@@ -21,6 +21,11 @@ QCoro::Task<QVariant> dskOpenTeamProfile(QWidget *from, DskLiveHome *home, QStri
                                          std::function<DskDesktopShellView *()> shell,
                                          std::function<void(QWidget *, FriendOpening)> openPerson);
 
+// Pushes the team's management console the same way; completes when it is closed.
+QCoro::Task<void> dskOpenTeamConsole(QWidget *from, DskLiveHome *home, QString teamId,
+                                     std::function<DskDesktopShellView *()> shell,
+                                     std::function<void(QWidget *, FriendOpening)> openPerson);
+
 // The result of a profile that could not open (its host is gone).
 QCoro::Task<QVariant> dskNoTeamProfile();
 

@@ -1,6 +1,8 @@
 #include "teams/profile/team_profile_page.h"
 
 #include "teams/admin/notice/team_announcement_detail_page.h"
+#include "teams/console/team_console_open.h"
+#include "teams/console/team_console_pages.h"
 #include "teams/team_qr_page.h"
 
 #include "teams/console/team_console_state.h"
@@ -143,6 +145,11 @@ TeamProfilePage::TeamProfilePage(TeamProfileInputs inputs, QWidget *parent)
     }
     if (!inputs_.openTextPage)
         inputs_.openTextPage = teamTextPageOpener(inputs_.screens);
+    // The console and the pages it reaches are this library's unless the host brings its own.
+    inputs_.consoleSeams = withTeamConsolePages(std::move(inputs_.consoleSeams), inputs_);
+    if (!inputs_.openConsole && !inputs_.console) {
+        inputs_.openConsole = [console = inputs_](QWidget *from, QString) { return openTeamConsole(from, console); };
+    }
     state_ = new TeamProfileState(inputs_, this);
     bar_ = new FriendPageBar(inputs_.screens.theme, inputs_.console ? kTeamConsoleTitle : state_->title(),
                              QStringLiteral("teamProfile-title"));

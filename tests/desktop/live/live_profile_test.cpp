@@ -7,6 +7,8 @@
 #include "friends/friend_profile_state.h"
 #include "live_page_fixture.h"
 #include "people/friend_profile_page.h"
+#include "teams/profile/team_profile_page.h"
+#include "teams/profile/team_profile_state.h"
 #include "shot.h"
 #include "shot_font.h"
 #include "ui/nav/page_stack.h"
@@ -182,6 +184,66 @@ TEST_F(LiveProfileTest, ACardOfTheUsersOwnTeamOpensItsProfileWhoseMessageEntrySe
         return stack->depth() == 1 && home.home().selectedKey() == QStringLiteral("t:t77");
     })) << home.home().selectedKey().value_or(QStringLiteral("<none>")).toStdString();
     EXPECT_EQ(home.shell().state().list().pane(), DskPane::messages);
+}
+
+// A manager of the open team reaches its console from the team panel and from the team's
+// profile, each pushed over the window.
+TEST_F(LiveProfileTest, AManagerReachesTheConsoleFromThePanelAndFromTheProfile)
+{
+    server.on(QStringLiteral("GET /api/v1/conversations"),
+              FakeReply::ok(R"({"items":[{"id":8,"conv_type":"team","peer":{"team_id":"t77","name":"周末羽毛球"},)"
+                            R"("last":{"body":"收到","at":"2026-03-07T11:00:00Z"}}]})"));
+    server.on(QStringLiteral("GET /api/v1/conversations/8/messages"), FakeReply::ok(R"({"items":[],"has_more":false})"));
+    server.on(QStringLiteral("GET /api/v1/teams/t77"),
+              FakeReply::ok(R"({"team_id":"t77","name":"周末羽毛球","owner_accid":"ov2","member_count":2,)"
+                            R"("conversation_id":8,"members":[{"accid":"ov1","role":"manager","nickname":"我"},)"
+                            R"({"accid":"ov2","role":"owner","nickname":"小二"}]})"));
+    DskLiveHomePage &home = showOnStack();
+    runTask(home.home().open(QStringLiteral("t:t77")));
+    runTask(home.shell().state().teamPanel().openTeam());
+    QWidget *entry = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        entry = window->findChild<QWidget *>(QStringLiteral("dsk-team-console"));
+        return entry && entry->isVisible();
+    }));
+    QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+    ASSERT_TRUE(spinUntil([this] { return stack->depth() == 2; }));
+    const auto title = [this] {
+        auto *host = dynamic_cast<DskFramedPageHost *>(stack->top()->page());
+        QLabel *label = host ? host->page()->findChild<QLabel *>(QStringLiteral("teamProfile-title")) : nullptr;
+        return label ? label->text() : QString();
+    };
+    ASSERT_TRUE(spinUntil([&] { return title() == QStringLiteral("群管理控制台"); })) << title().toStdString();
+    ASSERT_TRUE(spinUntil([this] {
+        auto *host = dynamic_cast<DskFramedPageHost *>(stack->top()->page());
+        auto *console = host ? dynamic_cast<TeamProfilePage *>(host->page()) : nullptr;
+        return console && !console->state().loading();
+    }));
+    pump();
+    {
+        ShotFont font;
+        EXPECT_TRUE(shotShowsContent(*window, QStringLiteral("dsk_team_console.png")));
+    }
+    stack->pop();
+    pump();
+
+    // From the profile a shared card opens: its console entry pushes the console over it.
+    server.on(QStringLiteral("GET /api/v1/teams/t77/lookup"),
+              FakeReply::ok(R"({"team_id":"t77","name":"周末羽毛球","member_count":2,"already_member":true})"));
+    QPointer<ChatPage> chat = home.chat().page();
+    ASSERT_TRUE(chat);
+    ChatCard card;
+    card.type = QStringLiteral("team");
+    card.teamId = QStringLiteral("t77");
+    chat->state().openCard(card);
+    ASSERT_TRUE(spinUntil([this] { return stack->depth() == 2; }));
+    ASSERT_TRUE(spinUntil([&] {
+        entry = window->findChild<QWidget *>(QStringLiteral("teamConsoleEntry"));
+        return entry && entry->isVisible();
+    }));
+    QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+    ASSERT_TRUE(spinUntil([this] { return stack->depth() == 3; }));
+    EXPECT_TRUE(spinUntil([&] { return title() == QStringLiteral("群管理控制台"); })) << title().toStdString();
 }
 
 } // namespace
