@@ -36,6 +36,15 @@ TeamJoinCloudDecision teamJoinCloudDecision(std::shared_ptr<NimTeamOps> ops)
     };
 }
 
+QCoro::Task<TeamJoinApplication> decideTeamJoin(std::shared_ptr<CoreClient> client, QString token, QString teamId,
+                                                TeamJoinApplication request, QString action,
+                                                TeamJoinCloudDecision decideOnCloud)
+{
+    co_await decideOnCloudQuietly(std::move(decideOnCloud), teamId, request.applicantAccid, action);
+    co_return co_await client->decideJoinApplication(std::move(token), std::move(teamId), request.id,
+                                                     std::move(action));
+}
+
 QString teamJoinStatusWord(const QString &status)
 {
     if (status == QLatin1String("accepted"))
@@ -99,11 +108,10 @@ QCoro::Task<void> TeamJoinRequestsState::decide(TeamJoinApplication request, QSt
     const QString teamId = inputs_.teamId;
     // Both halves of a decision go out, also when the page closes in between, so that the IM
     // service and the product server agree.
-    co_await decideOnCloudQuietly(inputs_.decideOnCloud, teamId, request.applicantAccid, action);
     std::optional<TeamJoinApplication> answer;
     std::exception_ptr failure;
     try {
-        answer = co_await client->decideJoinApplication(token, teamId, request.id, action);
+        answer = co_await decideTeamJoin(client, token, teamId, request, action, inputs_.decideOnCloud);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -13,6 +13,7 @@
 
 namespace orvane {
 
+class CoreClient;
 class NimTeamOps;
 
 // The IM side of a decision on a join request: `action` is "accept" or "reject".
@@ -21,6 +22,14 @@ using TeamJoinCloudDecision =
 
 // The console's IM step: NimTeamOps::decideJoinOnCloud without a postscript.
 TeamJoinCloudDecision teamJoinCloudDecision(std::shared_ptr<NimTeamOps> ops);
+
+// Both halves of a decision on a join request: the IM service first (its failure, a throw
+// before its first suspension included, does not stop the decision), then the product server,
+// whose answer is the decided request. Holds nothing of its caller, so both halves go out also
+// when the page that asked closes in between.
+QCoro::Task<TeamJoinApplication> decideTeamJoin(std::shared_ptr<CoreClient> client, QString token, QString teamId,
+                                                TeamJoinApplication request, QString action,
+                                                TeamJoinCloudDecision decideOnCloud);
 
 // What the join requests page is opened with.
 struct TeamJoinRequestsInputs
