@@ -117,6 +117,7 @@ QCoro::Task<void> TeamNewsState::load()
     if (!self)
         co_return;
     self->groups_ = std::move(groups);
+    self->loaded_ = true;
     self->history_ = ledger ? ledger->history() : QList<TeamHistoryEntry>{};
     self->loading_ = false;
     self->publishPending();
@@ -131,8 +132,10 @@ QCoro::Task<void> TeamNewsState::ackHistory()
     if (!ledger)
         co_return;
     co_await ledger->markHistorySeen();
-    // The badge drops the lines just seen.
-    if (self)
+    // The badge drops the lines just seen (it follows the ledger). Our own pending count goes
+    // out only once it is known: an empty list before the first load would clear the badge's
+    // count, and keep it cleared when the page closes before its load ends.
+    if (self && self->loaded_)
         self->publishPending();
 }
 

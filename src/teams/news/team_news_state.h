@@ -102,6 +102,7 @@ private:
     QList<TeamHistoryEntry> history_;
     QHash<QString, QString> avatars_;
     bool loading_ = true;
+    bool loaded_ = false; // the groups come from a load
     std::optional<QString> error_;
     QSet<QString> busy_; // action, "-", application id
     QList<TeamNewsFailure> failures_;
