@@ -329,6 +329,10 @@ TEST_F(TeamNewsPageTest, DroppingAKickedLineDropsThatTeamsKickedLinesOnly)
     EXPECT_EQ(ledger.unreadHistoryCount(), 0);
     ASSERT_EQ(news->state().history().size(), 4);
     EXPECT_TRUE(text("teamNewsHistoryLine-kicked-t8").contains(QStringLiteral(" · 2023-")));
+    {
+        ShotFont font;
+        EXPECT_TRUE(shotShowsContent(window, QStringLiteral("team_news_history.png")));
+    }
 
     friendsClick(button("teamNewsHistorySwipe-kicked-t7"));
     ASSERT_TRUE(spinUntil([this] { return news->state().history().size() == 3; }));

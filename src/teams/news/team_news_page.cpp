@@ -10,6 +10,8 @@
 #include "ui/kit/twin_shower.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QResizeEvent>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -130,7 +132,7 @@ void TeamNewsPage::fillGroups(QVBoxLayout *column)
         column->addWidget(header);
         for (const TeamJoinApplication &application : group.pending) {
             const QString id = QString::number(application.id);
-            column->addWidget(teamNewsDivider(theme_));
+            // The row draws the thin divider under itself.
             auto *row = new FriendTapRow(theme_, QStringLiteral("teamNewsRow-") + id, 64);
             row->line()->setContentsMargins(16, 8, 8, 8);
             auto *texts = new QVBoxLayout;
@@ -277,8 +279,6 @@ void TeamNewsPage::showFailures()
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(6);
         scroll->setWidget(content);
-        // At most 40 % of the window high; beyond that the list scrolls.
-        scroll->setMaximumHeight(int(route.window()->height() * 0.4));
         QPointer<TwinShowerRoute> sheet(&route);
         OvixButton *ok = friendTextButton(self->theme_, QStringLiteral("知道了"), QStringLiteral("teamNewsFailOk"));
         ok->setAction([sheet] {
@@ -287,12 +287,15 @@ void TeamNewsPage::showFailures()
         });
         spec.content = scroll;
         spec.actions = {ok};
-        if (self)
+        if (self) {
             self->failureLines_ = lines;
+            self->failureScroll_ = scroll;
+            // Filled before the card is placed, so that it opens as high as its lines.
+            self->fillFailures();
+        }
         return spec;
     };
     failureDialog_ = TwinShower::open(this, theme_, builder);
-    fillFailures();
     connect(failureDialog_, &TwinShowerRoute::closed, this, [this] {
         state_->setFailureDialogOpen(false);
         failureDialog_.clear();
@@ -313,6 +316,26 @@ void TeamNewsPage::fillFailures()
                                    QStringLiteral("teamNewsFail-") + QString::number(failure.seq));
         line->setWordWrap(true);
         failureLines_->addWidget(line);
+    }
+    if (failureScroll_) {
+        // As high as its lines, at most 40 % of the window; beyond that the list scrolls.
+        const int cap = int(window()->height() * 0.4);
+        const int width = std::max(failureScroll_->viewport()->width(), 240);
+        int height = 0;
+        for (int i = 0; i < failureLines_->count(); ++i) {
+            QWidget *line = failureLines_->itemAt(i)->widget();
+            height += line->heightForWidth(width) > 0 ? line->heightForWidth(width) : line->sizeHint().height();
+        }
+        height += failureLines_->spacing() * std::max(0, int(failureLines_->count()) - 1);
+        const int before = failureScroll_->height();
+        failureScroll_->setFixedHeight(std::min(height, cap));
+        // A line added while the dialog is open: the sheet places its card anew on a resize of
+        // the window only.
+        if (failureDialog_ && failureDialog_->parentWidget() && before != failureScroll_->height()) {
+            QWidget *host = failureDialog_->parentWidget();
+            QResizeEvent same(host->size(), host->size());
+            QCoreApplication::sendEvent(host, &same);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace orvane {
@@ -48,6 +49,7 @@ private:
     QLabel *empty_;
     QPointer<TwinShowerRoute> failureDialog_;
     QPointer<QVBoxLayout> failureLines_;
+    QPointer<QScrollArea> failureScroll_;
 };
 
 } // namespace orvane
