@@ -7,6 +7,7 @@
 #include "desktop/window/dsk_window_chrome.h"
 #include "im/teams/team_exit_log.h"
 #include "social/moments_comment_badge.h"
+#include "teams/news/team_news_badge.h"
 #include "update/update_taps.h"
 
 namespace orvane {
@@ -38,6 +39,7 @@ DskLiveHomePageDeps engineLiveHomePageDeps(std::shared_ptr<QPointer<QWidget>> ma
     // The one hidden-conversation controller, attached by whichever signed-in home is live.
     live.home.hidden = services.hidden.get();
     live.home.momentsBadge = &MomentsCommentBadge::instance();
+    live.home.teamNewsBadge = &TeamNewsBadge::instance();
     // The one team exit ledger, bound with the secure store by whichever signed-in home is live.
     live.home.teamExits = &TeamExitLog::instance();
     live.home.teamExitStore = services.teamExits;

@@ -23,6 +23,7 @@
 #include "imsdk/nim_conversation_service.h"
 #include "imsdk/nim_sdk.h"
 #include "social/moments_comment_badge.h"
+#include "teams/news/team_news_badge.h"
 #include "update/update_controller.h"
 
 #include <QTimer>
@@ -50,12 +51,14 @@ DskLiveHome::DskLiveHome(LiveHomeArgs args, DskLiveHomeDeps deps, QObject *paren
         connect(home, &HomeLink::coreClientChanged, this, [this, home] {
             args_.core = home->coreClient();
             bindMomentsBadge();
+            bindTeamNewsBadge();
             Q_EMIT argsChanged();
         });
         connect(home, &HomeLink::offlineChanged, this, [this](bool offline) {
             args_.offline = offline;
             // A home that started offline binds the badge once it comes online.
             bindMomentsBadge();
+            bindTeamNewsBadge();
             Q_EMIT argsChanged();
         });
     }
@@ -94,6 +97,7 @@ void DskLiveHome::start()
     bindMomentsBadge();
     bindHidden();
     bindTeamExits();
+    bindTeamNewsBadge();
     listenConversations();
     listenImReadiness();
     load(true);
@@ -111,12 +115,25 @@ void DskLiveHome::bindMomentsBadge()
     deps_.momentsBadge->bind(args_.core, args_.session.token, timers_);
 }
 
+void DskLiveHome::bindTeamNewsBadge()
+{
+    if (!deps_.teamNewsBadge || !started_ || stopped_ || args_.offline || !args_.core)
+        return;
+    // The ledger is the home's own while it holds one: the badge leaves it alone.
+    deps_.teamNewsBadge->bind(args_.session.accid, args_.core, args_.session.token, timers_, !deps_.teamExits);
+    newsBind_ = deps_.teamNewsBadge->bindCount();
+}
+
 void DskLiveHome::stop()
 {
     stopped_ = true;
     reloadTimer_.reset();
     if (deps_.momentsBadge)
         deps_.momentsBadge->unbind();
+    // The session is over; a home of a newer session that bound the badge since keeps it.
+    if (deps_.teamNewsBadge && newsBind_ && deps_.teamNewsBadge->bindCount() == *newsBind_)
+        deps_.teamNewsBadge->unbind();
+    newsBind_.reset();
     // A newer live home's handler stays in place.
     if (childToken_ && deps_.childSlot)
         deps_.childSlot->clear(*childToken_);
@@ -130,8 +147,10 @@ void DskLiveHome::setArgs(LiveHomeArgs args)
 {
     const bool wasOnline = !args_.offline && args_.core;
     args_ = std::move(args);
-    if (!wasOnline)
+    if (!wasOnline) {
         bindMomentsBadge();
+        bindTeamNewsBadge();
+    }
     Q_EMIT argsChanged();
 }
 

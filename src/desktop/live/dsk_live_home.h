@@ -34,6 +34,7 @@ class ConvCloudDeleteQueue;
 class DskChildHandlerSlot;
 class HiddenConversationController;
 class MomentsCommentBadge;
+class TeamNewsBadge;
 class NimConversationService;
 class NimReadPort;
 struct NimConversation;
@@ -85,6 +86,9 @@ struct DskLiveHomeDeps
     // The moments comment badge the home keeps bound to its account while it is online; none
     // binds nothing.
     MomentsCommentBadge *momentsBadge = nullptr;
+    // The team-news badge the home keeps bound to its account while it is online (with the
+    // ledger above as the home's own); none binds nothing.
+    TeamNewsBadge *teamNewsBadge = nullptr;
     // Opens a window of the engine's port bundle ("chat:" and a peer key for a child); none
     // opens nothing.
     std::function<QCoro::Task<void>(QString windowId, QString title)> openWindow;
@@ -152,6 +156,9 @@ public:
     // current ones, the start steps are not repeated.
     void setArgs(LiveHomeArgs args);
     const LiveHomeArgs &args() const { return args_; }
+    // The team exit ledger the home holds bound, none when it holds none.
+    TeamExitLog *teamExits() const;
+    TeamNewsBadge *teamNewsBadge() const { return deps_.teamNewsBadge; }
 
     const DskRows &rows() const { return rows_; }
     const QList<FriendInfo> &friends() const { return friends_; }
@@ -243,6 +250,7 @@ Q_SIGNALS:
 
 private:
     void bindMomentsBadge();
+    void bindTeamNewsBadge();
     void bindTeamExits();
     void unbindTeamExits();
     bool teamRetired(const ConversationSummary &row) const;
@@ -297,6 +305,7 @@ private:
     std::unique_ptr<Timer> reloadTimer_;
     std::optional<quint64> childToken_;
     bool started_ = false;
+    std::optional<quint64> newsBind_; // the team-news badge's bind count after our bind
     bool stopped_ = false;
     Instant startedAt_ = 0;
     bool reloadAgain_ = false; // the IM SDK became ready while a load ran

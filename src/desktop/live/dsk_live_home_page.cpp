@@ -25,6 +25,8 @@
 #include "update/hosts/update_scope.h"
 #include "update/update_controller.h"
 #include "notices/sound_service.h"
+#include "desktop/live/dsk_live_team_news.h"
+#include "teams/news/team_news_badge.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -247,6 +249,10 @@ DskDesktopShell DskLiveHomePage::inputs()
         open(from, teamId);
     };
     const QPointer<DskLiveHomePage> self(this);
+    shell.openTeamNews = [self](QWidget *from) {
+        if (self)
+            dskOpenTeamNews(from, self->home_, self->profileOpener());
+    };
     shell.openTeamConsole = [self](QWidget *from, const QString &teamId) {
         if (!self)
             return;
@@ -296,6 +302,9 @@ void DskLiveHomePage::showEvent(QShowEvent *event)
     home_->start();
     friends_->start();
     followUpdateScope();
+    // The team-news poll pauses while the main window is hidden to the tray or minimised.
+    if (TeamNewsBadge *badge = home_->teamNewsBadge(); badge && !newsWatch_)
+        newsWatch_ = new TeamNewsWindowWatch(window(), *badge, this);
 }
 
 void DskLiveHomePage::changeEvent(QEvent *event)

@@ -23,6 +23,7 @@ class DskLivePeople;
 class DskLiveSearch;
 class DskPrefStore;
 class SoundService;
+class TeamNewsWindowWatch;
 
 // What the live home page reaches beyond the home's arguments; each has the program's
 // default.
@@ -101,6 +102,7 @@ private:
     DskFriendRequests *friends_;
     std::shared_ptr<AppForeground> foreground_;
     QPointer<DskFriendRequestBanner> banner_;
+    QPointer<TeamNewsWindowWatch> newsWatch_;
 };
 
 // The signed-in home's page factory for the program: a new page for each session.

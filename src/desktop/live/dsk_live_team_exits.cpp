@@ -37,6 +37,11 @@ void DskLiveHome::bindTeamExits()
     }
 }
 
+TeamExitLog *DskLiveHome::teamExits() const
+{
+    return teamExits_.data();
+}
+
 void DskLiveHome::unbindTeamExits()
 {
     for (const QMetaObject::Connection &link : std::as_const(teamExitLinks_))

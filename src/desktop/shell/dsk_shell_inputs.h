@@ -35,6 +35,8 @@ struct DskDesktopShell
     // Pushes a team's management console over the window of `from`; none: the team panel offers
     // no "群管理控制台".
     std::function<void(QWidget *from, const QString &teamId)> openTeamConsole;
+    // Pushes "新动态" over the window of `from`; none: the news body offers no "查看新动态".
+    std::function<void(QWidget *from)> openTeamNews;
 };
 
 } // namespace orvane

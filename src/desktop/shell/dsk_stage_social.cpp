@@ -10,11 +10,22 @@
 #include "desktop/shell/dsk_stage_panes.h"
 #include "im/hidden/hidden_keys.h"
 #include "social/moments_comment_badge.h"
+#include "teams/news/team_news_badge.h"
 
 #include <QPointer>
 
 namespace orvane {
 namespace {
+
+// A live count that follows the process-wide team-news badge for as long as `owner` lives.
+DskLiveCount *dskTeamNewsCount(QObject *owner)
+{
+    auto *count = new DskLiveCount(owner);
+    TeamNewsBadge &badge = TeamNewsBadge::instance();
+    count->setValue(badge.count());
+    QObject::connect(&badge, &TeamNewsBadge::countChanged, count, &DskLiveCount::setValue);
+    return count;
+}
 
 // The social body's team rows: the thread board's team conversations, in the board's order.
 QList<DskListEntry> dskStageSocialTeamRows(const DskDesktopShellState &state)
@@ -105,7 +116,16 @@ DskKeptPage dskSocialStage(DskDesktopShellState &state)
             body.moments = new DskMomentsPane(light, DskMomentsScope::friends, *now.moments);
         if (kind == DskSocialBodyKind::notices && now.notices)
             body.notices = now.notices();
-        return new DskSocialBody(light, std::move(body));
+        DskLiveCount *news = nullptr;
+        if (kind == DskSocialBodyKind::news) {
+            news = dskTeamNewsCount(nullptr);
+            body.news = news;
+            body.onOpenNews = now.openTeamNews;
+        }
+        auto *made = new DskSocialBody(light, std::move(body));
+        if (news)
+            news->setParent(made);
+        return made;
     };
     auto update = [guard](QWidget *page) {
         auto *body = dynamic_cast<DskSocialBody *>(page);
@@ -145,14 +165,16 @@ DskKeptPage dskSocialPaneList(DskDesktopShellState &state)
             [guard]() -> QWidget * {
                 if (!guard)
                     return nullptr;
-                // The moments row follows the process-wide comment badge; team news and operations
-                // notices have no counter yet, so their rows show none.
+                // The moments and news rows follow the process-wide badges; operations notices have
+                // no counter yet, so their row shows none.
                 auto *moments = new DskLiveCount;
                 MomentsCommentBadge &badge = MomentsCommentBadge::instance();
                 moments->setValue(badge.count());
                 QObject::connect(&badge, &MomentsCommentBadge::countChanged, moments, &DskLiveCount::setValue);
                 DskSocialCounts counts;
                 counts.moments = moments;
+                DskLiveCount *news = dskTeamNewsCount(nullptr);
+                counts.news = news;
                 auto *rail = new DskSocialRail(
                     SkinPalette::snow(), guard->list().socialSection(),
                     [guard](const QString &id) {
@@ -161,6 +183,7 @@ DskKeptPage dskSocialPaneList(DskDesktopShellState &state)
                     },
                     counts);
                 moments->setParent(rail);
+                news->setParent(rail);
                 return rail;
             },
             [guard](QWidget *page) {

@@ -32,6 +32,7 @@ void TeamNewsBadge::bind(QString accid, std::shared_ptr<CoreClient> client, QStr
 
 void TeamNewsBadge::bindLoader(QString accid, Loader loader, TimerSource &timers, bool bindLedger)
 {
+    ++bindCount_;
     loader_ = std::move(loader);
     timers_ = &timers;
     bound_ = true;

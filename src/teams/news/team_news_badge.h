@@ -43,6 +43,8 @@ public:
     bool loading() const { return loading_; }
     bool polling() const;
     quint64 generation() const { return generation_; }
+    // How many binds were asked for so far: a holder unbinds only while nobody bound since.
+    quint64 bindCount() const { return bindCount_; }
 
     // Binds to the account and refreshes. `bindLedger` false leaves the ledger to a caller that
     // holds it already (the signed-in home): binding it again here would keep that holder from
@@ -79,6 +81,7 @@ private:
     bool loading_ = false;
     bool again_ = false;
     quint64 generation_ = 0;
+    quint64 bindCount_ = 0;
     // The ledger's bind count after our own bind; none when the ledger is someone else's.
     std::optional<quint64> ledgerBind_;
 };

@@ -83,6 +83,11 @@ TeamNewsPage::~TeamNewsPage()
         failureDialog_->pop();
 }
 
+TwinShowerRoute *TeamNewsPage::failureDialog() const
+{
+    return failureDialog_.data();
+}
+
 bool TeamNewsPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Wheel && watched == stack_->list()->scroll()->viewport())

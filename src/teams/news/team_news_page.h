@@ -27,7 +27,7 @@ public:
 
     TeamNewsState &state() const { return *state_; }
     // The open failure dialog, none when it is closed.
-    TwinShowerRoute *failureDialog() const { return failureDialog_; }
+    TwinShowerRoute *failureDialog() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

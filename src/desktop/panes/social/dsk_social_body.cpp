@@ -3,6 +3,7 @@
 #include "ui/theme/app_colors.h"
 #include "ui/theme/ovix_theme.h"
 #include "desktop/panes/social/dsk_social_teams.h"
+#include "ui/kit/ovix_button.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -41,7 +42,22 @@ DskSocialBody::DskSocialBody(const SkinPalette &palette, DskSocialBodyInputs inp
             connect(inputs.news, &DskLiveCount::valueChanged, line,
                     [line](int count) { line->setText(dskSocialNewsText(count)); });
         }
-        column->addWidget(line);
+        if (inputs.onOpenNews) {
+            // The count line stays centred; the way to the requests sits right under it.
+            column->addStretch(1);
+            line->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+            column->addWidget(line);
+            column->addSpacing(12);
+            auto *open = new OvixButton(ovixSnowTheme(), QStringLiteral("查看新动态"),
+                                        OvixButtonLook{OvixButtonVariant::filled});
+            open->setKey(QStringLiteral("dsk-social-news-open"));
+            open->setAccessibleName(QStringLiteral("查看新动态"));
+            open->setAction([this, openNews = inputs.onOpenNews] { openNews(this); });
+            column->addWidget(open, 0, Qt::AlignHCenter);
+            column->addStretch(1);
+        } else {
+            column->addWidget(line);
+        }
         break;
     }
     case DskSocialBodyKind::notices:

@@ -25,6 +25,8 @@ struct DskSocialBodyInputs
     std::function<void(const QString &key)> onOpenTeam;
     QWidget *notices = nullptr; // the notice list page; the body takes it
     QPointer<DskLiveCount> news; // the team-news count; none reads as 0
+    // Opens the team news page over the window of the widget given; none offers no button.
+    std::function<void(QWidget *from)> onOpenNews;
 };
 
 // The social pane's stage, on white: the team list, the moments pane, the team-news line, the
