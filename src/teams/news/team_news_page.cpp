@@ -70,7 +70,7 @@ TeamNewsPage::TeamNewsPage(TeamNewsInputs inputs, QWidget *parent)
     // A list too short to scroll still tells of a wheel turned over it.
     scroll->viewport()->installEventFilter(this);
     setBody(stack_);
-    connect(state_, &TeamNewsState::changed, this, [this] { render(); });
+    connect(state_, &TeamNewsState::changed, this, [this] { scheduleRender(); });
     connect(state_, &TeamNewsState::failureDialogWanted, this, [this] { showFailures(); });
     connect(state_, &TeamNewsState::failuresChanged, this, [this] { fillFailures(); });
     render();
@@ -99,6 +99,20 @@ void TeamNewsPage::scrolled()
 {
     const QScrollBar *bar = stack_->list()->scroll()->verticalScrollBar();
     state_->historyScrolled(bar->maximum(), bar->value());
+}
+
+void TeamNewsPage::scheduleRender()
+{
+    // From the event loop, never inside the signal: the ledger also tells of changes while the
+    // window around this page is being torn down (a session's end), when rebuilding the list
+    // would touch widgets half gone.
+    if (renderQueued_)
+        return;
+    renderQueued_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        renderQueued_ = false;
+        render();
+    }, Qt::QueuedConnection);
 }
 
 void TeamNewsPage::render()

@@ -33,6 +33,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void scheduleRender();
     void render();
     void fillGroups(QVBoxLayout *column);
     void fillHistory(QVBoxLayout *column);
@@ -50,6 +51,7 @@ private:
     QPointer<TwinShowerRoute> failureDialog_;
     QPointer<QVBoxLayout> failureLines_;
     QPointer<QScrollArea> failureScroll_;
+    bool renderQueued_ = false;
 };
 
 } // namespace orvane
