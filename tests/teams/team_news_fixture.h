@@ -47,18 +47,19 @@ protected:
 
     TeamNewsFixture()
     {
-        server.on(kJoinedRoute, [this](const RecordedRequest &) { return joinedReply(); });
+        server.on(kJoinedRoute, [world = world](const RecordedRequest &) { return joinedReply(*world); });
         runTask(ledger.bind(QStringLiteral("ov1")));
     }
 
     ~TeamNewsFixture() override
     {
+        badge.unbind();
         server.answerHeld(FakeReply::json(503, "{}"));
         friendsPump();
-        badge.unbind();
     }
 
-    FakeReply joinedReply() const
+    FakeReply joinedReply() const { return joinedReply(*world); }
+    static FakeReply joinedReply(const QList<NewsTeam> &teams)
     {
         QJsonArray items;
         for (const NewsTeam &team : teams)
@@ -66,14 +67,15 @@ protected:
         return FakeReply::ok(friendsJson(QJsonObject{{"items", items}, {"has_more", false}}));
     }
 
-    // Serves a team's profile, applications and decisions.
+    // Serves a team's profile and applications. The handlers hold the served world, not the
+    // fixture: a load a closed page left running may still ask while the fixture goes.
     void serve(NewsTeam team)
     {
         const QString path = QStringLiteral("/api/v1/teams/") + team.teamId;
         const QString teamId = team.teamId;
         teams.append(std::move(team));
-        server.on(QStringLiteral("GET ") + path, [this, teamId](const RecordedRequest &) {
-            const NewsTeam *team = find(teamId);
+        server.on(QStringLiteral("GET ") + path, [world = world, teamId](const RecordedRequest &) {
+            const NewsTeam *team = find(*world, teamId);
             if (team->profileStatus != 200)
                 return FakeReply::json(team->profileStatus, R"({"code":1,"msg":"没有找到"})");
             QJsonArray members;
@@ -86,8 +88,8 @@ protected:
             return FakeReply::ok(friendsJson(profile));
         });
         server.on(QStringLiteral("GET ") + path + QStringLiteral("/join-applications"),
-                  [this, teamId](const RecordedRequest &) {
-                      const NewsTeam *team = find(teamId);
+                  [world = world, teamId](const RecordedRequest &) {
+                      const NewsTeam *team = find(*world, teamId);
                       if (team->applicationsStatus != 200)
                           return FakeReply::json(team->applicationsStatus, R"({"code":1,"msg":"没有权限"})");
                       QJsonArray items;
@@ -100,8 +102,8 @@ protected:
     // Decisions on the team's applications take effect as the server's would.
     void decideAsServer(const QString &teamId, int id)
     {
-        server.on(decisionRoute(teamId, id), [this, teamId, id](const RecordedRequest &request) {
-            NewsTeam *team = find(teamId);
+        server.on(decisionRoute(teamId, id), [world = world, teamId, id](const RecordedRequest &request) {
+            NewsTeam *team = find(*world, teamId);
             const QString action = QJsonDocument::fromJson(request.body).object().value("action").toString();
             for (QJsonObject &item : team->applications) {
                 if (item.value("id").toInt() == id) {
@@ -113,7 +115,7 @@ protected:
         });
     }
 
-    NewsTeam *find(const QString &teamId)
+    static NewsTeam *find(QList<NewsTeam> &teams, const QString &teamId)
     {
         for (NewsTeam &team : teams)
             if (team.teamId == teamId)
@@ -179,7 +181,8 @@ protected:
     ManualTime time;
     TeamExitLog ledger{time};
     TeamNewsBadge badge{ledger};
-    QList<NewsTeam> teams;
+    std::shared_ptr<QList<NewsTeam>> world = std::make_shared<QList<NewsTeam>>();
+    QList<NewsTeam> &teams = *world;
     QPointer<TeamNewsPage> news;
 };
 
