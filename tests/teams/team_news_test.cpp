@@ -4,6 +4,7 @@
 #include "shot.h"
 #include "teams/news/team_news_stat_mark.h"
 #include "ui/kit/friend_request_count_badge.h"
+#include "ui/kit/avatar.h"
 #include "ui/kit/ovix_button.h"
 
 #include <QContextMenuEvent>
@@ -329,6 +330,10 @@ TEST_F(TeamNewsPageTest, DroppingAKickedLineDropsThatTeamsKickedLinesOnly)
     EXPECT_EQ(ledger.unreadHistoryCount(), 0);
     ASSERT_EQ(news->state().history().size(), 4);
     EXPECT_TRUE(text("teamNewsHistoryLine-kicked-t8").contains(QStringLiteral(" · 2023-")));
+    // A name that starts with a space gets the letter of its first other character.
+    auto *face = FriendsFixture::find<OvixTeamAvatar>("teamNewsHistoryAvatar-kicked-t8");
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->faces().value(0).text, QStringLiteral("网"));
     {
         ShotFont font;
         EXPECT_TRUE(shotShowsContent(window, QStringLiteral("team_news_history.png")));
