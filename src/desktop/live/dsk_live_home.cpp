@@ -66,6 +66,7 @@ DskLiveHome::DskLiveHome(LiveHomeArgs args, DskLiveHomeDeps deps, QObject *paren
 
 DskLiveHome::~DskLiveHome()
 {
+    unbindTeamNewsBadge();
     unbindHidden();
     unbindTeamExits();
     if (childToken_ && deps_.childSlot)
@@ -124,16 +125,21 @@ void DskLiveHome::bindTeamNewsBadge()
     newsBind_ = deps_.teamNewsBadge->bindCount();
 }
 
+void DskLiveHome::unbindTeamNewsBadge()
+{
+    // The session is over; a home of a newer session that bound the badge since keeps it.
+    if (deps_.teamNewsBadge && newsBind_ && deps_.teamNewsBadge->bindCount() == *newsBind_)
+        deps_.teamNewsBadge->unbind();
+    newsBind_.reset();
+}
+
 void DskLiveHome::stop()
 {
     stopped_ = true;
     reloadTimer_.reset();
     if (deps_.momentsBadge)
         deps_.momentsBadge->unbind();
-    // The session is over; a home of a newer session that bound the badge since keeps it.
-    if (deps_.teamNewsBadge && newsBind_ && deps_.teamNewsBadge->bindCount() == *newsBind_)
-        deps_.teamNewsBadge->unbind();
-    newsBind_.reset();
+    unbindTeamNewsBadge();
     // A newer live home's handler stays in place.
     if (childToken_ && deps_.childSlot)
         deps_.childSlot->clear(*childToken_);

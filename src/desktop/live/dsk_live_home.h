@@ -251,6 +251,7 @@ Q_SIGNALS:
 private:
     void bindMomentsBadge();
     void bindTeamNewsBadge();
+    void unbindTeamNewsBadge();
     void bindTeamExits();
     void unbindTeamExits();
     bool teamRetired(const ConversationSummary &row) const;
