@@ -1,4 +1,5 @@
 #include "desktop/live/dsk_live_home_page.h"
+#include "desktop/live/dsk_live_team_entries.h"
 
 #include "ui/kit/ovix_toast.h"
 #include "ui/window/app_foreground.h"
@@ -247,6 +248,7 @@ DskDesktopShell DskLiveHomePage::inputs()
         open(from, teamId);
     };
     const QPointer<DskLiveHomePage> self(this);
+    shell.teamEntries = dskLiveTeamEntries(home_, [self]() -> DskDesktopShellView * { return self ? self->shell_ : nullptr; });
     shell.openTeamConsole = [self](QWidget *from, const QString &teamId) {
         if (!self)
             return;
