@@ -284,6 +284,12 @@ TEST_F(EngineCompositionTest, AClickedAcceptanceNoticeOpensTheFriendsProfileOnly
     EXPECT_TRUE(profile->state().showsRelation()) << "opened as a friend";
     ASSERT_TRUE(spinUntil([profile] { return profile->state().loaded(); }));
     EXPECT_EQ(profile->state().shownName(), QStringLiteral("五"));
+    // Closed before the window goes, so that the push waiting on it ends.
+    stack->pop();
+    for (int i = 0; i < 8; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace
