@@ -145,6 +145,10 @@ AddFriendPage::AddFriendPage(FriendScreens screens, QWidget *parent)
     setBody(body);
 
     connect(state_, &AddFriendState::changed, this, [this] { render(); });
+    connect(state_, &AddFriendState::teamLookupWanted, this, [this](const QString &teamId) {
+        if (const auto open = screens_.openTeamLookup)
+            open(this, teamId);
+    });
     connect(state_, &AddFriendState::notice, this,
             [this](const QString &text) { showFriendSnack(this, text, screens_.theme); });
     render();

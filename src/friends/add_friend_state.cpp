@@ -36,7 +36,7 @@ QString addFriendInitial(const QString &name)
 
 AddFriendState::AddFriendState(const FriendScreens &screens, QObject *parent)
     : QObject(parent), client_(screens.client), session_(screens.session), openPerson_(screens.openPerson),
-      openJoinedTeam_(screens.openJoinedTeam)
+      openJoinedTeam_(screens.openJoinedTeam), lookupElsewhere_(bool(screens.openTeamLookup))
 {
 }
 
@@ -132,6 +132,13 @@ QCoro::Task<void> AddFriendState::search()
     if (!self || self->generation_ != generation)
         co_return;
     self->searching_ = false;
+    if (team && !team->alreadyMember && self->lookupElsewhere_) {
+        // The lookup page takes the application from here.
+        self->hint_.reset();
+        Q_EMIT self->changed();
+        Q_EMIT self->teamLookupWanted(team->teamId);
+        co_return;
+    }
     if (team) {
         self->team_ = team;
         self->hint_ = team->alreadyMember ? kTeamJoined : kTeamFound;

@@ -71,6 +71,8 @@ Q_SIGNALS:
     void changed();
     // A short message for the page to show ("入群申请已发送").
     void notice(const QString &text);
+    // A found team the user is not in, for the screens' lookup page (when they have one).
+    void teamLookupWanted(const QString &teamId);
 
 private:
     QCoro::Task<void> openResolvedFriend(QString query, quint64 generation);
@@ -80,6 +82,7 @@ private:
     SessionInfo session_;
     std::function<void(const FriendOpening &)> openPerson_;
     std::function<void(const QString &, const QString &)> openJoinedTeam_;
+    bool lookupElsewhere_ = false; // a found team opens the screens' lookup page
     QString query_;
     QString message_;
     std::optional<ProfileInfo> profile_;

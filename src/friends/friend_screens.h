@@ -52,6 +52,9 @@ struct FriendScreens
     // Opens the conversation of a team the user already belongs to, by team id and shown name;
     // none leaves it closed.
     std::function<void(const QString &teamId, const QString &name)> openJoinedTeam;
+    // Opens the lookup page of a team the user does not belong to, found by its number over
+    // `from`; none: the add-friend page applies to it in place.
+    std::function<void(QWidget *from, const QString &teamId)> openTeamLookup;
     // How a page is pushed (the desktop frames it first); none pushes it on the window's stack.
     FriendPagePush push;
     QPointer<FriendFaces> faces;

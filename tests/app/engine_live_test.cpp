@@ -233,7 +233,10 @@ TEST_F(EngineCompositionTest, AClickedFriendRequestNoticeOpensTheRequestsPage)
     notifications->clicks()->remember(41, friendNoticeTap(QStringLiteral("request")));
     notifications->clicks()->onActionInvoked(41, DskNoticeClicks::kDefaultAction);
 
-    ASSERT_TRUE(spinUntil([this] { return root->findChild<FriendsPage *>() != nullptr; }));
+    // The page has no meta-object of its own: found by its name, then by its type.
+    ASSERT_TRUE(spinUntil([this] {
+        return dynamic_cast<FriendsPage *>(root->findChild<QWidget *>(QStringLiteral("friendsPage"))) != nullptr;
+    }));
     PageStack *stack = PageStack::of(live);
     ASSERT_NE(stack, nullptr);
     EXPECT_EQ(stack->top()->name(), QStringLiteral("friendRequests"));
@@ -281,6 +284,12 @@ TEST_F(EngineCompositionTest, AClickedAcceptanceNoticeOpensTheFriendsProfileOnly
     EXPECT_TRUE(profile->state().showsRelation()) << "opened as a friend";
     ASSERT_TRUE(spinUntil([profile] { return profile->state().loaded(); }));
     EXPECT_EQ(profile->state().shownName(), QStringLiteral("五"));
+    // Closed before the window goes, so that the push waiting on it ends.
+    stack->pop();
+    for (int i = 0; i < 8; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace

@@ -414,9 +414,10 @@ TEST_F(TeamConsoleTest, TheUpgradeDialogListsLevelsByRankThenIdAndNeedsAChoice)
     ASSERT_TRUE(waitLoaded());
     friendsClick(find(QStringLiteral("teamQuotaApply")));
     ASSERT_TRUE(spinUntil([&] { return shows(QStringLiteral("teamQuotaSubmit")); }));
+    // The rows have no meta-object of their own: found as widgets, then by their type.
     QList<FriendTapRow *> rows;
-    for (FriendTapRow *row : window.findChildren<FriendTapRow *>())
-        if (row->objectName().startsWith(QStringLiteral("teamLevel-")))
+    for (QWidget *widget : window.findChildren<QWidget *>())
+        if (auto *row = dynamic_cast<FriendTapRow *>(widget); row && row->objectName().startsWith(QStringLiteral("teamLevel-")))
             rows.append(row);
     std::sort(rows.begin(), rows.end(), [](QWidget *a, QWidget *b) { return a->y() < b->y(); });
     QStringList order;

@@ -17,6 +17,7 @@ class CoreClient;
 // Pushes the add-friend page over the window of `from` for the session; a joined team goes to
 // the openers, a found person to openPerson.
 void dskOpenAddFriend(QWidget *from, std::shared_ptr<CoreClient> core, SessionInfo session, DskAddFriendOpeners openers,
-                      std::function<void(const FriendOpening &opening)> openPerson);
+                      std::function<void(const FriendOpening &opening)> openPerson,
+                      std::function<void(QWidget *from, const QString &teamId)> openTeamLookup = {});
 
 } // namespace orvane

@@ -13,6 +13,7 @@
 #include "desktop/live/dsk_live_add_friend.h"
 #include "desktop/live/dsk_live_tags.h"
 #include "desktop/live/dsk_live_team_board.h"
+#include "desktop/live/dsk_live_team_entries.h"
 #include "desktop/panes/contacts/dsk_new_friends_pane.h"
 #include "im/session/nim_session.h"
 #include "imsdk/nim_sdk.h"
@@ -166,9 +167,11 @@ DskDesktopShell dskLiveShellInputs(const DskLiveBoardSources &sources)
         contacts.openContactTags = [core = args.core, session = args.session, openProfile](QWidget *from) {
             dskOpenContactTags(from, core, session, dskProfileOpener(from, openProfile));
         };
-        contacts.openAddFriend = [core = args.core, session = args.session, openProfile](QWidget *from,
-                                                                                         DskAddFriendOpeners openers) {
-            dskOpenAddFriend(from, core, session, std::move(openers), dskProfileOpener(from, openProfile));
+        const QPointer<DskLiveHome> live(home);
+        contacts.openAddFriend = [core = args.core, session = args.session, openProfile,
+                                  live](QWidget *from, DskAddFriendOpeners openers) {
+            dskOpenAddFriend(from, core, session, std::move(openers), dskProfileOpener(from, openProfile),
+                             [live](QWidget *over, const QString &teamId) { dskOpenTeamLookup(over, live, teamId); });
         };
         contacts.editTags = [core = args.core, session = args.session](QWidget *from, DskPerson person) {
             return dskEditPersonTags(from, core, session, std::move(person));

@@ -1,4 +1,5 @@
 #include "desktop/live/dsk_live_home_page.h"
+#include "desktop/live/dsk_live_team_entries.h"
 
 #include "ui/kit/ovix_toast.h"
 #include "ui/window/app_foreground.h"
@@ -253,6 +254,7 @@ DskDesktopShell DskLiveHomePage::inputs()
         if (self)
             dskOpenTeamNews(from, self->home_, self->profileOpener());
     };
+    shell.teamEntries = dskLiveTeamEntries(home_, [self]() -> DskDesktopShellView * { return self ? self->shell_ : nullptr; });
     shell.openTeamConsole = [self](QWidget *from, const QString &teamId) {
         if (!self)
             return;

@@ -69,6 +69,18 @@ struct DskAddFriendOpeners
     std::function<void(const QString &teamId, const QString &name)> team;
 };
 
+// The social pane's team entries: each pushes its page over the window of `from`; an entry left
+// empty hides its control.
+struct DskTeamEntries
+{
+    std::function<void(QWidget *from)> openCreate;    // "发起群聊"
+    std::function<void(QWidget *from)> openDirectory; // "全部群聊"
+    // The lookup page of a team number typed into the search.
+    std::function<void(QWidget *from, const QString &teamId)> openLookup;
+    // A pasted team join link: checks the id and opens the team's lookup page.
+    std::function<void(QWidget *from, const QString &teamId)> joinByLink;
+};
+
 // The contacts pane and the person cards.
 struct DskContactBoard
 {

@@ -21,6 +21,7 @@ struct DskDesktopShell
     std::optional<DskContactBoard> contacts;
     std::optional<DskMessageSearchBoard> messageSearch;
     std::optional<DskTeamBoard> teams;
+    std::optional<DskTeamEntries> teamEntries;
     std::optional<DskSettingsBoard> settings;
     std::function<void(const DskDrop &drop)> onDrop;
     DskPageBuilder favoritesBuilder;

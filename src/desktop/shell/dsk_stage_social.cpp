@@ -112,6 +112,7 @@ DskKeptPage dskSocialStage(DskDesktopShellState &state)
         body.entry = section;
         body.teamRows = dskStageSocialTeamRows(*guard);
         body.onOpenTeam = dskStageSocialOpenTeam(*guard);
+        body.teamEntries = now.teamEntries;
         if (kind == DskSocialBodyKind::moments && now.moments)
             body.moments = new DskMomentsPane(light, DskMomentsScope::friends, *now.moments);
         if (kind == DskSocialBodyKind::notices && now.notices)

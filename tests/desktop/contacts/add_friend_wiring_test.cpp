@@ -119,6 +119,18 @@ TEST_F(AddFriendWiringTest, AJoinedTeamOpensItsConversation)
     EXPECT_EQ(view->state().list().pane(), DskPane::messages);
 }
 
+TEST_F(AddFriendWiringTest, ATeamTheUserIsNotInOpensItsLookupPage)
+{
+    server.on(QStringLiteral("GET /api/v1/teams/10088/lookup"),
+              FakeReply::ok(R"({"team_id":"t88","name":"夜跑团","member_count":30,"already_member":false,"join_mode":1})"));
+    openAddFriend();
+    search(QStringLiteral("10088"));
+    ASSERT_TRUE(spinUntil([this] { return stack->depth() == 3; }));
+    auto *host = dynamic_cast<DskFramedPageHost *>(stack->top()->page());
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->page()->objectName(), QStringLiteral("teamLookupPage"));
+}
+
 TEST_F(AddFriendWiringTest, EscLeavesThePageAndAnAnswerAfterwardsOpensNothing)
 {
     server.on(QStringLiteral("GET /api/v1/users/nine@example.com/card"), FakeReply::never());

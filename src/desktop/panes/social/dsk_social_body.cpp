@@ -24,7 +24,8 @@ DskSocialBody::DskSocialBody(const SkinPalette &palette, DskSocialBodyInputs inp
     column->setSpacing(0);
     switch (kind_) {
     case DskSocialBodyKind::teams:
-        teams_ = new DskSocialTeams(palette, std::move(inputs.teamRows), [this](const QString &key) { openTeam(key); });
+        teams_ = new DskSocialTeams(palette, std::move(inputs.teamRows), [this](const QString &key) { openTeam(key); },
+                                    std::move(inputs.teamEntries));
         column->addWidget(teams_);
         break;
     case DskSocialBodyKind::moments:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/live/dsk_list_entry.h"
+#include "desktop/shell/dsk_boards.h"
 #include "desktop/panes/social/dsk_social_count.h"
 #include "desktop/panes/social/dsk_social_entries.h"
 
@@ -23,6 +24,7 @@ struct DskSocialBodyInputs
     QList<DskListEntry> teamRows; // the team conversations, in list order
     QWidget *moments = nullptr;   // the moments pane; the body takes it
     std::function<void(const QString &key)> onOpenTeam;
+    std::optional<DskTeamEntries> teamEntries; // the team list's header and lookup line
     QWidget *notices = nullptr; // the notice list page; the body takes it
     QPointer<DskLiveCount> news; // the team-news count; none reads as 0
     // Opens the team news page over the window of the widget given; none offers no button.

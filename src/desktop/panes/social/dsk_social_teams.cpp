@@ -7,6 +7,9 @@
 #include "desktop/shell/dsk_list_column_row.h"
 #include "desktop/shell/dsk_pictures.h"
 #include "desktop/shell/dsk_shell_glyph.h"
+#include "core/base/ovix_qr.h"
+#include "teams/directory/team_directory_rules.h"
+#include "ui/kit/ovix_button.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -57,6 +60,47 @@ protected:
 
 private:
     const SkinPalette *palette_;
+};
+
+// The line under the search that looks a typed team number up; a click runs it.
+class DskSocialLookupLine final : public QWidget
+{
+public:
+    DskSocialLookupLine(const SkinPalette &palette, QLabel *title, std::function<void()> action)
+        : palette_(&palette), action_(std::move(action))
+    {
+        setObjectName(QStringLiteral("dsk-social-teams-lookup"));
+        setFixedHeight(52);
+        setCursor(Qt::PointingHandCursor);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(44, 6, 12, 6);
+        column->setSpacing(2);
+        column->addWidget(title);
+        auto *subtitle = new QLabel(QStringLiteral("按群号向云信查询，可申请加入"));
+        subtitle->setTextFormat(Qt::PlainText);
+        subtitle->setFont(dskSocialTeamFont(11));
+        QPalette grey = subtitle->palette();
+        grey.setColor(QPalette::WindowText, palette.textHint);
+        subtitle->setPalette(grey);
+        column->addWidget(subtitle);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintDskGlyph(painter, DskGlyph::kSearch, QRectF(16, (height() - 18) / 2.0, 18, 18), palette_->accent);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && action_)
+            action_();
+    }
+
+private:
+    const SkinPalette *palette_;
+    std::function<void()> action_;
 };
 
 // The team rows; a click on a row opens it.
@@ -116,13 +160,35 @@ void DskSocialTeamDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
 }
 
 DskSocialTeams::DskSocialTeams(const SkinPalette &palette, QList<DskListEntry> rows,
-                               std::function<void(const QString &)> onOpen, QWidget *parent)
-    : QWidget(parent), rows_(std::move(rows)), onOpen_(std::move(onOpen))
+                               std::function<void(const QString &)> onOpen, std::optional<DskTeamEntries> entries,
+                               QWidget *parent)
+    : QWidget(parent), rows_(std::move(rows)), onOpen_(std::move(onOpen)), entries_(std::move(entries))
 {
     setObjectName(QStringLiteral("dsk-social-teams-pane"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    if (entries_ && (entries_->openCreate || entries_->openDirectory)) {
+        auto *header = new QWidget;
+        header->setObjectName(QStringLiteral("dsk-social-teams-header"));
+        auto *line = new QHBoxLayout(header);
+        line->setContentsMargins(12, 8, 12, 0);
+        line->setSpacing(8);
+        const OvixTheme theme = ovixSnowTheme();
+        const auto entryButton = [&](const QString &label, const QString &key, std::function<void(QWidget *)> open) {
+            auto *button = new OvixButton(theme, label, OvixButtonLook{.variant = OvixButtonVariant::tonal,
+                                                                       .size = OvixButtonSize::small});
+            button->setKey(key);
+            button->setAction([this, open] { open(this); });
+            line->addWidget(button);
+        };
+        if (entries_->openCreate)
+            entryButton(QStringLiteral("发起群聊"), QStringLiteral("dsk-social-teams-create"), entries_->openCreate);
+        if (entries_->openDirectory)
+            entryButton(QStringLiteral("全部群聊"), QStringLiteral("dsk-social-teams-all"), entries_->openDirectory);
+        line->addStretch(1);
+        column->addWidget(header);
+    }
 
     search_ = new QLineEdit;
     search_->setObjectName(QStringLiteral("dsk-social-teams-search"));
@@ -135,12 +201,27 @@ DskSocialTeams::DskSocialTeams(const SkinPalette &palette, QList<DskListEntry> r
     field.setColor(QPalette::Text, palette.textPrimary);
     field.setColor(QPalette::PlaceholderText, palette.textHint);
     search_->setPalette(field);
-    connect(search_, &QLineEdit::textChanged, this, [this] { render(); });
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
+        render();
+        followSearch(text);
+    });
     auto *searchRow = new QWidget;
     auto *searchLine = new QHBoxLayout(searchRow);
     searchLine->setContentsMargins(12, 8, 12, 8);
     searchLine->addWidget(new DskSocialSearchBox(palette, search_));
     column->addWidget(searchRow);
+    if (entries_ && entries_->openLookup) {
+        lookupTitle_ = new QLabel;
+        lookupTitle_->setObjectName(QStringLiteral("dsk-social-teams-lookup-title"));
+        lookupTitle_->setTextFormat(Qt::PlainText);
+        lookupTitle_->setFont(dskSocialTeamFont(13, QFont::DemiBold));
+        lookup_ = new DskSocialLookupLine(palette, lookupTitle_, [this] {
+            if (looksLikeTeamId(search_->text()) && entries_ && entries_->openLookup)
+                entries_->openLookup(this, search_->text().trimmed());
+        });
+        lookup_->hide();
+        column->addWidget(lookup_);
+    }
 
     auto *bodyHost = new QWidget;
     body_ = new QStackedLayout(bodyHost);
@@ -185,9 +266,30 @@ void DskSocialTeams::setRows(QList<DskListEntry> rows)
     render();
 }
 
+void DskSocialTeams::followSearch(const QString &text)
+{
+    if (!entries_ || !entries_->joinByLink)
+        return;
+    const std::optional<OvixQr> link = parseOvixQr(text.trimmed());
+    if (!link || link->kind != OvixQr::Kind::JoinQr) {
+        linkedTeam_.clear();
+        return;
+    }
+    if (link->id == linkedTeam_)
+        return;
+    linkedTeam_ = link->id;
+    entries_->joinByLink(this, link->id);
+}
+
 void DskSocialTeams::render()
 {
     const QString query = search_->text();
+    if (lookup_) {
+        const bool number = looksLikeTeamId(query);
+        lookup_->setVisible(number);
+        if (number)
+            lookupTitle_->setText(QStringLiteral("查找群 ") + query.trimmed());
+    }
     QList<DskEntry> shown;
     for (const DskListEntry &row : dskSocialTeamsPassing(rows_, query))
         shown.append(std::make_shared<const DskListEntry>(row));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/live/dsk_list_entry.h"
+#include "desktop/shell/dsk_boards.h"
 
 #include <QListView>
 #include <QStyledItemDelegate>
@@ -32,13 +33,15 @@ private:
 };
 
 // The user's team conversations under a search field. The search text lives as long as the
-// list: fresh rows from the shell keep it and are filtered by it.
+// list: fresh rows from the shell keep it and are filtered by it. With the team entries, a
+// header offers "发起群聊" and "全部群聊", a team number in the search offers its lookup, and a
+// pasted team join link opens that team's lookup.
 class DskSocialTeams final : public QWidget
 {
     Q_OBJECT
 public:
     DskSocialTeams(const SkinPalette &palette, QList<DskListEntry> rows, std::function<void(const QString &key)> onOpen,
-                   QWidget *parent = nullptr);
+                   std::optional<DskTeamEntries> entries = std::nullopt, QWidget *parent = nullptr);
 
     void setRows(QList<DskListEntry> rows);
     void setOnOpen(std::function<void(const QString &key)> onOpen) { onOpen_ = std::move(onOpen); }
@@ -46,9 +49,11 @@ public:
     QListView *list() const { return list_; }
     DskConversationModel *shown() const { return model_; }
     QLabel *emptyLabel() const { return empty_; }
+    QWidget *lookupLine() const { return lookup_; }
 
 private:
     void render();
+    void followSearch(const QString &text);
 
     QList<DskListEntry> rows_;
     std::function<void(const QString &)> onOpen_;
@@ -57,6 +62,10 @@ private:
     QListView *list_;
     DskConversationModel *model_;
     QLabel *empty_;
+    std::optional<DskTeamEntries> entries_;
+    QWidget *lookup_ = nullptr;
+    QLabel *lookupTitle_ = nullptr;
+    QString linkedTeam_; // the join link's team last opened, so that a later keystroke does not reopen it
 };
 
 } // namespace orvane
