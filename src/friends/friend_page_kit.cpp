@@ -99,6 +99,24 @@ void FriendPageBar::setTitle(const QString &title)
     setAccessibleName(title);
 }
 
+FriendBlock::FriendBlock(const OvixTheme &theme, const QString &key, QWidget *parent)
+    : QWidget(parent), colour_(theme.colours().surface)
+{
+    setObjectName(key);
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+}
+
+void FriendBlock::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour_);
+    painter.drawRoundedRect(QRectF(rect()), 12, 12);
+}
+
 FriendMenuButton::FriendMenuButton(QColor colour, const QString &key, QWidget *parent)
     : QAbstractButton(parent), colour_(std::move(colour))
 {

@@ -96,6 +96,22 @@ private:
     QColor colour_;
 };
 
+// A block of rows on the card colour with rounded corners, its rows stretched to full width
+// (the profile pages group their rows so).
+class FriendBlock final : public QWidget
+{
+public:
+    FriendBlock(const OvixTheme &theme, const QString &key, QWidget *parent = nullptr);
+    QVBoxLayout *column() const { return column_; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor colour_;
+    QVBoxLayout *column_;
+};
+
 // The scrolling list of a friends page, filled anew on every change of its state.
 class FriendListBody final : public QWidget
 {

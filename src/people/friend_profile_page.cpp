@@ -95,33 +95,6 @@ namespace {
 
 constexpr QRgb kProfileAccent = 0xFF2F6B49;
 
-// A white block of rows with rounded corners, the way the profile groups its rows.
-class ProfileBlock final : public QWidget
-{
-public:
-    ProfileBlock(const OvixTheme &theme, const QString &key) : colour_(theme.colours().surface)
-    {
-        setObjectName(key);
-        column_ = new QVBoxLayout(this);
-        column_->setContentsMargins(0, 0, 0, 0);
-        column_->setSpacing(0);
-    }
-    QVBoxLayout *column() const { return column_; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour_);
-        painter.drawRoundedRect(QRectF(rect()), 12, 12);
-    }
-
-private:
-    QColor colour_;
-    QVBoxLayout *column_;
-};
 
 // A tap row of the profile: the label at the left, then what the caller adds.
 FriendTapRow *profileRow(const OvixTheme &theme, const QString &key, const QString &label)
@@ -283,7 +256,7 @@ void FriendProfilePage::buildBody()
     column->setSpacing(8);
 
     // Identity.
-    auto *identity = new ProfileBlock(theme, QStringLiteral("friendProfile-block-identity"));
+    auto *identity = new FriendBlock(theme, QStringLiteral("friendProfile-block-identity"));
     auto *identityLine = new QHBoxLayout;
     identityLine->setContentsMargins(16, 16, 16, 16);
     identityLine->setSpacing(16);
@@ -324,7 +297,7 @@ void FriendProfilePage::buildBody()
     column->addWidget(identity);
 
     // Relation.
-    auto *relation = new ProfileBlock(theme, QStringLiteral("friendProfile-block-relation"));
+    auto *relation = new FriendBlock(theme, QStringLiteral("friendProfile-block-relation"));
     relation_ = relation;
     remarkRow_ = profileRow(theme, QStringLiteral("friendProfile-remark"), QStringLiteral("备注名称"));
     remarkValue_ = friendLabel(theme, QString(), 15, colours.textSecondary, QStringLiteral("friendProfile-remark-value"));
@@ -356,7 +329,7 @@ void FriendProfilePage::buildBody()
     column->addWidget(relation);
 
     // Chat.
-    auto *chat = new ProfileBlock(theme, QStringLiteral("friendProfile-block-chat"));
+    auto *chat = new FriendBlock(theme, QStringLiteral("friendProfile-block-chat"));
     chat_ = chat;
     chatColumn_ = chat->column();
     QLabel *heading = friendLabel(theme, QStringLiteral("聊天设置"), 13, colours.textSecondary,
@@ -393,7 +366,7 @@ void FriendProfilePage::buildBody()
     column->addWidget(chat);
 
     // Send.
-    auto *sendBlock = new ProfileBlock(theme, QStringLiteral("friendProfile-block-send"));
+    auto *sendBlock = new FriendBlock(theme, QStringLiteral("friendProfile-block-send"));
     sendRow_ = new FriendTapRow(theme, QStringLiteral("friendProfile-send"), 52);
     sendRow_->setAccessibleName(QStringLiteral("发送消息"));
     sendRow_->line()->setContentsMargins(16, 0, 12, 0);

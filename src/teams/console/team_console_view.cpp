@@ -26,33 +26,6 @@ namespace {
 
 constexpr QRgb kConsoleRed = 0xFFFA5151;
 
-// A block of rows on the card colour.
-class ConsoleGroup final : public QWidget
-{
-public:
-    ConsoleGroup(const OvixTheme &theme, const QString &key) : colour_(theme.colours().surface)
-    {
-        setObjectName(key);
-        column_ = new QVBoxLayout(this);
-        column_->setContentsMargins(0, 0, 0, 0);
-        column_->setSpacing(0);
-    }
-    QVBoxLayout *column() const { return column_; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour_);
-        painter.drawRoundedRect(QRectF(rect()), 12, 12);
-    }
-
-private:
-    QColor colour_;
-    QVBoxLayout *column_;
-};
 
 // A row: its title, a subtitle under it when asked for, and a chevron at the end.
 FriendTapRow *consoleRow(const OvixTheme &theme, const QString &key, const QString &title, const QColor &colour,
@@ -118,7 +91,7 @@ TeamConsoleView::TeamConsoleView(const OvixTheme &theme, TeamConsoleState &state
 QWidget *TeamConsoleView::buildOverview()
 {
     const SkinPalette &colours = theme_.colours();
-    auto *group = new ConsoleGroup(theme_, QStringLiteral("teamConsoleOverview"));
+    auto *group = new FriendBlock(theme_, QStringLiteral("teamConsoleOverview"));
     overview_ = group;
     auto *inner = new QVBoxLayout;
     inner->setContentsMargins(16, 14, 16, 10);
@@ -168,7 +141,7 @@ QWidget *TeamConsoleView::buildOverview()
 QWidget *TeamConsoleView::buildMembers()
 {
     const SkinPalette &colours = theme_.colours();
-    auto *group = new ConsoleGroup(theme_, QStringLiteral("teamConsoleMembers"));
+    auto *group = new FriendBlock(theme_, QStringLiteral("teamConsoleMembers"));
     QLabel *heading = friendLabel(theme_, QStringLiteral("成员管理"), 13, colours.textSecondary,
                                   QStringLiteral("teamSectionMembers"));
     heading->setContentsMargins(16, 12, 16, 4);
@@ -194,7 +167,7 @@ QWidget *TeamConsoleView::buildMembers()
 QWidget *TeamConsoleView::buildPermissions()
 {
     const SkinPalette &colours = theme_.colours();
-    auto *group = new ConsoleGroup(theme_, QStringLiteral("teamConsolePerms"));
+    auto *group = new FriendBlock(theme_, QStringLiteral("teamConsolePerms"));
     muteAll_ = consoleRow(theme_, QStringLiteral("teamMuteAll"), QStringLiteral("全员禁言"), colours.textPrimary, &muteValue_,
                           QStringLiteral("teamMuteAllValue"));
     muteAll_->setAction([this] { pickMuteMode(); });
@@ -219,7 +192,7 @@ QWidget *TeamConsoleView::buildPermissions()
 QWidget *TeamConsoleView::buildSwitches()
 {
     const SkinPalette &colours = theme_.colours();
-    auto *group = new ConsoleGroup(theme_, QStringLiteral("teamConsoleSwitches"));
+    auto *group = new FriendBlock(theme_, QStringLiteral("teamConsoleSwitches"));
     switches_ = group;
     for (const TeamSwitch which : kTeamSwitches) {
         const TeamSwitchTexts texts = teamSwitchTexts(which);
@@ -252,7 +225,7 @@ QWidget *TeamConsoleView::buildSwitches()
 QWidget *TeamConsoleView::buildDanger()
 {
     const QColor red = QColor::fromRgba(kConsoleRed);
-    auto *group = new ConsoleGroup(theme_, QStringLiteral("teamConsoleDanger"));
+    auto *group = new FriendBlock(theme_, QStringLiteral("teamConsoleDanger"));
     danger_ = group;
     clear_ = consoleRow(theme_, QStringLiteral("teamClearMessages"), QStringLiteral("清空群聊记录（所有人）"), red);
     clear_->setAction([this] { confirmClearMessages(); });
@@ -268,7 +241,7 @@ QWidget *TeamConsoleView::buildDanger()
 QWidget *TeamConsoleView::buildLeave()
 {
     const QColor red = QColor::fromRgba(kConsoleRed);
-    leaveGroup_ = new ConsoleGroup(theme_, QStringLiteral("teamConsoleLeave"));
+    leaveGroup_ = new FriendBlock(theme_, QStringLiteral("teamConsoleLeave"));
     auto *line = new QHBoxLayout;
     line->setContentsMargins(16, 6, 16, 6);
     line->addStretch(1);
@@ -282,7 +255,7 @@ QWidget *TeamConsoleView::buildLeave()
     });
     line->addWidget(leave_);
     line->addStretch(1);
-    static_cast<ConsoleGroup *>(leaveGroup_)->column()->addLayout(line);
+    static_cast<FriendBlock *>(leaveGroup_)->column()->addLayout(line);
     return leaveGroup_;
 }
 

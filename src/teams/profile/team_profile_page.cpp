@@ -37,33 +37,6 @@ constexpr QRgb kTeamRed = 0xFFFA5151;
 constexpr QRgb kTeamGreen = 0xFF2F6B49;
 const QString kMemberKeyPrefix = QStringLiteral("teamMember-");
 
-// A block of rows on the card colour, children stretched to full width.
-class TeamCardGroup final : public QWidget
-{
-public:
-    TeamCardGroup(const OvixTheme &theme, const QString &key) : colour_(theme.colours().surface)
-    {
-        setObjectName(key);
-        column_ = new QVBoxLayout(this);
-        column_->setContentsMargins(0, 0, 0, 0);
-        column_->setSpacing(0);
-    }
-    QVBoxLayout *column() const { return column_; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour_);
-        painter.drawRoundedRect(QRectF(rect()), 12, 12);
-    }
-
-private:
-    QColor colour_;
-    QVBoxLayout *column_;
-};
 
 QWidget *teamDivider(const OvixTheme &theme)
 {
@@ -251,7 +224,7 @@ QWidget *TeamProfilePage::buildCardContent()
     column->setSpacing(8);
 
     // Members.
-    auto *members = new TeamCardGroup(theme, QStringLiteral("teamSectionMembers"));
+    auto *members = new FriendBlock(theme, QStringLiteral("teamSectionMembers"));
     auto *membersInner = new QVBoxLayout;
     membersInner->setContentsMargins(16, 16, 16, 12);
     membersInner->setSpacing(12);
@@ -273,7 +246,7 @@ QWidget *TeamProfilePage::buildCardContent()
     column->addWidget(buildInfoGroup());
     column->addWidget(buildChatGroup());
 
-    auto *actions = new TeamCardGroup(theme, QStringLiteral("teamActionBlock"));
+    auto *actions = new FriendBlock(theme, QStringLiteral("teamActionBlock"));
     actionColumn_ = actions->column();
     column->addWidget(actions);
     column->addSpacing(16);
@@ -285,7 +258,7 @@ QWidget *TeamProfilePage::buildInfoGroup()
 {
     const OvixTheme &theme = inputs_.screens.theme;
     const SkinPalette &colours = theme.colours();
-    auto *group = new TeamCardGroup(theme, QStringLiteral("teamSectionInfo"));
+    auto *group = new FriendBlock(theme, QStringLiteral("teamSectionInfo"));
     QVBoxLayout *column = group->column();
     lock_ = friendLabel(theme, QString(), 13, QColor::fromRgba(kTeamRed), QStringLiteral("teamLockNotice"));
     lock_->setContentsMargins(16, 10, 16, 10);
@@ -331,7 +304,7 @@ QWidget *TeamProfilePage::buildChatGroup()
 {
     const OvixTheme &theme = inputs_.screens.theme;
     const SkinPalette &colours = theme.colours();
-    auto *group = new TeamCardGroup(theme, QStringLiteral("teamSectionChat"));
+    auto *group = new FriendBlock(theme, QStringLiteral("teamSectionChat"));
     chatColumn_ = group->column();
     QLabel *heading = friendLabel(theme, QStringLiteral("聊天设置"), 13, colours.textSecondary,
                                   QStringLiteral("teamChatSettings"));
