@@ -34,6 +34,11 @@ protected:
                   FakeReply::ok(R"({"accid":"ov9","nickname":"九","email":"nine@example.com"})"));
         server.on(QStringLiteral("GET /api/v1/users/ov9/card"),
                   FakeReply::ok(R"({"accid":"ov9","nickname":"九","email":"nine@example.com","is_friend":false})"));
+        // The joined team's profile: its conversation opens at the first read, with no retry pause
+        // left waiting when the test ends.
+        server.on(QStringLiteral("GET /api/v1/teams/t77"),
+                  FakeReply::ok(R"({"team_id":"t77","name":"周末羽毛球","member_count":12,"conversation_id":77,)"
+                                R"("members":[{"accid":"ov1","role":"member"}]})"));
         server.on(QStringLiteral("GET /api/v1/teams/10077/lookup"),
                   FakeReply::ok(R"({"team_id":"t77","name":"周末羽毛球","member_count":12,"already_member":true})"));
         start(SessionInfo{QStringLiteral("ov1"), QStringLiteral("tok"), QStringLiteral("one@example.com")});
