@@ -1,0 +1,54 @@
+#include "media/picked_file_reading.h"
+
+#include "core/transport/errors.h"
+#include "media/media_workers.h"
+
+#include <QCoro/QCoroFuture>
+#include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
+#include <optional>
+
+namespace orvane {
+namespace {
+
+std::optional<QByteArray> readWholeFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return content;
+}
+
+// Started outside the coroutine so the worker holds its own copy of the path.
+QFuture<std::optional<QByteArray>> readInWorker(const QString &path)
+{
+    media::noteWorkerStarted(QStringLiteral("readPickedBytes"));
+    return QtConcurrent::run(&readWholeFile, path);
+}
+
+} // namespace
+
+qint64 pickedByteCount(const PickedLocalFile &file)
+{
+    if (file.bytes && !file.bytes->isEmpty())
+        return file.bytes->size();
+    return file.size < 1 ? 0 : file.size;
+}
+
+QCoro::Task<QByteArray> readPickedBytes(PickedLocalFile file)
+{
+    if (file.bytes && !file.bytes->isEmpty())
+        co_return *file.bytes;
+    if (file.path.isEmpty())
+        co_return QByteArray();
+    auto reading = readInWorker(file.path);
+    std::optional<QByteArray> content = co_await reading;
+    if (!content)
+        throw Failure(QStringLiteral("读取文件失败"));
+    co_return std::move(*content);
+}
+
+} // namespace orvane
