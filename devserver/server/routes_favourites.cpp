@@ -13,8 +13,8 @@ namespace orvane {
 
 namespace {
 
-constexpr int kFavTitleMax = 100;
-constexpr int kFavTagsMax = 200;
+constexpr int kFavTitleMax = 255;
+constexpr int kFavTagsMax = 255;
 constexpr int kFavContentMax = 10000;
 const QSet<QString> kFavTypes = {QStringLiteral("text"), QStringLiteral("link"), QStringLiteral("image"),
                                  QStringLiteral("file")};

@@ -98,5 +98,26 @@ TEST_F(FavouriteRoutesTest, MalformedInputIsRefused)
               400);
 }
 
+// The pages let a title and the tags run to 255 characters; the server takes exactly that much.
+TEST_F(FavouriteRoutesTest, TitlesAndTagsRunTo255Characters)
+{
+    const QString longest(255, QChar(0x6587));
+    const QString tooLong(256, QChar(0x6587));
+    const FavoriteItem item = runTask(client->favoriteCreate(alice.token, QStringLiteral("long"), std::nullopt,
+                                                             QStringLiteral("link"), QStringLiteral("web"), longest,
+                                                             QStringLiteral("https://example.test/"), std::nullopt));
+    EXPECT_EQ(item.title, longest);
+    EXPECT_EQ(favFailureStatus(client->favoriteCreate(alice.token, QStringLiteral("longer"), std::nullopt,
+                                                      QStringLiteral("link"), QStringLiteral("web"), tooLong,
+                                                      QStringLiteral("https://example.test/"), std::nullopt)),
+              400);
+
+    const FavoriteItem tagged = runTask(client->favoriteUpdate(alice.token, item.id, longest, QStringLiteral("短")));
+    EXPECT_EQ(tagged.tags, longest);
+    EXPECT_EQ(favFailureStatus(client->favoriteUpdate(alice.token, item.id, tooLong, std::nullopt)), 400);
+    EXPECT_EQ(favFailureStatus(client->favoriteUpdate(alice.token, item.id, std::nullopt, tooLong)), 400);
+    EXPECT_EQ(runTask(client->favoriteDetail(alice.token, item.id)).tags, longest);
+}
+
 } // namespace
 } // namespace orvane::test
