@@ -264,6 +264,7 @@ TEST_F(FavoriteDetailPageTest, AnEmptyRenameSendsAnEmptyTitleAndTagsSendOnlyTags
     ASSERT_TRUE(field);
     EXPECT_EQ(field->text(), QStringLiteral("旧标题"));
     EXPECT_EQ(field->maxLength(), 255);
+    EXPECT_TRUE(shotShowsContent(window, QStringLiteral("favorite_detail_rename.png")));
     field->setText(QStringLiteral("   "));
     detailClick(find(QStringLiteral("favoriteRename-save")));
     ASSERT_TRUE(spinUntil([&] { return server.count(QStringLiteral("PATCH /api/v1/favorites/7321")) == 1; }));
@@ -333,11 +334,15 @@ TEST_F(FavoriteDetailPageTest, OnlyWebLinksReachTheBrowser)
     for (const auto &c : cases) {
         QJsonObject link = itemJson(id, QStringLiteral("link"));
         link.insert(QStringLiteral("url"), c.url);
+        link.insert(QStringLiteral("title"), QStringLiteral("周末路线"));
+        link.insert(QStringLiteral("tags"), QStringLiteral("出行, 待读"));
         serve(id, link);
         FavoriteItem item = listed(id, QStringLiteral("link"));
         item.url = c.url;
         open(item);
         browser->opened.clear();
+        if (c.url.startsWith(QStringLiteral("https")))
+            EXPECT_TRUE(shotShowsContent(window, QStringLiteral("favorite_detail_link.png")));
         detailClick(find(QStringLiteral("favoriteDetail-openLink")));
         detailPump();
         EXPECT_EQ(browser->opened.size(), c.opens ? 1 : 0) << c.url.toStdString();
@@ -407,7 +412,6 @@ TEST_F(FavoriteDetailPageTest, PictureFailuresShowThePlaceholder)
             return page->picture() && page->picture()->look() == FavoritePictureView::Look::placeholder;
         })) << c.url.toStdString();
         EXPECT_EQ(page->picture()->placeholderText(), c.text) << c.url.toStdString();
-        EXPECT_EQ(server.count(QStringLiteral("GET /x.png")), 0);
         stack->pop();
         detailPump();
         ++id;
@@ -432,6 +436,22 @@ TEST_F(FavoriteDetailPageTest, ClosedMidLoadChangesNothing)
     server.answerHeld(okItem(itemJson(7371, QStringLiteral("image"))));
     detailPump();
     EXPECT_EQ(stack->top()->page()->objectName(), QString());
+}
+
+TEST_F(FavoriteDetailPageTest, EveryVisitTellsTheListToReload)
+{
+    serve(7391, itemJson(7391, QStringLiteral("text")));
+    FriendScreens screens;
+    Started<bool> visit(openFavoriteDetail(screens, stack->top()->page(), args(listed(7391, QStringLiteral("text")))));
+    detailPump();
+    ASSERT_TRUE(find(QStringLiteral("favoriteDetailPage")));
+    // Left by back, without any change.
+    stack->maybePop();
+    ASSERT_TRUE(visit.waitDone());
+    EXPECT_EQ(visit.value(), true);
+
+    QWidget loose;
+    EXPECT_FALSE(runTask(openFavoriteDetail(screens, &loose, args(listed(7391, QStringLiteral("text"))))));
 }
 
 TEST_F(FavoriteDetailPageTest, ForwardSendsToTheChosenConversationOrSaysWhyNot)

@@ -7,6 +7,7 @@
 #include "friends/friend_screens.h"
 #include "ui/kit/ovix_button.h"
 #include "ui/kit/twin_shower.h"
+#include "ui/nav/page_stack.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -132,6 +133,15 @@ QCoro::Task<std::optional<QString>> askFavoriteText(QWidget *anchor, OvixTheme t
         return favoriteTextSpec(theme, route, title, label, initial, keyPrefix);
     };
     return favoriteTextClosed(TwinShower::show(anchor, theme, std::move(builder)));
+}
+
+QCoro::Task<bool> openFavoriteDetail(FriendScreens screens, QWidget *from, FavoriteDetailArgs args)
+{
+    if (!from || (!screens.push && !PageStack::of(from)))
+        co_return false;
+    auto *page = new FavoriteDetailPage(std::move(args), screens.theme);
+    co_await pushFriendPage(screens, from, page, QStringLiteral("favoriteDetail"));
+    co_return true;
 }
 
 FavoriteDetailPage::FavoriteDetailPage(FavoriteDetailArgs args, OvixTheme theme, QWidget *parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "favorites/detail/favorite_detail_state.h"
+#include "friends/friend_screens.h"
 #include "ui/theme/ovix_scaffold.h"
 
 #include <QCoro/QCoroTask>
@@ -49,6 +50,11 @@ private:
     OvixButton *forward_;
     QPointer<FavoritePictureView> picture_;
 };
+
+// Pushes the detail page as the screens say (their theme, their push) over the screen of `from`.
+// True once it has closed, whichever way: a visit may have renamed, re-tagged or deleted the
+// favourite, so the list reloads after every one. False only when there was nowhere to push it.
+QCoro::Task<bool> openFavoriteDetail(FriendScreens screens, QWidget *from, FavoriteDetailArgs args);
 
 // The sheet of the rename and tags actions: one field (at most 255 characters) filled with
 // `initial`; its text trimmed on "保存", none on "取消" or when dismissed.
