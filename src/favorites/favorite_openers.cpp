@@ -1,0 +1,39 @@
+#include "favorites/favorite_openers.h"
+
+#include "favorites/create/favorite_create_page.h"
+#include "favorites/detail/favorite_detail_page.h"
+#include "favorites/detail/favorite_forward_item.h"
+
+namespace orvane {
+namespace {
+
+QCoro::Task<bool> pushFavoriteCreate(FriendScreens screens, QWidget *from)
+{
+    FavoriteCreatePorts ports;
+    ports.client = screens.client;
+    ports.session = screens.session;
+    auto *page = new FavoriteCreatePage(std::move(ports), screens.theme);
+    const QVariant result = co_await pushFriendPage(screens, from, page, QStringLiteral("favoriteCreate"));
+    co_return result.typeId() == QMetaType::Bool && result.toBool();
+}
+
+} // namespace
+
+FavoriteOpeners favoriteOpeners(FriendScreens screens, NimSdk *sdk)
+{
+    FavoriteOpeners openers;
+    openers.openCreate = [screens](QWidget *from) { return pushFavoriteCreate(screens, from); };
+    const FavoriteTargetPick pick = favoriteTargetPicker(screens, sdk);
+    openers.openDetail = [screens, pick](QWidget *from, FavoriteItem item) {
+        FavoriteDetailArgs args;
+        args.client = screens.client;
+        args.session = screens.session;
+        args.favoriteId = item.id;
+        args.initialItem = std::move(item);
+        args.pickTarget = pick;
+        return openFavoriteDetail(screens, from, std::move(args));
+    };
+    return openers;
+}
+
+} // namespace orvane
