@@ -12,6 +12,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedLayout>
@@ -58,12 +59,22 @@ FavoritesPage::FavoritesPage(std::shared_ptr<CoreClient> client, SessionInfo ses
     actionLine->setSpacing(0);
     refresh_ = friendTextButton(theme_, QStringLiteral("刷新"), QStringLiteral("favoritesRefresh"));
     refresh_->setAction([this] { state_->reload(); });
+    refresh_->setAccessibleName(QStringLiteral("刷新"));
+    OvixButtonLook refreshLook = refresh_->look();
+    refreshLook.size = OvixButtonSize::small;
+    refresh_->setLook(refreshLook);
+    refresh_->setMinimumWidth(refresh_->sizeHint().width());
     selectEnter_ = friendTextButton(theme_, QStringLiteral("选择"), QStringLiteral("favoritesSelectEnter"));
     selectAll_ = friendTextButton(theme_, QStringLiteral("全选"), QStringLiteral("favoritesSelectAll"));
     selectExit_ = friendTextButton(theme_, QStringLiteral("退出"), QStringLiteral("favoritesSelectExit"));
     selectExit_->setAction([this] { state_->exitSelect(true); });
-    for (OvixButton *button : {refresh_, selectEnter_, selectAll_, selectExit_})
+    // Small, so that both controls of either mode fit the bar's trailing third.
+    for (OvixButton *button : {selectEnter_, selectAll_, selectExit_}) {
+        OvixButtonLook look = button->look();
+        look.size = OvixButtonSize::small;
+        button->setLook(look);
         actionLine->addWidget(button);
+    }
     bar_->setTrailing(actions);
     setAppBar(bar_);
 
@@ -72,7 +83,7 @@ FavoritesPage::FavoritesPage(std::shared_ptr<CoreClient> client, SessionInfo ses
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto *chipLine = new QHBoxLayout;
-    chipLine->setContentsMargins(16, 8, 16, 8);
+    chipLine->setContentsMargins(16, 8, 8, 8);
     chipLine->setSpacing(8);
     for (const FavoriteFilterChip &chip : favoriteFilterChips()) {
         auto *button = new FavoriteFilterChipButton(theme_, chip.label);
@@ -84,6 +95,8 @@ FavoritesPage::FavoritesPage(std::shared_ptr<CoreClient> client, SessionInfo ses
         chipLine->addWidget(button);
     }
     chipLine->addStretch(1);
+    // The desktop's pull-to-refresh: this button and F5.
+    chipLine->addWidget(refresh_);
     column->addLayout(chipLine);
 
     auto *panes = new QWidget;
@@ -116,6 +129,7 @@ FavoritesPage::FavoritesPage(std::shared_ptr<CoreClient> client, SessionInfo ses
     setBody(body);
     // As the bottom bar, the create button floats above it instead of over it.
     setBottomNavigationBar(forwardBar_);
+    forwardBar_->installEventFilter(this);
 
     auto *create = new FavoriteCreateButton(theme_);
     connect(create, &QAbstractButton::clicked, this, [this] { openCreate(); });
@@ -171,7 +185,6 @@ void FavoritesPage::renderBar()
     const bool selecting = state_->selecting();
     bar_->setTitle(selecting ? QStringLiteral("已选 ") + QString::number(state_->selectedCount())
                              : QStringLiteral("我的收藏"));
-    refresh_->setVisible(!selecting);
     selectEnter_->setVisible(!selecting);
     selectAll_->setVisible(selecting);
     selectExit_->setVisible(selecting);
@@ -216,6 +229,14 @@ QRect FavoritesPage::rowRect(qint64 id) const
 
 bool FavoritesPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == forwardBar_) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move || type == QEvent::Resize) {
+            // The create button rests on the forward bar while it shows: place it anew.
+            QResizeEvent same(size(), size());
+            OvixScaffold::resizeEvent(&same);
+        }
+    }
     if (watched == list_->viewport() && event->type() == QEvent::MouseButtonRelease) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton)
