@@ -88,14 +88,14 @@ TEST_F(FavouriteEndpoints, ListQueriesAndCursor)
     server.on(QStringLiteral("GET /api/v1/favorites"),
               QList<FakeReply>{FakeReply::ok(R"({"items":[{"id":1},"x",{"id":2}],"next_cursor":40.0})"),
                                FakeReply::ok(R"({"items":{},"next_cursor":"60"})")});
-    const FavoritesPage page = runTask(client.favoritesList(token, QStringLiteral("image"), 20, 20));
+    const FavoriteListPage page = runTask(client.favoritesList(token, QStringLiteral("image"), 20, 20));
     EXPECT_EQ(server.last().rawQuery, QStringLiteral("fav_type=image&cursor=20&limit=20"));
     EXPECT_EQ(server.last().header("authorization"), QByteArray("Bearer tok"));
     ASSERT_EQ(page.items.size(), 2);
     EXPECT_EQ(page.items[1].id, 2);
     EXPECT_EQ(page.nextCursor, 40);
 
-    const FavoritesPage all = runTask(client.favoritesList(token, QString(), 50, std::nullopt));
+    const FavoriteListPage all = runTask(client.favoritesList(token, QString(), 50, std::nullopt));
     EXPECT_EQ(server.last().rawQuery, QStringLiteral("limit=20"));
     EXPECT_TRUE(all.items.isEmpty());
     EXPECT_FALSE(all.nextCursor.has_value());

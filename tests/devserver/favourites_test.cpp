@@ -44,15 +44,15 @@ TEST_F(FavouriteRoutesTest, CreatedFavouritesListNewestFirstInPages)
                                                              QStringLiteral("https://example.test/doc"), 12));
     EXPECT_EQ(link.sizeBytes, 12);
 
-    const FavoritesPage first = runTask(client->favoritesList(alice.token, {}, 20, std::nullopt));
+    const FavoriteListPage first = runTask(client->favoritesList(alice.token, {}, 20, std::nullopt));
     ASSERT_EQ(first.items.size(), 20);
     EXPECT_EQ(first.items.front().id, link.id);
     ASSERT_TRUE(first.nextCursor.has_value());
-    const FavoritesPage second = runTask(client->favoritesList(alice.token, {}, 20, first.nextCursor));
+    const FavoriteListPage second = runTask(client->favoritesList(alice.token, {}, 20, first.nextCursor));
     EXPECT_EQ(second.items.size(), 3);
     EXPECT_FALSE(second.nextCursor.has_value());
 
-    const FavoritesPage links = runTask(client->favoritesList(alice.token, QStringLiteral("link"), 20, std::nullopt));
+    const FavoriteListPage links = runTask(client->favoritesList(alice.token, QStringLiteral("link"), 20, std::nullopt));
     ASSERT_EQ(links.items.size(), 1);
     EXPECT_EQ(links.items.front().url, QStringLiteral("https://example.test/doc"));
 }

@@ -15,7 +15,7 @@ public:
 
     // favType filters when not empty; cursor is the previous page's nextCursor. Pages are
     // always 20 long.
-    virtual QCoro::Task<FavoritesPage> favoritesList(QString token, QString favType, int limit,
+    virtual QCoro::Task<FavoriteListPage> favoritesList(QString token, QString favType, int limit,
                                                      std::optional<qint64> cursor) = 0;
     // Optional members are sent only when given.
     virtual QCoro::Task<FavoriteItem> favoriteCreate(QString token, QString clientFavId, std::optional<QString> content,

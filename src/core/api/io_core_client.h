@@ -156,7 +156,7 @@ public:
                                             std::optional<int> limit) override;
 
     // Favourites.
-    QCoro::Task<FavoritesPage> favoritesList(QString token, QString favType, int limit,
+    QCoro::Task<FavoriteListPage> favoritesList(QString token, QString favType, int limit,
                                              std::optional<qint64> cursor) override;
     QCoro::Task<FavoriteItem> favoriteCreate(QString token, QString clientFavId, std::optional<QString> content,
                                              QString favType, QString source, std::optional<QString> title,

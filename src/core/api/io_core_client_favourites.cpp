@@ -7,7 +7,7 @@ QString favouritePath(qint64 favoriteId) { return QStringLiteral("/api/v1/favori
 
 } // namespace
 
-QCoro::Task<FavoritesPage> IoCoreClient::favoritesList(QString token, QString favType, int limit,
+QCoro::Task<FavoriteListPage> IoCoreClient::favoritesList(QString token, QString favType, int limit,
                                                        std::optional<qint64> cursor)
 {
     Q_UNUSED(limit); // the request always asks for pages of 20
@@ -18,7 +18,7 @@ QCoro::Task<FavoritesPage> IoCoreClient::favoritesList(QString token, QString fa
         query.append({QStringLiteral("cursor"), QString::number(*cursor)});
     query.append({QStringLiteral("limit"), QStringLiteral("20")});
     const Json reply = co_await json(request("GET", QStringLiteral("/api/v1/favorites"), token, std::nullopt, query));
-    co_return parseFavoritesPage(reply);
+    co_return parseFavoriteListPage(reply);
 }
 
 QCoro::Task<FavoriteItem> IoCoreClient::favoriteCreate(QString token, QString clientFavId,

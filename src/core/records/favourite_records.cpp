@@ -75,9 +75,9 @@ FavoriteItem FavoriteItem::copyWithDetail(std::optional<Instant> detailMessageAt
     return copy;
 }
 
-FavoritesPage parseFavoritesPage(const Json &reply, const Clock &clock)
+FavoriteListPage parseFavoriteListPage(const Json &reply, const Clock &clock)
 {
-    FavoritesPage page;
+    FavoriteListPage page;
     page.items = parseItems(reply, [&clock](const Json &item) { return FavoriteItem::fromJson(item, clock); });
     if (const Json *cursor = jsonMember(reply, "next_cursor"); cursor && cursor->is_number())
         page.nextCursor = jsonInteger(*cursor);

@@ -38,13 +38,13 @@ struct FavoriteItem
 
 inline const QString kUnnamedFavoriteTitle = QStringLiteral("未命名收藏");
 
-struct FavoritesPage
+struct FavoriteListPage
 {
     QList<FavoriteItem> items;
     std::optional<qint64> nextCursor;
 };
 
 // A list reply: object items parsed in order, "next_cursor" kept when it is a number.
-FavoritesPage parseFavoritesPage(const Json &reply, const Clock &clock = systemClock());
+FavoriteListPage parseFavoriteListPage(const Json &reply, const Clock &clock = systemClock());
 
 } // namespace orvane

@@ -4,6 +4,7 @@
 #include "desktop/host/dsk_pref_store.h"
 #include "desktop/live/dsk_friend_requests.h"
 #include "desktop/live/dsk_incoming_hub.h"
+#include "desktop/live/dsk_live_favorites.h"
 #include "desktop/live/dsk_live_friend_pages.h"
 #include "desktop/live/dsk_live_home.h"
 #include "desktop/live/dsk_live_people.h"
@@ -200,6 +201,7 @@ DskDesktopShell dskLiveShellInputs(const DskLiveBoardSources &sources)
         };
     }
     shell.contacts = std::move(contacts);
+    shell.favoritesBuilder = dskFavoritesBuilder(home->args());
 
     DskTeamBoard personOps;
     personOps.messagePerson = actions.message;

@@ -4,6 +4,7 @@
 #include "core/records/contact_tag.h"
 #include "core/records/friend_records.h"
 #include "desktop/shell/dsk_boards_people.h"
+#include "friends/friend_screens.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
