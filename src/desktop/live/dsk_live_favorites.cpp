@@ -1,17 +1,22 @@
 #include "desktop/live/dsk_live_favorites.h"
 
 #include "desktop/shell/dsk_framed_page.h"
-#include "friends/forward_target_picker_page.h"
+#include "favorites/detail/favorite_forward_item.h"
+#include "favorites/favorite_openers.h"
 #include "im/session/nim_session.h"
 
 namespace orvane {
 
 FavoritesPageSeams dskFavoritesSeams(const LiveHomeArgs &args)
 {
+    // The pages open framed over the window; forwarding picks among the IM SDK's conversations.
+    const FriendScreens screens = dskFriendScreens(args.core, args.session);
+    NimSdk *sdk = args.nim ? &args.nim->sdk() : nullptr;
+    const FavoriteOpeners openers = favoriteOpeners(screens, sdk);
     FavoritesPageSeams seams;
-    seams.pickTarget = [core = args.core, session = args.session, nim = args.nim](QWidget *from) {
-        return pickForwardTarget(dskFriendScreens(core, session), from, nim ? &nim->sdk() : nullptr);
-    };
+    seams.openCreate = openers.openCreate;
+    seams.openDetail = openers.openDetail;
+    seams.pickTarget = favoriteTargetPicker(screens, sdk);
     return seams;
 }
 

@@ -116,17 +116,6 @@ QString favoriteFormatBytes(std::optional<qint64> bytes)
     return QString::number(double(n) / 1024.0, 'f', 1) + QStringLiteral(" KB");
 }
 
-QString favoriteKindLabel(const QString &favType)
-{
-    if (favType == QStringLiteral("link"))
-        return QStringLiteral("链接");
-    if (favType == QStringLiteral("image"))
-        return QStringLiteral("图片");
-    if (favType == QStringLiteral("file"))
-        return QStringLiteral("文件");
-    return QStringLiteral("文本");
-}
-
 QString favoriteDetailStamp(Instant time)
 {
     return favoriteDetailLocal(time).toString(QStringLiteral("yyyy-MM-dd HH:mm"));

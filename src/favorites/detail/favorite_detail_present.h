@@ -1,5 +1,6 @@
 #pragma once
 
+#include "favorites/favorite_kind.h"
 #include "core/records/favourite_records.h"
 
 #include <QStringList>
@@ -32,8 +33,6 @@ bool favoriteShowsSeparateTitle(const FavoriteItem &item);
 QString favoriteFileName(const FavoriteItem &item);
 // "未知大小", "512 B", "1.5 KB", "2.0 MB".
 QString favoriteFormatBytes(std::optional<qint64> bytes);
-// "链接", "图片", "文件"; "文本" for "text" and any other kind.
-QString favoriteKindLabel(const QString &favType);
 // The creation time as the header shows it: local "yyyy-MM-dd HH:mm".
 QString favoriteDetailStamp(Instant time);
 

@@ -4,17 +4,6 @@
 
 namespace orvane {
 
-QString favoriteKindLabel(const QString &kind)
-{
-    if (kind == QStringLiteral("link"))
-        return QStringLiteral("链接");
-    if (kind == QStringLiteral("image"))
-        return QStringLiteral("图片");
-    if (kind == QStringLiteral("file"))
-        return QStringLiteral("文件");
-    return QStringLiteral("文本");
-}
-
 QString favoriteTimeText(Instant createdAt)
 {
     return QDateTime::fromMSecsSinceEpoch(createdAt / 1000, Qt::UTC).toLocalTime().toString(QStringLiteral("HH:mm"));

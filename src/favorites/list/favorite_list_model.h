@@ -1,5 +1,6 @@
 #pragma once
 
+#include "favorites/favorite_kind.h"
 #include "core/records/favourite_records.h"
 
 #include <QAbstractListModel>
@@ -21,8 +22,6 @@ struct FavoriteListRow
 };
 using FavoriteListRowRef = std::shared_ptr<const FavoriteListRow>;
 
-// "链接", "图片", "文件", and "文本" for "text" and any kind not known.
-QString favoriteKindLabel(const QString &kind);
 // The creation time in local time as HH:mm (no date).
 QString favoriteTimeText(Instant createdAt);
 FavoriteListRowRef favoriteListRow(const FavoriteItem &item);

@@ -1,5 +1,7 @@
 #include "favorites/list/favorites_page.h"
 
+#include "favorites/favorite_openers.h"
+
 #include "favorites/list/favorite_list_model.h"
 #include "favorites/list/favorite_page_parts.h"
 #include "favorites/list/favorite_row_delegate.h"
@@ -47,6 +49,18 @@ FavoritesPage::FavoritesPage(std::shared_ptr<CoreClient> client, SessionInfo ses
     : OvixScaffold(theme, parent), theme_(std::move(theme)), seams_(std::move(seams))
 {
     setObjectName(QStringLiteral("favoritesPage"));
+    if (!seams_.openCreate || !seams_.openDetail) {
+        // The library's own pages, pushed on the window's page stack.
+        FriendScreens screens;
+        screens.client = client;
+        screens.session = session;
+        screens.theme = theme_;
+        const FavoriteOpeners openers = favoriteOpeners(screens, nullptr);
+        if (!seams_.openCreate)
+            seams_.openCreate = openers.openCreate;
+        if (!seams_.openDetail)
+            seams_.openDetail = openers.openDetail;
+    }
     // The state calls the seams through this page, which owns it: they never outlive it.
     state_ = new FavoritesListState(ports(std::move(client), std::move(session)), this);
     const SkinPalette &colours = theme_.colours();

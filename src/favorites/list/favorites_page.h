@@ -25,10 +25,10 @@ class OvixButton;
 struct FavoritesPageSeams
 {
     // Opens the create page over `from`: true when a favourite was made, so the list reloads.
-    // None: "新增收藏" does nothing.
+    // None: the library's create page on the window's page stack.
     std::function<QCoro::Task<bool>(QWidget *from)> openCreate;
-    // Opens the detail page of `item` over `from`: true when the list must reload. None: rows
-    // open nothing.
+    // Opens the detail page of `item` over `from`: true when the list must reload. None: the
+    // library's detail page on the window's page stack.
     std::function<QCoro::Task<bool>(QWidget *from, FavoriteItem item)> openDetail;
     // The forward target picker over `from`; none when the user left it.
     std::function<QCoro::Task<std::optional<ForwardTarget>>(QWidget *from)> pickTarget;
