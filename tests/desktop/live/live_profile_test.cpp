@@ -6,6 +6,8 @@
 #include "desktop/shell/dsk_shell_view.h"
 #include "friends/friend_profile_state.h"
 #include "live_page_fixture.h"
+#include "favorites/list/favorites_list_state.h"
+#include "favorites/list/favorites_page.h"
 #include "people/friend_profile_page.h"
 #include "teams/profile/team_profile_page.h"
 #include "teams/profile/team_profile_state.h"
@@ -13,7 +15,10 @@
 #include "shot_font.h"
 #include "ui/nav/page_stack.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTest>
 
 namespace orvane::test {
@@ -244,6 +249,55 @@ TEST_F(LiveProfileTest, AManagerReachesTheConsoleFromThePanelAndFromTheProfile)
     QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
     ASSERT_TRUE(spinUntil([this] { return stack->depth() == 3; }));
     EXPECT_TRUE(spinUntil([&] { return title() == QStringLiteral("群管理控制台"); })) << title().toStdString();
+}
+
+// Me → 收藏 shows the favourites list; "新增收藏" pushes the create page over the window, and a
+// saved text comes first in the list read again.
+TEST_F(LiveProfileTest, TheMePanesFavouritesListAndANewTextFavourite)
+{
+    auto stored = std::make_shared<QList<QByteArray>>(
+        QList<QByteArray>{R"({"id":5,"fav_type":"text","content":"从聊天收藏的一句话","source":"chat",)"
+                          R"("created_at":"2026-03-07T10:00:00Z"})"});
+    server.on(QStringLiteral("GET /api/v1/favorites"), [stored](const RecordedRequest &) {
+        return FakeReply::ok(R"({"items":[)" + stored->join(',') + "]}");
+    });
+    server.on(QStringLiteral("POST /api/v1/favorites"), [stored](const RecordedRequest &request) {
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        const QByteArray made = R"({"id":6,"fav_type":"text","content":")"
+                                + body.value(QStringLiteral("content")).toString().toUtf8()
+                                + R"(","created_at":"2026-03-08T10:00:00Z"})";
+        stored->prepend(made);
+        return FakeReply::ok(made);
+    });
+    DskLiveHomePage &home = showOnStack();
+    home.shell().state().list().selectPane(DskPane::me);
+    pump();
+    QWidget *row = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        row = window->findChild<QWidget *>(QStringLiteral("dsk-me-favorites"));
+        return row && row->isVisible();
+    }));
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    FavoritesPage *list = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        list = dynamic_cast<FavoritesPage *>(window->findChild<QWidget *>(QStringLiteral("dsk-favorites-page")));
+        return list && list->state()->items().size() == 1;
+    }));
+    QWidget *create = list->findChild<QWidget *>(QStringLiteral("favoritesCreate"));
+    ASSERT_TRUE(create && create->isVisible());
+    QTest::mouseClick(create, Qt::LeftButton, {}, create->rect().center());
+    ASSERT_TRUE(spinUntil([this] { return stack->depth() == 2; }));
+    auto *text = window->findChild<QPlainTextEdit *>(QStringLiteral("favCreate-text"));
+    ASSERT_TRUE(spinUntil([&] {
+        text = window->findChild<QPlainTextEdit *>(QStringLiteral("favCreate-text"));
+        return text && text->isVisible();
+    }));
+    text->setPlainText(QStringLiteral("记得带水"));
+    QWidget *save = window->findChild<QWidget *>(QStringLiteral("favCreate-save"));
+    ASSERT_TRUE(save);
+    QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+    ASSERT_TRUE(spinUntil([&] { return stack->depth() == 1 && list->state()->items().size() == 2; }));
+    EXPECT_EQ(list->state()->items().first().content.value_or(QString()).toStdString(), "记得带水");
 }
 
 } // namespace
