@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -298,6 +299,54 @@ TEST_F(LiveProfileTest, TheMePanesFavouritesListAndANewTextFavourite)
     QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
     ASSERT_TRUE(spinUntil([&] { return stack->depth() == 1 && list->state()->items().size() == 2; }));
     EXPECT_EQ(list->state()->items().first().content.value_or(QString()).toStdString(), "记得带水");
+
+    // Its detail renames it and the list read again shows the new title; a delete removes it.
+    server.on(QStringLiteral("GET /api/v1/favorites/6"), [stored](const RecordedRequest &) {
+        return FakeReply::ok(stored->first());
+    });
+    server.on(QStringLiteral("PATCH /api/v1/favorites/6"), [stored](const RecordedRequest &request) {
+        const QString title = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("title")).toString();
+        QJsonObject item = QJsonDocument::fromJson(stored->first()).object();
+        item.insert(QStringLiteral("title"), title);
+        stored->first() = QJsonDocument(item).toJson(QJsonDocument::Compact);
+        return FakeReply::ok(stored->first());
+    });
+    server.on(QStringLiteral("DELETE /api/v1/favorites/6"), [stored](const RecordedRequest &) {
+        stored->removeFirst();
+        return FakeReply::ok();
+    });
+    const auto tap = [this](const QString &key) {
+        QWidget *widget = nullptr;
+        EXPECT_TRUE(spinUntil([&] {
+            widget = window->findChild<QWidget *>(key);
+            return widget && widget->isVisible();
+        })) << key.toStdString();
+        if (widget)
+            QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+        pump();
+    };
+    list->openDetail(list->state()->items().first());
+    ASSERT_TRUE(spinUntil([this] { return stack->depth() == 2; }));
+    tap(QStringLiteral("favoriteDetail-rename"));
+    QLineEdit *field = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        field = window->findChild<QLineEdit *>(QStringLiteral("favoriteRename-input"));
+        return field && field->isVisible();
+    })) << "the rename sheet's field";
+    field->setText(QStringLiteral("出门清单"));
+    tap(QStringLiteral("favoriteRename-save"));
+    ASSERT_TRUE(spinUntil([this] { return server.count(QStringLiteral("PATCH /api/v1/favorites/6")) == 1; }));
+    stack->pop();
+    ASSERT_TRUE(spinUntil([&] {
+        return stack->depth() == 1 && list->state()->items().first().title.value_or(QString()) == QStringLiteral("出门清单");
+    }));
+
+    list->openDetail(list->state()->items().first());
+    ASSERT_TRUE(spinUntil([this] { return stack->depth() == 2; }));
+    tap(QStringLiteral("favoriteDetail-delete"));
+    tap(QStringLiteral("favoriteDelete-confirm"));
+    ASSERT_TRUE(spinUntil([&] { return stack->depth() == 1 && list->state()->items().size() == 1; }));
+    EXPECT_EQ(list->state()->items().first().id, 5);
 }
 
 } // namespace
