@@ -1,6 +1,6 @@
 #include "people/friend_profile_page.h"
 
-#include "chat/screens/chat_page.h"
+#include "chat/screens/chat_page_push.h"
 #include "chat/settings/chat_settings_page.h"
 #include "contacts/friend_consent_watch.h"
 #include "contacts/person_name_book.h"
@@ -738,18 +738,10 @@ QCoro::Task<void> FriendProfilePage::sendMessage()
         inputs.openChat(*opened);
         co_return;
     }
-    ChatPageParams params;
-    params.client = inputs.screens.client;
-    params.session = inputs.screens.session;
-    params.conversation = *opened;
-    params.poll = true;
-    params.nim = inputs.nim;
-    params.uploader = inputs.uploader;
+    ChatPageParams params = standaloneChatParams(inputs.screens, *opened, inputs.nim, inputs.uploader);
     params.reads = inputs.reads;
     params.offline = inputs.offline;
     params.stickTopStore = inputs.stickTops;
-    params.pushPage = inputs.screens.push;
-    params.friendFaces = inputs.screens.faces;
     const std::optional<QString> key = self->hiddenKey();
     // Unmuting the chat shows a hidden conversation again.
     params.onSessionFlags = [key](const QString &, bool muted, bool) {
@@ -757,8 +749,7 @@ QCoro::Task<void> FriendProfilePage::sendMessage()
         if (!muted && controller && key && controller->contains(*key))
             controller->unhideLocal(*key);
     };
-    auto *chat = new ChatPage(std::move(params), inputs.screens.theme);
-    co_await pushFriendPage(inputs.screens, self, chat, QStringLiteral("chat"));
+    co_await pushStandaloneChat(inputs.screens, self, std::move(params));
 }
 
 QCoro::Task<void> FriendProfilePage::setHidden(bool hidden)

@@ -1,6 +1,6 @@
 #include "teams/create/create_team_page.h"
 
-#include "chat/screens/chat_page.h"
+#include "chat/screens/chat_page_push.h"
 #include "friends/contact_multi_picker.h"
 #include "friends/friend_page_kit.h"
 #include "ui/kit/ovix_button.h"
@@ -75,17 +75,8 @@ void CreateTeamPage::enterChat(const ConversationSummary &conversation)
         inputs.enterChat(conversation);
         return;
     }
-    ChatPageParams params;
-    params.client = inputs.screens.client;
-    params.session = inputs.screens.session;
-    params.conversation = conversation;
-    params.poll = true;
-    params.nim = inputs.nim;
-    params.uploader = inputs.uploader;
-    params.pushPage = inputs.screens.push;
-    params.friendFaces = inputs.screens.faces;
     // The chat takes this page's place: pushed over it, then this page leaves the stack.
-    pushFriendPage(inputs.screens, this, new ChatPage(std::move(params), inputs.screens.theme), QStringLiteral("chat"));
+    pushStandaloneChat(inputs.screens, this, standaloneChatParams(inputs.screens, conversation, inputs.nim, inputs.uploader));
     closeFriendPage(this);
 }
 

@@ -1,6 +1,6 @@
 #include "teams/directory/team_directory_page.h"
 
-#include "chat/screens/chat_page.h"
+#include "chat/screens/chat_page_push.h"
 #include "core/api/core_client.h"
 #include "friends/friend_page_kit.h"
 #include "media/avatar_tiers.h"
@@ -215,18 +215,10 @@ void TeamDirectoryPage::enterChat(const ConversationSummary &conversation)
         inputs.enterChat(conversation);
         return;
     }
-    ChatPageParams params;
-    params.client = inputs.screens.client;
-    params.session = inputs.screens.session;
-    params.conversation = conversation;
-    params.poll = true;
-    params.nim = inputs.nim;
-    params.uploader = inputs.uploader;
+    ChatPageParams params = standaloneChatParams(inputs.screens, conversation, inputs.nim, inputs.uploader);
     params.reads = inputs.reads;
     params.offline = inputs.offline;
-    params.pushPage = inputs.screens.push;
-    params.friendFaces = inputs.screens.faces;
-    pushFriendPage(inputs.screens, this, new ChatPage(std::move(params), inputs.screens.theme), QStringLiteral("chat"));
+    pushStandaloneChat(inputs.screens, this, std::move(params));
 }
 
 } // namespace orvane

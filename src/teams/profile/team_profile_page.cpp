@@ -8,7 +8,7 @@
 #include "teams/console/team_console_state.h"
 #include "teams/console/team_console_view.h"
 
-#include "chat/screens/chat_page.h"
+#include "chat/screens/chat_page_push.h"
 #include "chat/settings/chat_settings_page.h"
 #include "core/api/core_client.h"
 #include "core/records/team_lock.h"
@@ -765,17 +765,8 @@ QCoro::Task<void> TeamProfilePage::enterChat()
         inputs.enterChat(*row);
         co_return;
     }
-    ChatPageParams params;
-    params.client = inputs.screens.client;
-    params.session = inputs.screens.session;
-    params.conversation = *row;
-    params.poll = true;
-    params.nim = inputs.nim;
-    params.uploader = inputs.uploader;
-    params.pushPage = inputs.screens.push;
-    params.friendFaces = inputs.screens.faces;
-    auto *chat = new ChatPage(std::move(params), inputs.screens.theme);
-    co_await pushFriendPage(inputs.screens, self, chat, QStringLiteral("chat"));
+    co_await pushStandaloneChat(inputs.screens, self,
+                                standaloneChatParams(inputs.screens, *row, inputs.nim, inputs.uploader));
 }
 
 } // namespace orvane
