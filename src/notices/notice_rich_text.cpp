@@ -374,10 +374,11 @@ std::unique_ptr<QTextDocument> noticeRichTextSpan(const QString &html, const Not
         format.setFontUnderline(mark.underline || mark.link.has_value());
         format.setForeground(mark.link ? linkColour : baseStyle.colour);
         if (mark.link) {
-            // The anchor names the handler, never the address: nothing in the document is a
-            // location Qt could resolve or load.
+            // A tap runs the handler the piece names; the address is kept only for "copy link".
+            // Nothing in the document is ever resolved or loaded by Qt.
             format.setAnchor(true);
-            format.setAnchorHref(QString::number(recognizers.size()));
+            format.setAnchorHref(*mark.link);
+            format.setProperty(kNoticeLinkHandlerProperty, int(recognizers.size()));
             recognizers.append([shared, address = *mark.link] {
                 if (*shared)
                     (*shared)(address);
@@ -473,12 +474,24 @@ void NoticeRichText::rebuild()
 
 int NoticeRichText::linkIndexAt(const QPoint &viewportPos) const
 {
-    const QString href = anchorAt(viewportPos);
-    if (href.isEmpty())
+    if (anchorAt(viewportPos).isEmpty())
         return -1;
-    bool ok = false;
-    const int index = href.toInt(&ok);
-    return ok && index >= 0 && index < handlers_.size() ? index : -1;
+    // The character under the point: anchorAt found one there, so cursorForPosition lands
+    // beside it; the format is that of the character before the cursor, so try both sides.
+    const QTextCursor near = cursorForPosition(viewportPos);
+    for (int position : {near.position() + 1, near.position()}) {
+        if (position < 1 || position >= document_->characterCount())
+            continue;
+        QTextCursor probe(document_);
+        probe.setPosition(position);
+        const QTextCharFormat format = probe.charFormat();
+        if (!format.isAnchor() || !format.hasProperty(kNoticeLinkHandlerProperty))
+            continue;
+        const int index = format.intProperty(kNoticeLinkHandlerProperty);
+        if (index >= 0 && index < handlers_.size())
+            return index;
+    }
+    return -1;
 }
 
 void NoticeRichText::mousePressEvent(QMouseEvent *event)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QTextEdit>
+#include <QTextFormat>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,12 +65,16 @@ struct NoticeTextStyle
     double lineHeight = 1.5; // a multiple of the font size
 };
 
-// Tap handlers of a span, by the index its link anchors carry.
+// The text property of a link piece that holds the index of its tap handler.
+inline constexpr int kNoticeLinkHandlerProperty = QTextFormat::UserProperty + 1;
+
+// Tap handlers of a span, by the index its link pieces carry.
 using NoticeLinkHandlers = QList<std::function<void()>>;
 
 // The styled document of the html, built piece by piece (never parsed as HTML by Qt, and it
-// never loads anything). A piece with a link becomes an anchor whose href is the index of its
-// handler, added to `recognizers`, that calls `onLink` with the address.
+// never loads anything). A piece with a link becomes an anchor carrying the index of its
+// handler (kNoticeLinkHandlerProperty), added to `recognizers`, that calls `onLink` with the
+// address.
 std::unique_ptr<QTextDocument> noticeRichTextSpan(const QString &html, const NoticeTextStyle &baseStyle,
                                                   const QColor &linkColour,
                                                   std::function<void(const QString &)> onLink,

@@ -178,7 +178,7 @@ TEST_F(NoticeRichTextSpan, StylesPiecesAndRoutesLinkTapsThroughTheirHandlers)
     EXPECT_EQ(formats[QStringLiteral("plain")].foreground().color(), style().colour);
     const QTextCharFormat go = formats[QStringLiteral("go")];
     EXPECT_TRUE(go.isAnchor());
-    EXPECT_EQ(go.anchorHref(), QStringLiteral("0")); // the handler's index, never the address
+    EXPECT_EQ(go.intProperty(kNoticeLinkHandlerProperty), 0);
     EXPECT_TRUE(go.fontUnderline());
     EXPECT_EQ(go.foreground().color(), link_);
     EXPECT_FALSE(formats[QStringLiteral("no")].isAnchor());
