@@ -1,4 +1,7 @@
+#include "chat/composer/file_dialog_port.h"
+#include "chat/composer/pick_local_file.h"
 #include "core/api/io_core_client.h"
+#include "core/async/one_shot.h"
 #include "fake_server.h"
 #include "favorites/create/favorite_create_page.h"
 #include "manual_time.h"
@@ -47,6 +50,25 @@ QJsonObject favCreateBody(const RecordedRequest &request)
 
 // A window with a page stack, a loopback product server that takes uploads and favourites,
 // and files on disk for the picker to hand over.
+// The open dialog of the desktop as far as the page uses it: it stays open until the test lets
+// it answer with `paths`.
+class HeldFileDialog final : public FileDialogPort
+{
+public:
+    QCoro::Task<QStringList> open(FileDialogRequest) override
+    {
+        OneShot answered = gate;
+        ++opened;
+        co_await answered;
+        co_return paths;
+    }
+    QCoro::Task<std::optional<QString>> save(QString, QString) override { co_return std::nullopt; }
+
+    OneShot gate;
+    QStringList paths;
+    int opened = 0;
+};
+
 class FavoriteCreatePageTest : public ::testing::Test
 {
 protected:
@@ -90,6 +112,8 @@ protected:
             accepts.append(accept);
             co_return next;
         };
+        if (pickThrough)
+            ports.pick = pickThrough;
         ports.timers = &time;
         ports.clock = &time;
         page = new FavoriteCreatePage(std::move(ports), theme);
@@ -138,6 +162,8 @@ protected:
     std::shared_ptr<CoreClient> client = std::make_shared<IoCoreClient>(server.baseUrl());
     OvixTheme theme = ovixSnowTheme();
     std::optional<PickedLocalFile> next;
+    // Picks through this instead of handing over `next` at once.
+    std::function<QCoro::Task<std::optional<PickedLocalFile>>(QString accept)> pickThrough;
     QStringList accepts;
     QPointer<FavoriteCreatePage> page;
     std::optional<Started<QVariant>> result;
@@ -301,6 +327,27 @@ TEST_F(FavoriteCreatePageTest, LeavingMidUploadOrMidSaveReturnsNothing)
     favCreatePump();
     EXPECT_TRUE(page.isNull());
     EXPECT_EQ(server.count(QStringLiteral("POST /api/v1/favorites")), 1);
+}
+
+// The page goes while its file dialog is still open: the file chosen afterwards is neither read
+// nor uploaded.
+TEST_F(FavoriteCreatePageTest, LeavingWhileTheFileDialogIsOpenUploadsNothing)
+{
+    auto dialogs = std::make_shared<HeldFileDialog>();
+    pickThrough = [dialogs](QString accept) { return pickLocalFile(dialogs, std::move(accept)); };
+    open();
+    tab(2);
+    pickNext(QStringLiteral("late.png"), 10);
+    dialogs->paths = {next->path};
+    press(QStringLiteral("favCreate-image-pick"));
+    ASSERT_EQ(dialogs->opened, 1);
+    EXPECT_EQ(stack->maybePop(), PageStack::BackResult::Popped);
+    ASSERT_TRUE(result->waitDone());
+    favCreatePump();
+    EXPECT_TRUE(page.isNull());
+    dialogs->gate.settle();
+    favCreatePump();
+    EXPECT_EQ(server.count(QStringLiteral("POST /api/v1/files")), 0);
 }
 
 } // namespace

@@ -301,5 +301,32 @@ TEST_F(FriendProfilePageTest, APageGoneWhileItsCardOrChatOpensDropsTheAnswers)
     EXPECT_TRUE(opened.isEmpty());
 }
 
+// Without a host for the chat, "发送消息" pushes a chat page over the profile; the window going
+// with both open ends the profile's wait without touching either.
+TEST_F(FriendProfilePageTest, WithoutAHostTheChatIsPushedOverTheProfileAndTheWindowMayGoWithBoth)
+{
+    server.on(kCard, profileCard(true));
+    server.on(kOpen, FakeReply::ok(R"({"id":41,"peer":{"conv_type":"p2p","accid":"ov9","nickname":"九号"}})"));
+    server.on(QStringLiteral("GET /api/v1/conversations/41/messages"), FakeReply::ok(R"({"items":[],"has_more":false})"));
+    FriendInfo person;
+    person.accid = QStringLiteral("ov9");
+    FriendProfileInputs inputs;
+    inputs.screens = screens();
+    inputs.opening = FriendOpening(person);
+    inputs.opening.initiallyFriend = true;
+    auto *page = push(new FriendProfilePage(std::move(inputs)));
+    ASSERT_TRUE(spinUntil([page] { return page->state().loaded(); }));
+    friendsClick(find(QStringLiteral("friendProfile-send")));
+    ASSERT_TRUE(spinUntil([this] { return stack->depth() == 3; }));
+    EXPECT_EQ(stack->top()->name(), QStringLiteral("chat"));
+    {
+        ShotFont font;
+        EXPECT_TRUE(shotShowsContent(window, QStringLiteral("profile_standalone_chat.png")));
+    }
+    delete stack;
+    stack = nullptr;
+    friendsPump();
+}
+
 } // namespace
 } // namespace orvane::test
