@@ -511,6 +511,14 @@ QWidget *friendAddMark(const OvixTheme &theme)
     return new FriendAddMark(theme.colours().accentText);
 }
 
+QHBoxLayout *friendRowInset(QWidget *content)
+{
+    auto *inset = new QHBoxLayout;
+    inset->setContentsMargins(16, 0, 12, 0);
+    inset->addWidget(content);
+    return inset;
+}
+
 QWidget *friendChevron(const QColor &colour)
 {
     return new FriendChevron(colour);

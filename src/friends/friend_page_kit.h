@@ -179,6 +179,9 @@ OvixAvatar *friendAvatar(const OvixTheme &theme, int size, const QString &name, 
                          FriendFaces *faces, std::optional<double> radius = std::nullopt);
 // The "+" mark before the add and create rows.
 QWidget *friendAddMark(const OvixTheme &theme);
+// `content` (a switch row, say) inset as the tap rows of a block are: 16 px from the left, 12
+// from the right, so its label and control line up with theirs.
+QHBoxLayout *friendRowInset(QWidget *content);
 // The forward chevron at the right end of a row that opens a page.
 QWidget *friendChevron(const QColor &colour);
 // The row at the head of a list that adds or creates: the add mark and its label in the accent.

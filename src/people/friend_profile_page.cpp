@@ -344,7 +344,7 @@ void FriendProfilePage::buildBody()
     hide_ = new DskSwitch(QStringLiteral("隐藏会话"), colours);
     hide_->setObjectName(QStringLiteral("friendProfile-hide"));
     hide_->setOnChange([this](bool on) { setHidden(on); });
-    sessionColumn->addWidget(hide_);
+    sessionColumn->addLayout(friendRowInset(hide_));
     sessionDivider_ = new QWidget;
     sessionDivider_->setFixedHeight(1);
     auto *dividerLine = new QHBoxLayout(sessionDivider_);

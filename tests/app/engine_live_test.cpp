@@ -246,6 +246,7 @@ TEST_F(EngineCompositionTest, AClickedFriendRequestNoticeOpensTheRequestsPage)
     // The page is the live home's: what it shows counts as seen on that home's cursor.
     EXPECT_TRUE(spinUntil([live] { return live->friendRequests().pendingIds() == QList<qint64>{5}; }));
     EXPECT_EQ(live->friendRequests().unreadCount(), 0);
+    EXPECT_TRUE(shotShowsContent(*root, QStringLiteral("engine-notice-requests.png")));
 }
 
 // An acceptance notice opens the friend's profile over the signed-in window; one without an
@@ -284,6 +285,7 @@ TEST_F(EngineCompositionTest, AClickedAcceptanceNoticeOpensTheFriendsProfileOnly
     EXPECT_TRUE(profile->state().showsRelation()) << "opened as a friend";
     ASSERT_TRUE(spinUntil([profile] { return profile->state().loaded(); }));
     EXPECT_EQ(profile->state().shownName(), QStringLiteral("五"));
+    EXPECT_TRUE(shotShowsContent(*root, QStringLiteral("engine-notice-profile.png")));
     // Closed before the window goes, so that the push waiting on it ends.
     stack->pop();
     for (int i = 0; i < 8; ++i) {

@@ -95,6 +95,13 @@ TEST_F(TeamConsoleTest, EachRoleSeesExactlyItsItems)
             return true;
         });
         EXPECT_TRUE(shotShowsContent(window, QStringLiteral("team_console_%1.png").arg(QString::fromLatin1(c.role))));
+        // A switch's hint starts under its title.
+        if (QWidget *toggle = find(QStringLiteral("teamInviteMode")); toggle && toggle->isVisible()) {
+            auto *hint = find<QLabel>(QStringLiteral("teamInviteMode-hint"));
+            ASSERT_TRUE(hint);
+            const int textLeft = hint->mapTo(&window, QPoint(0, 0)).x();
+            EXPECT_EQ(textLeft, toggle->mapTo(&window, QPoint(0, 0)).x());
+        }
         window.resize(420, 760);
         stack->resize(window.size());
         stack->pop();

@@ -212,10 +212,12 @@ QWidget *TeamConsoleView::buildSwitches()
         column->addLayout(line);
         QLabel *subtitle = friendLabel(theme_, texts.subtitle, 12, colours.textSecondary, texts.key + QStringLiteral("-hint"));
         subtitle->setWordWrap(true);
-        auto *under = new QHBoxLayout;
-        under->setContentsMargins(16, 0, 64, 0);
-        under->addWidget(subtitle);
-        column->addLayout(under);
+        // Under the switch's title.
+        auto *under = new QWidget;
+        auto *underLine = new QHBoxLayout(under);
+        underLine->setContentsMargins(16, 0, 64, 0);
+        underLine->addWidget(subtitle);
+        column->addWidget(under);
         group->column()->addWidget(holder);
         switchRows_.append(toggle);
     }

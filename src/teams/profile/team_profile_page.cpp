@@ -327,7 +327,7 @@ QWidget *TeamProfilePage::buildChatGroup()
     hide_ = new DskSwitch(QStringLiteral("隐藏会话"), colours);
     hide_->setObjectName(QStringLiteral("teamHiddenToggle"));
     hide_->setOnChange([this](bool on) { state_->setHidden(on); });
-    sessionColumn->addWidget(hide_);
+    sessionColumn->addLayout(friendRowInset(hide_));
     hideDivider_ = teamDivider(theme);
     sessionColumn->addWidget(hideDivider_);
     clearRow_ = teamRow(theme, QStringLiteral("teamDangerClear"), QStringLiteral("清空聊天记录（仅自己）"),

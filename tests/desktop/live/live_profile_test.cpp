@@ -127,6 +127,35 @@ TEST_F(LiveProfileTest, AContactCardInTheChatOpensItsPreviewWhoseMessageEntryOpe
     EXPECT_EQ(home.home().openedRow()->peer.accid.toStdString(), "ov9");
 }
 
+// The chat's forward picker opens framed over the window, without the open chat's peer; leaving
+// it picks nothing.
+TEST_F(LiveProfileTest, TheChatsForwardPickerOpensFramedOverTheWindow)
+{
+    DskLiveHomePage &home = showOnStack();
+    runTask(home.home().open(QStringLiteral("p:ov2")));
+    QPointer<ChatPage> chat = home.chat().page();
+    ASSERT_TRUE(chat);
+    auto picking = Started<std::optional<ChatForwardTarget>>(
+        chat->state().hooks().pickForwardTarget(ChatForwardExclusion{QStringLiteral("ov2"), QString()}));
+    ASSERT_TRUE(spinUntil([this] { return stack->depth() == 2; }));
+    auto *host = dynamic_cast<DskFramedPageHost *>(stack->top()->page());
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->page()->objectName(), QStringLiteral("forwardPickerPage"));
+    QWidget *nine = nullptr;
+    EXPECT_TRUE(spinUntil([&] {
+        nine = host->page()->findChild<QWidget *>(QStringLiteral("forwardPicker-list"));
+        return nine && nine->isVisible();
+    }));
+    pump();
+    {
+        ShotFont font;
+        EXPECT_TRUE(shotShowsContent(*window, QStringLiteral("dsk_chat_forward_picker.png")));
+    }
+    stack->pop();
+    ASSERT_TRUE(picking.waitDone());
+    EXPECT_FALSE(picking.value()->has_value());
+}
+
 // A shared card of a team the user is not in shows the join sheet over the window.
 TEST_F(LiveProfileTest, ATeamCardOfAStrangersTeamShowsTheJoinSheet)
 {
