@@ -1,6 +1,5 @@
 #include "notices/sound_service.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QSoundEffect>
 #include <QUrl>
@@ -9,23 +8,6 @@
 
 namespace orvane {
 namespace {
-
-// The repeat gap must not stall when the wall clock is set back.
-class SoundSteadyClock final : public Clock
-{
-public:
-    SoundSteadyClock() { started_.start(); }
-    Instant nowMicros() const override { return started_.nsecsElapsed() / 1000; }
-
-private:
-    QElapsedTimer started_;
-};
-
-const Clock &soundSteadyClock()
-{
-    static const SoundSteadyClock clock;
-    return clock;
-}
 
 // A window that has only lost focus still counts as foreground; a hidden or minimised one
 // (closed to the tray) does not.
@@ -80,7 +62,7 @@ QString soundAssetUrl(const QString &asset)
 
 SoundService::SoundService(SoundServiceDeps deps)
     : backend_(deps.backend ? std::move(deps.backend) : createAudioSoundBackend()),
-      clock_(deps.clock ? *deps.clock : soundSteadyClock()),
+      clock_(deps.clock ? *deps.clock : monotonicClock()),
       foreground_(deps.foreground ? std::move(deps.foreground) : std::function<bool()>(soundAppInForeground))
 {
 }

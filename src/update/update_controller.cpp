@@ -1,7 +1,7 @@
 #include "update/update_controller.h"
 
 #include "core/base/debug_log.h"
-#include "update/update_clock.h"
+#include "core/base/time_source.h"
 #include "update/update_links.h"
 #include "update/update_skip_store.h"
 #include "update/update_versions.h"
@@ -17,7 +17,7 @@ UpdateController::UpdateController(QString channel, std::shared_ptr<UpdateClient
                                    QObject *parent)
     : QObject(parent), client_(std::move(client)), platform_(platform), channel_(std::move(channel)),
       store_(std::move(store)), opener_(ports.urlOpener ? std::move(ports.urlOpener) : desktopUrlOpener()),
-      clock_(ports.clock ? ports.clock : &updateMonotonicClock()), pageReloader_(std::move(ports.pageReloader))
+      clock_(ports.clock ? ports.clock : &monotonicClock()), pageReloader_(std::move(ports.pageReloader))
 {
     // Versions the running program has reached no longer lock or hide anything.
     if (const auto floor = store_->lockFloor(); floor && !isRemoteNewer(*floor))

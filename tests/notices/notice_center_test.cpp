@@ -44,7 +44,7 @@ protected:
     QList<FriendPush> pushes;
     QStringList logs;
     QStringList refreshes; // the versions the word list was asked for
-    std::unique_ptr<NoticeCenter> center;
+    std::unique_ptr<SdkNoticeCenter> center;
 };
 
 TEST_F(NoticeCenterTest, WordListPushesAskForTheNamedVersion)

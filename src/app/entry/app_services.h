@@ -18,7 +18,7 @@ class HiddenConversationController;
 class HiddenConversationStore;
 class HiddenRecordsClient;
 class MessageNotifyRouter;
-class NoticeCenter;
+class NoticeCenterSignals;
 class NimSdk;
 class SdkNimReadPort;
 class SdkRoamSync;
@@ -68,7 +68,7 @@ struct AppServices
     // the file cache downloads through.
     std::shared_ptr<ChatRunServices> chat;
     // The one listener of the IM service's custom notifications, signed in or not.
-    std::unique_ptr<NoticeCenter> notices;
+    std::unique_ptr<NoticeCenterSignals> notices;
     // The child chat windows of this engine and the slot through which the signed-in home
     // answers their requests.
     std::shared_ptr<DskChildHandlerSlot> childSlot;

@@ -105,6 +105,13 @@ Brand Brand::fromJson(const Json &object)
                 brand.maps.insert(qs(key), jsonText(value));
         }
     }
+    const auto senders = object.find("systemSenderAccids");
+    if (senders != object.end() && senders->is_array()) {
+        for (const auto &sender : *senders) {
+            if (sender.is_string() && !jsonText(sender).trimmed().isEmpty())
+                brand.systemSenderAccids << jsonText(sender).trimmed();
+        }
+    }
     return brand;
 }
 

@@ -32,6 +32,9 @@ struct Brand
     QString sensitiveNotice;
     QString storagePrefix;
     QMap<QString, QString> maps;
+    // The IM accounts that speak for the service (official notices, team administration);
+    // pushes from any other account never pass for the service's own.
+    QStringList systemSenderAccids;
 
     // The process-wide brand, parsed on first read; a failed parse fails every read.
     static const Brand &current();

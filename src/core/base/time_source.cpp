@@ -1,6 +1,7 @@
 #include "core/base/time_source.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QTimer>
 
 namespace orvane {
@@ -13,6 +14,16 @@ public:
     {
         return QDateTime::currentMSecsSinceEpoch() * 1000;
     }
+};
+
+class SteadyClock final : public Clock
+{
+public:
+    SteadyClock() { started_.start(); }
+    Instant nowMicros() const override { return started_.nsecsElapsed() / 1000; }
+
+private:
+    QElapsedTimer started_;
 };
 
 class QtTimer final : public Timer
@@ -46,6 +57,12 @@ public:
 Clock &systemClock()
 {
     static SystemClock clock;
+    return clock;
+}
+
+Clock &monotonicClock()
+{
+    static SteadyClock clock;
     return clock;
 }
 

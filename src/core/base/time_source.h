@@ -37,6 +37,9 @@ public:
 };
 
 Clock &systemClock();
+// Only moves forward, from an arbitrary start: for gaps and ages that a wall clock set back
+// must not stretch or stall.
+Clock &monotonicClock();
 TimerSource &systemTimers();
 
 } // namespace orvane

@@ -116,7 +116,7 @@ protected:
     std::shared_ptr<ImServiceSide> service = std::make_shared<ImServiceSide>(kAppKey, time);
     StandInNimSdk sdk{service, time};
     // The process's one center, as the program makes it at start-up.
-    std::unique_ptr<NoticeCenter> notices = createNoticeCenter(sdk.notificationService());
+    std::unique_ptr<SdkNoticeCenter> notices = createNoticeCenter(sdk.notificationService());
     FakeServer server;
     BootTraceRing trace{[](const QString &) {}, time, time};
     LiveHomeArgs args;

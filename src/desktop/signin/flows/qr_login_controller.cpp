@@ -9,16 +9,6 @@
 namespace orvane {
 namespace {
 
-class QrSteadyClock final : public Clock
-{
-public:
-    Instant nowMicros() const override
-    {
-        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
-};
-
 // The server's own words for a refused call. A call that got no reply at all has only a
 // transport text, which is no message for a person.
 std::optional<QString> qrServerMessage(const std::exception_ptr &failure)
@@ -42,8 +32,7 @@ QString qrLoginPayload(const QrSessionTicket &ticket)
 
 const Clock &QrLoginController::qrMonotonicClock()
 {
-    static QrSteadyClock clock;
-    return clock;
+    return monotonicClock();
 }
 
 QrLoginController::QrLoginController(std::shared_ptr<AuthApi> client, SignedInCallback onAuthed,
