@@ -1,6 +1,7 @@
 #include "chat/chat_notice.h"
 
 #include "chat/chat_clear_store.h"
+#include "core/base/brand.h"
 #include "core/base/debug_log.h"
 #include "core/transport/errors.h"
 #include "core/base/json_in.h"
@@ -119,6 +120,10 @@ TeamClearNoticeServices teamClearNoticeServicesOf(NimSdk &sdk)
     NimSdk *raw = &sdk;
     services.teamOwner = [raw](QString teamId, NimConversationType type) {
         return noticeTeamOwner(raw, std::move(teamId), type);
+    };
+    // The brand names the service's own accounts; an empty list trusts none of them.
+    services.isSystemAccount = [](const QString &accountId) {
+        return Brand::current().systemSenderKeys().contains(accountId.trimmed().toLower());
     };
     return services;
 }

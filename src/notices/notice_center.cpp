@@ -26,22 +26,12 @@ QString failureText(std::exception_ptr failure)
 
 } // namespace
 
-QSet<QString> brandSystemSenders()
-{
-    QSet<QString> keys;
-    for (const QString &id : Brand::current().systemSenderAccids) {
-        if (const QString key = id.trimmed().toLower(); !key.isEmpty())
-            keys.insert(key);
-    }
-    return keys;
-}
-
 SdkNoticeCenter::SdkNoticeCenter(NimNotificationService &service, NoticeCenterDeps deps, QObject *parent)
     : NoticeCenterSignals(parent),
       friends_(deps.friends ? *deps.friends : FriendPushBus::instance()),
       log_(deps.log ? std::move(deps.log) : std::function<void(const QString &)>(debugLog)),
       refreshLexicon_(std::move(deps.refreshLexicon)),
-      systemSenders_(deps.systemSenders ? *deps.systemSenders : brandSystemSenders()),
+      systemSenders_(deps.systemSenders ? *deps.systemSenders : Brand::current().systemSenderKeys()),
       deduper_(deps.clock ? *deps.clock : monotonicClock())
 {
     customLink_ = connect(&service, &NimNotificationService::customNotificationsReceived, this,

@@ -80,9 +80,6 @@ private:
     bool logged_ = false;
 };
 
-// The brand's system senders, trimmed and lower-cased, blanks left out.
-QSet<QString> brandSystemSenders();
-
 // The process's one center (made at start-up, listening signed in or not), bound to the SDK's
 // notification service at once.
 std::unique_ptr<SdkNoticeCenter> createNoticeCenter(NimNotificationService &service, NoticeCenterDeps deps = {});

@@ -80,6 +80,16 @@ TEST(Brand, KeepsTextsAsWrittenAndCleansHosts)
     EXPECT_TRUE(Brand::fromJson(config).maps.isEmpty());
 }
 
+TEST(Brand, SystemSendersAreComparedTrimmedAndLowerCased)
+{
+    Json config = validBrand();
+    EXPECT_TRUE(Brand::fromJson(config).systemSenderKeys().isEmpty()) << "no list trusts nobody";
+    config["systemSenderAccids"] = Json::parse(R"([" Orvane-Official ", "", "  ", 7, "cs2"])");
+    EXPECT_EQ(Brand::fromJson(config).systemSenderKeys(),
+              (QSet<QString>{QStringLiteral("orvane-official"), QStringLiteral("cs2")}));
+    EXPECT_TRUE(Brand::current().systemSenderKeys().contains(QStringLiteral("orvane-official")));
+}
+
 TEST(Brand, ParseFailures)
 {
     const auto message = [](const QByteArray &text) {

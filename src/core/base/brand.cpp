@@ -115,6 +115,16 @@ Brand Brand::fromJson(const Json &object)
     return brand;
 }
 
+QSet<QString> Brand::systemSenderKeys() const
+{
+    QSet<QString> keys;
+    for (const QString &id : systemSenderAccids) {
+        if (const QString key = id.trimmed().toLower(); !key.isEmpty())
+            keys.insert(key);
+    }
+    return keys;
+}
+
 namespace BrandCopy {
 QString welcomeName() { return Brand::current().welcomeName; }
 QString appName() { return Brand::current().displayNameEn; }

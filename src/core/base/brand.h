@@ -3,6 +3,7 @@
 #include "core/base/json.h"
 
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -42,6 +43,9 @@ struct Brand
     static Brand parse();
     static Brand parseText(const QByteArray &text);
     static Brand fromJson(const Json &object);
+
+    // The system senders trimmed and lower-cased, to compare account ids against.
+    QSet<QString> systemSenderKeys() const;
 
     bool paintedMark() const { return markStyle == QStringLiteral("painted"); }
 };
