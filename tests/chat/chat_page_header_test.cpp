@@ -3,6 +3,7 @@
 #include "ui/nav/page_stack.h"
 #include "chat/screens/chat_page.h"
 #include "chat_page_fixture.h"
+#include "contacts/official_cs_identity.h"
 #include "run_task.h"
 #include "shot.h"
 #include "shot_font.h"
@@ -94,6 +95,34 @@ TEST_F(ChatPageHeaderTest, ThePushedPageOffersBackAndTheJumpToTheLatestOnlyWhile
 
     QTest::mouseClick(leading->backButton(), Qt::LeftButton);
     EXPECT_EQ(stack.depth(), 1);
+}
+
+TEST_F(ChatPageHeaderTest, AnOfficialPeerLearnedWhileOpenIsTitledAsTheServiceWithoutAPicture)
+{
+    OfficialCsIdentity &identity = OfficialCsIdentity::instance();
+    identity.replaceSenders({});
+    ChatPageParams p = phoneParams();
+    p.conversation.peer.avatarUrl = QStringLiteral("https://cdn.example/ov2.png");
+    PageStack stack;
+    stack.resize(420, 640);
+    stack.setRoot(new QWidget, {QStringLiteral("home")});
+    stack.show();
+    auto *page = new ChatPage(p, ovixSnowTheme(), services());
+    stack.open(page, {QStringLiteral("chat")});
+    waitLoaded(page->state());
+    auto *title = page->findChild<QPushButton *>(QStringLiteral("chatTitlePeer"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("小二"));
+    ASSERT_FALSE(page->state().rowItems().isEmpty());
+    EXPECT_EQ(page->state().rowItems().last()->avatarUrl, QStringLiteral("https://cdn.example/ov2.png"));
+
+    identity.rememberSender(QStringLiteral(" OV2 "));
+    EXPECT_EQ(title->text(), QStringLiteral("官方客服"));
+    const SharedChatRow last = page->state().rowItems().last();
+    EXPECT_TRUE(last->avatarUrl.isEmpty());
+    EXPECT_EQ(last->avatarLetter, QStringLiteral("官"));
+    identity.replaceSenders({});
+    EXPECT_EQ(title->text(), QStringLiteral("小二"));
 }
 
 TEST_F(ChatPageHeaderTest, TheDesktopStagePageHasNoHeaderSlots)

@@ -118,8 +118,12 @@ ChatRowItem ChatPageState::messageRow(const ChatDisplaySlot &slot) const
         shownTextOf(message, row);
     if (chatShowsSender(message, row.mine, isTeam()))
         row.senderName = senderLabel(message);
-    row.avatarLetter = chatRowLetterOf(row.mine && me_ ? me_->nickname.value_or(QString()) : senderLabel(message));
-    row.avatarUrl = row.mine ? (me_ ? chatRowTrimmed(me_->avatarUrl) : QString()) : senderFace(message);
+    // The service's own account speaks as "官方客服", with no picture of its own.
+    const bool official = !row.mine && peerIsOfficial();
+    row.avatarLetter = chatRowLetterOf(row.mine && me_ ? me_->nickname.value_or(QString())
+                                       : official  ? QStringLiteral("官方客服")
+                                                   : senderLabel(message));
+    row.avatarUrl = row.mine ? (me_ ? chatRowTrimmed(me_->avatarUrl) : QString()) : official ? QString() : senderFace(message);
     if (!line)
         row.readLabel = readReceiptLabel(team_ && team_->groupReadAvailable, isTeam(), message, own, showReceipts_);
     // A message whose original is gone cannot be retried; an upload can be cancelled only

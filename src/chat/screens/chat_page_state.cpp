@@ -1,5 +1,7 @@
 #include "chat/screens/chat_page_state.h"
 
+#include "contacts/official_cs_identity.h"
+
 #include "chat/sending/chat_outbox.h"
 
 #include "chat/chat_clear_store.h"
@@ -157,6 +159,11 @@ void ChatPageState::initState()
     catchUpClearWatermark();
 
     wires_.append(connect(&networkLink(), &NetworkLink::changed, this, [this] { onNetworkLink(); }));
+    if (!isTeam()) {
+        // The official senders are learned while the page is up: its title and faces follow.
+        wires_.append(connect(&OfficialCsIdentity::instance(), &OfficialCsIdentity::revisionChanged, this,
+                              [this] { Q_EMIT changed(); }));
+    }
 
     TeamEventSource *events = &NoopTeamEventSource::instance();
     if (isTeam()) {

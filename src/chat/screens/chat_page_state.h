@@ -165,6 +165,8 @@ public:
     void abandonOpenTeam(TeamExitKind kind);
     bool abandoning() const { return abandoning_; }
     QString title() const;
+    // A one-to-one chat with an official customer-service account.
+    bool peerIsOfficial() const;
     // A deleted team has no settings action.
     bool settingsAvailable() const;
     void openChatSettings();

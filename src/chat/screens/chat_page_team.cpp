@@ -1,4 +1,5 @@
 #include "chat/screens/chat_page_state.h"
+#include "contacts/official_cs_identity.h"
 
 #include "ui/nav/page_stack.h"
 #include "chat/screens/chat_message_list_model.h"
@@ -133,7 +134,15 @@ void ChatPageState::abandonOpenTeam(TeamExitKind kind)
         route->stack()->remove(route);
 }
 
-QString ChatPageState::title() const { return params_.conversation.peer.title(); }
+QString ChatPageState::title() const
+{
+    return peerIsOfficial() ? QStringLiteral("官方客服") : params_.conversation.peer.title();
+}
+
+bool ChatPageState::peerIsOfficial() const
+{
+    return !isTeam() && OfficialCsIdentity::instance().matches(params_.conversation.peer.accid);
+}
 
 bool ChatPageState::settingsAvailable() const { return !isTeam() || teamLock() != TeamLockState::Deleted; }
 

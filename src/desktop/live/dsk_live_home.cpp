@@ -1,5 +1,7 @@
 #include "desktop/live/dsk_live_home.h"
 
+#include "contacts/official_cs_identity.h"
+
 #include "im/stores/stick_top_store.h"
 
 #include "home_api/home_link.h"
@@ -46,6 +48,13 @@ DskLiveHome::DskLiveHome(LiveHomeArgs args, DskLiveHomeDeps deps, QObject *paren
       timers_(deps_.timers ? *deps_.timers : systemTimers()),
       clock_(deps_.clock ? *deps_.clock : systemClock())
 {
+    if (!deps_.isOfficial) {
+        // The official senders are learned from operations notices: rows titled and pictured by
+        // them follow each change of the set.
+        OfficialCsIdentity *identity = &OfficialCsIdentity::instance();
+        deps_.isOfficial = [identity](const QString &accid) { return identity->matches(accid); };
+        connect(identity, &OfficialCsIdentity::revisionChanged, this, &DskLiveHome::noteOfficialChange);
+    }
     // Later operations use the home state's newer client and its offline flag.
     if (HomeLink *home = args_.home) {
         connect(home, &HomeLink::coreClientChanged, this, [this, home] {

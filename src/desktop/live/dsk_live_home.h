@@ -72,8 +72,8 @@ struct DskLiveHomeDeps
     std::function<QCoro::Task<void>()> closeChatWindows;
     // Shows a desktop notification; none shows nothing.
     std::function<void(DskNotice)> notify;
-    // Whether an account is an official customer-service account; none: no such accounts.
-    // Its owner calls noteOfficialChange() when the set changes.
+    // Whether an account is an official customer-service account; none: the process's
+    // official senders, followed live. A given one's owner calls noteOfficialChange().
     DskOfficialMatch isOfficial;
     const PersonNameBook *names = nullptr; // the process-wide book when none
     // Binds the name book to the own account at start (not awaited); none binds nothing.

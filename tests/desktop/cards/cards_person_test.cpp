@@ -1,3 +1,4 @@
+#include "contacts/official_cs_identity.h"
 #include "card_chat_fixture.h"
 #include "chat/chat_clear_store.h"
 #include "run_task.h"
@@ -233,6 +234,38 @@ TEST(CardsPersonDialog, ChatSenderWithABlankNameShowsTheAccountAndCannotMessage)
     EXPECT_TRUE(closed);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window.findChild<QWidget *>(QStringLiteral("dsk-person-card")));
+}
+
+TEST(CardsPersonDialog, AnOfficialSenderShowsAsTheServiceOnceKnown)
+{
+    OfficialCsIdentity &identity = OfficialCsIdentity::instance();
+    identity.replaceSenders({});
+    QWidget window;
+    window.resize(900, 620);
+    window.show();
+    bool closed = false;
+    cardsAwaitDialog(showDskPersonCard(&window,
+                                       dskChatSenderPerson(QStringLiteral("cs9"), QStringLiteral("客服小王"),
+                                                           QStringLiteral("https://cdn.example/cs9.png")),
+                                       DskPersonCardActions{}),
+                     &closed);
+    cardsPump();
+    const auto name = [&window] { return window.findChild<QLabel *>(QStringLiteral("dsk-person-name"))->text(); };
+    const auto face = [&window] {
+        return dynamic_cast<DskCardFace *>(window.findChild<QWidget *>(QStringLiteral("dsk-person-card-avatar")));
+    };
+    EXPECT_EQ(name(), QStringLiteral("客服小王"));
+    ASSERT_TRUE(face());
+    EXPECT_TRUE(face()->pictureUrl().has_value());
+
+    identity.rememberSender(QStringLiteral("CS9"));
+    cardsPump();
+    EXPECT_EQ(name(), QStringLiteral("官方客服"));
+    ASSERT_TRUE(face());
+    EXPECT_FALSE(face()->pictureUrl().has_value());
+    identity.replaceSenders({});
+    cardsClick(window.findChild<QWidget *>(QStringLiteral("dsk-card-back")));
+    EXPECT_TRUE(closed);
 }
 
 } // namespace

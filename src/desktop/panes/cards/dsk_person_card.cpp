@@ -1,5 +1,7 @@
 #include "desktop/panes/cards/dsk_person_card.h"
 
+#include "contacts/official_cs_identity.h"
+
 #include "ui/kit/ovix_button.h"
 #include "ui/theme/ovix_theme.h"
 #include "desktop/panes/cards/dsk_person_card_host.h"
@@ -78,6 +80,7 @@ DskPersonCardView::DskPersonCardView(DskPersonCardState *state, std::function<vo
         message_->setAction([this] { message(); });
     connect(state_, &DskPersonCardState::changed, this, [this] { render(); });
     connect(state_, &DskPersonCardState::failed, this, [this](const QString &text) { dskCardSnack(this, text); });
+    connect(&OfficialCsIdentity::instance(), &OfficialCsIdentity::revisionChanged, this, [this] { render(); });
     render();
 }
 
@@ -85,7 +88,12 @@ void DskPersonCardView::render()
 {
     if (!state_)
         return;
-    const DskPerson &person = state_->person();
+    DskPerson person = state_->person();
+    if (OfficialCsIdentity::instance().matches(person.accid)) {
+        // The service's own account is shown as the service, never by a name or picture it set.
+        person.name = QStringLiteral("官方客服");
+        person.avatarUrl = std::nullopt;
+    }
     refill([this, &person](QVBoxLayout *column) {
         column->addSpacing(16);
         auto *face = new DskCardFace(person.name, person.accid.isEmpty() ? person.name : person.accid, 64);

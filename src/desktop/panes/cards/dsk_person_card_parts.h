@@ -37,6 +37,7 @@ public:
 
     // A person's picture, drawn instead of the letter once it arrived.
     void setPictureUrl(std::optional<QString> url);
+    const std::optional<QString> &pictureUrl() const { return url_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
