@@ -6,6 +6,10 @@
 #include "desktop/ports/dsk_ports.h"
 #include "desktop/window/dsk_window_chrome.h"
 #include "im/teams/team_exit_log.h"
+#include "imsdk/nim_sdk.h"
+#include "notices/notice_center.h"
+#include "notices/ops/ops_notice_ledger.h"
+#include "sensitive/sensitive_runtime.h"
 #include "social/moments_comment_badge.h"
 #include "teams/news/team_news_badge.h"
 #include "update/update_taps.h"
@@ -47,7 +51,24 @@ DskLiveHomePageDeps engineLiveHomePageDeps(std::shared_ptr<QPointer<QWidget>> ma
     // account empties what the previous one left.
     live.home.names = &names;
     live.home.bindNames = [book = &names](QString accid) { return book->bindAccount(std::move(accid)); };
+    engineLiveNotices(live, services, storage);
     return live;
+}
+
+void attachEngineNoticeCenter(AppServices &services, SensitiveRuntime &sensitive)
+{
+    NoticeCenterDeps deps;
+    deps.refreshLexicon = [runtime = QPointer<SensitiveRuntime>(&sensitive)](std::optional<QString> version) {
+        if (runtime)
+            runtime->refreshNow(std::move(version));
+    };
+    services.notices = createNoticeCenter(services.nimSdk->notificationService(), std::move(deps));
+}
+
+void engineLiveNotices(DskLiveHomePageDeps &live, const AppServices &services, std::shared_ptr<SecureStorage> storage)
+{
+    live.notices = services.notices.get();
+    live.opsNoticeStore = [storage] { return createOpsNoticeReadStore(storage); };
 }
 
 } // namespace orvane

@@ -12,6 +12,7 @@ namespace orvane {
 struct AppServices;
 class PersonNameBook;
 class SecureStorage;
+class SensitiveRuntime;
 
 // What the engine's port bundle acts on, whichever screen builds it first: the main window,
 // the engine's storage, the child windows, and where a clicked notice goes (the window comes
@@ -25,5 +26,13 @@ DskLivePortDeps enginePortDeps(std::shared_ptr<QPointer<QWidget>> mainWindow, st
 DskLiveHomePageDeps engineLiveHomePageDeps(std::shared_ptr<QPointer<QWidget>> mainWindow,
                                            std::shared_ptr<SecureStorage> storage, const AppServices &services,
                                            PersonNameBook &names);
+
+// The process's one notice center over the services' SDK (listening from now on, signed in or
+// not): word-list pushes reach `sensitive`.
+void attachEngineNoticeCenter(AppServices &services, SensitiveRuntime &sensitive);
+
+// Operator notices for the signed-in page: the services' notice center, and the read state
+// kept in the engine's storage.
+void engineLiveNotices(DskLiveHomePageDeps &live, const AppServices &services, std::shared_ptr<SecureStorage> storage);
 
 } // namespace orvane

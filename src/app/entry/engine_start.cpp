@@ -205,12 +205,7 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     completeEngineServices(services, storage, systemTimers());
     SensitiveRuntime *sensitive = environment.sensitive ? environment.sensitive : &SensitiveRuntime::instance();
     // One center for the process: it listens from now on, signed in or not.
-    NoticeCenterDeps noticeDeps;
-    noticeDeps.refreshLexicon = [runtime = QPointer<SensitiveRuntime>(sensitive)](std::optional<QString> version) {
-        if (runtime)
-            runtime->refreshNow(std::move(version));
-    };
-    services.notices = createNoticeCenter(services.nimSdk->notificationService(), std::move(noticeDeps));
+    attachEngineNoticeCenter(services, *sensitive);
     // The process's name book keeps each account's names in this engine's storage.
     PersonNameBook &names = PersonNameBook::instance();
     names.setStoreFactory([storage] { return createNameBookStore(storage); });

@@ -22,6 +22,10 @@ class DskLiveChat;
 class DskLivePeople;
 class DskLiveSearch;
 class DskPrefStore;
+class NoticeBanner;
+class NoticeCenterSignals;
+class OpsNoticeHost;
+class OpsNoticeReadStore;
 class SoundService;
 class TeamNewsWindowWatch;
 
@@ -48,6 +52,12 @@ struct DskLiveHomePageDeps
     // makes one over its own window when none.
     std::shared_ptr<AppForeground> foreground;
     DskLiveSettingsDeps settings; // its ports are the ones above when none
+    // The process's notice center: operations notices open over the page, other notices show
+    // in a strip over the stage. None: no notices reach the page.
+    QPointer<NoticeCenterSignals> notices;
+    // Where each account's read operations notices are kept; the process's secure storage
+    // when none.
+    std::function<std::shared_ptr<OpsNoticeReadStore>()> opsNoticeStore;
 };
 
 // The signed-in main window's page of the desktop shell: it owns the live home and the shell
@@ -103,6 +113,8 @@ private:
     std::shared_ptr<AppForeground> foreground_;
     QPointer<DskFriendRequestBanner> banner_;
     QPointer<TeamNewsWindowWatch> newsWatch_;
+    OpsNoticeHost *opsNotices_ = nullptr;
+    NoticeBanner *noticeBanner_ = nullptr;
 };
 
 // The signed-in home's page factory for the program: a new page for each session.
