@@ -245,6 +245,14 @@ TEST_F(NoticeBannerTest, ItListensOnlyToTheCenterItWasLastGiven)
     banner_->setNotices(nullptr);
     other.send(custom(QStringLiteral("又一条")));
     EXPECT_EQ(banner_->shown().size(), 1);
+
+    // A center that goes before the banner leaves nothing behind to cancel.
+    auto gone = std::make_unique<HandNotices>();
+    banner_->setNotices(gone.get());
+    gone.reset();
+    banner_->setNotices(&notices_);
+    notices_.send(custom(QStringLiteral("回来了")));
+    EXPECT_EQ(banner_->shown().size(), 2);
 }
 
 TEST_F(NoticeBannerTest, ARowOpensTheNoticeWhoseCopyTakesTheTextAndWhoseTimeRunsOn)
@@ -401,7 +409,8 @@ TEST(NoticeBannerShots, ThreeRowsAndTheSheet)
         if (sheet->enterAnimation())
             sheet->enterAnimation()->setCurrentTime(sheet->enterAnimation()->duration());
         settleLayouts();
-        EXPECT_TRUE(test::shotShowsContent(window, QStringLiteral("notice_banner_%1_sheet.png").arg(QLatin1String(c.name))));
+        const QString sheetShot = QStringLiteral("notice_banner_%1_sheet.png").arg(QLatin1String(c.name));
+        EXPECT_TRUE(test::shotShowsContent(window, sheetShot));
         // A bar only where the notice does not fit.
         auto *scroll = sheet->card()->findChild<QScrollArea *>();
         ASSERT_NE(scroll, nullptr);

@@ -159,7 +159,8 @@ void NoticeBanner::openDetail(const QString &id)
     if (dialog_)
         return;
     const QList<NoticeEvent> &events = queue_->events();
-    const auto it = std::find_if(events.begin(), events.end(), [&id](const NoticeEvent &event) { return event.id == id; });
+    const auto it =
+        std::find_if(events.begin(), events.end(), [&id](const NoticeEvent &event) { return event.id == id; });
     if (it == events.end())
         return;
     // The row stays and its time runs on while the notice is read.
