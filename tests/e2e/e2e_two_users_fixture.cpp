@@ -2,6 +2,7 @@
 
 #include "app/entry/app_services.h"
 #include "app/entry/engine_start.h"
+#include "app/entry/engine_live.h"
 #include "app/home/home_controller.h"
 #include "ui/prefs/font_weight_store.h"
 #include "ui/prefs/skin_store.h"
@@ -210,6 +211,7 @@ std::unique_ptr<TwoUsersEngine> TwoUsersEndToEndTest::startMainWindow(const QStr
     engine->nim = createNimSession(std::move(deps));
     engine->sensitive =
         std::make_unique<SensitiveRuntime>(SensitiveFileStore(engine->folder.filePath(QStringLiteral("sensitive"))), time);
+    attachEngineNoticeCenter(services, *engine->sensitive);
 
     RootSetup setup;
     auto mainWindow = std::make_shared<QPointer<QWidget>>();
@@ -224,6 +226,7 @@ std::unique_ptr<TwoUsersEngine> TwoUsersEndToEndTest::startMainWindow(const QStr
     live.home.timers = &time;
     live.home.clock = &time;
     live.home.trace = engine->ring.get();
+    engineLiveNotices(live, services, storage);
     setup.pages.live = dskLiveHomePageFactory(std::move(live));
     setup.home.nim = engine->nim;
     setup.home.sensitive = engine->sensitive.get();

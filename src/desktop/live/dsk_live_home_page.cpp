@@ -25,7 +25,10 @@
 #include "imsdk/nim_sdk.h"
 #include "update/hosts/update_scope.h"
 #include "update/update_controller.h"
+#include "notices/banner/notice_banner.h"
+#include "notices/ops/ops_notice_host.h"
 #include "notices/sound_service.h"
+#include "desktop/live/dsk_live_notices.h"
 #include "desktop/live/dsk_live_team_news.h"
 #include "teams/news/team_news_badge.h"
 
@@ -178,6 +181,58 @@ DskLiveHomePage::DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps, QW
     // The open chat takes the newer client and offline flag too.
     connect(home_, &DskLiveHome::argsChanged, this, [this] { refresh(); });
     connect(people_, &DskLivePeople::changed, this, [this] { refresh(); });
+    startNotices();
+}
+
+void DskLiveHomePage::startNotices()
+{
+    if (!deps_.notices)
+        return;
+    const LiveHomeArgs &args = home_->args();
+    OpsNoticeHostInputs inputs;
+    inputs.notices = deps_.notices;
+    inputs.account = args.session.accid;
+    inputs.client = args.core;
+    inputs.token = args.session.token;
+    inputs.body = dskNoticeBodyServices(args, this);
+    inputs.makeStore = deps_.opsNoticeStore;
+    opsNotices_ = new OpsNoticeHost(this, std::move(inputs));
+
+    // Broadcasts and the service's other notices go over the top of the stage, where the eye
+    // already is; the strip hides itself while it has nothing to show.
+    noticeBanner_ = new NoticeBanner(deps_.notices, ovixSnowTheme(), dskNoticeBodyServices(args, this),
+                                     deps_.home.timers ? *deps_.home.timers : systemTimers(), this);
+    noticeBanner_->setObjectName(QStringLiteral("dsk-notice-banner"));
+    connect(noticeBanner_, &NoticeBanner::rowsChanged, this, [this] { placeNoticeBanner(); });
+    placeNoticeBanner();
+}
+
+void DskLiveHomePage::placeNoticeBanner()
+{
+    if (!noticeBanner_)
+        return;
+    // Over the stage when the shell shows one, else across the page.
+    QRect area = rect();
+    if (QWidget *stage = shell_->findChild<QWidget *>(QStringLiteral("dsk-stage")); stage && stage->isVisible()) {
+        area = QRect(stage->mapTo(this, QPoint(0, 0)), stage->size());
+        if (stage != watchedStage_) {
+            if (watchedStage_)
+                watchedStage_->removeEventFilter(this);
+            watchedStage_ = stage;
+            stage->installEventFilter(this);
+        }
+    }
+    const int height = noticeBanner_->heightForWidth(area.width());
+    noticeBanner_->setGeometry(area.x(), area.y(), area.width(), height);
+    noticeBanner_->raise();
+}
+
+bool DskLiveHomePage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == watchedStage_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move
+                                     || event->type() == QEvent::Show))
+        placeNoticeBanner();
+    return QWidget::eventFilter(watched, event);
 }
 
 DskLiveHomePage::~DskLiveHomePage()
@@ -228,6 +283,7 @@ void DskLiveHomePage::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (banner_)
         banner_->placeInParent();
+    placeNoticeBanner();
 }
 
 std::optional<DskPorts> DskLiveHomePage::ports()

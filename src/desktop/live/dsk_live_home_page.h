@@ -88,6 +88,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     DskDesktopShell inputs();
@@ -98,6 +99,9 @@ private:
     void placeBanner();
     // The update toast follows the controller of the nearest update scope above the page.
     void followUpdateScope();
+    // Operations notices open over the page; other notices show in a strip over the stage.
+    void startNotices();
+    void placeNoticeBanner();
 
     DskLiveHomePageDeps deps_;
     DskLiveHome *home_;
@@ -115,6 +119,7 @@ private:
     QPointer<TeamNewsWindowWatch> newsWatch_;
     OpsNoticeHost *opsNotices_ = nullptr;
     NoticeBanner *noticeBanner_ = nullptr;
+    QPointer<QWidget> watchedStage_;
 };
 
 // The signed-in home's page factory for the program: a new page for each session.

@@ -18,13 +18,20 @@ namespace orvane {
 namespace {
 
 // A live count that follows the process-wide team-news badge for as long as `owner` lives.
-DskLiveCount *dskTeamNewsCount(QObject *owner)
+// A count that follows a process-wide badge from its current value on.
+template <typename Badge>
+DskLiveCount *dskFollowedCount(Badge &badge, int value, void (Badge::*changed)(int), QObject *owner)
 {
     auto *count = new DskLiveCount(owner);
-    TeamNewsBadge &badge = TeamNewsBadge::instance();
-    count->setValue(badge.count());
-    QObject::connect(&badge, &TeamNewsBadge::countChanged, count, &DskLiveCount::setValue);
+    count->setValue(value);
+    QObject::connect(&badge, changed, count, &DskLiveCount::setValue);
     return count;
+}
+
+DskLiveCount *dskTeamNewsCount(QObject *owner)
+{
+    TeamNewsBadge &badge = TeamNewsBadge::instance();
+    return dskFollowedCount(badge, badge.count(), &TeamNewsBadge::countChanged, owner);
 }
 
 // The social body's team rows: the thread board's team conversations, in the board's order.
@@ -166,14 +173,16 @@ DskKeptPage dskSocialPaneList(DskDesktopShellState &state)
             [guard]() -> QWidget * {
                 if (!guard)
                     return nullptr;
-                // The moments and news rows follow the process-wide badges; operations notices have
-                // no counter yet, so their row shows none.
-                auto *moments = new DskLiveCount;
+                // The moments, news and notices rows follow the process-wide badges.
                 MomentsCommentBadge &badge = MomentsCommentBadge::instance();
-                moments->setValue(badge.count());
-                QObject::connect(&badge, &MomentsCommentBadge::countChanged, moments, &DskLiveCount::setValue);
+                DskLiveCount *moments =
+                    dskFollowedCount(badge, badge.count(), &MomentsCommentBadge::countChanged, nullptr);
+                OpsNoticeLedger &ledger = OpsNoticeLedger::instance();
+                DskLiveCount *notices =
+                    dskFollowedCount(ledger, ledger.unreadCount(), &OpsNoticeLedger::unreadCountChanged, nullptr);
                 DskSocialCounts counts;
                 counts.moments = moments;
+                counts.notices = notices;
                 DskLiveCount *news = dskTeamNewsCount(nullptr);
                 counts.news = news;
                 auto *rail = new DskSocialRail(
@@ -185,6 +194,7 @@ DskKeptPage dskSocialPaneList(DskDesktopShellState &state)
                     counts);
                 moments->setParent(rail);
                 news->setParent(rail);
+                notices->setParent(rail);
                 return rail;
             },
             [guard](QWidget *page) {
