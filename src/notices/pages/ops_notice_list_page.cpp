@@ -6,6 +6,7 @@
 #include "notices/pages/ops_notice_page_parts.h"
 #include "ui/nav/page_stack.h"
 
+#include <QEvent>
 #include <QListView>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -49,12 +50,18 @@ OpsNoticeListPage::OpsNoticeListPage(OpsNoticePagesInputs inputs, QWidget *paren
         if (const OpsNoticeRowRef row = model_->rowAt(index.row()))
             openDetail(row->summary);
     });
-    QScrollBar *scrolled = list_->verticalScrollBar();
-    connect(scrolled, &QScrollBar::valueChanged, this, [this] { checkPaging(); });
-    connect(scrolled, &QScrollBar::rangeChanged, this, [this] { checkPaging(); });
-    connect(state_, &OpsNoticeListState::itemsReset, this, [this] { model_->resetRows(state_->items()); });
+    // Only the user's scrolling and an arrived page ask for more: a failed next page must not
+    // be asked for again and again while the list rests at its end.
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { checkPaging(); });
+    // A list too short to scroll still tells of a wheel turned over it.
+    list_->viewport()->installEventFilter(this);
+    connect(state_, &OpsNoticeListState::itemsReset, this, [this] {
+        model_->resetRows(state_->items());
+        settlePaging();
+    });
     connect(state_, &OpsNoticeListState::itemsAppended, this, [this](int first, int count) {
         model_->appendRows(state_->items().mid(first, count));
+        settlePaging();
     });
     connect(state_, &OpsNoticeListState::changed, this, [this] { render(); });
     state_->reload();
@@ -82,14 +89,20 @@ void OpsNoticeListPage::render()
         stack_->setCurrentWidget(list_);
     }
     model_->setLoadingRow(!none && state_->loadingMore());
-    settlePaging();
+}
+
+bool OpsNoticeListPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Wheel && watched == list_->viewport())
+        checkPaging();
+    return OvixScaffold::eventFilter(watched, event);
 }
 
 void OpsNoticeListPage::settlePaging()
 {
-    // Once the view has laid out what arrived: a first page shorter than the list asks for the
-    // next at once, and a long one waits for the scrolling. Judged now, the view's old range
-    // would make every page look short.
+    // Once the view has laid out the page that arrived: a list shorter than its view asks for
+    // the next page at once, a longer one waits for the scrolling. Judged before the layout,
+    // the view's old range would make every page look short.
     if (settleQueued_)
         return;
     settleQueued_ = true;

@@ -34,6 +34,9 @@ public:
 
     void openDetail(const OpsNoticeSummary &summary);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void render();
     void settlePaging();
