@@ -38,14 +38,15 @@ OpsNoticeDetailPage::OpsNoticeDetailPage(OpsNoticePagesInputs inputs, OpsNoticeS
 {
     setObjectName(QStringLiteral("opsNoticeDetail"));
     setFocusPolicy(Qt::StrongFocus);
-    state_ = new OpsNoticeDetailState(inputs_.client, inputs_.session.token, summary_.id, nullptr, this);
+    state_ = new OpsNoticeDetailState(inputs_.client, inputs_.session.token, summary_.id, this);
     bar_ = new OpsNoticeTitleBar(inputs_.theme, QStringLiteral("公告"), inputs_.backButton);
     setAppBar(bar_);
 
     auto *panes = new QWidget;
     stack_ = new QStackedLayout(panes);
     loading_ = new OpsNoticeLoadingPane(inputs_.theme, QStringLiteral("opsNoticeDetailLoading"));
-    message_ = new OpsNoticeMessagePane(inputs_.theme, QStringLiteral("opsNoticeDetailRetry"), [this] { state_->load(); });
+    message_ = new OpsNoticeMessagePane(inputs_.theme, QStringLiteral("opsNoticeDetailRetry"),
+                                        [this] { state_->load(); });
     scroll_ = new QScrollArea;
     scroll_->setObjectName(QStringLiteral("opsNoticeDetailScroll"));
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -89,7 +90,8 @@ void OpsNoticeDetailPage::fillContent()
     column->setContentsMargins(20, 20, 20, 24);
     column->setSpacing(0);
 
-    QLabel *title = opsNoticeLabel(theme, detail.title, 19, colours.textPrimary, QStringLiteral("opsNoticeDetailTitle"));
+    QLabel *title =
+        opsNoticeLabel(theme, detail.title, 19, colours.textPrimary, QStringLiteral("opsNoticeDetailTitle"));
     QFont titleFont = title->font();
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);

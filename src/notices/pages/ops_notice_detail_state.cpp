@@ -10,9 +10,8 @@
 namespace orvane {
 
 OpsNoticeDetailState::OpsNoticeDetailState(std::shared_ptr<RadarNoticeFeedbackApi> client, QString token, qint64 id,
-                                           OpsNoticeLedger *ledger, QObject *parent)
-    : QObject(parent), client_(std::move(client)), token_(std::move(token)), id_(id),
-      ledger_(ledger ? ledger : &OpsNoticeLedger::instance())
+                                           QObject *parent)
+    : QObject(parent), client_(std::move(client)), token_(std::move(token)), id_(id)
 {
 }
 
@@ -27,7 +26,7 @@ void OpsNoticeDetailState::load()
 
 void OpsNoticeDetailState::markRead()
 {
-    ledger_->mark(id_);
+    OpsNoticeLedger::instance().mark(id_);
 }
 
 QCoro::Task<void> OpsNoticeDetailState::fetch(int generation)

@@ -10,7 +10,6 @@
 
 namespace orvane {
 
-class OpsNoticeLedger;
 class RadarNoticeFeedbackApi;
 
 // One operators' notice in full, and its mark as read.
@@ -18,9 +17,8 @@ class OpsNoticeDetailState final : public QObject
 {
     Q_OBJECT
 public:
-    // The ledger is the process's when none.
     OpsNoticeDetailState(std::shared_ptr<RadarNoticeFeedbackApi> client, QString token, qint64 id,
-                         OpsNoticeLedger *ledger = nullptr, QObject *parent = nullptr);
+                         QObject *parent = nullptr);
 
     qint64 id() const { return id_; }
     bool loading() const { return loading_; }
@@ -29,7 +27,8 @@ public:
 
     // Loads the notice (again); an answer to an earlier load is dropped.
     void load();
-    // The notice counts as read once the user has had it on screen, loaded or not.
+    // The notice counts as read (in the process's ledger) once the user has had it on screen,
+    // loaded or not.
     void markRead();
 
 Q_SIGNALS:
@@ -41,7 +40,6 @@ private:
     std::shared_ptr<RadarNoticeFeedbackApi> client_;
     QString token_;
     qint64 id_;
-    OpsNoticeLedger *ledger_;
     bool loading_ = true;
     std::optional<QString> error_;
     std::optional<OpsNoticeDetail> detail_;

@@ -18,7 +18,7 @@ OpsNoticeListPage::OpsNoticeListPage(OpsNoticePagesInputs inputs, QWidget *paren
 {
     setObjectName(QStringLiteral("opsNoticeList"));
     const SkinPalette &colours = inputs_.theme.colours();
-    state_ = new OpsNoticeListState(inputs_.client, inputs_.session.token, nullptr, this);
+    state_ = new OpsNoticeListState(inputs_.client, inputs_.session.token, this);
     bar_ = new OpsNoticeTitleBar(inputs_.theme, QStringLiteral("公告"), inputs_.backButton);
     setAppBar(bar_);
 
@@ -71,6 +71,7 @@ OpsNoticeListPage::~OpsNoticeListPage()
 {
     // The scroll bar reports its last range while the view goes: nothing pages then.
     list_->verticalScrollBar()->disconnect(this);
+    list_->viewport()->removeEventFilter(this);
 }
 
 void OpsNoticeListPage::render()

@@ -24,9 +24,8 @@ QString opsNoticeFailureText(const std::exception_ptr &failure)
 }
 
 OpsNoticeListState::OpsNoticeListState(std::shared_ptr<RadarNoticeFeedbackApi> client, QString token,
-                                       OpsNoticeLedger *ledger, QObject *parent)
-    : QObject(parent), client_(std::move(client)), token_(std::move(token)),
-      ledger_(ledger ? ledger : &OpsNoticeLedger::instance())
+                                       QObject *parent)
+    : QObject(parent), client_(std::move(client)), token_(std::move(token))
 {
 }
 
@@ -78,7 +77,8 @@ QCoro::Task<void> OpsNoticeListState::fetch(int generation, bool reset, std::opt
     self->loadingMore_ = false;
     if (failure) {
         // A failed next page leaves what is loaded; its text only shows where nothing is.
-        self->error_ = reset || self->items_.isEmpty() ? opsNoticeFailureText(failure) : QStringLiteral("公告加载失败");
+        self->error_ =
+            reset || self->items_.isEmpty() ? opsNoticeFailureText(failure) : QStringLiteral("公告加载失败");
         Q_EMIT self->changed();
         co_return;
     }
@@ -103,7 +103,7 @@ void OpsNoticeListState::publishListed()
     ids.reserve(items_.size());
     for (const OpsNoticeSummary &item : items_)
         ids.insert(item.id);
-    ledger_->replaceListed(ids);
+    OpsNoticeLedger::instance().replaceListed(ids);
 }
 
 } // namespace orvane

@@ -12,7 +12,6 @@
 
 namespace orvane {
 
-class OpsNoticeLedger;
 class RadarNoticeFeedbackApi;
 
 inline constexpr int kOpsNoticePageSize = 20;
@@ -23,15 +22,13 @@ inline constexpr int kOpsNoticePagingReach = 160;
 // product server, else "公告加载失败".
 QString opsNoticeFailureText(const std::exception_ptr &failure);
 
-// The operators' notices, 20 at a time by cursor. Every answer sets the ledger's listed ids to
-// all ids loaded so far; the view mirrors the items through `itemsReset` and `itemsAppended`.
+// The operators' notices, 20 at a time by cursor. Every answer sets the listed ids of the
+// process's ledger to all ids loaded so far; the view mirrors the items through `itemsReset` and `itemsAppended`.
 class OpsNoticeListState final : public QObject
 {
     Q_OBJECT
 public:
-    // The ledger is the process's when none.
-    OpsNoticeListState(std::shared_ptr<RadarNoticeFeedbackApi> client, QString token,
-                       OpsNoticeLedger *ledger = nullptr, QObject *parent = nullptr);
+    OpsNoticeListState(std::shared_ptr<RadarNoticeFeedbackApi> client, QString token, QObject *parent = nullptr);
 
     const QList<OpsNoticeSummary> &items() const { return items_; }
     bool loading() const { return loading_; }
@@ -61,7 +58,6 @@ private:
 
     std::shared_ptr<RadarNoticeFeedbackApi> client_;
     QString token_;
-    OpsNoticeLedger *ledger_;
     QList<OpsNoticeSummary> items_;
     bool loading_ = true;
     bool loadingMore_ = false;
