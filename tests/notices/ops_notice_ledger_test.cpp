@@ -1,8 +1,7 @@
 #include "contacts/official_cs_identity.h"
-#include "core/async/one_shot.h"
 #include "core/base/brand.h"
 #include "notices/ops/ops_notice_ledger.h"
-#include "platform/account_text_store.h"
+#include "ops_notice_texts.h"
 #include "run_task.h"
 
 #include <QCoreApplication>
@@ -16,35 +15,7 @@
 namespace orvane {
 namespace {
 
-// Texts by storage key, whose reads can be held until the test lets them go and whose calls
-// can fail, as a locked keychain or a broken file would.
-class HeldTextStore final : public AccountTextStore
-{
-public:
-    QCoro::Task<std::optional<QString>> load(QString accountId) override
-    {
-        const QString key = opsNoticeStorageKey(accountId);
-        if (gate)
-            co_await gate->wait();
-        if (failLoad)
-            throw std::runtime_error("unreadable");
-        co_return texts.contains(key) ? std::optional<QString>(texts.value(key)) : std::nullopt;
-    }
-    QCoro::Task<void> save(QString accountId, QString text) override
-    {
-        ++saves;
-        if (failSave)
-            throw std::runtime_error("disk full");
-        texts.insert(opsNoticeStorageKey(accountId), text);
-        co_return;
-    }
-
-    QMap<QString, QString> texts;
-    std::optional<OneShot> gate;
-    bool failLoad = false;
-    bool failSave = false;
-    int saves = 0;
-};
+using test::OpsNoticeTexts;
 
 void settle()
 {
@@ -58,13 +29,12 @@ protected:
     OpsNoticeLedgerTest()
     {
         ledger().resetForTest();
-        texts = std::make_shared<HeldTextStore>();
+        texts = std::make_shared<OpsNoticeTexts>();
         store = std::make_shared<IoOpsNoticeReadStore>(texts);
     }
     ~OpsNoticeLedgerTest() override
     {
-        if (texts->gate)
-            texts->gate->settle();
+        texts->release();
         settle();
         ledger().resetForTest();
     }
@@ -72,16 +42,10 @@ protected:
     static OpsNoticeLedger &ledger() { return OpsNoticeLedger::instance(); }
     static OfficialCsIdentity &identity() { return OfficialCsIdentity::instance(); }
 
-    void keep(const QString &account, const OpsNoticeSnapshot &snapshot)
-    {
-        texts->texts.insert(opsNoticeStorageKey(account), encodeOpsNoticeSnapshot(snapshot));
-    }
-    OpsNoticeSnapshot kept(const QString &account) const
-    {
-        return decodeOpsNoticeSnapshot(texts->texts.value(opsNoticeStorageKey(account)));
-    }
+    void keep(const QString &account, const OpsNoticeSnapshot &snapshot) { texts->keep(account, snapshot); }
+    OpsNoticeSnapshot kept(const QString &account) const { return texts->kept(account); }
 
-    std::shared_ptr<HeldTextStore> texts;
+    std::shared_ptr<OpsNoticeTexts> texts;
     std::shared_ptr<OpsNoticeReadStore> store;
 };
 
@@ -127,7 +91,7 @@ TEST(OpsNoticeSnapshotCodec, KeysEachAccountUnderTheBrandPrefix)
 
 TEST(OpsNoticeSnapshotCodec, TheStoreOverSecureTextsNeverFailsItsCallers)
 {
-    auto texts = std::make_shared<HeldTextStore>();
+    auto texts = std::make_shared<OpsNoticeTexts>();
     IoOpsNoticeReadStore store(texts);
     test::runTask(store.save(QStringLiteral("bob"), OpsNoticeSnapshot{{5}, {QStringLiteral("cs")}}));
     EXPECT_EQ(texts->texts.value(opsNoticeStorageKey(QStringLiteral("bob"))),
@@ -239,7 +203,7 @@ TEST_F(OpsNoticeLedgerTest, AnOlderBindThatEndsLastChangesNothing)
     keep(QStringLiteral("new"), {{2}, {QStringLiteral("new-cs")}});
     ledger().replaceListed({1, 2});
 
-    auto slow = std::make_shared<HeldTextStore>();
+    auto slow = std::make_shared<OpsNoticeTexts>();
     slow->texts = texts->texts;
     slow->gate = OneShot();
     auto olderBind = ledger().bind(QStringLiteral("old"), std::make_shared<IoOpsNoticeReadStore>(slow));
