@@ -29,6 +29,7 @@
 #include "notices/ops/ops_notice_host.h"
 #include "notices/sound_service.h"
 #include "desktop/live/dsk_live_notices.h"
+#include "notices/notice_center.h"
 #include "desktop/live/dsk_live_team_news.h"
 #include "teams/news/team_news_badge.h"
 

@@ -1,3 +1,4 @@
+#include "notices/ops/ops_notice_ledger.h"
 #include "ui/theme/app_colors.h"
 #include "desktop/panes/contacts/dsk_contact_list.h"
 #include "desktop/panes/moments/dsk_moments_pane.h"

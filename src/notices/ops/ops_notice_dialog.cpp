@@ -49,10 +49,10 @@ private:
 };
 
 // The title centred over a hairline that parts it from the notice.
-class OpsNoticeTitleBar final : public QWidget
+class OpsNoticeDialogBar final : public QWidget
 {
 public:
-    OpsNoticeTitleBar(const OvixTheme &theme, QWidget *parent) : QWidget(parent), line_(theme.colours().divider)
+    OpsNoticeDialogBar(const OvixTheme &theme, QWidget *parent) : QWidget(parent), line_(theme.colours().divider)
     {
         setObjectName(QStringLiteral("opsNoticeTitleBar"));
         setFixedHeight(OpsNoticeDialog::kTitleBarHeight);
@@ -110,7 +110,7 @@ OpsNoticeDialog::OpsNoticeDialog(QWidget *over, const NoticeEvent &event, const 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    titleBar_ = new OpsNoticeTitleBar(theme_, card_);
+    titleBar_ = new OpsNoticeDialogBar(theme_, card_);
     column->addWidget(titleBar_);
 
     scroll_ = new QScrollArea(card_);
