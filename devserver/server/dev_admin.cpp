@@ -51,6 +51,8 @@ QString DevAdmin::run(const DevAdminCommand &command)
     case DevAdminCommand::Kind::Upgrade:
         answer = devDecideTeamUpgrade(context_, command.upgradeId, command.approve, command.note);
         break;
+    case DevAdminCommand::Kind::Broadcast: answer = devBroadcastText(context_, command.text); break;
+    case DevAdminCommand::Kind::Lexicon: answer = devReplaceSensitiveWords(context_, command.words); break;
     }
     context_.log(QStringLiteral("admin: ") + answer);
     return answer;

@@ -1,7 +1,9 @@
 #include "devserver/server/dev_admin_command.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
+#include <algorithm>
 #include <limits>
 
 namespace orvane {
@@ -25,6 +27,27 @@ std::optional<qint64> adminNumber(const QString &text, qint64 max)
     return value;
 }
 
+// Printable characters only: a control or format character in a pushed text would reach
+// every screen unseen by the administrator who typed it.
+bool adminPrintable(const QString &text)
+{
+    const QList<uint> codePoints = text.toUcs4();
+    return std::all_of(codePoints.begin(), codePoints.end(), [](uint c) { return QChar::isPrint(char32_t(c)); });
+}
+
+// A word of the list: printable and without any blank (an ideographic space too), since the
+// clients trim each line of the list and would read a different word; a line starting with
+// "#" is a comment there.
+bool adminWord(const QString &word)
+{
+    const QList<uint> codePoints = word.toUcs4();
+    return !word.startsWith(QLatin1Char('#')) && std::all_of(codePoints.begin(), codePoints.end(), [](uint c) {
+        return QChar::isPrint(char32_t(c)) && !QChar::isSpace(char32_t(c));
+    });
+}
+
+qsizetype adminChars(const QString &text) { return text.toUcs4().size(); }
+
 } // namespace
 
 QString DevAdminParser::usage()
@@ -33,7 +56,8 @@ QString DevAdminParser::usage()
                           "lock <account> <minutes> [reason] | unlock <account> | "
                           "notice {\"title\": …, \"summary\": …, \"body_text\": …, \"body_html\": …, \"images\": […]} | "
                           "feedback <number> pending|accepted|fixed|rejected [note] | "
-                          "upgrade <number> approve|reject [note] | help");
+                          "upgrade <number> approve|reject [note] | broadcast <text> | "
+                          "lexicon <word> [word...] | help");
 }
 
 DevAdminParser::Result DevAdminParser::parse(const QString &line)
@@ -121,6 +145,40 @@ DevAdminParser::Result DevAdminParser::parse(const QString &line)
         command.note = restAfter(3);
         return {command, QString()};
     }
+    if (verb == QLatin1String("broadcast")) {
+        const QString rest = restAfter(1);
+        if (rest.isEmpty() || adminChars(rest) > kMaxBroadcastChars || !adminPrintable(rest))
+            return adminFailure(QStringLiteral("usage: broadcast <text> (1 to %1 printable characters)").arg(kMaxBroadcastChars));
+        command.kind = DevAdminCommand::Kind::Broadcast;
+        command.text = rest;
+        return {command, QString()};
+    }
+    if (verb == QLatin1String("lexicon")) {
+        if (words.size() < 2)
+            return adminFailure(QStringLiteral("usage: lexicon <word> [word...]"));
+        if (words.size() - 1 > kMaxLexiconWords)
+            return adminFailure(QStringLiteral("at most %1 words").arg(kMaxLexiconWords));
+        QStringList list;
+        QSet<QString> seen;
+        for (qsizetype i = 1; i < words.size(); ++i) {
+            const QString &word = words.at(i);
+            // The answer names the word by its place: echoing it could put control codes on
+            // the administrator's terminal.
+            if (adminChars(word) > kMaxLexiconWordChars || !adminWord(word))
+                return adminFailure(QStringLiteral("word %1: 1 to %2 printable characters without blanks, not starting with #")
+                                        .arg(i)
+                                        .arg(kMaxLexiconWordChars));
+            if (!seen.contains(word)) {
+                seen.insert(word);
+                list.append(word);
+            }
+        }
+        command.kind = DevAdminCommand::Kind::Lexicon;
+        command.words = list;
+        return {command, QString()};
+    }
+    if (!adminPrintable(words.first()) || adminChars(words.first()) > 32)
+        return adminFailure(QStringLiteral("unknown command; ") + usage());
     return adminFailure(QStringLiteral("unknown command \"%1\"; ").arg(words.first()) + usage());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace orvane {
@@ -13,13 +14,17 @@ namespace orvane {
 //   lock <account> <minutes> [reason]
 //   unlock <account>                 end an administrator's lock and the wrong-password lock
 //   notice <JSON object>             publish an operator notice to every user
+//   broadcast <text>                 send every signed-in client a broadcast from the
+//                                    official account
+//   lexicon <word> [word...]         replace the sensitive-word list (words are separated by
+//                                    blanks) and tell every signed-in client its new version
 //   feedback <number> <status> [note] answer a feedback: pending, accepted, fixed or rejected
 //   upgrade <number> approve|reject [note]
 //                                    decide a team's paid upgrade request
 //   help
 struct DevAdminCommand
 {
-    enum class Kind { Help, Release, Ban, Unban, Lock, Unlock, Notice, Feedback, Upgrade };
+    enum class Kind { Help, Release, Ban, Unban, Lock, Unlock, Notice, Feedback, Upgrade, Broadcast, Lexicon };
     Kind kind = Kind::Help;
     qint64 actionId = 0;  // release
     QString account;      // ban, unban, lock, unlock: an e-mail address or an accid
@@ -31,6 +36,8 @@ struct DevAdminCommand
     QString note;         // feedback, upgrade: the rest of the line, trimmed; may be empty
     qint64 upgradeId = 0; // upgrade: the request's number
     bool approve = false; // upgrade: approve, else reject
+    QString text;         // broadcast: the rest of the line, trimmed
+    QStringList words;    // lexicon: the words in the order given, each once
 
     bool operator==(const DevAdminCommand &) const = default;
 };
@@ -49,6 +56,10 @@ public:
 
     // A lock lasts at most a year.
     static constexpr qint64 kMaxLockMinutes = 366 * 24 * 60;
+    // Bounds of a broadcast's text and of a word list, in characters (code points).
+    static constexpr qsizetype kMaxBroadcastChars = 500;
+    static constexpr qsizetype kMaxLexiconWords = 1000;
+    static constexpr qsizetype kMaxLexiconWordChars = 64;
 };
 
 } // namespace orvane

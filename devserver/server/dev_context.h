@@ -9,6 +9,7 @@ namespace orvane {
 class Clock;
 class DevAccounts;
 class DevDatabase;
+class DevSensitiveWords;
 class DevSessions;
 class ImServiceSide;
 
@@ -22,6 +23,7 @@ struct DevContext
     const Clock &clock;
     std::function<void(const QString &)> log; // the server's log (e-mail codes go here)
     QString publicBase;                   // "http://127.0.0.1:<port>": absolute file addresses
+    std::shared_ptr<DevSensitiveWords> sensitiveWords; // the word list served; set by its routes
 };
 
 } // namespace orvane

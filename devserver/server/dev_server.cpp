@@ -8,6 +8,7 @@
 #include "devserver/server/dev_database.h"
 #include "devserver/server/dev_demo_world.h"
 #include "devserver/server/dev_http_server.h"
+#include "devserver/server/dev_official.h"
 #include "devserver/server/dev_router.h"
 #include "devserver/server/dev_routes.h"
 #include "devserver/server/dev_secrets.h"
@@ -95,11 +96,12 @@ DevServer::DevServer(Options options, const Clock &clock, TimerSource &timers)
     // The IM store first: it refuses a file that already holds other tables.
     s.im = std::make_shared<ImServiceSide>(s.options.appKey, clock, s.options.databasePath);
     s.db = devOpenDatabase(s.options.databasePath, s.im->store());
+    devEnsureOfficialAccount(*s.im);
     s.accounts = std::make_unique<DevAccounts>(*s.db, *s.im, devServerKey(s.options.databasePath));
     s.sessions = std::make_unique<DevSessions>(*s.db, clock);
     s.router = std::make_unique<DevRouter>(*s.sessions);
     s.context.reset(new DevContext{*s.db, s.im, *s.accounts, *s.sessions, clock,
-                                   [this](const QString &line) { Q_EMIT logged(line); }, QString()});
+                                   [this](const QString &line) { Q_EMIT logged(line); }, QString(), nullptr});
     addAuthRoutes(*s.router, *s.context);
     s.admin = std::make_unique<DevAdmin>(*s.context);
     addFileRoutes(*s.router, *s.context);

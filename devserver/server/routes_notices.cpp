@@ -4,6 +4,7 @@
 #include "core/base/time_source.h"
 #include "devserver/server/dev_context.h"
 #include "devserver/server/dev_database.h"
+#include "devserver/server/dev_official.h"
 #include "devserver/server/dev_router.h"
 #include "devserver/server/dev_routes.h"
 #include "devserver/server/routes_conversations_records.h"
@@ -137,7 +138,25 @@ QString devPublishNotice(DevContext &context, const QString &json)
                     qs(images.dump()), context.clock.nowMicros() / 1000});
     const qint64 id = context.db.scalar(QStringLiteral("SELECT last_insert_rowid()")).value_or(QVariant(0)).toLongLong();
     transaction.commit();
-    return QStringLiteral("published notice %1").arg(id);
+
+    // Signed-in clients learn of it at once; the others find it in the list.
+    Json push = Json::object();
+    push["kind"] = "notice";
+    push["notice_id"] = id;
+    push["title"] = utf8(*title);
+    push["text"] = utf8(summary->isEmpty() ? *bodyText : *summary);
+    if (!bodyHtml->isEmpty())
+        push["html"] = utf8(*bodyHtml);
+    push["images"] = images;
+    const int reached = devNotifyEveryone(*context.im, qs(push.dump()));
+    return QStringLiteral("published notice %1, pushed to %2 clients").arg(id).arg(reached);
+}
+
+QString devBroadcastText(DevContext &context, const QString &text)
+{
+    const Json content{{"text", utf8(text)}};
+    const int reached = devBroadcastFromOfficial(*context.im, qs(content.dump()));
+    return QStringLiteral("broadcast pushed to %1 clients").arg(reached);
 }
 
 void addNoticeRoutes(DevRouter &router, DevContext &context)

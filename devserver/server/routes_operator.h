@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace orvane {
 
@@ -10,8 +11,14 @@ struct DevContext;
 // and the admin socket call these, no route does. Each answers one line for the administrator.
 
 // Publishes a notice from a JSON object: "title" (1 to 100 characters), and optionally
-// "summary", "body_text", "body_html" and "images" (at most 9 http or https addresses).
+// "summary", "body_text", "body_html" and "images" (at most 9 http or https addresses). Every
+// signed-in account is sent the notice from the official account at once.
 QString devPublishNotice(DevContext &context, const QString &json);
+// Sends a broadcast {"text": ...} from the official account to every signed-in client.
+QString devBroadcastText(DevContext &context, const QString &text);
+// Replaces the sensitive-word list the server serves (words as the admin command checked
+// them) and tells every signed-in account its new version from the official account.
+QString devReplaceSensitiveWords(DevContext &context, const QStringList &words);
 // Sets a feedback's status ("pending", "accepted", "fixed" or "rejected") and the operators'
 // note (empty: none).
 QString devSetFeedbackStatus(DevContext &context, qint64 id, const QString &status, const QString &note);

@@ -1,44 +1,13 @@
 #include "devserver/server/dev_context.h"
+#include "devserver/server/dev_official.h"
 #include "devserver/server/dev_router.h"
 #include "devserver/server/dev_routes.h"
-#include "devserver/server/routes_conversations_records.h"
-
-#include "core/base/time_source.h"
-
-#include <QCryptographicHash>
-#include <memory>
+#include "devserver/server/dev_sensitive_words.h"
+#include "devserver/server/routes_operator.h"
 
 namespace orvane {
 
 namespace {
-
-// A few harmless words, enough to see a refusal in a development session.
-const char kDevSensitiveWords[] = "# development word list\n"
-                                  "敏感词\n"
-                                  "测试屏蔽\n"
-                                  "blockedword\n";
-
-struct DevSensitiveList
-{
-    QByteArray bytes;
-    QString sha256;
-    QString updatedAt;
-    qint64 count = 0;
-};
-
-DevSensitiveList devSensitiveList(const Clock &clock)
-{
-    DevSensitiveList list;
-    list.bytes = QByteArray(kDevSensitiveWords);
-    list.sha256 = QString::fromLatin1(QCryptographicHash::hash(list.bytes, QCryptographicHash::Sha256).toHex());
-    list.updatedAt = devIsoTime(clock.nowMicros() / 1000);
-    for (const QByteArray &line : list.bytes.split('\n')) {
-        const QByteArray word = line.trimmed();
-        if (!word.isEmpty() && !word.startsWith('#'))
-            ++list.count;
-    }
-    return list;
-}
 
 // The entity tag the client sends back: the list's digest in double quotes.
 bool devSensitiveTagMatches(const DevRequest &request, const DevSensitiveList &list)
@@ -60,15 +29,30 @@ void devSensitiveTag(DevReply &reply, const DevSensitiveList &list)
 
 } // namespace
 
+QString devReplaceSensitiveWords(DevContext &context, const QStringList &words)
+{
+    const std::shared_ptr<const DevSensitiveList> list = context.sensitiveWords->replace(words);
+    // Signed-in clients fetch the new list at once instead of at their next check.
+    const Json push{{"t", "sensitive_lexicon"}, {"version", utf8(list->version())}};
+    const int reached = devNotifyEveryone(*context.im, qs(push.dump()));
+    return QStringLiteral("word list version %1 (%2 words), pushed to %3 clients")
+        .arg(list->version())
+        .arg(list->count)
+        .arg(reached);
+}
+
 void addSensitiveRoutes(DevRouter &router, DevContext &context)
 {
-    auto list = std::make_shared<const DevSensitiveList>(devSensitiveList(context.clock));
+    context.sensitiveWords = std::make_shared<DevSensitiveWords>(context.db, context.clock);
+    // Each answer reads the list once: a replacement between two reads cannot mix them.
+    const std::shared_ptr<DevSensitiveWords> words = context.sensitiveWords;
     router.add(QStringLiteral("GET"), QStringLiteral("/api/v1/sensitive/words/meta"), DevAuth::Bearer,
-               [list](DevRequest &request) {
+               [words](DevRequest &request) {
+                   const std::shared_ptr<const DevSensitiveList> list = words->current();
                    if (devSensitiveTagMatches(request, *list))
                        return devSensitiveNotModified();
                    Json data = Json::object();
-                   data["version"] = utf8(list->sha256.left(12));
+                   data["version"] = utf8(list->version());
                    data["updated_at"] = utf8(list->updatedAt);
                    data["sha256"] = utf8(list->sha256);
                    data["count"] = list->count;
@@ -77,7 +61,8 @@ void addSensitiveRoutes(DevRouter &router, DevContext &context)
                    return reply;
                });
     router.add(QStringLiteral("GET"), QStringLiteral("/api/v1/sensitive/words"), DevAuth::Bearer,
-               [list](DevRequest &request) {
+               [words](DevRequest &request) {
+                   const std::shared_ptr<const DevSensitiveList> list = words->current();
                    if (devSensitiveTagMatches(request, *list))
                        return devSensitiveNotModified();
                    DevReply reply = DevReply::bytes(list->bytes, "text/plain; charset=utf-8");

@@ -39,6 +39,22 @@ DevAdminCommand upgradeCmd(qint64 id, bool approve, const char *note)
     return command;
 }
 
+DevAdminCommand broadcastCmd(const char *text)
+{
+    DevAdminCommand command;
+    command.kind = DevAdminCommand::Kind::Broadcast;
+    command.text = QString::fromUtf8(text);
+    return command;
+}
+
+DevAdminCommand lexiconCmd(QStringList words)
+{
+    DevAdminCommand command;
+    command.kind = DevAdminCommand::Kind::Lexicon;
+    command.words = std::move(words);
+    return command;
+}
+
 TEST(DevAdminParserTest, ReadsEachCommandAndRefusesMalformedLines)
 {
     using Kind = DevAdminCommand::Kind;
@@ -86,6 +102,18 @@ TEST(DevAdminParserTest, ReadsEachCommandAndRefusesMalformedLines)
         {"upgrade x approve", std::nullopt},
         {"upgrade 0 reject", std::nullopt},
         {"upgrade approve 7", std::nullopt},
+        {"broadcast 今晚  22:00 维护 ", broadcastCmd("今晚  22:00 维护")},
+        {"BROADCAST hi", broadcastCmd("hi")},
+        {"broadcast", std::nullopt},
+        {"broadcast \t ", std::nullopt},
+        {"broadcast ring\a", std::nullopt},          // control character
+        {"broadcast \xE2\x80\xAE" "evil", std::nullopt}, // right-to-left override
+        {"lexicon 坏词", lexiconCmd({QStringLiteral("坏词")})},
+        {"lexicon  b  a b\tc ", lexiconCmd({QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")})},
+        {"lexicon", std::nullopt},
+        {"lexicon a #b", std::nullopt},                   // a comment line in the list
+        {"lexicon a\xE3\x80\x80" "b", std::nullopt},        // ideographic space inside a word
+        {"lexicon \xEF\xBB\xBFword", std::nullopt},      // byte order mark
         {"", std::nullopt},
         {"drop table accounts", std::nullopt},
         {"help me", std::nullopt},
@@ -96,6 +124,47 @@ TEST(DevAdminParserTest, ReadsEachCommandAndRefusesMalformedLines)
         EXPECT_EQ(result.command, c.command);
         EXPECT_EQ(result.error.isEmpty(), c.command.has_value());
     }
+}
+
+// The bounds of a broadcast and a word list, counted in characters (code points).
+TEST(DevAdminParserTest, KeepsBroadcastsAndWordListsWithinTheirBounds)
+{
+    const QString han(1, QChar(0x5B57));
+    struct Case
+    {
+        const char *name;
+        QString line;
+        bool accepted;
+    };
+    const auto words = [](qsizetype count) {
+        QStringList list;
+        for (qsizetype i = 0; i < count; ++i)
+            list.append(QString::number(i));
+        return list.join(QLatin1Char(' '));
+    };
+    const Case cases[] = {
+        {"longest broadcast", QStringLiteral("broadcast ") + han.repeated(DevAdminParser::kMaxBroadcastChars), true},
+        {"broadcast too long", QStringLiteral("broadcast ") + han.repeated(DevAdminParser::kMaxBroadcastChars + 1), false},
+        {"broadcast of astral characters", QStringLiteral("broadcast ") + QString::fromUcs4(U"😀").repeated(DevAdminParser::kMaxBroadcastChars), true},
+        {"longest word", QStringLiteral("lexicon ") + han.repeated(DevAdminParser::kMaxLexiconWordChars), true},
+        {"word too long", QStringLiteral("lexicon ") + han.repeated(DevAdminParser::kMaxLexiconWordChars + 1), false},
+        {"most words", QStringLiteral("lexicon ") + words(DevAdminParser::kMaxLexiconWords), true},
+        {"too many words", QStringLiteral("lexicon ") + words(DevAdminParser::kMaxLexiconWords + 1), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const DevAdminParser::Result result = DevAdminParser::parse(c.line);
+        EXPECT_EQ(result.command.has_value(), c.accepted) << qPrintable(result.error);
+    }
+}
+
+// The answer to an unknown verb repeats it only when it is harmless to print.
+TEST(DevAdminParserTest, AnUnknownVerbIsEchoedOnlyWhenPrintable)
+{
+    EXPECT_TRUE(DevAdminParser::parse(QStringLiteral("frobnicate")).error.startsWith(QStringLiteral("unknown command \"frobnicate\"")));
+    const QString escape = DevAdminParser::parse(QStringLiteral("\x1b]0;owned\x07")).error;
+    EXPECT_TRUE(escape.startsWith(QStringLiteral("unknown command;")));
+    EXPECT_FALSE(escape.contains(QChar(0x1b)));
 }
 
 } // namespace

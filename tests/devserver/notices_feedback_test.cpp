@@ -50,7 +50,7 @@ TEST_F(OperatorRoutesTest, NoticesArePublishedByTheAdministratorAndListedNewestF
                           {"body_text", "正文"},
                           {"images", Json::array({"https://img.example.test/a.png"})}};
         EXPECT_EQ(server->admin(QStringLiteral("notice ") + qs(notice.dump())),
-                  QStringLiteral("published notice %1").arg(i));
+                  QStringLiteral("published notice %1, pushed to 0 clients").arg(i));
         time.advance(std::chrono::minutes(1));
     }
 
