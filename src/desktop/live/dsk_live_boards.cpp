@@ -5,6 +5,7 @@
 #include "desktop/live/dsk_friend_requests.h"
 #include "desktop/live/dsk_incoming_hub.h"
 #include "desktop/live/dsk_live_favorites.h"
+#include "desktop/live/dsk_live_notices.h"
 #include "desktop/live/dsk_live_friend_pages.h"
 #include "desktop/live/dsk_live_home.h"
 #include "desktop/live/dsk_live_people.h"
@@ -202,6 +203,7 @@ DskDesktopShell dskLiveShellInputs(const DskLiveBoardSources &sources)
     }
     shell.contacts = std::move(contacts);
     shell.favoritesBuilder = dskFavoritesBuilder(home->args());
+    shell.notices = dskNoticesBuilder(home->args());
 
     DskTeamBoard personOps;
     personOps.messagePerson = actions.message;

@@ -5,6 +5,7 @@
 #include "chat/media/chat_image_memory.h"
 #include "chat/media/chat_image_preview_page.h"
 #include "desktop/panes/moments/dsk_moment_image.h"
+#include "notices/pages/ops_notice_list_page.h"
 #include "ui/nav/page_stack.h"
 #include "update/url_opener.h"
 
@@ -12,6 +13,21 @@
 #include <algorithm>
 
 namespace orvane {
+namespace {
+
+// The stack that covers the whole window: a pane may hold a stack of its own, and a picture
+// must not open inside it.
+PageStack *dskWindowPageStack(QWidget *inside)
+{
+    PageStack *outermost = nullptr;
+    for (QWidget *widget = inside; widget; widget = widget->parentWidget()) {
+        if (auto *stack = qobject_cast<PageStack *>(widget))
+            outermost = stack;
+    }
+    return outermost ? outermost : PageStack::of(inside);
+}
+
+} // namespace
 
 NoticeBodyServices dskNoticeBodyServices(const LiveHomeArgs &args, QWidget *anchor)
 {
@@ -19,7 +35,7 @@ NoticeBodyServices dskNoticeBodyServices(const LiveHomeArgs &args, QWidget *anch
     services.opener = desktopUrlOpener();
     services.loadImage = [](QString url) { return dskMomentFetchImage(std::move(url)); };
     services.openImage = [anchor = QPointer<QWidget>(anchor), run = args.chat](const NoticeImageOpenRequest &request) {
-        PageStack *stack = anchor ? PageStack::of(anchor) : nullptr;
+        PageStack *stack = anchor ? dskWindowPageStack(anchor) : nullptr;
         if (!stack || !run || !run->imageFetcher)
             return;
         QList<media::ChatImageSlide> slides;
@@ -29,6 +45,21 @@ NoticeBodyServices dskNoticeBodyServices(const LiveHomeArgs &args, QWidget *anch
                                              std::max(0, request.index), nullptr, run->pictures.get()));
     };
     return services;
+}
+
+DskPageBuilder dskNoticesBuilder(const LiveHomeArgs &args)
+{
+    return [args]() -> QWidget * {
+        auto *pane = new PageStack;
+        pane->setObjectName(QStringLiteral("dsk-notices-pane"));
+        OpsNoticePagesInputs inputs;
+        inputs.client = args.core;
+        inputs.session = args.session;
+        inputs.body = dskNoticeBodyServices(args, pane);
+        // The list is the pane's first page: a detail goes over it on the pane's own stack.
+        pane->setRoot(new OpsNoticeListPage(std::move(inputs)), {QStringLiteral("notices")});
+        return pane;
+    };
 }
 
 } // namespace orvane

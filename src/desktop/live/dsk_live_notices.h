@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/shell/dsk_shell_inputs.h"
 #include "home_api/home_pages.h"
 #include "notices/notice_detail_body.h"
 
@@ -11,5 +12,9 @@ namespace orvane {
 // hand-off, pictures from the process's picture cache, and a tapped picture in the
 // full-window preview over `anchor`'s window (on the run's image cache and picture budget).
 NoticeBodyServices dskNoticeBodyServices(const LiveHomeArgs &args, QWidget *anchor);
+
+// The social pane's "公告" body: the notice list, with a notice's detail opening in its place
+// (back and Esc return to the list).
+DskPageBuilder dskNoticesBuilder(const LiveHomeArgs &args);
 
 } // namespace orvane
