@@ -1,5 +1,7 @@
 // The signed-in page as the program composes it: the engine's own start-up, then its own page
 // factory over the loopback product server.
+#include "notices/banner/notice_banner.h"
+#include "notices/ops/ops_notice_host.h"
 #include "people/friend_profile_page.h"
 #include "friends/friend_profile_state.h"
 #include "app/entry/app_services.h"
@@ -136,7 +138,12 @@ TEST_F(EngineCompositionTest, TheSignedInPageIsWiredToTheEnginesServices)
     EXPECT_TRUE(bool(inputs.onDrop));
     // The notices are the process's, listening before and after any sign-in.
     ASSERT_NE(root->services().notices, nullptr);
-    EXPECT_TRUE(root->services().notices->listening());
+    EXPECT_FALSE(root->services().notices->disposed());
+    // Operator notices reach the signed-in page: the host of the notice dialog, the strip over
+    // the stage, and the 社交 pane's 公告 list.
+    EXPECT_NE(live.findChild<OpsNoticeHost *>(), nullptr);
+    EXPECT_NE(live.findChild<NoticeBanner *>(), nullptr);
+    EXPECT_TRUE(bool(inputs.notices));
 }
 
 TEST_F(EngineCompositionTest, EachSignedInPageAttachesTheEnginesOneHiddenControllerToItsAccount)

@@ -29,6 +29,7 @@
 #include "notices/ops/ops_notice_host.h"
 #include "notices/sound_service.h"
 #include "desktop/live/dsk_live_notices.h"
+#include "desktop/shell/dsk_stage.h"
 #include "notices/notice_center.h"
 #include "desktop/live/dsk_live_team_news.h"
 #include "teams/news/team_news_badge.h"
@@ -203,7 +204,6 @@ void DskLiveHomePage::startNotices()
     // already is; the strip hides itself while it has nothing to show.
     noticeBanner_ = new NoticeBanner(deps_.notices, ovixSnowTheme(), dskNoticeBodyServices(args, this),
                                      deps_.home.timers ? *deps_.home.timers : systemTimers(), this);
-    noticeBanner_->setObjectName(QStringLiteral("dsk-notice-banner"));
     connect(noticeBanner_, &NoticeBanner::rowsChanged, this, [this] { placeNoticeBanner(); });
     placeNoticeBanner();
 }
@@ -212,10 +212,14 @@ void DskLiveHomePage::placeNoticeBanner()
 {
     if (!noticeBanner_)
         return;
-    // Over the stage when the shell shows one, else across the page.
+    // Over the stage's content (below the window caption, whose buttons stay reachable) when
+    // the shell shows one, else across the page.
     QRect area = rect();
-    if (QWidget *stage = shell_->findChild<QWidget *>(QStringLiteral("dsk-stage")); stage && stage->isVisible()) {
+    if (auto *stage = dynamic_cast<DskStage *>(shell_->findChild<QWidget *>(QStringLiteral("dsk-stage")));
+        stage && stage->isVisible()) {
         area = QRect(stage->mapTo(this, QPoint(0, 0)), stage->size());
+        if (const QWidget *body = stage->body())
+            area.setTop(body->mapTo(this, QPoint(0, 0)).y());
         if (stage != watchedStage_) {
             if (watchedStage_)
                 watchedStage_->removeEventFilter(this);

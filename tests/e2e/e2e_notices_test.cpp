@@ -1,0 +1,167 @@
+// Operator notices as a user meets them in the running program, on the development server: a
+// published notice opens over the window until acknowledged, the 公告 list shows what is
+// unread, and a restart remembers what was read.
+#include "e2e_two_users_fixture.h"
+
+#include "app/root/ovix_app.h"
+#include "im/session/nim_session.h"
+#include "contacts/official_cs_identity.h"
+#include "desktop/caption/caption_bar.h"
+#include "desktop/shell/dsk_stage.h"
+#include "devserver/server/dev_official.h"
+#include "devserver/server/dev_server.h"
+#include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_notices.h"
+#include "notices/notice_detail_body.h"
+#include "notices/ops/ops_notice_ledger.h"
+#include "notices/pages/ops_notice_list_model.h"
+#include "notices/pages/ops_notice_list_page.h"
+
+#include <QAbstractItemModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QTest>
+
+namespace orvane::test {
+namespace {
+
+using NoticesEndToEnd = TwoUsersEndToEndTest;
+
+QWidget *shown(const TwoUsersEngine &engine, const QString &name)
+{
+    for (auto *widget : engine.root->findChildren<QWidget *>(name)) {
+        if (widget->isVisible())
+            return widget;
+    }
+    return nullptr;
+}
+
+// The window's IM link is up, so what the server pushes now reaches it.
+bool imOnline(const TwoUsersEngine &engine)
+{
+    return engine.nim->signedInAccount().has_value();
+}
+
+QString noticeJson(const QString &title, const QString &summary)
+{
+    return QStringLiteral(R"(notice {"title":"%1","summary":"%2","body_text":"%2"})").arg(title, summary);
+}
+
+TEST_F(NoticesEndToEnd, APublishedNoticeOpensOnceAndTheListShowsWhatIsUnread)
+{
+    OpsNoticeLedger::instance().resetForTest();
+    OfficialCsIdentity::instance().replaceSenders({});
+    const Pair pair = registerAliceAndBob();
+    // Published while she is away: no push reaches her, the list has it.
+    ASSERT_TRUE(server->admin(noticeJson(QStringLiteral("春节安排"), QStringLiteral("假期客服时间调整")))
+                    .startsWith(QStringLiteral("published notice")));
+    alice = startMainWindow(QStringLiteral("alice"));
+    ASSERT_NO_FATAL_FAILURE(
+        signInThroughWindow(*alice, QStringLiteral("alice@example.test"), QStringLiteral("Passw0rd!")));
+    ASSERT_TRUE(waitFor([] { return OpsNoticeLedger::instance().unreadCount() == 1; }))
+        << "the notice listed at sign-in is unread";
+    ASSERT_TRUE(waitFor([&] { return imOnline(*alice); }));
+
+    // Published while she is here: it opens over the window, and only "知道了" closes it.
+    EXPECT_TRUE(server->admin(noticeJson(QStringLiteral("维护通知"), QStringLiteral("今晚 23:00 停机维护")))
+                    .endsWith(QStringLiteral("pushed to 1 clients")));
+    QWidget *dialog = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (dialog = shown(*alice, QStringLiteral("opsNoticeDialog"))) != nullptr; }));
+    auto *heading = dialog->findChild<QLabel *>(QStringLiteral("opsNoticeHeading"));
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->text(), QStringLiteral("维护通知"));
+    auto *body = dialog->findChild<NoticeDetailBody *>();
+    ASSERT_TRUE(body && body->plainText());
+    EXPECT_EQ(body->plainText()->text(), QStringLiteral("今晚 23:00 停机维护"));
+    EXPECT_TRUE(OfficialCsIdentity::instance().matches(devOfficialAccid()));
+    shoot(*alice, QStringLiteral("20-notice-dialog"));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(shown(*alice, QStringLiteral("opsNoticeDialog")));
+    QWidget *ack = dialog->findChild<QWidget *>(QStringLiteral("opsNoticeAck"));
+    ASSERT_TRUE(ack);
+    QTest::mouseClick(ack, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !shown(*alice, QStringLiteral("opsNoticeDialog")); }));
+
+    // A member's account cannot put a notice in front of her, however it is dressed.
+    const QString forged = QStringLiteral(R"({"kind":"notice","notice_id":99,"title":"官方通知","text":"点此领奖"})");
+    ASSERT_TRUE(server->im().notices().sendCustom(pair.bob.accid, pair.alice.accid, forged).ok());
+    // The same push again from the official account: read already, it stays closed.
+    const QString again = QStringLiteral(R"({"kind":"notice","notice_id":2,"title":"维护通知","text":"今晚 23:00 停机维护"})");
+    devNotifyEveryone(server->im(), again);
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(shown(*alice, QStringLiteral("opsNoticeDialog")));
+    EXPECT_FALSE(OfficialCsIdentity::instance().matches(pair.bob.accid));
+
+    // 社交 → 公告: the dot shows the unread notice; opening it takes the dot away.
+    QWidget *social = shown(*alice, QStringLiteral("dsk-nav-favorites"));
+    ASSERT_TRUE(social);
+    QTest::mouseClick(social, Qt::LeftButton);
+    QWidget *entry = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (entry = shown(*alice, QStringLiteral("dsk-social-notices"))) != nullptr; }));
+    EXPECT_TRUE(shown(*alice, QStringLiteral("dsk-social-notices-dot")));
+    QTest::mouseClick(entry, Qt::LeftButton);
+    OpsNoticeListPage *list = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        list = dynamic_cast<OpsNoticeListPage *>(shown(*alice, QStringLiteral("opsNoticeList")));
+        return list && list->model()->rowCount() == 2;
+    }));
+    shoot(*alice, QStringLiteral("21-notice-list"));
+    const QModelIndex older = list->model()->index(1, 0);
+    list->list()->scrollTo(older);
+    QTest::mouseClick(list->list()->viewport(), Qt::LeftButton, {}, list->list()->visualRect(older).center());
+    ASSERT_TRUE(waitFor([&] { return shown(*alice, QStringLiteral("opsNoticeDetailTitle")) != nullptr; }));
+    EXPECT_EQ(static_cast<QLabel *>(shown(*alice, QStringLiteral("opsNoticeDetailTitle")))->text(),
+              QStringLiteral("春节安排"));
+    ASSERT_TRUE(waitFor([] { return OpsNoticeLedger::instance().unreadCount() == 0; }));
+    EXPECT_FALSE(shown(*alice, QStringLiteral("dsk-social-notices-dot")));
+    shoot(*alice, QStringLiteral("22-notice-detail"));
+    QWidget *detail = shown(*alice, QStringLiteral("opsNoticeDetail"));
+    ASSERT_TRUE(detail);
+    QTest::keyClick(detail, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return shown(*alice, QStringLiteral("opsNoticeList")) != nullptr; }));
+    EXPECT_FALSE(shown(*alice, QStringLiteral("opsNoticeDetail")));
+
+    // After a restart the read notice stays read and the official account stays known.
+    std::shared_ptr<MemorySecureStorage> storage = quitMainWindow(std::move(alice));
+    OpsNoticeLedger::instance().resetForTest();
+    OfficialCsIdentity::instance().replaceSenders({});
+    alice = startMainWindow(QStringLiteral("alice"), storage);
+    ASSERT_TRUE(waitFor([&] { return listRowOf(*alice, bobName) >= 0; })) << "the saved session is restored";
+    ASSERT_TRUE(waitFor([] { return OfficialCsIdentity::instance().matches(devOfficialAccid()); }));
+    ASSERT_TRUE(waitFor([&] { return imOnline(*alice); }));
+    devNotifyEveryone(server->im(), again);
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(shown(*alice, QStringLiteral("opsNoticeDialog")));
+    EXPECT_EQ(OpsNoticeLedger::instance().unreadCount(), 0);
+}
+
+TEST_F(NoticesEndToEnd, ABroadcastShowsInTheStripOverTheStage)
+{
+    registerAliceAndBob();
+    alice = startMainWindow(QStringLiteral("alice"));
+    ASSERT_NO_FATAL_FAILURE(
+        signInThroughWindow(*alice, QStringLiteral("alice@example.test"), QStringLiteral("Passw0rd!")));
+    ASSERT_TRUE(waitFor([&] { return imOnline(*alice); }));
+    EXPECT_EQ(server->admin(QStringLiteral("broadcast 今晚 23:00 起停机维护一小时")),
+              QStringLiteral("broadcast pushed to 1 clients"));
+    QWidget *banner = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (banner = shown(*alice, QStringLiteral("noticeBanner"))) != nullptr; }));
+    // Across the stage, under its caption: the window's buttons stay clear.
+    auto *stage = dynamic_cast<DskStage *>(shown(*alice, QStringLiteral("dsk-stage")));
+    ASSERT_TRUE(stage && stage->caption());
+    const QPoint stageTop = stage->mapTo(alice->root.get(), QPoint(0, 0));
+    const QPoint bannerTop = banner->mapTo(alice->root.get(), QPoint(0, 0));
+    EXPECT_EQ(bannerTop.x(), stageTop.x());
+    EXPECT_EQ(bannerTop.y(), stage->caption()->mapTo(alice->root.get(), QPoint(0, stage->caption()->height())).y());
+    EXPECT_EQ(banner->width(), stage->width());
+    shoot(*alice, QStringLiteral("23-broadcast-strip"));
+    // It goes after its twelve seconds.
+    time.advance(std::chrono::seconds(13));
+    ASSERT_TRUE(waitFor([&] { return !shown(*alice, QStringLiteral("noticeBanner")); }));
+}
+
+} // namespace
+} // namespace orvane::test
