@@ -1,4 +1,5 @@
 #include "friends/contacts_page.h"
+#include "ui/kit/row_list.h"
 
 #include "core/api/core_client.h"
 #include "friends/contact_index_bar.h"
@@ -112,16 +113,8 @@ ContactsPage::ContactsPage(ContactsPageArgs args, QWidget *parent)
     model_ = new ContactLineModel(list_);
     list_->setModel(model_);
     list_->setItemDelegate(new ContactLineDelegate(theme, args_.screens.faces, rowHeight_, list_));
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setupRowList(list_, colours.pageBg);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setMouseTracking(true);
-    list_->setAttribute(Qt::WA_Hover);
-    QPalette listColours = list_->palette();
-    listColours.setColor(QPalette::Base, colours.pageBg);
-    list_->setPalette(listColours);
 
     auto *toTop = new ScrollToTopButton(list_);
     auto *actions = new HomeTopActions(theme, QStringLiteral("contacts"), args_.search, args_.plus);

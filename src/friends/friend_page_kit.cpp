@@ -1,4 +1,5 @@
 #include "friends/friend_page_kit.h"
+#include "ui/kit/row_list.h"
 
 #include "friends/friend_faces.h"
 #include "ui/kit/app_bar_scroll_slots.h"
@@ -380,15 +381,7 @@ void repaintOnFaces(FriendFaces *faces, QListView *list)
 
 void setupFriendPickList(QListView *list, const SkinPalette &colours)
 {
-    list->setSelectionMode(QAbstractItemView::NoSelection);
-    list->setFrameShape(QFrame::NoFrame);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list->setMouseTracking(true);
-    list->setAttribute(Qt::WA_Hover);
-    QPalette listColours = list->palette();
-    listColours.setColor(QPalette::Base, colours.pageBg);
-    list->setPalette(listColours);
+    setupRowList(list, colours.pageBg);
 }
 
 void FriendSearchBody::showLoading() const

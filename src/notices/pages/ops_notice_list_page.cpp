@@ -1,4 +1,5 @@
 #include "notices/pages/ops_notice_list_page.h"
+#include "ui/kit/row_list.h"
 
 #include "notices/pages/ops_notice_detail_page.h"
 #include "notices/pages/ops_notice_list_model.h"
@@ -29,16 +30,8 @@ OpsNoticeListPage::OpsNoticeListPage(OpsNoticePagesInputs inputs, QWidget *paren
     model_ = new OpsNoticeListModel(this);
     list_ = new QListView;
     list_->setObjectName(QStringLiteral("opsNoticeListView"));
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    setupRowList(list_, colours.pageBg);
     list_->setFocusPolicy(Qt::NoFocus);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setMouseTracking(true);
-    list_->setAttribute(Qt::WA_Hover);
-    QPalette listColours = list_->palette();
-    listColours.setColor(QPalette::Base, colours.pageBg);
-    list_->setPalette(listColours);
     list_->setModel(model_);
     list_->setItemDelegate(new OpsNoticeRowDelegate(colours, inputs_.theme.font(OvixTextRole::bodyMedium), list_));
     for (QWidget *pane : {static_cast<QWidget *>(loading_), static_cast<QWidget *>(message_),

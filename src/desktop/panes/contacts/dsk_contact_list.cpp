@@ -1,4 +1,5 @@
 #include "desktop/panes/contacts/dsk_contact_list.h"
+#include "ui/kit/row_list.h"
 
 #include "ui/theme/app_colors.h"
 #include "ui/theme/ovix_theme.h"
@@ -46,16 +47,8 @@ DskContactListView::DskContactListView(const SkinPalette &palette, QWidget *pare
     setModel(model_);
     setItemDelegate(new DskContactListDelegate(palette, this));
     dskRepaintOnPictures(viewport());
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setMouseTracking(true);
-    setAttribute(Qt::WA_Hover);
+    setupRowList(this, palette.pageBg);
     setCursor(Qt::PointingHandCursor);
-    QPalette colours = this->palette();
-    colours.setColor(QPalette::Base, palette.pageBg);
-    setPalette(colours);
 }
 
 QMenu *DskContactListView::menu() const

@@ -1,4 +1,5 @@
 #include "desktop/panes/social/dsk_social_teams.h"
+#include "ui/kit/row_list.h"
 
 #include "ui/theme/app_colors.h"
 #include "ui/theme/ovix_theme.h"
@@ -236,16 +237,8 @@ DskSocialTeams::DskSocialTeams(const SkinPalette &palette, QList<DskListEntry> r
     list_->setItemDelegate(new DskSocialTeamDelegate(palette, list_));
     dskRepaintOnPictures(list_->viewport());
     list_->setUniformItemSizes(true);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setMouseTracking(true);
-    list_->setAttribute(Qt::WA_Hover);
+    setupRowList(list_, palette.pageBg);
     list_->setCursor(Qt::PointingHandCursor);
-    QPalette base = list_->palette();
-    base.setColor(QPalette::Base, palette.pageBg);
-    list_->setPalette(base);
     empty_ = new QLabel;
     empty_->setObjectName(QStringLiteral("dsk-social-teams-empty"));
     empty_->setTextFormat(Qt::PlainText);
