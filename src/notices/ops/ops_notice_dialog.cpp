@@ -23,31 +23,6 @@ constexpr int kContentBottom = 8;
 constexpr int kFooterTop = 12;
 constexpr int kFooterBottom = 20;
 
-// Rounded on every corner, with the dialog's outline, so it reads as a card on the scrim in
-// both skins.
-class OpsNoticeCard final : public QWidget
-{
-public:
-    OpsNoticeCard(QColor fill, QColor outline, QWidget *parent) : QWidget(parent), fill_(fill), outline_(outline) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), OpsNoticeDialog::kCornerRadius,
-                            OpsNoticeDialog::kCornerRadius);
-        painter.fillPath(path, fill_);
-        painter.setPen(QPen(outline_, 1));
-        painter.drawPath(path);
-    }
-
-private:
-    QColor fill_;
-    QColor outline_;
-};
-
 // The title centred over a hairline that parts it from the notice.
 class OpsNoticeDialogBar final : public QWidget
 {
@@ -97,23 +72,24 @@ int opsNoticeCardMaxHeight(QSize window)
 
 OpsNoticeDialog::OpsNoticeDialog(QWidget *over, const NoticeEvent &event, const OvixTheme &theme,
                                  NoticeBodyServices body)
-    : QWidget(over), theme_(theme)
+    : OvixScrimDialog(over, QColor(0, 0, 0, 102), theme.colours().surface, theme.colours().outline, kCornerRadius),
+      theme_(theme)
 {
     setObjectName(QStringLiteral("opsNoticeScrim"));
     setAccessibleName(QStringLiteral("公告"));
     setFocusPolicy(Qt::StrongFocus);
     const SkinPalette &colours = theme_.colours();
 
-    card_ = new OpsNoticeCard(colours.surface, colours.outline, this);
-    card_->setObjectName(QStringLiteral("opsNoticeDialog"));
-    auto *column = new QVBoxLayout(card_);
+    QWidget *surface = card();
+    surface->setObjectName(QStringLiteral("opsNoticeDialog"));
+    auto *column = new QVBoxLayout(surface);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    titleBar_ = new OpsNoticeDialogBar(theme_, card_);
+    titleBar_ = new OpsNoticeDialogBar(theme_, surface);
     column->addWidget(titleBar_);
 
-    scroll_ = new QScrollArea(card_);
+    scroll_ = new QScrollArea(surface);
     scroll_->setObjectName(QStringLiteral("opsNoticeScroll"));
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
@@ -160,7 +136,7 @@ OpsNoticeDialog::OpsNoticeDialog(QWidget *over, const NoticeEvent &event, const 
     content_->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);
 
-    footer_ = new QWidget(card_);
+    footer_ = new QWidget(surface);
     auto *footerRow = new QVBoxLayout(footer_);
     footerRow->setContentsMargins(kContentSide, kFooterTop, kContentSide, kFooterBottom);
     ack_ = new OvixButton(theme_, QStringLiteral("知道了"),
@@ -172,28 +148,13 @@ OpsNoticeDialog::OpsNoticeDialog(QWidget *over, const NoticeEvent &event, const 
     footerRow->addWidget(ack_);
     column->addWidget(footer_);
 
-    over->installEventFilter(this);
-    fit();
-    show();
-    raise();
+    present();
     ack_->setFocus(Qt::OtherFocusReason);
 }
 
 void OpsNoticeDialog::setBusy(bool busy)
 {
     ack_->setBusy(busy);
-}
-
-void OpsNoticeDialog::finish()
-{
-    if (finished_)
-        return;
-    finished_ = true;
-    if (QWidget *over = parentWidget())
-        over->removeEventFilter(this);
-    hide();
-    Q_EMIT closed();
-    deleteLater();
 }
 
 bool OpsNoticeDialog::event(QEvent *event)
@@ -214,31 +175,15 @@ bool OpsNoticeDialog::focusNextPrevChild(bool)
     return true;
 }
 
-bool OpsNoticeDialog::eventFilter(QObject *watched, QEvent *event)
+void OpsNoticeDialog::fitCard(QSize over)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        fit();
-    return QWidget::eventFilter(watched, event);
-}
-
-void OpsNoticeDialog::fit()
-{
-    QWidget *over = parentWidget();
-    setGeometry(over->rect());
-    const int width = opsNoticeCardWidth(over->size());
+    const int width = opsNoticeCardWidth(over);
     const int contentHeight = content_->layout()->hasHeightForWidth()
                                   ? content_->layout()->heightForWidth(width)
                                   : content_->layout()->sizeHint().height();
     const int natural = kTitleBarHeight + contentHeight + footer_->sizeHint().height();
-    const int height = std::min(natural, opsNoticeCardMaxHeight(over->size()));
-    card_->setFixedSize(width, std::max(0, height));
-    card_->move((over->width() - width) / 2, (over->height() - card_->height()) / 2);
-}
-
-void OpsNoticeDialog::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 102)); // 40 % black
+    const int height = std::min(natural, opsNoticeCardMaxHeight(over));
+    card()->setFixedSize(width, std::max(0, height));
 }
 
 // Neither a click outside the card nor Esc ends it: the notice must be acknowledged.

@@ -2,6 +2,7 @@
 
 #include "notices/notice_detail_body.h"
 #include "notices/notice_event.h"
+#include "ui/kit/scrim_dialog.h"
 #include "ui/theme/ovix_theme.h"
 
 #include <QSize>
@@ -21,7 +22,7 @@ int opsNoticeCardMaxHeight(QSize window);
 // One operations notice over the whole of `over`: a 40 % black scrim that takes every click
 // and key, and a centred card with the title bar "公告", the notice's title and body in a
 // scrolling area, and the filled button "知道了". Only that button ends it.
-class OpsNoticeDialog final : public QWidget
+class OpsNoticeDialog final : public OvixScrimDialog
 {
     Q_OBJECT
 public:
@@ -30,37 +31,29 @@ public:
 
     OpsNoticeDialog(QWidget *over, const NoticeEvent &event, const OvixTheme &theme, NoticeBodyServices body);
 
-    QWidget *card() const { return card_; }
     OvixButton *ackButton() const { return ack_; }
     // While the acknowledgement runs: the button shows it is busy and takes no second press.
     void setBusy(bool busy);
-    // Hides it, says closed() once and deletes it later.
-    void finish();
 
 Q_SIGNALS:
     void acknowledged();
-    void closed();
 
 protected:
     bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     bool focusNextPrevChild(bool next) override;
-    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void fit();
+    void fitCard(QSize over) override;
 
     OvixTheme theme_;
-    QWidget *card_ = nullptr;
     QWidget *titleBar_ = nullptr;
     QScrollArea *scroll_ = nullptr;
     QWidget *content_ = nullptr;
     QWidget *footer_ = nullptr;
     OvixButton *ack_ = nullptr;
-    bool finished_ = false;
 };
 
 } // namespace orvane
