@@ -6,6 +6,8 @@
 #include "desktop/live/dsk_incoming_hub.h"
 #include "desktop/live/dsk_live_favorites.h"
 #include "desktop/live/dsk_live_notices.h"
+#include "desktop/panes/moments/dsk_moment_grid.h"
+#include "media/chat_image_display.h"
 #include "desktop/live/dsk_live_friend_pages.h"
 #include "desktop/live/dsk_live_home.h"
 #include "desktop/live/dsk_live_people.h"
@@ -236,6 +238,13 @@ DskDesktopShell dskLiveShellInputs(const DskLiveBoardSources &sources)
         moments.uploader = home->args().uploader;
         std::shared_ptr<DskLiveSettings> settings = sources.settings;
         moments.pickFiles = [settings] { return settings->pickFiles(); };
+        moments.openImages = [run = home->args().chat](QWidget *from, QList<DskMomentSlide> slides, int start) {
+            QList<media::ChatImageSlide> pages;
+            for (const DskMomentSlide &slide : slides)
+                pages.append({slide.url, slide.id, std::nullopt});
+            if (start >= 0 && start < pages.size())
+                dskOpenImagePreview(from, run, pages.at(start).url, pages.at(start).clientMsgId, pages, start);
+        };
         shell.moments = std::move(moments);
     }
     return shell;

@@ -1,6 +1,7 @@
 #include "desktop/live/dsk_live_notices.h"
 
 #include "chat/chat_run_services.h"
+#include "media/chat_image_display.h"
 #include "chat/media/chat_image_loader.h"
 #include "chat/media/chat_image_memory.h"
 #include "chat/media/chat_image_preview_page.h"
@@ -29,20 +30,26 @@ PageStack *dskWindowPageStack(QWidget *inside)
 
 } // namespace
 
+void dskOpenImagePreview(QWidget *anchor, const std::shared_ptr<ChatRunServices> &run, QString url, QString id,
+                         QList<media::ChatImageSlide> slides, int index)
+{
+    PageStack *stack = anchor ? dskWindowPageStack(anchor) : nullptr;
+    if (!stack || !run || !run->imageFetcher)
+        return;
+    stack->open(new ChatImagePreviewPage(*run->imageFetcher, std::move(url), std::move(id), std::nullopt,
+                                         std::move(slides), std::max(0, index), nullptr, run->pictures.get()));
+}
+
 NoticeBodyServices dskNoticeBodyServices(const LiveHomeArgs &args, QWidget *anchor)
 {
     NoticeBodyServices services;
     services.opener = desktopUrlOpener();
     services.loadImage = [](QString url) { return dskMomentFetchImage(std::move(url)); };
     services.openImage = [anchor = QPointer<QWidget>(anchor), run = args.chat](const NoticeImageOpenRequest &request) {
-        PageStack *stack = anchor ? dskWindowPageStack(anchor) : nullptr;
-        if (!stack || !run || !run->imageFetcher)
-            return;
         QList<media::ChatImageSlide> slides;
         for (const NoticeImageSlide &slide : request.slides)
             slides.append({slide.url, slide.tag, std::nullopt});
-        stack->open(new ChatImagePreviewPage(*run->imageFetcher, request.url, request.tag, std::nullopt, slides,
-                                             std::max(0, request.index), nullptr, run->pictures.get()));
+        dskOpenImagePreview(anchor, run, request.url, request.tag, slides, request.index);
     };
     return services;
 }

@@ -19,6 +19,8 @@
 
 namespace orvane {
 
+struct DskMomentSlide;
+
 class CoreClient;
 class DskPrefStore;
 class NimUploader;
@@ -154,6 +156,8 @@ struct DskMomentsBoard
     SessionInfo session;
     std::shared_ptr<NimUploader> uploader;
     std::function<QCoro::Task<QList<PickedLocalFile>>()> pickFiles;
+    // The full-window image viewer over `from`'s window, from slide `start`.
+    std::function<void(QWidget *from, QList<DskMomentSlide> slides, int start)> openImages;
 };
 
 } // namespace orvane

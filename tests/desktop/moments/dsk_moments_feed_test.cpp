@@ -1,5 +1,6 @@
 #include "ui/theme/app_colors.h"
 #include "desktop/panes/moments/dsk_moments_feed.h"
+#include "desktop/panes/moments/dsk_moment_grid.h"
 #include "desktop/panes/moments/dsk_moments_pane.h"
 #include "dsk_moments_fixture.h"
 #include "run_task.h"
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -315,6 +317,30 @@ TEST_F(MomentsPaneTest, ErrorRetryAndTheCardsButtonsDriveTheFeed)
     ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("dsk-moment-detail-pane")) != nullptr; }));
     find<QAbstractButton>(QStringLiteral("dsk-moment-back"))->click();
     ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("dsk-moments-list")) != nullptr; }));
+}
+
+TEST_F(MomentsPaneTest, APictureOpensTheViewerAtItsPlaceAmongTheMomentsPictures)
+{
+    server.on(kTimelineRoute,
+              momentsPage({momentJson(4, "u2",
+                                      R"(,"media":[{"url":"/files/a.png"},{"url":"/files/b.png"},{"url":"/files/c.png"}])")}));
+    QList<std::tuple<QWidget *, QStringList, int>> opened;
+    DskMomentsBoard inputs = board;
+    inputs.openImages = [&opened](QWidget *from, QList<DskMomentSlide> slides, int start) {
+        QStringList ids;
+        for (const DskMomentSlide &slide : slides)
+            ids << slide.id;
+        opened.append({from, ids, start});
+    };
+    makePane(DskMomentsScope::friends, inputs);
+    QWidget *tile = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (tile = find(QStringLiteral("dsk-moment-media-4-1"))) != nullptr; }));
+    QTest::mouseClick(tile, Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(std::get<0>(opened.first()), pane.get());
+    EXPECT_EQ(std::get<1>(opened.first()),
+              (QStringList{QStringLiteral("moment-4-0"), QStringLiteral("moment-4-1"), QStringLiteral("moment-4-2")}));
+    EXPECT_EQ(std::get<2>(opened.first()), 1);
 }
 
 } // namespace

@@ -292,8 +292,8 @@ void DskMomentsPane::openImages(const MomentItem &moment, int index)
         return client ? client->absoluteUrl(url) : url;
     });
     const std::optional<int> start = dskMomentSlideStart(slides, moment.id, index);
-    if (start && imageOpener_)
-        imageOpener_(slides, *start);
+    if (start && feed_->board().openImages)
+        feed_->board().openImages(this, slides, *start);
 }
 
 } // namespace orvane

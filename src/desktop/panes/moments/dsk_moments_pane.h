@@ -29,12 +29,6 @@ public:
 
     // New inputs from the shell; see DskMomentsFeed::setInputs.
     void setInputs(DskMomentsScope scope, DskMomentsBoard board);
-    // Opens the full-window image viewer over the pages, from the given one; none: images do
-    // not open.
-    void setImageOpener(std::function<void(QList<DskMomentSlide> slides, int start)> opener)
-    {
-        imageOpener_ = std::move(opener);
-    }
 
     DskMomentsFeed *feed() const { return feed_; }
     // The screen on show (the feed page, the detail or the compose screen).
@@ -54,7 +48,6 @@ private:
     DskMomentsFeed::Screen shown_ = DskMomentsFeed::Screen::feed;
     QPointer<QScrollArea> list_;
     int feedScroll_ = 0;
-    std::function<void(QList<DskMomentSlide>, int)> imageOpener_;
 };
 
 } // namespace orvane
