@@ -122,6 +122,28 @@ ConversationSummary conversationSeedForMessageNotify(const QString &accid, const
     return seed;
 }
 
+QVariantMap messageNotifyTap(const MessageNotifyTarget &target)
+{
+    const int type = target.kind == MessageNotifyKind::p2p ? 0 : target.kind == MessageNotifyKind::team ? 1 : 5;
+    return {{QStringLiteral("sessionId"), target.sessionId}, {QStringLiteral("sessionType"), type}};
+}
+
+std::optional<MessageNotifyTarget> messageNotifyTargetOf(const ConversationSummary &row)
+{
+    if (row.peer.isTeam()) {
+        const QString teamId = row.peer.teamId.value_or(QString()).trimmed();
+        if (teamId.isEmpty())
+            return std::nullopt;
+        const bool super = row.nimConversationId.value_or(QString()).section(QLatin1Char('|'), 1, 1)
+                           == QLatin1String("3");
+        return MessageNotifyTarget{teamId, super ? MessageNotifyKind::superTeam : MessageNotifyKind::team};
+    }
+    const QString accid = row.peer.accid.trimmed();
+    if (accid.isEmpty())
+        return std::nullopt;
+    return MessageNotifyTarget{accid, MessageNotifyKind::p2p};
+}
+
 void MessageNotifyRouter::note(const QVariant &args)
 {
     std::optional<MessageNotifyTarget> target = messageNotifyTargetFromArgs(args);

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 #include <optional>
 
 namespace orvane {
@@ -39,6 +40,13 @@ std::optional<MessageNotifyKind> messageNotifyKindOf(const QVariant &value);
 MessageNotifyRoute routeForMessageNotify(const MessageNotifyTarget &target);
 // The row a tapped conversation opens with before (or without) the server's own row.
 ConversationSummary conversationSeedForMessageNotify(const QString &accid, const MessageNotifyTarget &target);
+
+// What a message notification raised by this program hands back when clicked: the arguments a
+// tap of the system's own notifications carries ({"sessionId", "sessionType"}).
+QVariantMap messageNotifyTap(const MessageNotifyTarget &target);
+// The target of a conversation row: its person, or its team (a super team when its IM
+// conversation id says type 3); none for a row without either.
+std::optional<MessageNotifyTarget> messageNotifyTargetOf(const ConversationSummary &row);
 
 // Keeps the newest tapped target until the home is ready to open it. One per process, made by
 // the entry point and handed down.

@@ -13,7 +13,7 @@
 namespace orvane {
 namespace {
 
-QString failureText(std::exception_ptr failure)
+QString noticeFailureText(std::exception_ptr failure)
 {
     try {
         std::rethrow_exception(std::move(failure));
@@ -61,7 +61,7 @@ void SdkNoticeCenter::onCustomBatch(const QList<NimCustomNotification> &batch)
             routeCustom(notification);
     } catch (...) {
         // One bad notification ends its batch; the next batch is handled as usual.
-        logOnce(QStringLiteral("notice custom: ") + failureText(std::current_exception()));
+        logOnce(QStringLiteral("notice custom: ") + noticeFailureText(std::current_exception()));
     }
 }
 
@@ -71,7 +71,7 @@ void SdkNoticeCenter::onBroadcastBatch(const QList<NimBroadcastNotification> &ba
         for (const NimBroadcastNotification &broadcast : batch)
             publish(broadcastNoticeEvent(broadcast.content, broadcast.id, broadcast.senderId, broadcast.time));
     } catch (...) {
-        logOnce(QStringLiteral("notice broadcast: ") + failureText(std::current_exception()));
+        logOnce(QStringLiteral("notice broadcast: ") + noticeFailureText(std::current_exception()));
     }
 }
 

@@ -1,5 +1,6 @@
 // The signed-in page as the program composes it: the engine's own start-up, then its own page
 // factory over the loopback product server.
+#include "notices/message_notify.h"
 #include "notices/banner/notice_banner.h"
 #include "notices/ops/ops_notice_host.h"
 #include "people/friend_profile_page.h"
@@ -294,6 +295,52 @@ TEST_F(EngineCompositionTest, AClickedAcceptanceNoticeOpensTheFriendsProfileOnly
     EXPECT_EQ(profile->state().shownName(), QStringLiteral("五"));
     EXPECT_TRUE(shotShowsContent(*root, QStringLiteral("engine-notice-profile.png")));
     // Closed before the window goes, so that the push waiting on it ends.
+    stack->pop();
+    for (int i = 0; i < 8; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A clicked message notification brings the hidden window back with that conversation open;
+// one for someone who is not a friend says so and opens their profile.
+TEST_F(EngineCompositionTest, AClickedMessageNoticeOpensItsConversationInTheMessagesPane)
+{
+    server.on(QStringLiteral("POST /api/v1/conversations"), [](const RecordedRequest &request) {
+        if (request.body.contains("\"p1\""))
+            return FakeReply::ok(R"({"id":7,"conv_type":"p2p","peer":{"accid":"p1","nickname":"小一"}})");
+        return FakeReply::json(403, R"({"code":"NOT_FRIEND","msg":"请先添加对方为好友"})");
+    });
+    server.on(QStringLiteral("GET /api/v1/users/p9/card"), FakeReply::ok(R"({"accid":"p9","nickname":"九"})"));
+    root->home().controller().auth().restore(SessionInfo{QStringLiteral("a1"), QStringLiteral("tokA")});
+    ASSERT_TRUE(spinUntil([this] { return dynamic_cast<DskLiveHomePage *>(root->home().currentPage()) != nullptr; }));
+    auto *live = dynamic_cast<DskLiveHomePage *>(root->home().currentPage());
+    root->show();
+    ASSERT_TRUE(spinUntil([live] { return live->home().mounted(); }));
+    live->shell().state().list().selectPane(DskPane::contacts);
+    root->hide();
+
+    const std::optional<DskPorts> ports = dskLivePortHold().current();
+    ASSERT_TRUE(ports.has_value());
+    auto *notifications = dynamic_cast<DskDesktopNotificationService *>(ports->notifications.get());
+    ASSERT_TRUE(notifications && notifications->clicks());
+    notifications->clicks()->remember(51, messageNotifyTap({QStringLiteral("p1"), MessageNotifyKind::p2p}));
+    notifications->clicks()->onActionInvoked(51, DskNoticeClicks::kDefaultAction);
+    ASSERT_TRUE(spinUntil([live] { return live->home().selectedKey() == QStringLiteral("p:p1"); }));
+    EXPECT_TRUE(spinUntil([live] { return live->home().openedRow() && live->home().openedRow()->id == 7; }));
+    EXPECT_EQ(live->shell().state().list().pane(), DskPane::messages);
+    EXPECT_TRUE(spinUntil([this] { return root->isVisible() && !root->isMinimized(); }));
+
+    notifications->clicks()->remember(52, messageNotifyTap({QStringLiteral("p9"), MessageNotifyKind::p2p}));
+    notifications->clicks()->onActionInvoked(52, DskNoticeClicks::kDefaultAction);
+    const auto findProfile = [this] {
+        return dynamic_cast<FriendProfilePage *>(root->findChild<QWidget *>(QStringLiteral("friendProfilePage")));
+    };
+    ASSERT_TRUE(spinUntil([&] { return findProfile() != nullptr; }));
+    EXPECT_EQ(findProfile()->state().accid(), QStringLiteral("p9"));
+    EXPECT_EQ(live->home().selectedKey(), QStringLiteral("p:p1")) << "the open chat stays";
+    PageStack *stack = PageStack::of(live);
+    ASSERT_NE(stack, nullptr);
     stack->pop();
     for (int i = 0; i < 8; ++i) {
         QCoreApplication::processEvents();

@@ -228,6 +228,7 @@ std::unique_ptr<TwoUsersEngine> TwoUsersEndToEndTest::startMainWindow(const QStr
     live.home.trace = engine->ring.get();
     engineLiveNotices(live, services, storage);
     setup.pages.live = dskLiveHomePageFactory(std::move(live));
+    engineTapPages(setup.pages, services);
     setup.home.nim = engine->nim;
     setup.home.sensitive = engine->sensitive.get();
     setup.home.securityEventStore = std::make_shared<SecureSecurityEventStore>(storage);

@@ -3,6 +3,8 @@
 #include "app/entry/app_services.h"
 #include "contacts/person_name_book.h"
 #include "desktop/host/dsk_pref_store.h"
+#include "desktop/live/dsk_live_friend_pages.h"
+#include "desktop/live/dsk_live_message_open.h"
 #include "desktop/ports/dsk_ports.h"
 #include "desktop/window/dsk_window_chrome.h"
 #include "im/teams/team_exit_log.h"
@@ -24,8 +26,11 @@ DskLivePortDeps enginePortDeps(std::shared_ptr<QPointer<QWidget>> mainWindow, st
         // The window comes back first, as for a second start, so what the notice opens shows.
         if (const std::optional<DskPorts> ports = dskLivePortHold().current(); ports && ports->chrome)
             ports->chrome->restore();
-        // Only friend notices carry a tap.
-        deliverFriendNoticeTap(tap);
+        // A message notification names its conversation; a friend notice its kind and account.
+        if (tap.contains(QStringLiteral("sessionId")))
+            deliverMessageNotificationTap(tap);
+        else
+            deliverFriendNoticeTap(tap);
     };
     return deps;
 }
@@ -53,6 +58,17 @@ DskLiveHomePageDeps engineLiveHomePageDeps(std::shared_ptr<QPointer<QWidget>> ma
     live.home.bindNames = [book = &names](QString accid) { return book->bindAccount(std::move(accid)); };
     engineLiveNotices(live, services, storage);
     return live;
+}
+
+void engineTapPages(HomePages &pages, const AppServices &services)
+{
+    pages.openFriendRequests = [](FriendPageArgs args) {
+        dskOpenNoticedFriendRequests(args.window, std::move(args.core), std::move(args.session));
+    };
+    pages.openFriendProfile = [](FriendPageArgs args, QString accid) {
+        dskOpenNoticedFriendProfile(args.window, std::move(args.session), std::move(accid));
+    };
+    pages.openMessageChat = dskMessageChatOpener(services.childWindows);
 }
 
 void attachEngineNoticeCenter(AppServices &services, SensitiveRuntime &sensitive)

@@ -27,6 +27,10 @@ DskLiveHomePageDeps engineLiveHomePageDeps(std::shared_ptr<QPointer<QWidget>> ma
                                            std::shared_ptr<SecureStorage> storage, const AppServices &services,
                                            PersonNameBook &names);
 
+// What a tapped notice opens over the signed-in window: a friend notice's requests or the
+// friend who accepted, a message notification's conversation.
+void engineTapPages(HomePages &pages, const AppServices &services);
+
 // The process's one notice center over the services' SDK (listening from now on, signed in or
 // not): word-list pushes reach `sensitive`.
 void attachEngineNoticeCenter(AppServices &services, SensitiveRuntime &sensitive);

@@ -230,14 +230,7 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     auto foreground = std::make_shared<AppForeground>();
     live.foreground = foreground;
     setup.pages.live = dskLiveHomePageFactory(std::move(live));
-    // A tapped friend notice's page, over the signed-in window: the requests, or the friend
-    // who accepted.
-    setup.pages.openFriendRequests = [](FriendPageArgs args) {
-        dskOpenNoticedFriendRequests(args.window, std::move(args.core), std::move(args.session));
-    };
-    setup.pages.openFriendProfile = [](FriendPageArgs args, QString accid) {
-        dskOpenNoticedFriendProfile(args.window, std::move(args.session), std::move(accid));
-    };
+    engineTapPages(setup.pages, services);
     setup.home.foreground = [weak = std::weak_ptr<AppForeground>(foreground)] {
         const std::shared_ptr<AppForeground> held = weak.lock();
         return held && held->isForeground();
