@@ -1,29 +1,13 @@
 #include "notices/sound_service.h"
 
-#include <QGuiApplication>
+#include "ui/window/app_visibility.h"
+
 #include <QSoundEffect>
 #include <QUrl>
-#include <QWindow>
 #include <utility>
 
 namespace orvane {
 namespace {
-
-// A window that has only lost focus still counts as foreground; a hidden or minimised one
-// (closed to the tray) does not.
-bool soundAppInForeground()
-{
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return false;
-    const Qt::ApplicationState state = QGuiApplication::applicationState();
-    if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended)
-        return false;
-    const QWindowList windows = QGuiApplication::topLevelWindows();
-    for (const QWindow *window : windows)
-        if (window->isVisible() && window->visibility() != QWindow::Minimized)
-            return true;
-    return false;
-}
 
 class AudioSoundBackend final : public SoundBackend
 {
@@ -63,21 +47,33 @@ QString soundAssetUrl(const QString &asset)
 SoundService::SoundService(SoundServiceDeps deps)
     : backend_(deps.backend ? std::move(deps.backend) : createAudioSoundBackend()),
       clock_(deps.clock ? *deps.clock : monotonicClock()),
-      foreground_(deps.foreground ? std::move(deps.foreground) : std::function<bool()>(soundAppInForeground))
+      foreground_(deps.foreground ? std::move(deps.foreground) : std::function<bool()>(appIsForeground))
 {
 }
 
 SoundService::~SoundService() = default;
 
-SoundService &SoundService::instance()
+SoundServicePort &SoundService::instance()
 {
     // Never destroyed: its players must not be torn down after the application object.
-    static SoundService *service = new SoundService;
+    static SoundServicePort *service = qEnvironmentVariable("ORVANE_TEST_HARNESS") == QLatin1String("true")
+                                           ? static_cast<SoundServicePort *>(new SilentSoundService)
+                                           : new SoundService;
     return *service;
 }
 
-bool SoundService::playFriendRequest(bool audibleInBackground)
+bool SoundService::playMessage(bool muted, bool unusedFlag, ChatAlertPrefs prefs)
 {
+    Q_UNUSED(unusedFlag);
+    if (!decideChatAlert(muted, prefs).playSound)
+        return false;
+    return play(kMessageAsset, false);
+}
+
+bool SoundService::playFriendRequest(bool audibleInBackground, ChatAlertPrefs prefs)
+{
+    if (!decideChatAlert(false, prefs).playSound)
+        return false;
     return play(kFriendRequestAsset, audibleInBackground);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chat/chat_alert_store.h"
 #include "core/base/time_source.h"
 
 #include <QHash>
@@ -35,24 +36,55 @@ struct SoundServiceDeps
     std::function<bool()> foreground;
 };
 
+// The client's two sounds, as callers see them. Each answers true when its sound was handed to
+// the output; neither ever fails.
+class SoundServicePort
+{
+public:
+    virtual ~SoundServicePort() = default;
+
+    // A new message of a conversation: silent when it is muted or its sound switch is off.
+    // `unusedFlag` is taken for the callers' sake and not read.
+    virtual bool playMessage(bool muted, bool unusedFlag, ChatAlertPrefs prefs) = 0;
+    // A friend request, decided by the sound switch of `prefs`; `audibleInBackground` lets it
+    // sound while the program is not in front.
+    virtual bool playFriendRequest(bool audibleInBackground, ChatAlertPrefs prefs) = 0;
+    bool playFriendRequest(bool audibleInBackground = false)
+    {
+        return playFriendRequest(audibleInBackground, ChatAlertPrefs{});
+    }
+};
+
+// Plays nothing: the test harness's sounds.
+class SilentSoundService final : public SoundServicePort
+{
+public:
+    using SoundServicePort::playFriendRequest;
+    bool playMessage(bool, bool, ChatAlertPrefs) override { return false; }
+    bool playFriendRequest(bool, ChatAlertPrefs) override { return false; }
+};
+
 // The client's sounds. A sound is dropped when the same one started less than 2 s before
 // (each sound on its own), and, unless the caller says it must be heard in the background,
 // while the application is not in the foreground.
-class SoundService
+class SoundService final : public SoundServicePort
 {
 public:
+    static inline const QString kMessageAsset = QStringLiteral("sounds/message.wav");
     static inline const QString kFriendRequestAsset = QStringLiteral("sounds/friend_request.wav");
     static constexpr Instant kRepeatGapMicros = 2'000'000;
 
     explicit SoundService(SoundServiceDeps deps = {});
-    ~SoundService();
+    ~SoundService() override;
 
     // One per process: the repeat gap holds across every window and screen that rings, and
     // the audio players are kept for good, so callers in different owners share this one.
-    static SoundService &instance();
+    // Under the test harness (ORVANE_TEST_HARNESS "true") it is silent.
+    static SoundServicePort &instance();
 
-    // True when the sound was handed to the output.
-    bool playFriendRequest(bool audibleInBackground = false);
+    using SoundServicePort::playFriendRequest;
+    bool playMessage(bool muted, bool unusedFlag, ChatAlertPrefs prefs) override;
+    bool playFriendRequest(bool audibleInBackground, ChatAlertPrefs prefs) override;
 
 private:
     bool play(const QString &asset, bool ignoreForeground);

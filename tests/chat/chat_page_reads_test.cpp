@@ -1,4 +1,4 @@
-#include "ui/window/app_foreground.h"
+#include "ui/window/app_visibility.h"
 #include "chat/screens/chat_page.h"
 #include "chat_page_fixture.h"
 #include "core/base/json_in.h"
@@ -119,7 +119,8 @@ TEST_F(ChatPageReadsTest, AMainWindowOutOfSightMarksNothingUntilItIsBackInFront)
     server.on(kReadRoute, FakeReply::ok(R"({"unread":0})"));
     QWidget window;
     window.resize(420, 560);
-    AppForeground foreground(&window);
+    AppVisibility foreground;
+    foreground.watch(&window);
     foreground.setApplicationState(Qt::ApplicationActive);
     ChatPageParams p = params(personRow());
     p.onActivity = [this](const ConversationActivity &activity) { activities.append(activity); };

@@ -90,11 +90,75 @@ TEST_F(SoundServiceTest, ACallRefusedInTheBackgroundDoesNotHoldTheNextOneBack)
     EXPECT_EQ(played.size(), 1);
 }
 
+TEST_F(SoundServiceTest, MessageSoundsFollowTheConversationsSwitchesAndTheRepeatGap)
+{
+    struct Case
+    {
+        const char *name;
+        bool muted;
+        ChatAlertPrefs prefs;
+        bool foreground;
+        bool plays;
+    };
+    const std::vector<Case> cases = {
+        {"in front, sound on", false, {true, true}, true, true},
+        {"sound off", false, {false, true}, true, false},
+        {"muted, sound on", true, {true, true}, true, false},
+        {"muted, banner off", true, {true, false}, true, false},
+        {"banner off alone", false, {true, false}, true, true},
+        {"hidden", false, {true, true}, false, false},
+    };
+    for (const Case &c : cases) {
+        played.clear();
+        foreground = c.foreground;
+        time.advance(std::chrono::seconds(5));
+        EXPECT_EQ(sounds->playMessage(c.muted, false, c.prefs), c.plays) << c.name;
+        EXPECT_EQ(played, c.plays ? QStringList{SoundService::kMessageAsset} : QStringList{}) << c.name;
+    }
+
+    // 1.9 s apart: one sound; 2.0 s apart: two.
+    played.clear();
+    foreground = true;
+    time.advance(std::chrono::seconds(5));
+    EXPECT_TRUE(sounds->playMessage(false, false, {}));
+    time.advance(std::chrono::milliseconds(1900));
+    EXPECT_FALSE(sounds->playMessage(false, false, {}));
+    time.advance(std::chrono::milliseconds(100));
+    EXPECT_TRUE(sounds->playMessage(false, false, {}));
+    EXPECT_EQ(played, (QStringList{SoundService::kMessageAsset, SoundService::kMessageAsset}));
+}
+
+// Each sound keeps its own gap: a message and a friend request at the same moment both play,
+// and in the background only the request that asks to be heard there does.
+TEST_F(SoundServiceTest, TheTwoSoundsAreThrottledApart)
+{
+    EXPECT_TRUE(sounds->playMessage(false, false, {}));
+    EXPECT_TRUE(sounds->playFriendRequest());
+    EXPECT_EQ(played, (QStringList{SoundService::kMessageAsset, SoundService::kFriendRequestAsset}));
+
+    played.clear();
+    foreground = false;
+    time.advance(std::chrono::seconds(5));
+    EXPECT_FALSE(sounds->playMessage(false, false, {}));
+    EXPECT_TRUE(sounds->playFriendRequest(true));
+    EXPECT_FALSE(sounds->playFriendRequest(true, ChatAlertPrefs{false, true})) << "its sound switch off";
+    EXPECT_EQ(played, QStringList{SoundService::kFriendRequestAsset});
+}
+
+TEST(SilentSoundService, NeverPlays)
+{
+    SilentSoundService silent;
+    SoundServicePort &port = silent;
+    EXPECT_FALSE(port.playMessage(false, false, {}));
+    EXPECT_FALSE(port.playFriendRequest(true));
+}
+
 // The program's player loads the asset from this address: it must be the packaged sound, a
 // short 16-bit PCM wave any audio output takes.
-TEST(SoundAssets, TheFriendRequestSoundIsAShortPcmWave)
+void expectShortPcmWave(const QString &asset)
 {
-    const QUrl url(soundAssetUrl(SoundService::kFriendRequestAsset));
+    SCOPED_TRACE(qPrintable(asset));
+    const QUrl url(soundAssetUrl(asset));
     ASSERT_EQ(url.scheme(), QStringLiteral("qrc"));
     QFile file(QLatin1Char(':') + url.path());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(file.fileName());
@@ -112,6 +176,12 @@ TEST(SoundAssets, TheFriendRequestSoundIsAShortPcmWave)
     EXPECT_GT(seconds, 0.1);
     EXPECT_LT(seconds, 1.0);
     EXPECT_EQ(qsizetype(u32(40)), bytes.size() - 44);
+}
+
+TEST(SoundAssets, EachSoundIsAShortPcmWave)
+{
+    for (const QString &asset : {SoundService::kFriendRequestAsset, SoundService::kMessageAsset})
+        expectShortPcmWave(asset);
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "ui/prefs/language_store.h"
 #include "ui/prefs/skin_controller.h"
 #include "ui/prefs/skin_store.h"
-#include "ui/window/app_foreground.h"
+#include "ui/window/app_visibility.h"
 #include "app/root/ovix_app.h"
 #include "app/session/session_store.h"
 #include "chat/chat_notice.h"
@@ -226,22 +226,21 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
         });
     }
     const std::function<DskPorts()> windowPorts = live.ports;
-    // One foreground for the main window, whichever signed-in page comes and goes.
-    auto foreground = std::make_shared<AppForeground>();
-    live.foreground = foreground;
+    // The process's one foreground, over the main window whichever signed-in page comes and
+    // goes; made and installed here before any page asks.
+    AppVisibility &foreground = AppVisibility::instance();
+    foreground.install();
+    live.foreground = &foreground;
     setup.pages.live = dskLiveHomePageFactory(std::move(live));
     engineTapPages(setup.pages, services);
-    setup.home.foreground = [weak = std::weak_ptr<AppForeground>(foreground)] {
-        const std::shared_ptr<AppForeground> held = weak.lock();
-        return held && held->isForeground();
-    };
+    setup.home.foreground = [] { return appIsForeground(); };
     setup.home.updates = services.update.get();
     setup.home.updateController = services.update.get();
     setup.home.sensitive = sensitive;
     setup.home.names = &names;
     auto root = std::make_unique<OvixApp>(std::move(services), *ring, std::move(setup));
     *mainWindow = root.get();
-    foreground->watch(root.get());
+    foreground.watch(root.get());
     if (*frameless) {
         dskArmMainFrame(*root);
         // Made before any page: a hold page shown at start-up finds them for its caption.

@@ -5,7 +5,7 @@
 #include "ui/kit/ovix_toast.h"
 #include "ui/kit/team_share_avatar.h"
 #include "ui/nav/page_stack.h"
-#include "ui/window/app_foreground.h"
+#include "ui/window/app_visibility.h"
 #include "ui/window/paint_outgoing_frame.h"
 #include "chat/chat_run_services.h"
 #include "chat/composer/file_dialog_port.h"
@@ -120,7 +120,7 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
     pagePalette.setColor(QPalette::Window, colours.pageBg);
     pagePalette.setColor(QPalette::WindowText, colours.textPrimary);
     setPalette(pagePalette);
-    QPointer<AppForeground> foreground = services.foreground;
+    QPointer<AppVisibility> foreground = services.foreground;
     run_ = services.run;
     if (!run_) {
         media::ChatFileServices fileServices;
@@ -299,9 +299,10 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
         mediaRows_->setSaveDialogs(std::make_shared<QtFileDialogPort>());
     connect(mediaRows_, &ChatMediaRows::notice, this, [this](const QString &text) { showOvixToast(this, text, theme_); });
     if (foreground) {
-        // A window hidden to the tray or minimised, or an inactive application, is the background:
-        // nothing is marked read there.
-        connect(foreground, &AppForeground::changed, this, [this](bool now) {
+        // A window hidden to the tray or minimised is the background: nothing is marked read
+        // there. A shown window behind another program is still in front.
+        foreground->install();
+        connect(foreground, &AppVisibility::changed, this, [this](bool now) {
             state_->didChangeAppLifecycleState(now ? AppLifecycleState::Resumed : AppLifecycleState::Hidden);
         });
         if (!foreground->isForeground())

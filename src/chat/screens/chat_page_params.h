@@ -23,7 +23,7 @@
 namespace orvane {
 
 class AnnouncementSeenStore;
-class AppForeground;
+class AppVisibility;
 class ChatClearStore;
 struct ChatRunServices;
 class Clock;
@@ -111,7 +111,7 @@ struct ChatPageServices
     // Stored names for mentions; none: the process's name book.
     const PersonNameBook *names = nullptr;
     // Whether the main window is in front of the user; none: the application's state alone.
-    AppForeground *foreground = nullptr;
+    AppVisibility *foreground = nullptr;
     // The caches (and what else outlives a page) that every page of the run shares; none:
     // the page makes its own, which then goes with it.
     std::shared_ptr<ChatRunServices> run;

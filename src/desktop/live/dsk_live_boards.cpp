@@ -22,6 +22,7 @@
 #include "im/session/nim_session.h"
 #include "imsdk/nim_sdk.h"
 #include "imsdk/nim_user_service.h"
+#include "notices/push_desktop_mutex.h"
 
 #include <QPointer>
 #include <utility>
@@ -122,6 +123,10 @@ DskSettingsBoard dskLiveSettingsBoard(DskLiveHome *home, std::shared_ptr<DskLive
     board.openBlocklist = [core = args.core, session = args.session, blockEvents](QWidget *from) {
         dskOpenBlocklist(from, core, session, blockEvents);
     };
+    board.pushMutexPort = [nim = args.nim]() -> std::shared_ptr<PushDesktopMutexPort> {
+        return std::make_shared<NimPushDesktopMutexPort>(nim ? &nim->sdk().settingsService() : nullptr);
+    };
+    board.core = args.core;
     return board;
 }
 

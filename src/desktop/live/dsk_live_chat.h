@@ -16,7 +16,7 @@ class QWidget;
 
 namespace orvane {
 
-class AppForeground;
+class AppVisibility;
 
 class ChatPage;
 class Clock;
@@ -45,7 +45,7 @@ struct DskLiveChatDeps
     const Clock *clock = nullptr;
     // The main window's foreground, which decides when the page marks messages read; the
     // application's state alone when none.
-    AppForeground *foreground = nullptr;
+    AppVisibility *foreground = nullptr;
 };
 
 // The person card of a chat member: the trimmed name, or the account id when it is blank.

@@ -2,7 +2,7 @@
 #include "desktop/live/dsk_live_team_entries.h"
 
 #include "ui/kit/ovix_toast.h"
-#include "ui/window/app_foreground.h"
+#include "ui/window/app_visibility.h"
 #include "ui/theme/ovix_theme.h"
 #include "chat/screens/chat_page.h"
 #include "chat/screens/chat_page_state.h"
@@ -53,7 +53,7 @@ QCoro::Task<void> runDskNotice(std::shared_ptr<DskNotificationMemory> notificati
     }
 }
 
-QCoro::Task<void> playDskFriendRequestSound(SoundService *sounds)
+QCoro::Task<void> playDskFriendRequestSound(SoundServicePort *sounds)
 {
     sounds->playFriendRequest(true);
     co_return;
@@ -97,7 +97,7 @@ DskLiveHomePage::DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps, QW
             return page && page->state().mayMarkReadNow();
         };
     }
-    foreground_ = deps_.foreground ? deps_.foreground : std::make_shared<AppForeground>();
+    foreground_ = deps_.foreground ? deps_.foreground : &AppVisibility::instance();
     homeDeps_ = homeDeps;
     home_ = new DskLiveHome(std::move(args), std::move(homeDeps), this);
     people_ = new DskLivePeople(*home_, this);
@@ -143,7 +143,7 @@ DskLiveHomePage::DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps, QW
     chatDeps.mounted = [home = QPointer<DskLiveHome>(home_)] { return home && home->mounted(); };
     chatDeps.timers = deps_.home.timers;
     chatDeps.clock = deps_.home.clock;
-    chatDeps.foreground = foreground_.get();
+    chatDeps.foreground = foreground_;
     chat_ = new DskLiveChat(std::move(chatDeps), this);
 
     DskFriendRequestsDeps friendDeps = deps_.friends;
@@ -360,8 +360,6 @@ void DskLiveHomePage::showSnack(const QString &text)
 void DskLiveHomePage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!deps_.foreground)
-        foreground_->watch(window());
     home_->start();
     friends_->start();
     followUpdateScope();

@@ -15,7 +15,7 @@
 
 namespace orvane {
 
-class AppForeground;
+class AppVisibility;
 class DskDesktopShellView;
 class DskFriendRequestBanner;
 class DskLiveChat;
@@ -26,7 +26,7 @@ class NoticeBanner;
 class NoticeCenterSignals;
 class OpsNoticeHost;
 class OpsNoticeReadStore;
-class SoundService;
+class SoundServicePort;
 class TeamNewsWindowWatch;
 
 // What the live home page reaches beyond the home's arguments; each has the program's
@@ -47,10 +47,10 @@ struct DskLiveHomePageDeps
     // Its timers, notices, ring switch, foreground and mount state are the page's when none;
     // its sound is the one of `sounds`.
     DskFriendRequestsDeps friends;
-    SoundService *sounds = nullptr; // the process-wide one when none
-    // The main window's foreground, shared with everything else the window runs; the page
-    // makes one over its own window when none.
-    std::shared_ptr<AppForeground> foreground;
+    SoundServicePort *sounds = nullptr; // the process-wide one when none
+    // The main window's foreground, shared with everything else the window runs; the
+    // process's one when none.
+    AppVisibility *foreground = nullptr;
     DskLiveSettingsDeps settings; // its ports are the ones above when none
     // The process's notice center: operations notices open over the page, other notices show
     // in a strip over the stage. None: no notices reach the page.
@@ -114,7 +114,7 @@ private:
     DskLiveSearch *search_ = nullptr;
     DskLiveHomeDeps homeDeps_;
     DskFriendRequests *friends_;
-    std::shared_ptr<AppForeground> foreground_;
+    AppVisibility *foreground_ = nullptr;
     QPointer<DskFriendRequestBanner> banner_;
     QPointer<TeamNewsWindowWatch> newsWatch_;
     OpsNoticeHost *opsNotices_ = nullptr;

@@ -24,6 +24,7 @@ struct DskMomentSlide;
 class CoreClient;
 class DskPrefStore;
 class NimUploader;
+class PushDesktopMutexPort;
 
 // The choices of a conversation row's menu, in menu order.
 enum class DskThreadMenu { stick, mute, remove, popout };
@@ -147,6 +148,10 @@ struct DskSettingsBoard
     std::shared_ptr<DskPrefStore> prefs;
     // Pushes the blocklist page over the window of `from`.
     std::function<void(QWidget *from)> openBlocklist;
+    // The push-while-desktop-online switch: a new port over the IM SDK for each use, and the
+    // product server that takes the change when the SDK refuses it.
+    std::function<std::shared_ptr<PushDesktopMutexPort>()> pushMutexPort;
+    std::shared_ptr<CoreClient> core;
 };
 
 // The moments pane.

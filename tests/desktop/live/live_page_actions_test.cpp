@@ -1,3 +1,4 @@
+#include "ui/window/app_visibility.h"
 #include "desktop/live/dsk_delete_conversation.h"
 #include "chat/screens/chat_page.h"
 #include "chat/screens/chat_page_state.h"
@@ -140,11 +141,19 @@ TEST_F(LivePageActionsTest, TheOpenedRowGetsItsOwnChatPageAndTheDrops)
 TEST_F(LivePageActionsTest, TheOpenChatFollowsTheWindowOutOfSight)
 {
     server.on(QStringLiteral("GET /api/v1/conversations/7/messages"), FakeReply::ok(R"({"items":[],"has_more":false})"));
+    // The program's one foreground, over the page's window as the entry point sets it up.
+    auto *visibility = new AppVisibility;
+    visibility->install();
+    deps.foreground = visibility;
     DskLiveHomePage &live = showPage();
+    visibility->setParent(&live); // goes with the page that reads it
+    visibility->watch(live.window());
+    visibility->setApplicationState(Qt::ApplicationActive);
     test::runTask(live.home().open(QStringLiteral("p:ov2")));
     QPointer<ChatPage> chat = live.chat().page();
     ASSERT_TRUE(chat);
     ASSERT_TRUE(spinUntil([&] { return !chat->state().loading() && !chat->state().pulling(); }));
+    EXPECT_TRUE(chat->state().mayMarkReadNow());
 
     live.hide();
     EXPECT_FALSE(chat->state().mayMarkReadNow());

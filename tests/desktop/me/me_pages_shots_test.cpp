@@ -92,16 +92,17 @@ TEST_F(MePagesShots, MeHomeMenuAndAbout)
 TEST_F(MePagesShots, SettingsGroups)
 {
     // A text each group's page shows.
-    const QMap<QString, QString> shown{{QStringLiteral("account"), QStringLiteral("退出登录")},
-                                       {QStringLiteral("notify"), QStringLiteral("桌面通知")},
-                                       {QStringLiteral("general"), QStringLiteral("关闭主窗")},
-                                       {QStringLiteral("files"), QStringLiteral("存储空间")},
-                                       {QStringLiteral("about"), QStringLiteral("版本")}};
+    const QMap<QString, QStringList> shown{
+        {QStringLiteral("account"), {QStringLiteral("退出登录")}},
+        {QStringLiteral("notify"), {QStringLiteral("桌面通知"), QStringLiteral("桌面在线时手机仍接收推送")}},
+        {QStringLiteral("general"), {QStringLiteral("关闭主窗")}},
+        {QStringLiteral("files"), {QStringLiteral("存储空间")}},
+        {QStringLiteral("about"), {QStringLiteral("版本")}}};
     for (const DskSettingsGroup &group : dskSettingsGroups()) {
         DskSettingsPage page(group.id, board(), nullptr, false);
         ASSERT_TRUE(spinUntil([&] { return page.state().profile().has_value(); }));
         ASSERT_TRUE(shown.contains(group.id)) << group.id.toStdString();
-        save(page, QSize(700, 620), QStringLiteral("settings-%1.png").arg(group.id), {shown.value(group.id)});
+        save(page, QSize(700, 620), QStringLiteral("settings-%1.png").arg(group.id), shown.value(group.id));
     }
     DskSettingsPage page(QStringLiteral("account"), board(), nullptr, false);
     ASSERT_TRUE(spinUntil([&] { return page.state().profile().has_value(); }));

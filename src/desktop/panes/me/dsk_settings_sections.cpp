@@ -10,6 +10,7 @@
 #include "desktop/panes/me/dsk_settings_kit.h"
 #include "desktop/panes/me/dsk_settings_state.h"
 #include "desktop/panes/me/dsk_settings_text.h"
+#include "notices/push_desktop_mutex_switch.h"
 #include "update/version_policy.h"
 
 #include <QHBoxLayout>
@@ -27,6 +28,29 @@ QWidget *dskSectionColumn(QVBoxLayout *&column)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     return section;
+}
+
+QCoro::Task<void> dskChangePush(QPointer<PushDesktopMutexSwitch> push, bool on)
+{
+    // Where the change went matters to nobody here: the switch shows the outcome.
+    if (push)
+        co_await push->change(on);
+}
+
+// Not offered without a session. The switch shows the value one side took; a tap only asks.
+QWidget *dskPushDesktopMutexRow(PushDesktopMutexSwitch &push, const SkinPalette &palette)
+{
+    if (!push.visible())
+        return nullptr;
+    auto *row = new DskSwitch(PushDesktopMutexSwitch::kTitle, palette);
+    row->setObjectName(PushDesktopMutexSwitch::kKey);
+    row->setAccessibleName(PushDesktopMutexSwitch::kTitle);
+    row->setValue(push.value());
+    row->setOnChange([guard = QPointer<PushDesktopMutexSwitch>(&push)](bool on) {
+        if (guard)
+            dskSettingsDetach(dskChangePush(guard, on));
+    });
+    return row;
 }
 
 QLabel *dskSectionNote(const QString &text, const QString &key = QString())
@@ -211,6 +235,8 @@ QWidget *dskSettingsNotifySection(DskSettingsPageState &state)
     card->column()->addWidget(banner);
     card->column()->addWidget(dskSectionNote(QStringLiteral("桌面通知暂未实装，该开关目前仅本地记录。"),
                                              QStringLiteral("dsk-settings-banner-gap")));
+    if (QWidget *push = dskPushDesktopMutexRow(state.pushSwitch(), palette))
+        card->column()->addWidget(push);
     column->addWidget(card);
     return section;
 }

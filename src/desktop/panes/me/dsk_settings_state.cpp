@@ -2,9 +2,11 @@
 
 #include "desktop/host/dsk_pref_store.h"
 #include "desktop/panes/me/dsk_me_home_state.h"
+#include "desktop/panes/me/dsk_settings_kit.h"
 #include "desktop/panes/me/dsk_settings_text.h"
 #include "desktop/ports/dsk_service_memory.h"
 #include "im/hidden/hidden_controller.h"
+#include "notices/push_desktop_mutex_switch.h"
 
 #include <QPointer>
 
@@ -44,10 +46,32 @@ void DskSettingsPageState::setInputs(QString group, DskSettingsBoard board)
     const bool alike = group == group_ && dskBoardsShowAlike(board_, board);
     if (group != group_)
         editorOpen_ = false;
+    if (push_ && board.session != board_.session) {
+        // Another session's answers must not reach this page.
+        push_->disconnect(this);
+        push_->deleteLater();
+        push_ = nullptr;
+    }
     group_ = std::move(group);
     board_ = std::move(board);
     if (!alike)
         Q_EMIT changed();
+}
+
+PushDesktopMutexSwitch &DskSettingsPageState::pushSwitch()
+{
+    if (!push_) {
+        PushDesktopMutexSwitchDeps deps;
+        deps.token = board_.session.token;
+        deps.port = board_.pushMutexPort;
+        deps.core = board_.core;
+        push_ = new PushDesktopMutexSwitch(std::move(deps), this);
+        connect(push_.data(), &PushDesktopMutexSwitch::changed, this, &DskSettingsPageState::changed);
+        // Read after the build that asked for it, never from inside it.
+        QMetaObject::invokeMethod(
+            push_.data(), [push = push_.data()] { dskSettingsDetach(push->start()); }, Qt::QueuedConnection);
+    }
+    return *push_;
 }
 
 DskPrefStore &DskSettingsPageState::prefs()

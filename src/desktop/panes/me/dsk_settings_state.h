@@ -19,6 +19,7 @@ namespace orvane {
 class DskFilePickerMemory;
 class HiddenConversationController;
 class DskPrefStore;
+class PushDesktopMutexSwitch;
 
 inline const QString kDskDownloadDirKey = QStringLiteral("dsk.download.dir");
 inline const QString kDskNotifyDesktopKey = QStringLiteral("dsk.notify.desktop");
@@ -75,6 +76,9 @@ public:
     QCoro::Task<void> setDesktopNotify(bool on);
     // The folder of one picked file becomes the download folder; its failure passes on.
     QCoro::Task<void> changeFolder();
+    // The push-while-desktop-online switch of this session, made and read on first use; a
+    // new session makes a new one.
+    PushDesktopMutexSwitch &pushSwitch();
 
     // Where hidden conversations are kept, as the controller the signed-in home published
     // holds it; without one the row reads the device default and changes nothing.
@@ -120,6 +124,7 @@ private:
     std::optional<QString> status_;
     // The published controller this page follows; it may go before the page.
     QPointer<HiddenConversationController> hidden_;
+    QPointer<PushDesktopMutexSwitch> push_;
 };
 
 } // namespace orvane
