@@ -264,6 +264,12 @@ void DskLiveHome::installLoad(QList<ConversationSummary> conversations, QList<Fr
     loading_ = false;
     errorText_.reset();
     rebuild();
+    Q_EMIT listLoaded();
+}
+
+QString DskLiveHome::titleOf(const PeerInfo &peer) const
+{
+    return dskPeerTitle(peer, entryContext());
 }
 
 QCoro::Task<void> DskLiveHome::open(QString key)

@@ -172,6 +172,9 @@ public:
     const QList<DskListEntry> &hiddenEntries() const { return hiddenEntries_; }
     const DskTeamFaces &teamFaces() const { return faces_; }
 
+    // The title the list shows for a peer (remarks, names, "官方客服").
+    QString titleOf(const PeerInfo &peer) const;
+
     // One reload; dropped (not queued) while another runs.
     QCoro::Task<void> load(bool initial = false);
     // A load's outcome: the rows become the merged list.
@@ -247,6 +250,8 @@ Q_SIGNALS:
     void argsChanged();
     // A short message for the user (a snack bar on the page).
     void snack(const QString &text);
+    // A reload's rows became the list.
+    void listLoaded();
 
 private:
     void bindMomentsBadge();

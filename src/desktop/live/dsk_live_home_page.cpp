@@ -29,6 +29,7 @@
 #include "notices/ops/ops_notice_host.h"
 #include "notices/sound_service.h"
 #include "desktop/live/dsk_live_notices.h"
+#include "desktop/live/dsk_message_alerts.h"
 #include "desktop/shell/dsk_stage.h"
 #include "notices/notice_center.h"
 #include "desktop/live/dsk_live_team_news.h"
@@ -165,6 +166,16 @@ DskLiveHomePage::DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps, QW
         };
     }
     friends_ = new DskFriendRequests(friendArgs(), std::move(friendDeps), this);
+
+    DskMessageAlertDeps alertDeps;
+    alertDeps.playMessage = [sounds = deps_.sounds ? deps_.sounds : &SoundService::instance()](bool muted,
+                                                                                            ChatAlertPrefs prefs) {
+        sounds->playMessage(muted, false, prefs);
+    };
+    alertDeps.notify = homeDeps_.notify;
+    alertDeps.foreground = [foreground = foreground_] { return foreground->isForeground(); };
+    alertDeps.prefs = prefs_;
+    new DskMessageAlerts(*home_, std::move(alertDeps), this);
     // The consent watch outlives the page; while this session's requests live, the acceptances
     // it finds after a person's page was left are told here.
     FriendConsentWatch::instance().setNoticeRoute(friends_, friends_->acceptedNoticeRoute());

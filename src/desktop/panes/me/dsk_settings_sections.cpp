@@ -233,8 +233,6 @@ QWidget *dskSettingsNotifySection(DskSettingsPageState &state)
             dskSettingsDetach(guard->setDesktopNotify(on));
     });
     card->column()->addWidget(banner);
-    card->column()->addWidget(dskSectionNote(QStringLiteral("桌面通知暂未实装，该开关目前仅本地记录。"),
-                                             QStringLiteral("dsk-settings-banner-gap")));
     if (QWidget *push = dskPushDesktopMutexRow(state.pushSwitch(), palette))
         card->column()->addWidget(push);
     column->addWidget(card);

@@ -1,0 +1,107 @@
+#include "desktop/live/dsk_message_alerts.h"
+
+#include "chat/chat_clear_store.h"
+#include "desktop/host/dsk_pref_store.h"
+#include "desktop/live/dsk_list_entry.h"
+#include "desktop/live/dsk_live_home.h"
+#include "desktop/live/dsk_peer_key.h"
+#include "desktop/panes/me/dsk_settings_state.h"
+#include "im/stores/notify_user_settings_store.h"
+#include "notices/message_alert_rows.h"
+#include "notices/message_notify.h"
+
+#include <utility>
+
+namespace orvane {
+
+QList<ConversationSummary> dskIncomingRows(const QList<ConversationSummary> &previous,
+                                           const QList<ConversationSummary> &rows)
+{
+    QList<ConversationSummary> incoming;
+    for (const ConversationSummary &row : rows) {
+        const std::optional<ConversationSummary> before = previousConversation(previous, row);
+        if (!before) {
+            if (row.unread > 0)
+                incoming.append(row);
+            continue;
+        }
+        if (row.unread < before->unread)
+            continue;
+        if (row.unread > before->unread
+            || (row.unread > 0 && messageAdvanced(*before, row) && !looksSelfSent(row)))
+            incoming.append(row);
+    }
+    return incoming;
+}
+
+DskMessageAlerts::DskMessageAlerts(DskLiveHome &home, DskMessageAlertDeps deps, QObject *parent)
+    : QObject(parent), home_(&home), deps_(std::move(deps))
+{
+    if (!deps_.alerts)
+        deps_.alerts = &ChatAlertStore::instance();
+    if (!deps_.settings)
+        deps_.settings = &NotifyUserSettingsStore::instance();
+    connect(&home, &DskLiveHome::listLoaded, this, [this] {
+        if (!home_)
+            return;
+        QList<ConversationSummary> rows;
+        rows.reserve(home_->rows().size());
+        for (const DskRow &row : home_->rows())
+            rows.append(*row);
+        noteRows(rows);
+    });
+}
+
+void DskMessageAlerts::noteRows(const QList<ConversationSummary> &rows)
+{
+    const QList<ConversationSummary> previous = std::exchange(previous_, rows);
+    // The first list is what was there before this session looked: nothing in it is news.
+    if (!primed_) {
+        primed_ = true;
+        return;
+    }
+    const std::optional<QString> openKey = deps_.onScreen ? deps_.onScreen()
+                                           : home_         ? home_->selectedKey()
+                                                           : std::nullopt;
+    for (const ConversationSummary &row : dskIncomingRows(previous, rows)) {
+        if (row.muted)
+            continue;
+        alert(row, openKey && *openKey == winPeerKey(row));
+    }
+}
+
+QCoro::Task<void> DskMessageAlerts::alert(ConversationSummary row, bool onScreen)
+{
+    QPointer<DskMessageAlerts> self(this);
+    const QString accid = home_ ? home_->args().session.accid : QString();
+    const ChatAlertPrefs prefs = co_await deps_.alerts->load(accid, chatClearKeyOf(row));
+    if (!self || !home_)
+        co_return;
+    const NotifyUserSettings settings = co_await deps_.settings->load();
+    if (!self || !home_)
+        co_return;
+    const bool foreground = deps_.foreground && deps_.foreground();
+    // The chat the user is reading in front of them needs no cue.
+    if (!(foreground && onScreen) && settings.ring && deps_.playMessage)
+        deps_.playMessage(row.muted, prefs);
+    if (foreground || !prefs.banner || !deps_.notify)
+        co_return;
+    bool desktopNotify = true;
+    if (const std::shared_ptr<DskPrefStore> store = deps_.prefs) {
+        const std::optional<QString> stored = co_await store->read(kDskNotifyDesktopKey);
+        if (!self || !home_)
+            co_return;
+        desktopNotify = stored.value_or(QString()) != QStringLiteral("0");
+    }
+    const std::optional<MessageNotifyTarget> target = messageNotifyTargetOf(row);
+    if (!desktopNotify || !target)
+        co_return;
+    DskNotice notice;
+    notice.title = home_->titleOf(row.peer);
+    // Without details the notification names the conversation only.
+    notice.body = settings.showDetail ? dskConversationPreview(row) : QString();
+    notice.tap = messageNotifyTap(*target);
+    deps_.notify(std::move(notice));
+}
+
+} // namespace orvane

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "chat/chat_alert_store.h"
+#include "core/records/conversation_summary.h"
+#include "desktop/ports/dsk_port_records.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace orvane {
+
+class DskLiveHome;
+class DskPrefStore;
+class NotifyUserSettingsStore;
+
+// The rows of a refreshed list that bring a new incoming message, compared with the list
+// before: a row seen for the first time with unread messages; a row whose unread grew; a row
+// still unread (not less than before) whose last message advanced and was not sent by the user.
+QList<ConversationSummary> dskIncomingRows(const QList<ConversationSummary> &previous,
+                                           const QList<ConversationSummary> &rows);
+
+struct DskMessageAlertDeps
+{
+    // The message sound for one conversation (the sound service decides by the muted flag,
+    // the conversation's switches and the foreground).
+    std::function<void(bool muted, ChatAlertPrefs prefs)> playMessage;
+    // Raises one desktop notification.
+    std::function<void(DskNotice notice)> notify;
+    std::function<bool()> foreground;
+    // The key of the conversation open on screen; the home's selection when none.
+    std::function<std::optional<QString>()> onScreen;
+    ChatAlertStore *alerts = nullptr;            // the process-wide store when none
+    NotifyUserSettingsStore *settings = nullptr; // the process-wide store when none
+    std::shared_ptr<DskPrefStore> prefs;         // the "桌面通知" switch; on when none
+};
+
+// After each refresh of the live home's list: the message sound for a conversation that brought
+// a new message (unless it is the chat on screen in the foreground, or "消息提示音" is off),
+// and, while the window is in the background with "桌面通知" on, one desktop notification per
+// such conversation whose banner switch is on. The first list after sign-in alerts nothing.
+class DskMessageAlerts final : public QObject
+{
+    Q_OBJECT
+public:
+    DskMessageAlerts(DskLiveHome &home, DskMessageAlertDeps deps, QObject *parent = nullptr);
+
+    // The list as it is now; the home calls it after each refresh.
+    void noteRows(const QList<ConversationSummary> &rows);
+
+private:
+    QCoro::Task<void> alert(ConversationSummary row, bool onScreen);
+
+    QPointer<DskLiveHome> home_;
+    DskMessageAlertDeps deps_;
+    QList<ConversationSummary> previous_;
+    bool primed_ = false;
+};
+
+} // namespace orvane
