@@ -4,6 +4,7 @@
 #include "app/entry/engine_start.h"
 #include "app/entry/engine_live.h"
 #include "app/home/home_controller.h"
+#include "ui/window/app_visibility.h"
 #include "ui/prefs/font_weight_store.h"
 #include "ui/prefs/skin_store.h"
 #include "app/root/ovix_app.h"
@@ -196,6 +197,7 @@ std::unique_ptr<TwoUsersEngine> TwoUsersEndToEndTest::startMainWindow(const QStr
     services.fontWeightStore = createFontWeightStore(storage);
     runTask(services.fontWeightStore->hydrate());
     services.messageNotify = std::make_unique<MessageNotifyRouter>();
+    installEngineTapHandlers(services);
     services.nimSdk = createNimSdkFor(server->imLinkUrl(), {}, time, time);
     completeEngineServices(services, storage, time);
 
@@ -218,15 +220,16 @@ std::unique_ptr<TwoUsersEngine> TwoUsersEndToEndTest::startMainWindow(const QStr
     setup.pages.signIn = engineSignInPage(mainWindow, storage, services);
     DskLiveHomePageDeps live;
     engine->ports = std::make_unique<DskPortHold>();
-    live.ports = [mainWindow, storage, children = services.childWindows, hold = engine->ports.get()] {
-        return createDskPorts(DskLivePortDeps{dskWindowIn(mainWindow), storage.get(), children}, *hold);
-    };
+    live.ports = [portDeps = enginePortDeps(mainWindow, storage, services, engine->ports.get()),
+                  hold = engine->ports.get()] { return createDskPorts(portDeps, *hold); };
     live.prefs = std::make_shared<DskSecurePrefStore>(*storage);
     live.home.childSlot = services.childSlot;
     live.home.timers = &time;
     live.home.clock = &time;
     live.home.trace = engine->ring.get();
     engineLiveNotices(live, services, storage);
+    engine->visibility = std::make_unique<AppVisibility>();
+    live.foreground = engine->visibility.get();
     setup.pages.live = dskLiveHomePageFactory(std::move(live));
     engineTapPages(setup.pages, services);
     setup.home.nim = engine->nim;
@@ -237,7 +240,10 @@ std::unique_ptr<TwoUsersEngine> TwoUsersEndToEndTest::startMainWindow(const QStr
     setup.home.closeChildWindows = []() -> QCoro::Task<void> { co_return; };
     setup.clock = &time;
     setup.timers = &time;
+    setup.home.foreground = [visibility = engine->visibility.get()] { return visibility->isForeground(); };
     engine->root = std::make_unique<OvixApp>(std::move(services), *engine->ring, std::move(setup));
+    engine->visibility->install();
+    engine->visibility->watch(engine->root.get());
     *mainWindow = engine->root.get();
     engine->root->setWindowTitle(engine->root->windowTitle() + QStringLiteral(" — ") + name);
     engine->root->resize(1100, 720);

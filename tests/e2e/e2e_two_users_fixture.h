@@ -17,6 +17,7 @@ class QListView;
 class QWidget;
 
 namespace orvane {
+class AppVisibility;
 class BootTraceRing;
 class ChatPage;
 class DskPortHold;
@@ -46,6 +47,8 @@ struct TwoUsersEngine
     // The window's own desktop ports: two main windows in one process must not share the
     // process default, or a file dropped on one would land in the other's chat as well.
     std::unique_ptr<DskPortHold> ports;
+    // The window's foreground, as the program keeps one over its one main window.
+    std::unique_ptr<AppVisibility> visibility;
     std::unique_ptr<OvixApp> root;
 };
 

@@ -8,6 +8,8 @@
 #include "desktop/ports/dsk_ports.h"
 #include "desktop/window/dsk_window_chrome.h"
 #include "im/teams/team_exit_log.h"
+#include "contacts/friend_notice_router.h"
+#include "notices/message_notify.h"
 #include "imsdk/nim_sdk.h"
 #include "notices/notice_center.h"
 #include "notices/ops/ops_notice_ledger.h"
@@ -19,12 +21,13 @@
 namespace orvane {
 
 DskLivePortDeps enginePortDeps(std::shared_ptr<QPointer<QWidget>> mainWindow, std::shared_ptr<SecureStorage> storage,
-                               const AppServices &services)
+                               const AppServices &services, DskPortHold *hold)
 {
     DskLivePortDeps deps{dskWindowIn(std::move(mainWindow)), storage.get(), services.childWindows};
-    deps.noticeClicked = [](const QVariantMap &tap) {
+    DskPortHold *bundles = hold ? hold : &dskLivePortHold();
+    deps.noticeClicked = [bundles](const QVariantMap &tap) {
         // The window comes back first, as for a second start, so what the notice opens shows.
-        if (const std::optional<DskPorts> ports = dskLivePortHold().current(); ports && ports->chrome)
+        if (const std::optional<DskPorts> ports = bundles->current(); ports && ports->chrome)
             ports->chrome->restore();
         // A message notification names its conversation; a friend notice its kind and account.
         if (tap.contains(QStringLiteral("sessionId")))
@@ -58,6 +61,16 @@ DskLiveHomePageDeps engineLiveHomePageDeps(std::shared_ptr<QPointer<QWidget>> ma
     live.home.bindNames = [book = &names](QString accid) { return book->bindAccount(std::move(accid)); };
     engineLiveNotices(live, services, storage);
     return live;
+}
+
+void installEngineTapHandlers(const AppServices &services)
+{
+    installMessageNotificationTapHandler(
+        [router = QPointer<MessageNotifyRouter>(services.messageNotify.get())](const QVariant &args) {
+            if (router)
+                router->note(args);
+        });
+    installFriendNoticeTapHandler([](const QVariant &payload) { FriendNoticeRouter::instance().note(payload); });
 }
 
 void engineTapPages(HomePages &pages, const AppServices &services)

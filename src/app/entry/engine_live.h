@@ -10,6 +10,7 @@ class QWidget;
 namespace orvane {
 
 struct AppServices;
+class DskPortHold;
 class PersonNameBook;
 class SecureStorage;
 class SensitiveRuntime;
@@ -17,8 +18,9 @@ class SensitiveRuntime;
 // What the engine's port bundle acts on, whichever screen builds it first: the main window,
 // the engine's storage, the child windows, and where a clicked notice goes (the window comes
 // back, then the notice's tap is delivered).
+// `hold` is where the window's bundle is kept (the process's when none).
 DskLivePortDeps enginePortDeps(std::shared_ptr<QPointer<QWidget>> mainWindow, std::shared_ptr<SecureStorage> storage,
-                               const AppServices &services);
+                               const AppServices &services, DskPortHold *hold = nullptr);
 
 // The signed-in page's inputs as the main engine builds them: the port bundle over the main
 // window, the preference store over the engine's storage, the child slot, the moments badge
@@ -26,6 +28,10 @@ DskLivePortDeps enginePortDeps(std::shared_ptr<QPointer<QWidget>> mainWindow, st
 DskLiveHomePageDeps engineLiveHomePageDeps(std::shared_ptr<QPointer<QWidget>> mainWindow,
                                            std::shared_ptr<SecureStorage> storage, const AppServices &services,
                                            PersonNameBook &names);
+
+// Taps reach the process, not a window: message taps go to the services' router, friend
+// notices to the process's friend-notice router.
+void installEngineTapHandlers(const AppServices &services);
 
 // What a tapped notice opens over the signed-in window: a friend notice's requests or the
 // friend who accepted, a message notification's conversation.

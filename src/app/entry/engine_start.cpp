@@ -183,13 +183,7 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
                                                          createUpdateClient(services.config.apiBase),
                                                          updateHostPlatformFor(currentPlatformTag()), services.updateSkips);
     services.messageNotify = std::make_unique<MessageNotifyRouter>();
-    // Taps reach the process, not a window: the slots hand them to the objects made here.
-    installMessageNotificationTapHandler(
-        [router = QPointer<MessageNotifyRouter>(services.messageNotify.get())](const QVariant &args) {
-            if (router)
-                router->note(args);
-        });
-    installFriendNoticeTapHandler([](const QVariant &payload) { FriendNoticeRouter::instance().note(payload); });
+    installEngineTapHandlers(services);
     installUpdateNotificationTapHandler([update = QPointer<UpdateController>(services.update.get())] {
         if (update)
             update->markUpdateDialogPending();

@@ -4,8 +4,6 @@
 #include "desktop/live/dsk_live_home_page.h"
 #include "desktop/live/dsk_live_profile.h"
 #include "desktop/live/dsk_peer_key.h"
-#include "desktop/ports/dsk_ports.h"
-#include "desktop/window/dsk_window_chrome.h"
 #include "friends/friend_screens.h"
 #include "notices/message_notify_open.h"
 
@@ -27,8 +25,6 @@ DskLiveHomePage *liveHomeIn(QWidget *window)
 
 QCoro::Task<MessageChatOutcome> openOnDesktop(MessageChatArgs args, std::shared_ptr<DskChildWindows> children)
 {
-    if (const std::optional<DskPorts> ports = dskLivePortHold().current(); ports && ports->chrome)
-        ports->chrome->restore();
     const QPointer<QWidget> window(args.window);
     const ConversationSummary seed = conversationSeedForMessageNotify(args.session.accid, args.target);
     const MessageNotifyResolved resolved =

@@ -1,5 +1,6 @@
 #include "desktop/notify/dsk_notification_service.h"
 #include "contacts/friend_notice.h"
+#include "fake_notification_daemon.h"
 #include "manual_time.h"
 #include "run_task.h"
 
@@ -15,40 +16,7 @@
 namespace orvane {
 namespace {
 
-// The desktop's notification service as far as the program uses it, on the far end of a
-// private peer connection.
-class FakeNotificationDaemon : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    QStringList capabilities;
-    bool answerNotify = true;
-    QList<QVariantList> notified;
-    QList<QStringList> actions;       // of each notice, in order
-    std::optional<QDBusMessage> held; // the Notify call left unanswered
-
-public Q_SLOTS:
-    QStringList GetCapabilities() { return capabilities; }
-    uint Notify(const QString &app, uint replaces, const QString &icon, const QString &summary, const QString &body,
-                const QStringList &noticeActions, const QVariantMap &hints, int timeout, const QDBusMessage &message)
-    {
-        Q_UNUSED(app);
-        Q_UNUSED(replaces);
-        Q_UNUSED(icon);
-        notified.append({summary, body, hints.value(QStringLiteral("urgency")), timeout});
-        actions.append(noticeActions);
-        if (!answerNotify) {
-            message.setDelayedReply(true); // answered only when the test says so
-            held = message;
-        }
-        // Ids far from 0 and from the count, as a daemon hands them out.
-        return idOf(notified.size());
-    }
-
-public:
-    static uint idOf(qsizetype nth) { return uint(1000 + nth); }
-};
+using test::FakeNotificationDaemon;
 
 class NotificationServiceTest : public ::testing::Test
 {
@@ -251,4 +219,3 @@ TEST(DskNotificationServiceTest, WithoutABusShowCompletesQuietly)
 } // namespace
 } // namespace orvane
 
-#include "notify_service_test.moc"
