@@ -226,13 +226,14 @@ DevReply teamsMemoryWipe(TeamDesk &desk, DevRequest &request)
             teamRefuse(403, QStringLiteral("密码错误"));
         }
     }
-    Json content = Json::object();
-    content["kind"] = "memory_wipe";
-    content["team_id"] = utf8(teamId);
     TeamWrite write(desk);
-    const NimResult<int> sent = desk.im().notices().sendCustomToTeam(request.account, teamId, qs(content.dump()));
+    // The IM service deletes the team's messages and tells every member's device, now or at
+    // its next sign-in.
+    const NimResult<int> sent = desk.im().notices().wipeTeamMemory(request.account, teamId);
     if (!sent.ok())
         teamRefuse(403, QStringLiteral("只有群主或管理员可以执行此操作"));
+    // Pins point at messages that are gone now.
+    desk.context.db.run(QStringLiteral("DELETE FROM teams_pins WHERE team_id = ?"), {teamId});
     const QSqlQuery inserted = desk.context.db.run(
         QStringLiteral("INSERT INTO teams_wipes (team_id, actor_accid, created_at) VALUES (?, ?, ?)"),
         {teamId, request.account, desk.nowMs()});

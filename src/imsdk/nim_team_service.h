@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QStringList>
 
 namespace orvane {
 
@@ -25,6 +26,10 @@ public:
     // has, the local team table is what an earlier session left and may be out of date;
     // false while signed out and again after every new sign-in.
     virtual bool teamSyncFinished() const = 0;
+    // The members among the given accounts as the service holds them now (ones not in the
+    // team are left out); 403 unless this account is in the team itself.
+    virtual QCoro::Task<NimResult<QList<NimTeamMember>>> getTeamMemberListByIds(QString teamId, NimTeamType teamType,
+                                                                               QStringList accountIds) = 0;
 
     virtual QCoro::Task<NimResult<NimTeam>> applyJoinTeam(QString teamId, NimTeamType teamType,
                                                           std::optional<QString> postscript) = 0;

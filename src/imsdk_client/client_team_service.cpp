@@ -48,6 +48,18 @@ QCoro::Task<NimResult<NimTeam>> ClientTeamService::getCloudTeamInfo(QString team
 
 bool ClientTeamService::teamSyncFinished() const { return client_.teamsSynced(); }
 
+QCoro::Task<NimResult<QList<NimTeamMember>>> ClientTeamService::getTeamMemberListByIds(QString teamId,
+                                                                                      NimTeamType teamType,
+                                                                                      QStringList accountIds)
+{
+    const ClientCall call = co_await client_.enter(NimOp::GetTeamMemberListByIds, ClientGate::Connected);
+    if (!call.proceed())
+        co_return call.refuse<QList<NimTeamMember>>();
+    Json req{{"teamId", teamId.toStdString()}, {"teamType", int(teamType)}, {"accountIds", toWire(accountIds)}};
+    co_return call.finish(nimAnswerOf<QList<NimTeamMember>>(
+        co_await client_.request(QStringLiteral("teams.members"), std::move(req))));
+}
+
 QCoro::Task<NimResult<NimTeam>> ClientTeamService::applyJoinTeam(QString teamId, NimTeamType teamType,
                                                                   std::optional<QString> postscript)
 {

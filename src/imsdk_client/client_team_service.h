@@ -16,6 +16,8 @@ public:
     QCoro::Task<NimResult<NimTeam>> getTeamInfo(QString teamId, NimTeamType teamType) override;
     QCoro::Task<NimResult<NimTeam>> getCloudTeamInfo(QString teamId, NimTeamType teamType) override;
     bool teamSyncFinished() const override;
+    QCoro::Task<NimResult<QList<NimTeamMember>>> getTeamMemberListByIds(QString teamId, NimTeamType teamType,
+                                                                       QStringList accountIds) override;
     QCoro::Task<NimResult<NimTeam>> applyJoinTeam(QString teamId, NimTeamType teamType,
                                                   std::optional<QString> postscript) override;
     QCoro::Task<NimStatus> acceptJoinApplication(NimTeamJoinAction action) override;

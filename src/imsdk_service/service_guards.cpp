@@ -30,23 +30,6 @@ bool isTeamClearNotice(const NimMessage &message)
     return held >= 2;
 }
 
-std::optional<QString> memoryWipeTeamId(const QString &content)
-{
-    const std::optional<Json> parsed = parseJsonIn(content.trimmed());
-    if (!parsed || !parsed->is_object())
-        return std::nullopt;
-    const auto kind = parsed->find("kind");
-    if (kind == parsed->end() || jsonText(*kind) != QStringLiteral("memory_wipe"))
-        return std::nullopt;
-    const auto team = parsed->find("team_id");
-    if (team == parsed->end())
-        return std::nullopt;
-    const QString teamId = jsonText(*team).trimmed();
-    if (teamId.isEmpty())
-        return std::nullopt;
-    return teamId;
-}
-
 bool speaksForTeam(ImServiceSide &side, const QString &account, const QString &teamId)
 {
     if (side.accounts().isSystem(account))

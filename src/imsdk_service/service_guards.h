@@ -16,9 +16,8 @@ class ImServiceSide;
 // A team-clear notice: at least two of an extension {"team_clear": 1}, the text
 // "群主清空了本群聊天记录" (trimmed) and the tip type.
 bool isTeamClearNotice(const NimMessage &message);
-// The trimmed team id of a memory-wipe content {"kind": "memory_wipe", "team_id": ...}; none
-// for any other content.
-std::optional<QString> memoryWipeTeamId(const QString &content);
+// A memory-wipe content is read by core/base/memory_wipe_content.h, the clients' own rule, so
+// the service refuses exactly what a client would carry out.
 
 // The owner of the team, or a system account.
 bool speaksForTeam(ImServiceSide &side, const QString &account, const QString &teamId);

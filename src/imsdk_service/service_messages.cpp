@@ -543,4 +543,35 @@ NimStatus ServiceMessages::clearHistory(const QString &viewer, const QString &cl
     return nimOk();
 }
 
+int ServiceMessages::eraseTeam(const QString &teamId)
+{
+    const QString key = keyOf(QString(), NimConversationType::Team, teamId);
+    auto list = byKey_.find(key);
+    if (list == byKey_.end())
+        return 0;
+    const int erased = int(list->second.size());
+    if (store_) {
+        for (const StoredMessage &stored : list->second)
+            store_->remove(StoreKind::Message, stored.message.messageServerId);
+    }
+    const NimConversationType type = list->second.empty() ? NimConversationType::Team
+                                                          : list->second.front().message.conversationType;
+    byKey_.erase(list);
+    // The indexes point into the list that is gone.
+    auto first = byClientId_.lower_bound({key, QString(), QString()});
+    auto last = first;
+    while (last != byClientId_.end() && std::get<0>(last->first) == key)
+        ++last;
+    byClientId_.erase(first, last);
+    for (auto it = byFileKey_.begin(); it != byFileKey_.end();)
+        it = it->second.first == key ? byFileKey_.erase(it) : std::next(it);
+    for (const QString &member : side_.teams().memberIds(teamId)) {
+        const QString conversationId = joinNimConversationId(member, type, teamId);
+        // Pushes the conversation again as well, without the last message; a member who
+        // never had it has nothing to clear.
+        side_.conversations().clearUnread(member, {conversationId});
+    }
+    return erased;
+}
+
 } // namespace orvane

@@ -73,6 +73,10 @@ public:
     NimResult<NimModifyMessageResult> modify(const QString &viewer, const QString &clientId, const NimMessage &message,
                                              const NimModifyMessageParams &params);
     NimStatus clearHistory(const QString &viewer, const QString &clientId, const NimClearHistoryOption &option);
+    // Deletes every stored message of the team for good (a memory wipe), for members and
+    // former members alike; the members' cloud conversations show no last message and no
+    // unread count after it. Answers how many messages went.
+    int eraseTeam(const QString &teamId);
 
     // The longest a sender may take to revoke a message.
     static constexpr qint64 kRevokeWindowMs = 120'000;

@@ -29,6 +29,7 @@ QString storeKindName(StoreKind kind)
     case StoreKind::Transcript: return QStringLiteral("transcript");
     case StoreKind::Settings: return QStringLiteral("settings");
     case StoreKind::Collection: return QStringLiteral("collection");
+    case StoreKind::PendingWipe: return QStringLiteral("pending_wipe");
     }
     return QString();
 }

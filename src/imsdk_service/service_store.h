@@ -18,7 +18,7 @@ public:
     using Failure::Failure;
 };
 
-enum class StoreKind { Account, Conversation, Message, ClearMark, Team, File, Transcript, Settings, Collection };
+enum class StoreKind { Account, Conversation, Message, ClearMark, Team, File, Transcript, Settings, Collection, PendingWipe };
 enum class StoreCounter { NextServerId, LastMessageTime, NextFileId, NextBroadcastId, NextCollectionId };
 
 // The IM service's state in an SQLite file: each record under its kind and id as JSON (the

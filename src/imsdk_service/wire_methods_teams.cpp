@@ -27,6 +27,28 @@ WireAnswer wireTeamsCloudInfo(const WireCall &call)
     return WireAnswer::success(Json{{"team", toWire(*found.data)}, {"member", member}});
 }
 
+WireAnswer wireTeamsMembers(const WireCall &call)
+{
+    QString teamId;
+    NimTeamType teamType = NimTeamType::Normal;
+    QStringList accountIds;
+    if (!wireTeamOf(call.params, teamId, teamType) || !wireNeed(call.params, "accountIds", accountIds))
+        return wireBadParams();
+    const auto team = call.service.teams().team(teamId);
+    if (!team || team->teamType != teamType)
+        return WireAnswer::failure(nimcode::kNotFound, QStringLiteral("team not found"));
+    // Who holds which role is the members' business only.
+    if (!call.service.teams().member(teamId, call.account))
+        return WireAnswer::failure(nimcode::kForbidden, QStringLiteral("not a team member"));
+    accountIds.removeDuplicates();
+    QList<NimTeamMember> members;
+    for (const QString &accountId : std::as_const(accountIds)) {
+        if (const auto member = call.service.teams().member(teamId, accountId))
+            members.append(*member);
+    }
+    return WireAnswer::success(toWire(members));
+}
+
 WireAnswer wireTeamsApply(const WireCall &call)
 {
     QString teamId;
@@ -116,6 +138,7 @@ WireMethods wireTeamMethods()
 {
     return {
         {"teams.cloudInfo", NimOp::GetCloudTeamInfo, wireTeamsCloudInfo},
+        {"teams.members", NimOp::GetTeamMemberListByIds, wireTeamsMembers},
         {"teams.apply", NimOp::ApplyJoinTeam, wireTeamsApply},
         {"teams.accept", NimOp::AcceptJoinApplication, wireTeamsAccept},
         {"teams.reject", NimOp::RejectJoinApplication, wireTeamsReject},

@@ -4,6 +4,7 @@
 #include "imsdk/nim_codes.h"
 #include "imsdk_service/im_service_side.h"
 #include "imsdk_service/service_limits.h"
+#include "imsdk_service/service_notices.h"
 #include "imsdk_service/service_sessions.h"
 #include "imsdk_service/wire_methods.h"
 #include "imsdk_wire/wire_frame.h"
@@ -178,6 +179,13 @@ void WireSession::State::handle(const QByteArray &text)
         // to commit ends the connection.
         batch.commit();
         answer(frame->id, result);
+        // A sign-in's sync has put the client's conversations in place: the wipes that
+        // waited for the account come after it, so the sync does not bring back what they take.
+        if (frame->name == QLatin1String("sync") && result.ok() && signedIn()) {
+            ServiceStore::Batch delivered = service->transaction();
+            service->notices().deliverPending(account, &writer);
+            delivered.commit();
+        }
     } catch (...) {
         closeWith(QStringLiteral("service error"));
     }

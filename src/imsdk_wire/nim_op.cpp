@@ -87,6 +87,8 @@ QString nimOpName(NimOp op)
         return QStringLiteral("GetTeamInfo");
     case NimOp::GetCloudTeamInfo:
         return QStringLiteral("GetCloudTeamInfo");
+    case NimOp::GetTeamMemberListByIds:
+        return QStringLiteral("GetTeamMemberListByIds");
     case NimOp::ApplyJoinTeam:
         return QStringLiteral("ApplyJoinTeam");
     case NimOp::AcceptJoinApplication:

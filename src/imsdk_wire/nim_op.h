@@ -54,6 +54,7 @@ enum class NimOp {
     GetJoinedTeamList,
     GetTeamInfo,
     GetCloudTeamInfo,
+    GetTeamMemberListByIds,
     ApplyJoinTeam,
     AcceptJoinApplication,
     RejectJoinApplication,

@@ -5,6 +5,7 @@
 #include "app/session/session_store.h"
 #include "contacts/friend_notice_router.h"
 #include "core/async/one_shot.h"
+#include "core/base/notice_watch.h"
 #include "desktop/boot/boot_trace.h"
 #include "desktop/child/dsk_child_launch.h"
 #include "imsdk/nim_sdk.h"
@@ -139,6 +140,10 @@ TEST_F(EngineStartTest, AnyOtherArgumentsStartTheMainWindowInTheStagesOrder)
         EXPECT_TRUE(root->isVisible());
         EXPECT_TRUE(children.isEmpty());
     }
+    // The engine gave the process's watches their subscriptions before its core client
+    // installed them: without one they would stay unset.
+    EXPECT_TRUE(teamClearNoticeWatch().installed());
+    EXPECT_TRUE(memoryWipeNoticeWatch().installed());
     // Taps on friend notices reach the process's router.
     EXPECT_TRUE(deliverFriendNoticeTap(QVariantMap{{QStringLiteral("kind"), QStringLiteral("request")}}));
     EXPECT_EQ(FriendNoticeRouter::instance().take(), (FriendNoticeOpen{QStringLiteral("request"), std::nullopt}));

@@ -1,6 +1,7 @@
 #include "ui/theme/ovix_theme.h"
 #include "chat/rows/chat_row_delegate.h"
 #include "chat/rows/chat_row_layout.h"
+#include "chat/rows/chat_row_model.h"
 #include "chat/rows/chat_row_style.h"
 #include "chat/screens/chat_page.h"
 #include "chat/screens/chat_page_state.h"

@@ -93,6 +93,20 @@ TEST(TeamProfile, MemberRoles)
         EXPECT_EQ(teamMemberRoleOf(c.value), QString::fromUtf8(c.role)) << c.value.dump();
 }
 
+TEST(TeamProfile, WhoMayWipeTheTeamMemory)
+{
+    // The word as given: "admin" is a spelling teamMemberRoleOf turns into "manager", never
+    // a role in its own right here.
+    const struct
+    {
+        const char *role;
+        bool may;
+    } cases[] = {{" owner ", true}, {"manager", true}, {"\tmanager\n", true}, {"admin", false},
+                 {"Owner", false},   {"member", false}, {"", false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(canWipeTeamMemory(QString::fromUtf8(c.role)), c.may) << c.role;
+}
+
 TEST(TeamLock, PrecedenceOfTheMarks)
 {
     struct LockCase

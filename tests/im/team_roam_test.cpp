@@ -229,9 +229,22 @@ TEST(TeamRoamRules, BeginTimesAreMillisecondsRoundedDown)
 
 TEST(TeamRoamRules, WindowHints)
 {
-    EXPECT_EQ(teamHistoryWindowHint(QStringLiteral(" 注意 "), QStringLiteral("x")), QStringLiteral("注意"));
-    EXPECT_EQ(teamHistoryWindowHint(QStringLiteral("  "), QStringLiteral(" 2024-03-07T08:00:00Z ")), kExpiredHint);
-    EXPECT_EQ(teamHistoryWindowHint({}, QStringLiteral(" ")), QString());
+    const struct
+    {
+        const char *serverHint;
+        const char *oldest;
+        QString shown;
+    } cases[] = {{" 注意 ", "x", QStringLiteral("注意")},
+                 {"  ", " 2024-03-07T08:00:00Z ", kExpiredHint},
+                 {"", "2024-03-07T08:00:00Z", kExpiredHint},
+                 {"", " ", QString()},
+                 {"", "", QString()}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(teamHistoryWindowHint(QString::fromUtf8(c.serverHint), QString::fromUtf8(c.oldest)), c.shown)
+            << c.serverHint << " / " << c.oldest;
+    }
+    EXPECT_EQ(teamHistoryOldestHint(QStringLiteral(" 2024-03-07T08:00:00Z ")), kExpiredHint);
+    EXPECT_EQ(teamHistoryOldestHint(QStringLiteral("\t")), QString());
 }
 
 class OpenedHistoryTest : public ::testing::Test

@@ -281,6 +281,46 @@ TEST_F(ServiceStoreTest, ADepartureAndTheSentClientIdsOutliveARestart)
     EXPECT_EQ(owners.count(QStringLiteral("一次")), 1);
 }
 
+TEST_F(ServiceStoreTest, AWaitingMemoryWipeOutlivesARestartAndFollowsTheNextSync)
+{
+    {
+        auto service = open(time);
+        for (const QString &account : storeAccounts())
+            service->accounts().add(account, QStringLiteral("tok-") + account, account);
+        NimTeam team;
+        team.teamId = QStringLiteral("t1");
+        team.name = QStringLiteral("周末");
+        team.ownerAccountId = QStringLiteral("ov1");
+        service->teams().create(team, {"ov2", "ov3"});
+        service->messages().send("ov1", {}, teamOf("ov1", "t1"), storeText("早"));
+        EXPECT_EQ(service->notices().wipeTeamMemory("ov2", "t1").code, nimcode::kForbidden) << "a plain member";
+        EXPECT_TRUE(service->notices().wipeTeamMemory("ov1", "t1").ok());
+        EXPECT_TRUE(storeHistory(*service, "ov2", teamOf("ov2", "t1")).isEmpty());
+        service->teams().kickMembers(QStringLiteral("t1"), QStringLiteral("ov1"), {QStringLiteral("ov3")});
+    }
+    auto service = open(time);
+    const auto wipeOf = [](const Json &push) {
+        return push.is_array() && push.size() == 1 ? jsonText(push[0]["content"]) : QString();
+    };
+    const QList<NimMessage> kept = storeHistory(*service, "ov2", teamOf("ov2", "t1"));
+    EXPECT_TRUE(std::none_of(kept.begin(), kept.end(),
+                             [](const NimMessage &message) { return message.messageType == NimMessageType::Text; }))
+        << "the messages went for good; only the kick's notice came after";
+    std::unique_ptr<WirePeer> member = signIn(service, "ov2");
+    EXPECT_TRUE(member->pushes("notices.custom").empty()) << "not before the sync";
+    EXPECT_EQ(member->call("sync").code, 200);
+    ASSERT_EQ(member->pushes("notices.custom").size(), 1u);
+    EXPECT_EQ(wipeOf(member->pushes("notices.custom")[0]), QStringLiteral(R"({"kind":"memory_wipe","team_id":"t1"})"));
+    EXPECT_EQ(jsonText(member->frames.back()["event"]), QStringLiteral("notices.custom")) << "after the sync's answer";
+
+    std::unique_ptr<WirePeer> again = signIn(service, "ov2");
+    EXPECT_EQ(again->call("sync").code, 200);
+    EXPECT_TRUE(again->pushes("notices.custom").empty()) << "handed over once";
+    std::unique_ptr<WirePeer> removed = signIn(service, "ov3");
+    EXPECT_EQ(removed->call("sync").code, 200);
+    EXPECT_TRUE(removed->pushes("notices.custom").empty()) << "no longer a member";
+}
+
 TEST_F(ServiceStoreTest, AServiceWithoutAStoreWritesNothing)
 {
     const QString previous = QDir::currentPath();

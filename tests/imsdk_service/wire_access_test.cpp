@@ -82,6 +82,28 @@ TEST_F(WireAccess, AnOutsiderCannotOpenATeamsConversationNorSyncItsHistory)
     EXPECT_EQ(outsider.call("conversations.create", Json{{"conversationId", utf8(p2pOf("ov2", "ov3"))}}).code, 200);
 }
 
+TEST_F(WireAccess, OnlyAMemberLearnsTheRolesInATeam)
+{
+    makeTeam();
+    makePrivateTeam();
+    const auto ask = [](WirePeer &peer, const char *teamId) {
+        return peer.call("teams.members", Json{{"teamId", teamId},
+                                              {"teamType", int(NimTeamType::Normal)},
+                                              {"accountIds", Json::array({"ov1", "ov2", "ov1", "nobody"})}});
+    };
+    WirePeer &member = signedIn("ov2");
+    const auto roles = ask(member, "t1");
+    ASSERT_EQ(roles.code, 200);
+    QList<NimTeamMember> members;
+    ASSERT_TRUE(fromWire(roles.data, members));
+    ASSERT_EQ(members.size(), 2) << "each asked member once, nobody else";
+    EXPECT_EQ(members[0].accountId, QStringLiteral("ov1"));
+    EXPECT_EQ(members[0].memberRole, NimTeamMemberRole::Owner);
+    EXPECT_EQ(members[1].memberRole, NimTeamMemberRole::Normal);
+    EXPECT_EQ(ask(member, "t2").code, nimcode::kForbidden) << "an outsider to t2";
+    EXPECT_EQ(ask(member, "t9").code, nimcode::kNotFound);
+}
+
 TEST_F(WireAccess, AFormerMemberReadsNothingSaidAfterTheDeparture)
 {
     const struct

@@ -10,6 +10,7 @@
 #include "ui/window/app_visibility.h"
 #include "app/root/ovix_app.h"
 #include "app/session/session_store.h"
+#include "chat/chat_memory_wipe.h"
 #include "chat/chat_notice.h"
 #include "chat/chat_run_services.h"
 #include "im/hidden/hidden_controller.h"
@@ -196,6 +197,7 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     services.nimSdk = environment.makeSdk();
     // The core client factory installs the watch once the application root makes its client.
     bindTeamClearNoticeWatch(*services.nimSdk);
+    bindMemoryWipeNoticeWatch(*services.nimSdk);
     completeEngineServices(services, storage, systemTimers());
     SensitiveRuntime *sensitive = environment.sensitive ? environment.sensitive : &SensitiveRuntime::instance();
     // One center for the process: it listens from now on, signed in or not.

@@ -1,5 +1,6 @@
 #include "desktop/live/dsk_live_home.h"
 
+#include "chat/chat_memory_wipe.h"
 #include "contacts/official_cs_identity.h"
 
 #include "im/stores/stick_top_store.h"
@@ -110,6 +111,16 @@ void DskLiveHome::start()
     bindTeamNewsBadge();
     listenConversations();
     listenImReadiness();
+    // A team's memory wipe takes its messages here and on the server: the row must not keep
+    // showing the last of them until the next regular reload.
+    connect(&MemoryWipeBus::instance(), &MemoryWipeBus::wiped, this, [this] {
+        if (!mounted())
+            return;
+        if (busy_)
+            reloadAgain_ = true;
+        else
+            load();
+    });
     load(true);
     reloadTimer_ = timers_.createTimer([this] {
         reloadTimer_->start(kReloadPeriod);

@@ -130,8 +130,11 @@ bool teamRoamApplies(bool isTeam, const QString &teamId) { return isTeam && !tea
 QString teamHistoryWindowHint(const QString &notice, const QString &oldestAllowed)
 {
     const QString text = notice.trimmed();
-    if (!text.isEmpty())
-        return text;
+    return text.isEmpty() ? teamHistoryOldestHint(oldestAllowed) : text;
+}
+
+QString teamHistoryOldestHint(const QString &oldestAllowed)
+{
     const QString oldest = oldestAllowed.trimmed();
     if (oldest.isEmpty())
         return QString();

@@ -82,8 +82,11 @@ private:
 std::optional<qint64> teamHistoryBeginMs(const QString &text);
 // Team history applies to a team conversation with a team id that is not blank.
 bool teamRoamApplies(bool isTeam, const QString &teamId);
-// The trimmed notice; else the expiry line around the oldest allowed time; else empty.
+// The trimmed notice; else the expiry line of the oldest allowed time.
 QString teamHistoryWindowHint(const QString &notice, const QString &oldestAllowed);
+// The line that says how far back the team's plan lets the history reach; empty when the
+// oldest allowed time is blank.
+QString teamHistoryOldestHint(const QString &oldestAllowed);
 
 // The first page of a conversation opened elsewhere: the team's server history (falling
 // back to the plain reader) when team history applies, else the plain reader's page.

@@ -1,3 +1,4 @@
+#include "chat/chat_memory_wipe.h"
 #include "core/async/sleep.h"
 #include "core/api/io_core_client.h"
 #include "desktop/boot/boot_trace.h"
@@ -133,6 +134,36 @@ TEST_F(LiveHomeTest, ATickDuringALoadIsDropped)
     time.advance(DskLiveHome::kReloadPeriod);
     EXPECT_TRUE(settled());
     EXPECT_EQ(server.count(kLiveList), 1);
+}
+
+TEST_F(LiveHomeTest, AMemoryWipeReloadsTheListAtOnceSoTheTeamRowKeepsNoPreview)
+{
+    const QByteArray before = R"({"id":3,"conv_type":"team","peer":{"team_id":"41","name":"周末"},)"
+                              R"("last":{"body":"周六七点集合","at":"2026-03-07T10:00:00Z"}})";
+    const QByteArray after = R"({"id":3,"conv_type":"team","peer":{"team_id":"41","name":"周末"}})";
+    server.on(kLiveList, QList<FakeReply>{liveRows(before), liveRows(before), liveRows(after), liveRows(after)});
+    server.on(QStringLiteral("GET /api/v1/teams/41"), FakeReply::ok(R"({"team_id":"41","name":"周末","members":[]})"));
+    const auto preview = [this] {
+        for (const DskEntry &entry : home->model()->entries())
+            if (entry->title == QStringLiteral("周末"))
+                return entry->preview;
+        return QString();
+    };
+    DskLiveHome &live = startHome();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(preview(), QStringLiteral("周六七点集合"));
+
+    // A wipe while a load runs reloads once that load is over.
+    live.load();
+    ASSERT_TRUE(live.busy());
+    Q_EMIT MemoryWipeBus::instance().wiped(QStringLiteral("41"));
+    ASSERT_TRUE(spinUntil([&] { return server.count(kLiveList) == 3 && !live.busy(); }));
+    EXPECT_EQ(preview(), QStringLiteral("群聊")) << "without waiting for the regular reload";
+
+    live.stop();
+    Q_EMIT MemoryWipeBus::instance().wiped(QStringLiteral("41"));
+    EXPECT_FALSE(live.busy()) << "a stopped home reads nothing";
+    EXPECT_EQ(server.count(kLiveList), 3);
 }
 
 TEST_F(LiveHomeTest, TheCoreListStandsInDuringTheReadModelsStartUpGrace)

@@ -1,0 +1,28 @@
+#include "core/base/memory_wipe_content.h"
+
+#include "core/base/json_in.h"
+
+namespace orvane {
+
+std::optional<QString> memoryWipeTeamId(const QString &content)
+{
+    const QString trimmed = content.trimmed();
+    // Most notifications are something else: skip them before parsing.
+    if (trimmed.isEmpty() || !trimmed.contains(QLatin1String("memory_wipe")))
+        return std::nullopt;
+    const std::optional<Json> root = parseJsonIn(trimmed);
+    if (!root || !root->is_object())
+        return std::nullopt;
+    const auto kind = root->find("kind");
+    if (kind == root->end() || !kind->is_string() || jsonText(*kind) != QLatin1String("memory_wipe"))
+        return std::nullopt;
+    const auto team = root->find("team_id");
+    if (team == root->end() || !team->is_string())
+        return std::nullopt;
+    const QString teamId = jsonText(*team).trimmed();
+    if (teamId.isEmpty())
+        return std::nullopt;
+    return teamId;
+}
+
+} // namespace orvane
