@@ -2,6 +2,8 @@
 
 #include "core/base/debug_log.h"
 #include "core/base/time_source.h"
+#include "update/download/update_downloader.h"
+#include "update/update_install_exception.h"
 #include "update/update_links.h"
 #include "update/update_skip_store.h"
 #include "update/update_versions.h"
@@ -17,7 +19,8 @@ UpdateController::UpdateController(QString channel, std::shared_ptr<UpdateClient
                                    QObject *parent)
     : QObject(parent), client_(std::move(client)), platform_(platform), channel_(std::move(channel)),
       store_(std::move(store)), opener_(ports.urlOpener ? std::move(ports.urlOpener) : desktopUrlOpener()),
-      clock_(ports.clock ? ports.clock : &monotonicClock()), pageReloader_(std::move(ports.pageReloader))
+      clock_(ports.clock ? ports.clock : &monotonicClock()), pageReloader_(std::move(ports.pageReloader)),
+      installer_(std::move(ports.installer)), confirmInstall_(std::move(ports.confirmInstall))
 {
     // Versions the running program has reached no longer lock or hide anything.
     if (const auto floor = store_->lockFloor(); floor && !isRemoteNewer(*floor))
@@ -217,15 +220,79 @@ QCoro::Task<void> UpdateController::installRequired()
             break;
         case UpdateHostPlatform::Android:
         case UpdateHostPlatform::Windows:
-            // The program never installs a package itself: the browser fetches it.
-            link = client_->absoluteDownloadUrl(manifest_->url);
-            break;
+            // The package is fetched and verified here, then handed to the system's installer.
+            co_await installInClient();
+            co_return;
         case UpdateHostPlatform::Web:
         case UpdateHostPlatform::Other:
             co_return;
         }
     }
     co_await openLink(link);
+}
+
+QCoro::Task<void> UpdateController::installInClient()
+{
+    const UpdateManifest manifest = *manifest_;
+    UpdateDownloader *downloader = UpdateDownloadSlot::instance().downloaderFor(*client_, manifest);
+    followLockDownloader(downloader);
+    installPermissionNeeded_ = false;
+    Q_EMIT changed();
+    QPointer<UpdateController> self(this);
+    QPointer<UpdateDownloader> held(downloader);
+    co_await downloader->start();
+    if (!self || !held)
+        co_return;
+    const UpdateDownloadTask task = held->value();
+    if (task.state != UpdateDownloadState::Done || !task.filePath)
+        throw UpdateInstallException(task.error.value_or(QStringLiteral("下载失败，请重试")));
+    const UpdateInstallOutcome outcome =
+        co_await installUpdatePackage(held, installer_, manifest.version, confirmInstall_);
+    if (self && outcome == UpdateInstallOutcome::permissionNeeded) {
+        installPermissionNeeded_ = true;
+        Q_EMIT changed();
+    }
+}
+
+UpdateDownloader *UpdateController::lockDownloader() const { return lockDownloader_; }
+
+void UpdateController::followLockDownloader(UpdateDownloader *downloader)
+{
+    if (lockDownloader_ == downloader)
+        return;
+    QObject::disconnect(lockFollow_);
+    lockDownloader_ = downloader;
+    // The lock's note follows every step of the download.
+    lockFollow_ = connect(downloader, &UpdateDownloader::changed, this, &UpdateController::changed);
+}
+
+std::optional<QString> UpdateController::lockInstallNote() const
+{
+    if (installPermissionNeeded_)
+        return QStringLiteral("请在系统设置中允许本应用「安装未知应用」，返回后再点「立即更新」。");
+    if (!lockDownloader_)
+        return std::nullopt;
+    const UpdateDownloadTask &task = lockDownloader_->value();
+    switch (task.state) {
+    case UpdateDownloadState::Failed:
+        return task.error.value_or(QStringLiteral("下载失败，请重试"));
+    case UpdateDownloadState::Verifying:
+        return QStringLiteral("正在校验安装包…");
+    case UpdateDownloadState::Downloading: {
+        QString note = QStringLiteral("正在下载");
+        if (task.total > 0) {
+            const qint64 percent = qRound64(100.0 * double(task.received) / double(task.total));
+            note += QStringLiteral(" %1%（%2 / %3）")
+                        .arg(QString::number(percent), formatByteSize(task.received), formatByteSize(task.total));
+        }
+        return note;
+    }
+    case UpdateDownloadState::Idle:
+    case UpdateDownloadState::Paused:
+    case UpdateDownloadState::Done:
+        break;
+    }
+    return std::nullopt;
 }
 
 QCoro::Task<void> UpdateController::refreshPage()

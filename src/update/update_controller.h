@@ -5,10 +5,12 @@
 #include "update/startup_update_source.h"
 #include "update/update_client.h"
 #include "update/update_host_platform.h"
+#include "update/install/update_install_flow.h"
 #include "update/update_manifest.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -17,6 +19,8 @@
 
 namespace orvane {
 
+class PackageInstaller;
+class UpdateDownloader;
 class UpdateSkipStore;
 class UrlOpener;
 
@@ -27,6 +31,10 @@ struct UpdateControllerPorts
     Clock *clock = nullptr;               // a monotonic clock when none
     // Reloads the page on the web host; nothing on the others.
     std::function<QCoro::Task<void>()> pageReloader;
+    // The system's package installer; none: a finished download cannot be installed.
+    std::shared_ptr<PackageInstaller> installer;
+    // The user's yes before a package goes to the installer; none: never installs.
+    UpdateInstallConfirm confirmInstall;
 };
 
 // The one owner of the update state of the process: when to ask the service, the latest
@@ -75,9 +83,13 @@ public:
     std::chrono::milliseconds untilNextCheck() const;
     LumetViewState viewState() const;
     bool isSkipped(const QString &version) const;
-    // The progress or permission note of an install run inside the client; this build never
-    // installs in the client, so there is none.
-    std::optional<QString> lockInstallNote() const { return std::nullopt; }
+    // The progress or permission note of the lock's install run inside the client; none
+    // before one ran.
+    std::optional<QString> lockInstallNote() const;
+    // The download the lock's button started; none before.
+    UpdateDownloader *lockDownloader() const;
+    const std::shared_ptr<PackageInstaller> &installer() const { return installer_; }
+    const UpdateInstallConfirm &confirmInstall() const { return confirmInstall_; }
 
     // A check when the gap since the last one has passed.
     QCoro::Task<void> checkOnActivation();
@@ -95,7 +107,9 @@ public:
     // Only an optional version can be skipped.
     void skipVersion(QString version);
     // The lock's button: gets the required version (checking first when only the floor is
-    // known) through the browser. Fails when the link cannot be opened.
+    // known): the package is downloaded and verified inside the client and, after the user's
+    // yes, handed to the system's installer. Fails with UpdateInstallException on a failed
+    // download or install, and when a link cannot be opened.
     QCoro::Task<void> installRequired();
     QCoro::Task<void> refreshPage();
     void markUpdateDialogPending();
@@ -113,6 +127,8 @@ private:
     bool apply(const std::optional<UpdateManifest> &manifest);
     std::optional<QString> activeFloor() const;
     QCoro::Task<void> openLink(QString url);
+    QCoro::Task<void> installInClient();
+    void followLockDownloader(UpdateDownloader *downloader);
 
     std::shared_ptr<UpdateClient> client_;
     UpdateHostPlatform platform_;
@@ -128,6 +144,11 @@ private:
     int failures_ = 0;
     std::function<void()> activationHook_;
     int activationToken_ = 0;
+    std::shared_ptr<PackageInstaller> installer_;
+    UpdateInstallConfirm confirmInstall_;
+    QPointer<UpdateDownloader> lockDownloader_;
+    QMetaObject::Connection lockFollow_;
+    bool installPermissionNeeded_ = false;
 };
 
 } // namespace orvane

@@ -7,6 +7,7 @@
 #include "core/base/brand.h"
 #include "lumet/lumet_label.h"
 #include "lumet/lumet_update_badge.h"
+#include "update/hosts/about_download_area.h"
 #include "update/hosts/about_marks.h"
 #include "update/hosts/about_page_model.h"
 #include "update/hosts/ovix_lumet_style.h"
@@ -199,6 +200,8 @@ void AboutPage::build(const OvixTheme &theme)
     actions->addWidget(market);
     actions->addStretch();
     sectionItems->addLayout(actions);
+    downloadArea_ = new AboutDownloadArea(*model_, theme, section_);
+    sectionItems->addWidget(downloadArea_);
     items->addWidget(section_);
 
     checkArea_ = new QWidget(column);
@@ -269,10 +272,15 @@ void AboutPage::refresh()
         updateLine_->setText(model_->updateLine());
         notes_->setText(manifest->notes);
         notes_->setVisible(!manifest->notes.isEmpty());
+        // The package comes inside the client here: the browser's way and its note do not apply.
+        const bool inClient = model_->downloadsInClient();
         installNote_->setText(model_->installNote());
-        installNote_->setVisible(!model_->installNote().isEmpty());
-        // Only the Windows host gets its package through a download link.
-        download_->setVisible(model_->platform() == UpdateHostPlatform::Windows);
+        installNote_->setVisible(!inClient && !model_->installNote().isEmpty());
+        download_->setVisible(!inClient && model_->platform() == UpdateHostPlatform::Windows);
+        if (inClient)
+            model_->downloader(); // a download already under way shows at once
+        downloadArea_->setVisible(inClient);
+        downloadArea_->refresh();
     }
 
     checkArea_->setVisible(model_->offersCheck());

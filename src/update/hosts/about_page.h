@@ -12,6 +12,7 @@ class QVBoxLayout;
 
 namespace orvane {
 
+class AboutDownloadArea;
 class AboutMarkButton;
 class AboutPageModel;
 class LumetUpdateBadge;
@@ -67,6 +68,7 @@ private:
     QLabel *notes_ = nullptr;
     QLabel *installNote_ = nullptr;
     OvixButton *download_ = nullptr;
+    AboutDownloadArea *downloadArea_ = nullptr;
     QWidget *checkArea_ = nullptr;
     OvixButton *check_ = nullptr;
     QLabel *status_ = nullptr;

@@ -2,9 +2,13 @@
 
 #include "core/base/brand.h"
 #include "update/hosts/ovix_lumet_style.h"
+#include "update/download/update_downloader.h"
 #include "update/update_controller.h"
+#include "update/update_install_exception.h"
 #include "update/update_links.h"
 #include "update/update_versions.h"
+
+#include <algorithm>
 #include "update/url_opener.h"
 
 namespace orvane {
@@ -171,6 +175,159 @@ QCoro::Task<void> AboutPageModel::open(QString url)
         openError_ = QStringLiteral("无法打开链接，请在浏览器访问 ") + BrandCopy::website();
         Q_EMIT changed();
     }
+}
+
+bool AboutPageModel::downloadsInClient() const
+{
+    const UpdateHostPlatform host = platform();
+    return host == UpdateHostPlatform::Android || host == UpdateHostPlatform::Windows;
+}
+
+UpdateDownloader *AboutPageModel::downloader()
+{
+    const std::optional<UpdateManifest> manifest = availableManifest();
+    if (!manifest || !downloadsInClient() || !controller_)
+        return nullptr;
+    const QStringList links = updateDownloadLinks(*controller_->client(), *manifest);
+    if (downloader_ && !downloader_->disposed() && downloader_->url() == links.first())
+        return downloader_;
+    followDownloader(UpdateDownloadSlot::instance().downloaderFor(*controller_->client(), *manifest));
+    return downloader_;
+}
+
+void AboutPageModel::followDownloader(UpdateDownloader *downloader)
+{
+    QObject::disconnect(downloadFollow_);
+    downloader_ = downloader;
+    lastState_ = downloader ? std::optional<UpdateDownloadState>(downloader->value().state) : std::nullopt;
+    if (downloader)
+        downloadFollow_ = connect(downloader, &UpdateDownloader::changed, this, &AboutPageModel::onDownloadChanged);
+}
+
+void AboutPageModel::onDownloadChanged()
+{
+    if (!downloader_)
+        return;
+    const UpdateDownloadState state = downloader_->value().state;
+    const bool finished = state == UpdateDownloadState::Done && lastState_ != UpdateDownloadState::Done;
+    lastState_ = state;
+    Q_EMIT changed();
+    // A download that finishes while the page looks on goes straight to the question.
+    if (finished && downloader_->value().filePath)
+        install();
+}
+
+std::optional<UpdateDownloadTask> AboutPageModel::downloadTask() const
+{
+    return downloader_ ? std::optional<UpdateDownloadTask>(downloader_->value()) : std::nullopt;
+}
+
+QString AboutPageModel::downloadPhase() const
+{
+    if (installing_)
+        return QStringLiteral("正在安装");
+    const std::optional<UpdateDownloadTask> task = downloadTask();
+    switch (task ? task->state : UpdateDownloadState::Idle) {
+    case UpdateDownloadState::Downloading: return QStringLiteral("正在下载");
+    case UpdateDownloadState::Paused: return QStringLiteral("已暂停");
+    case UpdateDownloadState::Verifying: return QStringLiteral("正在校验");
+    case UpdateDownloadState::Done: return QStringLiteral("可以安装");
+    case UpdateDownloadState::Failed: return QStringLiteral("下载失败");
+    case UpdateDownloadState::Idle: break;
+    }
+    return {};
+}
+
+QString AboutPageModel::downloadAmount() const
+{
+    const std::optional<UpdateDownloadTask> task = downloadTask();
+    if (!task)
+        return {};
+    QString amount = formatByteSize(task->received);
+    if (task->total > 0)
+        amount += QStringLiteral(" / ") + formatByteSize(task->total);
+    return amount;
+}
+
+std::optional<double> AboutPageModel::downloadFraction() const
+{
+    const std::optional<UpdateDownloadTask> task = downloadTask();
+    if (!task || task->total <= 0)
+        return std::nullopt;
+    return std::clamp(double(task->received) / double(task->total), 0.0, 1.0);
+}
+
+QString AboutPageModel::downloadDetail() const
+{
+    const std::optional<UpdateDownloadTask> task = downloadTask();
+    if (!task)
+        return {};
+    QStringList parts{downloadAmount()};
+    if (const std::optional<double> fraction = downloadFraction())
+        parts << QString::number(qRound(*fraction * 100)) + QStringLiteral("%");
+    if (task->bytesPerSecond)
+        parts << formatByteSize(*task->bytesPerSecond) + QStringLiteral("/s");
+    return parts.join(QStringLiteral(" · "));
+}
+
+QCoro::Task<void> AboutPageModel::startDownload()
+{
+    QPointer<UpdateDownloader> downloader = this->downloader();
+    if (!downloader)
+        co_return;
+    Q_EMIT changed();
+    co_await downloader->start();
+}
+
+void AboutPageModel::pauseDownload()
+{
+    if (downloader_)
+        downloader_->pause();
+}
+
+QCoro::Task<void> AboutPageModel::resumeDownload()
+{
+    QPointer<UpdateDownloader> downloader = downloader_ ? downloader_.data() : this->downloader();
+    if (!downloader)
+        co_return;
+    co_await downloader->resume();
+}
+
+void AboutPageModel::cancelDownload()
+{
+    if (downloader_)
+        downloader_->cancel();
+}
+
+QCoro::Task<void> AboutPageModel::install()
+{
+    const std::optional<UpdateManifest> manifest = availableManifest();
+    if (installing_ || !downloader_ || !manifest)
+        co_return;
+    installHint_.reset();
+    installing_ = true;
+    Q_EMIT changed();
+    const std::shared_ptr<PackageInstaller> installer =
+        installer_ ? installer_ : controller_ ? controller_->installer() : nullptr;
+    const UpdateInstallConfirm confirm = confirm_ ? confirm_ : controller_ ? controller_->confirmInstall()
+                                                                          : UpdateInstallConfirm{};
+    QPointer<AboutPageModel> self(this);
+    std::optional<QString> hint;
+    try {
+        const UpdateInstallOutcome outcome =
+            co_await installUpdatePackage(downloader_, installer, manifest->version, confirm);
+        if (outcome == UpdateInstallOutcome::permissionNeeded)
+            hint = QStringLiteral("请在系统设置中允许本应用「安装未知应用」，返回后点「安装」");
+    } catch (const UpdateInstallException &failure) {
+        hint = failure.message();
+    } catch (const std::exception &) {
+        hint = QStringLiteral("无法启动安装");
+    }
+    if (!self)
+        co_return;
+    installHint_ = hint;
+    installing_ = false;
+    Q_EMIT changed();
 }
 
 QCoro::Task<void> AboutPageModel::openDownload() { return open(downloadLink()); }

@@ -3,6 +3,8 @@
 #include "lumet/lumet_view_state.h"
 #include "update/update_client.h"
 #include "update/update_host_platform.h"
+#include "update/download/update_download_task.h"
+#include "update/install/update_install_flow.h"
 #include "update/update_manifest.h"
 
 #include <QCoro/QCoroTask>
@@ -14,7 +16,9 @@
 
 namespace orvane {
 
+class PackageInstaller;
 class UpdateController;
+class UpdateDownloader;
 class UrlOpener;
 
 // The brand's copyright line split around its link text; none when the line does not hold it.
@@ -67,6 +71,34 @@ public:
     // The available package's link: on the API base, or the manifest's own without a controller.
     QString downloadLink() const;
 
+    // The package is fetched and verified inside the client (Android, and Windows in this
+    // build), shown as the download area, instead of a link for the browser.
+    bool downloadsInClient() const;
+    // The download of the available package: the process's one, made when first asked.
+    UpdateDownloader *downloader();
+    std::optional<UpdateDownloadTask> downloadTask() const;
+    // "正在下载", "已暂停", "正在校验", "可以安装", "下载失败" ("正在安装" while installing).
+    QString downloadPhase() const;
+    // "3.0 MB / 12.0 MB"; without a known total the received bytes alone.
+    QString downloadAmount() const;
+    // The amount, the whole percentage and the rate, joined by " · ".
+    QString downloadDetail() const;
+    // Received over total, within 0 and 1; none without a total.
+    std::optional<double> downloadFraction() const;
+    const std::optional<QString> &installHint() const { return installHint_; }
+    bool installing() const { return installing_; }
+
+    // The installer and the question before it; the controller's when not set (tests).
+    void setInstaller(std::shared_ptr<PackageInstaller> installer) { installer_ = std::move(installer); }
+    void setConfirmInstall(UpdateInstallConfirm confirm) { confirm_ = std::move(confirm); }
+
+    QCoro::Task<void> startDownload();
+    void pauseDownload();
+    QCoro::Task<void> resumeDownload();
+    void cancelDownload();
+    // Asks the user, then hands the verified package to the system's installer.
+    QCoro::Task<void> install();
+
     QCoro::Task<void> check();
     QCoro::Task<void> open(QString url);
     QCoro::Task<void> openDownload();
@@ -78,6 +110,8 @@ Q_SIGNALS:
 
 private:
     std::shared_ptr<UrlOpener> opener() const;
+    void followDownloader(UpdateDownloader *downloader);
+    void onDownloadChanged();
 
     QPointer<UpdateController> controller_;
     QMetaObject::Connection follow_;
@@ -86,6 +120,13 @@ private:
     std::optional<UpdateManifest> manualManifest_;
     std::optional<QString> manualError_;
     std::optional<QString> openError_;
+    QPointer<UpdateDownloader> downloader_;
+    QMetaObject::Connection downloadFollow_;
+    std::optional<UpdateDownloadState> lastState_;
+    std::optional<QString> installHint_;
+    bool installing_ = false;
+    std::shared_ptr<PackageInstaller> installer_;
+    UpdateInstallConfirm confirm_;
 };
 
 inline const QString kAboutCheckFailedText = QStringLiteral("检查失败，请重试");
