@@ -53,6 +53,10 @@ QString DevAdmin::run(const DevAdminCommand &command)
         break;
     case DevAdminCommand::Kind::Broadcast: answer = devBroadcastText(context_, command.text); break;
     case DevAdminCommand::Kind::Lexicon: answer = devReplaceSensitiveWords(context_, command.words); break;
+    case DevAdminCommand::Kind::Package:
+        answer = devStoreUpdatePackage(context_, command.packageName, command.path);
+        break;
+    case DevAdminCommand::Kind::TestRelease: answer = devPublishTestRelease(context_, command.version); break;
     }
     context_.log(QStringLiteral("admin: ") + answer);
     return answer;

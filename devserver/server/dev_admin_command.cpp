@@ -1,5 +1,7 @@
 #include "devserver/server/dev_admin_command.h"
 
+#include "devserver/server/dev_update_packages.h"
+
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -57,7 +59,7 @@ QString DevAdminParser::usage()
                           "notice {\"title\": …, \"summary\": …, \"body_text\": …, \"body_html\": …, \"images\": […]} | "
                           "feedback <number> pending|accepted|fixed|rejected [note] | "
                           "upgrade <number> approve|reject [note] | broadcast <text> | "
-                          "lexicon <word> [word...] | help");
+                          "lexicon <word> [word...] | package <name> <file> | testrelease [version] | help");
 }
 
 DevAdminParser::Result DevAdminParser::parse(const QString &line)
@@ -175,6 +177,24 @@ DevAdminParser::Result DevAdminParser::parse(const QString &line)
         }
         command.kind = DevAdminCommand::Kind::Lexicon;
         command.words = list;
+        return {command, QString()};
+    }
+    if (verb == QLatin1String("package")) {
+        if (words.size() < 3)
+            return adminFailure(QStringLiteral("usage: package <name> <file>"));
+        if (!DevUpdatePackages::validName(words.at(1)))
+            return adminFailure(QStringLiteral("a package name is 1 to 128 letters, digits, \".\", \"_\" and \"-\", "
+                                               "not \".\" or \"..\""));
+        command.kind = DevAdminCommand::Kind::Package;
+        command.packageName = words.at(1);
+        command.path = restAfter(2);
+        return {command, QString()};
+    }
+    if (verb == QLatin1String("testrelease")) {
+        if (words.size() > 2)
+            return adminFailure(QStringLiteral("usage: testrelease [version]"));
+        command.kind = DevAdminCommand::Kind::TestRelease;
+        command.version = words.value(1);
         return {command, QString()};
     }
     if (!adminPrintable(words.first()) || adminChars(words.first()) > 32)

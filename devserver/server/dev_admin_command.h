@@ -21,10 +21,14 @@ namespace orvane {
 //   feedback <number> <status> [note] answer a feedback: pending, accepted, fixed or rejected
 //   upgrade <number> approve|reject [note]
 //                                    decide a team's paid upgrade request
+//   package <name> <file>            keep a copy of a local file as the update package
+//                                    served at /updates/<name>
+//   testrelease [version]            build a small Debian package and announce it as the
+//                                    windows/beta release (default: the client's next patch)
 //   help
 struct DevAdminCommand
 {
-    enum class Kind { Help, Release, Ban, Unban, Lock, Unlock, Notice, Feedback, Upgrade, Broadcast, Lexicon };
+    enum class Kind { Help, Release, Ban, Unban, Lock, Unlock, Notice, Feedback, Upgrade, Broadcast, Lexicon, Package, TestRelease };
     Kind kind = Kind::Help;
     qint64 actionId = 0;  // release
     QString account;      // ban, unban, lock, unlock: an e-mail address or an accid
@@ -38,6 +42,9 @@ struct DevAdminCommand
     bool approve = false; // upgrade: approve, else reject
     QString text;         // broadcast: the rest of the line, trimmed
     QStringList words;    // lexicon: the words in the order given, each once
+    QString packageName;  // package: the name under /updates/
+    QString path;         // package: the local file, the rest of the line
+    QString version;      // testrelease: x.y.z, or empty for the client's next patch version
 
     bool operator==(const DevAdminCommand &) const = default;
 };

@@ -11,6 +11,7 @@ class DevAccounts;
 class DevDatabase;
 class DevSensitiveWords;
 class DevSessions;
+class DevUpdatePackages;
 class ImServiceSide;
 
 // What every route group of the product API works with.
@@ -24,6 +25,7 @@ struct DevContext
     std::function<void(const QString &)> log; // the server's log (e-mail codes go here)
     QString publicBase;                   // "http://127.0.0.1:<port>": absolute file addresses
     std::shared_ptr<DevSensitiveWords> sensitiveWords; // the word list served; set by its routes
+    std::shared_ptr<DevUpdatePackages> updatePackages; // the packages under /updates/; set by the server
 };
 
 } // namespace orvane

@@ -14,12 +14,15 @@
 #include "devserver/server/dev_secrets.h"
 #include "devserver/server/dev_server_key.h"
 #include "devserver/server/dev_sessions.h"
+#include "devserver/server/dev_update_packages.h"
 #include "devserver/server/team_send_guard.h"
 #include "imsdk_host/im_service_host.h"
 #include "imsdk_service/im_service_side.h"
 
+#include <QFileInfo>
 #include <QLockFile>
 #include <QSqlDatabase>
+#include <QTemporaryDir>
 #include <QUrl>
 
 namespace orvane {
@@ -76,6 +79,7 @@ struct DevServer::State
     const Clock &clock;
     TimerSource &timers;
     std::unique_ptr<QLockFile> lock; // first in, last out: held while anything uses the file
+    std::unique_ptr<QTemporaryDir> scratch; // the update packages of a server in memory
     std::shared_ptr<ImServiceSide> im;
     std::unique_ptr<DevDatabase> db; // after im: it may use the store's connection
     std::unique_ptr<DevAccounts> accounts;
@@ -102,6 +106,18 @@ DevServer::DevServer(Options options, const Clock &clock, TimerSource &timers)
     s.router = std::make_unique<DevRouter>(*s.sessions);
     s.context.reset(new DevContext{*s.db, s.im, *s.accounts, *s.sessions, clock,
                                    [this](const QString &line) { Q_EMIT logged(line); }, QString(), nullptr});
+    // Never the working folder: packages are kept where the server's state is, or in a
+    // temporary folder that goes with a server in memory.
+    QString updates = s.options.updatesFolder;
+    if (updates.isEmpty() && !s.options.databasePath.isEmpty())
+        updates = QFileInfo(s.options.databasePath).absoluteFilePath() + QStringLiteral(".updates");
+    if (updates.isEmpty()) {
+        s.scratch = std::make_unique<QTemporaryDir>();
+        if (!s.scratch->isValid())
+            throw Failure(QStringLiteral("no temporary folder for the update packages"));
+        updates = s.scratch->filePath(QStringLiteral("updates"));
+    }
+    s.context->updatePackages = std::make_shared<DevUpdatePackages>(updates);
     addAuthRoutes(*s.router, *s.context);
     s.admin = std::make_unique<DevAdmin>(*s.context);
     addFileRoutes(*s.router, *s.context);
@@ -179,6 +195,7 @@ QString DevServer::imLbsUrl() const { return devLoopbackUrl("http", imPort(), "/
 ImServiceSide &DevServer::im() { return *state_->im; }
 DevAccounts &DevServer::accounts() { return *state_->accounts; }
 DevSessions &DevServer::sessions() { return *state_->sessions; }
+QString DevServer::updatesFolder() const { return state_->context->updatePackages->folder(); }
 QString DevServer::admin(const QString &line)
 {
     try {

@@ -29,6 +29,10 @@ public:
     struct Options
     {
         QString databasePath;   // empty: memory only
+        // Where the update packages served at "/updates/<name>" are kept; empty: beside the
+        // state file ("<state file>.updates"), or a temporary folder of this server's own
+        // that goes with it when the state is in memory.
+        QString updatesFolder;
         quint16 apiPort = 0;    // 0: any free port
         quint16 imPort = 0;
         qint64 maxBodyBytes = 60 * 1024 * 1024;
@@ -59,6 +63,8 @@ public:
     QList<std::pair<QString, QString>> seedDemoAccounts();
     // An administrator's lock on a team (State None lifts it).
     void setTeamLock(const QString &teamId, const DevTeamLock &lock);
+    // The folder the update packages are kept in.
+    QString updatesFolder() const;
     // Runs one administrator command line (release, ban, lock, …) and answers its result.
     // Only the console and the admin socket call this; no route leads here.
     QString admin(const QString &line);

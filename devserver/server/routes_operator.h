@@ -26,5 +26,12 @@ QString devSetFeedbackStatus(DevContext &context, qint64 id, const QString &stat
 // moves the team to the requested level and raises its member limit to that level's; neither is
 // ever lowered.
 QString devDecideTeamUpgrade(DevContext &context, qint64 id, bool approve, const QString &note);
+// Keeps a copy of the local file at `path` as the update package `name` (served at
+// "/updates/<name>"), answering its size and SHA-256.
+QString devStoreUpdatePackage(DevContext &context, const QString &name, const QString &path);
+// Builds a small Debian package for `version` (empty: the running client's next patch
+// version), keeps it and announces it as the release of platform "windows", channel "beta",
+// with its size, SHA-256 and address on this server.
+QString devPublishTestRelease(DevContext &context, const QString &version);
 
 } // namespace orvane

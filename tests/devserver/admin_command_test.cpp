@@ -47,6 +47,23 @@ DevAdminCommand broadcastCmd(const char *text)
     return command;
 }
 
+DevAdminCommand packageCmd(const char *name, const char *path)
+{
+    DevAdminCommand command;
+    command.kind = DevAdminCommand::Kind::Package;
+    command.packageName = QString::fromUtf8(name);
+    command.path = QString::fromUtf8(path);
+    return command;
+}
+
+DevAdminCommand testReleaseCmd(const char *version)
+{
+    DevAdminCommand command;
+    command.kind = DevAdminCommand::Kind::TestRelease;
+    command.version = QString::fromUtf8(version);
+    return command;
+}
+
 DevAdminCommand lexiconCmd(QStringList words)
 {
     DevAdminCommand command;
@@ -114,6 +131,15 @@ TEST(DevAdminParserTest, ReadsEachCommandAndRefusesMalformedLines)
         {"lexicon a #b", std::nullopt},                   // a comment line in the list
         {"lexicon a\xE3\x80\x80" "b", std::nullopt},        // ideographic space inside a word
         {"lexicon \xEF\xBB\xBFword", std::nullopt},      // byte order mark
+        {"package orvane_1.0.10_all.deb /tmp/my builds/o.deb ", packageCmd("orvane_1.0.10_all.deb", "/tmp/my builds/o.deb")},
+        {"package a.deb", std::nullopt},
+        {"package ../a.deb /tmp/a", std::nullopt},
+        {"package .. /tmp/a", std::nullopt},
+        {"package . /tmp/a", std::nullopt},
+        {"package a%2Fb /tmp/a", std::nullopt},
+        {"testrelease", testReleaseCmd("")},
+        {"testrelease 1.1.0", testReleaseCmd("1.1.0")},
+        {"testrelease 1.1.0 now", std::nullopt},
         {"", std::nullopt},
         {"drop table accounts", std::nullopt},
         {"help me", std::nullopt},

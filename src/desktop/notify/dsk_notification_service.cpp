@@ -5,6 +5,7 @@
 #include "core/async/wait_scope.h"
 #include "core/base/time_source.h"
 #include "desktop/notify/dsk_toast_text.h"
+#include "platform/notify_permission.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -50,9 +51,13 @@ QCoro::Task<QDBusMessage> callBus(QDBusConnection bus, QDBusMessage message, One
 
 struct DskDesktopNotificationService::State
 {
-    explicit State(QDBusConnection connection) : bus(std::move(connection)) {}
+    State(QDBusConnection connection, std::shared_ptr<NotifyPermissionPort> port)
+        : bus(std::move(connection)), permission(std::move(port))
+    {
+    }
 
     QDBusConnection bus;
+    std::shared_ptr<NotifyPermissionPort> permission;
     std::optional<bool> bodyMarkup; // asked once per service
     WaitScope waits;                // closed with the service: a call never answered ends then
     // Gone with the service: a delivery that outlives it remembers nothing.
@@ -65,8 +70,10 @@ DskDesktopNotificationService::DskDesktopNotificationService(QDBusConnection bus
 }
 
 DskDesktopNotificationService::DskDesktopNotificationService(QDBusConnection bus, TimerSource &timers,
-                                                             DskNoticeClicks::Handler onClick)
-    : state_(std::make_shared<State>(std::move(bus))), timers_(&timers)
+                                                             DskNoticeClicks::Handler onClick,
+                                                             std::shared_ptr<NotifyPermissionPort> permission)
+    : state_(std::make_shared<State>(bus, permission ? std::move(permission) : std::make_shared<IoNotifyPermission>(bus))),
+      timers_(&timers)
 {
     if (!onClick)
         return;
@@ -112,6 +119,8 @@ QCoro::Task<void> DskDesktopNotificationService::show(DskNotice notice)
 
 QCoro::Task<void> DskDesktopNotificationService::deliver(std::shared_ptr<State> state, DskNotice notice)
 {
+    if (co_await state->permission->check() != NotifyPermission::granted)
+        co_return;
     if (!state->bodyMarkup) {
         const QDBusMessage caps =
             co_await callBus(state->bus, notifyCall(QStringLiteral("GetCapabilities")), state->waits.open());

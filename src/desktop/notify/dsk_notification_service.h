@@ -9,12 +9,15 @@
 
 namespace orvane {
 
+class NotifyPermissionPort;
 class TimerSource;
 
 // Shows notices through the desktop's notification service (org.freedesktop.Notifications
 // on the session bus). Never fails and never waits longer than its limit: without a bus, a
 // service or an answer the notice is simply not shown. A notice that carries a tap offers the
-// desktop's click on its body; that click hands the tap to `onClick`.
+// desktop's click on its body; that click hands the tap to `onClick`. Nothing is shown unless
+// the notification permission (by default: a service owns the name on this bus) is granted,
+// asked once per notice.
 class DskDesktopNotificationService final : public DskNotificationMemory
 {
 public:
@@ -22,7 +25,8 @@ public:
 
     explicit DskDesktopNotificationService(QDBusConnection bus = QDBusConnection::sessionBus(),
                                            DskNoticeClicks::Handler onClick = {});
-    DskDesktopNotificationService(QDBusConnection bus, TimerSource &timers, DskNoticeClicks::Handler onClick = {});
+    DskDesktopNotificationService(QDBusConnection bus, TimerSource &timers, DskNoticeClicks::Handler onClick = {},
+                                  std::shared_ptr<NotifyPermissionPort> permission = nullptr);
     ~DskDesktopNotificationService() override;
 
     QCoro::Task<void> show(DskNotice notice) override;

@@ -2,6 +2,7 @@
 #include "contacts/friend_notice.h"
 #include "fake_notification_daemon.h"
 #include "manual_time.h"
+#include "platform/notify_permission.h"
 #include "run_task.h"
 
 #include <QDBusConnection>
@@ -81,6 +82,49 @@ TEST_F(NotificationServiceTest, SendsTheNoticeEscapingTheBodyOnlyForAMarkupServe
               (QVariantList{QStringLiteral("新的朋友"), QStringLiteral("a <b> & c"), QVariant::fromValue<uchar>(1), -1}));
     EXPECT_EQ(daemon.notified.at(1),
               (QVariantList{QStringLiteral("更新"), QStringLiteral("a &lt;b&gt;"), QVariant::fromValue<uchar>(2), 0}));
+}
+
+// A permission answered by the test, counting how often it is read.
+class FixedPermission final : public NotifyPermissionPort
+{
+public:
+    explicit FixedPermission(NotifyPermission state) : state_(state) {}
+    QCoro::Task<NotifyPermission> check() override
+    {
+        ++checks;
+        co_return state_;
+    }
+    QCoro::Task<bool> autoAsked() override { co_return true; }
+    QCoro::Task<void> openSettings() override { co_return; }
+    int checks = 0;
+
+private:
+    NotifyPermission state_;
+};
+
+TEST_F(NotificationServiceTest, ShowsNothingUnlessNotificationsAreGranted)
+{
+    struct Case
+    {
+        const char *name;
+        NotifyPermission state;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"granted", NotifyPermission::granted, true},
+        {"refused for good", NotifyPermission::permanent, false},
+        {"no notification service", NotifyPermission::unavailable, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        daemon.notified.clear();
+        auto permission = std::make_shared<FixedPermission>(c.state);
+        DskDesktopNotificationService service(*bus, time, {}, permission);
+        test::runTask(service.show({QStringLiteral("t"), QStringLiteral("b")}));
+        test::runTask(service.show({QStringLiteral("t2"), QStringLiteral("b2")}));
+        EXPECT_EQ(daemon.notified.size(), c.shown ? 2 : 0);
+        EXPECT_EQ(permission->checks, 2); // asked afresh for each notice
+    }
 }
 
 TEST_F(NotificationServiceTest, AServerThatNeverAnswersIsLeftAtTheLimit)
