@@ -3,6 +3,8 @@
 #include "app/entry/app_services.h"
 #include "contacts/person_name_book.h"
 #include "desktop/host/dsk_pref_store.h"
+#include "desktop/ports/dsk_package_installer.h"
+#include "update/install/update_install_confirm.h"
 #include "desktop/live/dsk_live_friend_pages.h"
 #include "desktop/live/dsk_live_message_open.h"
 #include "desktop/ports/dsk_ports.h"
@@ -82,6 +84,14 @@ void engineTapPages(HomePages &pages, const AppServices &services)
         dskOpenNoticedFriendProfile(args.window, std::move(args.session), std::move(accid));
     };
     pages.openMessageChat = dskMessageChatOpener(services.childWindows);
+}
+
+UpdateControllerPorts engineUpdatePorts(std::shared_ptr<QPointer<QWidget>> mainWindow)
+{
+    UpdateControllerPorts ports;
+    ports.installer = std::make_shared<DskPackageInstaller>();
+    ports.confirmInstall = updateInstallConfirmOver([mainWindow]() -> QWidget * { return mainWindow->data(); });
+    return ports;
 }
 
 void attachEngineNoticeCenter(AppServices &services, SensitiveRuntime &sensitive)

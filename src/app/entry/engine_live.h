@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/live/dsk_live_home_page.h"
+#include "update/update_controller.h"
 
 #include <QPointer>
 #include <memory>
@@ -36,6 +37,10 @@ void installEngineTapHandlers(const AppServices &services);
 // What a tapped notice opens over the signed-in window: a friend notice's requests or the
 // friend who accepted, a message notification's conversation.
 void engineTapPages(HomePages &pages, const AppServices &services);
+
+// How updates install here: the verified package goes to the desktop's package installer after
+// the user's yes, asked over the main window.
+UpdateControllerPorts engineUpdatePorts(std::shared_ptr<QPointer<QWidget>> mainWindow);
 
 // The process's one notice center over the services' SDK (listening from now on, signed in or
 // not): word-list pushes reach `sensitive`.

@@ -180,9 +180,13 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     co_await bootStep(QStringLiteral("dialog-motion"), environment.dialogMotion->load(), kBootStepLimit, ring);
     services.updateSkips = createUpdateSkipStore(services.config.channel, storage);
     co_await bootStep(QStringLiteral("update-store"), services.updateSkips->hydrate(), kBootStepLimit, ring);
+    // The ports act on the main window, which exists only below: they find it in this slot on
+    // first use after it is filled, whichever screen asked for them first.
+    auto mainWindow = std::make_shared<QPointer<QWidget>>();
     services.update = std::make_unique<UpdateController>(services.config.channel,
                                                          createUpdateClient(services.config.apiBase),
-                                                         updateHostPlatformFor(currentPlatformTag()), services.updateSkips);
+                                                         updateHostPlatformFor(currentPlatformTag()), services.updateSkips,
+                                                         engineUpdatePorts(mainWindow));
     services.messageNotify = std::make_unique<MessageNotifyRouter>();
     installEngineTapHandlers(services);
     installUpdateNotificationTapHandler([update = QPointer<UpdateController>(services.update.get())] {
@@ -207,9 +211,6 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     names.setStoreFactory([storage] { return createNameBookStore(storage); });
 
     RootSetup setup;
-    // The ports act on the main window, which exists only below: they find it in this slot on
-    // first use after it is filled, whichever screen asked for them first.
-    auto mainWindow = std::make_shared<QPointer<QWidget>>();
     setup.pages.signIn = engineSignInPage(mainWindow, storage, services);
     DskPictures::instance().setLoader(winPublicPictureLoader());
     DskLiveHomePageDeps live = engineLiveHomePageDeps(mainWindow, storage, services, names);
