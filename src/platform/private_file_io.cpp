@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -33,6 +34,8 @@ public:
 
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
+    // Hands the descriptor over to a new owner.
+    int release() { return std::exchange(fd_, -1); }
     // Closes now so that a failing close (a delayed write error) can be reported.
     bool close()
     {
@@ -144,6 +147,113 @@ void removePrivateFile(const QString &path)
 {
     if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
         failPrivateFile("cannot remove a stored value", errno);
+}
+
+std::optional<qint64> privateFileSize(const QString &path)
+{
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return std::nullopt;
+        failPrivateFile("cannot read a stored value", errno);
+    }
+    if (!S_ISREG(info.st_mode))
+        return std::nullopt;
+    return qint64(info.st_size);
+}
+
+namespace {
+
+// Hands an open descriptor to a QFile that closes it.
+std::unique_ptr<QFile> privateFileOf(PrivateFd &fd, QIODevice::OpenMode mode)
+{
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd.get(), mode | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        throw SecureStorageFailure(QStringLiteral("cannot open a stored value"));
+    fd.release();
+    return file;
+}
+
+} // namespace
+
+std::unique_ptr<QFile> openPrivateFileForRead(const QString &path)
+{
+    PrivateFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valid()) {
+        if (errno == ENOENT || errno == ELOOP || errno == ENXIO || errno == ENOTDIR)
+            return nullptr;
+        failPrivateFile("cannot open a stored value", errno);
+    }
+    struct stat info = {};
+    if (::fstat(fd.get(), &info) != 0)
+        failPrivateFile("cannot read a stored value", errno);
+    if (!S_ISREG(info.st_mode))
+        return nullptr;
+    // Reads of a regular file never block; the flag only kept a pipe from holding the open.
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        failPrivateFile("cannot read a stored value", errno);
+    return privateFileOf(fd, QIODevice::ReadOnly);
+}
+
+std::unique_ptr<QFile> openPrivateFileForWrite(const QString &path, qint64 offset)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (offset <= 0) {
+        // A fresh file of our own: nothing that stood under the name is written through.
+        removePrivateFile(path);
+        PrivateFd fd(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd.valid())
+            failPrivateFile("cannot write a stored value", errno);
+        return privateFileOf(fd, QIODevice::WriteOnly);
+    }
+    PrivateFd fd(::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valid())
+        failPrivateFile("cannot write a stored value", errno);
+    struct stat info = {};
+    if (::fstat(fd.get(), &info) != 0)
+        failPrivateFile("cannot write a stored value", errno);
+    if (!S_ISREG(info.st_mode) || info.st_size < offset)
+        throw SecureStorageFailure(QStringLiteral("the stored value is not what was written"));
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (::fchmod(fd.get(), 0600) != 0 || (info.st_size > offset && ::ftruncate(fd.get(), offset) != 0)
+        || flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        failPrivateFile("cannot write a stored value", errno);
+    auto file = privateFileOf(fd, QIODevice::WriteOnly);
+    if (!file->seek(offset))
+        throw SecureStorageFailure(QStringLiteral("cannot write a stored value"));
+    return file;
+}
+
+void renamePrivateFile(const QString &from, const QString &to)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        failPrivateFile("cannot rename a stored value", errno);
+}
+
+void purgePrivateFolder(const QString &folder, const QStringList &keepNames)
+{
+    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0)
+        return;
+    DIR *dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        if (raw == "." || raw == "..")
+            continue;
+        if (keepNames.contains(QFile::decodeName(raw)))
+            continue;
+        struct stat info = {};
+        if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(info.st_mode))
+            continue;
+        // unlinkat never follows: a link goes, its target stays.
+        (void)::unlinkat(dirFd, entry->d_name, 0);
+    }
+    ::closedir(dir); // closes dirFd too
 }
 
 } // namespace orvane

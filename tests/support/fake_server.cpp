@@ -82,6 +82,7 @@ FakeServer::FakeServer() : server_(std::make_unique<QHttpServer>())
 
 FakeServer::~FakeServer()
 {
+    heldBodies_.clear();
     heldResponders_.clear();
     server_.reset();
 }
@@ -122,21 +123,37 @@ void FakeServer::closeConnections()
 }
 
 namespace {
-void fakeServerWrite(QHttpServerResponder &responder, const FakeReply &reply)
+// Writes the reply; returns the part of the body held back by holdBodyAfter.
+QByteArray fakeServerWrite(QHttpServerResponder &responder, const FakeReply &reply)
 {
     responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
     for (const auto &[name, value] : reply.headers)
         responder.writeHeader(name, value);
     responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
-    responder.writeBody(reply.body);
+    if (reply.holdBodyAfter < 0 || reply.holdBodyAfter >= reply.body.size()) {
+        responder.writeBody(reply.body);
+        return {};
+    }
+    const QByteArray sent = reply.body.left(reply.holdBodyAfter);
+    if (!sent.isEmpty())
+        responder.writeBody(sent);
+    return reply.body.mid(reply.holdBodyAfter);
 }
 } // namespace
 
 void FakeServer::answerHeld(const FakeReply &reply)
 {
     for (const std::shared_ptr<void> &holder : std::exchange(waiting_, {})) {
-        fakeServerWrite(*std::static_pointer_cast<QHttpServerResponder>(holder), reply);
+        const QByteArray rest = fakeServerWrite(*std::static_pointer_cast<QHttpServerResponder>(holder), reply);
+        if (!rest.isEmpty())
+            heldBodies_.append({holder, rest});
     }
+}
+
+void FakeServer::releaseBodies()
+{
+    for (const auto &[holder, rest] : std::exchange(heldBodies_, {}))
+        std::static_pointer_cast<QHttpServerResponder>(holder)->writeBody(rest);
 }
 
 void FakeServer::handle(const QHttpServerRequest &request, std::shared_ptr<void> holder)
@@ -173,7 +190,11 @@ void FakeServer::handle(const QHttpServerRequest &request, std::shared_ptr<void>
     case FakeReply::Mode::Answer:
         break;
     }
-    const auto answer = [responder, reply] { fakeServerWrite(*responder, reply); };
+    const auto answer = [this, holder, responder, reply] {
+        const QByteArray rest = fakeServerWrite(*responder, reply);
+        if (!rest.isEmpty())
+            heldBodies_.append({holder, rest});
+    };
     if (reply.delay.count() > 0)
         QTimer::singleShot(reply.delay, tcp_, answer);
     else

@@ -25,6 +25,9 @@ struct FakeReply
     QList<std::pair<QByteArray, QByteArray>> headers;
     std::chrono::milliseconds delay{0};
     Mode mode = Mode::Answer;
+    // When 0 or more: the head (with the whole body's length) and only this many body bytes go
+    // out; the rest waits for releaseBodies(), so a body can stall or end early mid-way.
+    qsizetype holdBodyAfter = -1;
 
     static FakeReply json(int status, const QByteArray &body);
     // {"code":0,"data":<data>}
@@ -75,6 +78,8 @@ public:
     // Answers every request held by a never-answering reply so far with this reply, so that a
     // test decides when a late answer lands.
     void answerHeld(const FakeReply &reply);
+    // Sends the rest of every body held back by holdBodyAfter so far.
+    void releaseBodies();
 
 private:
     void handle(const QHttpServerRequest &request, std::shared_ptr<void> responder);
@@ -86,6 +91,7 @@ private:
     QList<RecordedRequest> requests_;
     QList<std::shared_ptr<void>> heldResponders_;
     QList<std::shared_ptr<void>> waiting_; // the never-answered ones, for answerHeld
+    QList<std::pair<std::shared_ptr<void>, QByteArray>> heldBodies_; // the rest of each held body
 };
 
 } // namespace orvane::test

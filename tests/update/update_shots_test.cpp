@@ -4,6 +4,7 @@
 #include "lumet/lumet_back_guard.h"
 #include "lumet/lumet_update_badge.h"
 #include "update/hosts/about_page.h"
+#include "update/hosts/about_page_model.h"
 #include "update/hosts/ovix_lumet_style.h"
 #include "update/hosts/ovix_update_banner.h"
 #include "update/hosts/ovix_update_lock.h"

@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -106,15 +107,22 @@ private:
 
     QCoro::Task<void> run(quint64 generation);
     QCoro::Task<void> runSteps(quint64 generation);
+    QCoro::Task<Attempt> takeBody(quint64 generation, QPointer<UpdateBodyTransfer> transfer, qint64 offset);
     QCoro::Task<std::optional<QStringList>> rank(quint64 generation);
     QCoro::Task<Attempt> attempt(quint64 generation, QString link, bool last);
     QCoro::Task<void> verify(quint64 generation);
     void demote(const QString &link);
 
-    qint64 partLength(bool dropLonger) const;
-    void preparePartFolder();
+    // The part file's length, 0 when there is none; a part longer than the expected size is
+    // deleted and counts as 0.
+    qint64 partLength();
+    qint64 partLengthOnDisk() const;
+    void prepareFolder();
     void send(UpdateDownloadTask task);
-    void fail(const QString &text);
+    // Sends Downloading at a count that did not come through the progress rules (a start, a
+    // new reply, the end of a body) and starts the rate sample there.
+    void sendPosition(qint64 received, std::optional<qint64> total = std::nullopt);
+    void fail(const QString &text, std::optional<qint64> received = std::nullopt);
     void note(qint64 count, bool forcedGap);
     void onPulse();
     void startPulse();
@@ -131,10 +139,12 @@ private:
     TimerSource &timers_;
     Clock &clock_;
     QString folder_;
-    std::unique_ptr<QNetworkAccessManager> http_;
+    // Children of the downloader, dropped with deleteLater (a stop may come from inside one of
+    // their own signals) and deleted with it at the latest.
+    QPointer<QNetworkAccessManager> http_;
     quint64 generation_ = 0;
-    std::unique_ptr<UpdateBodyTransfer> transfer_;
-    std::unique_ptr<UpdateLinkProbes> probes_;
+    QPointer<UpdateBodyTransfer> transfer_;
+    QPointer<UpdateLinkProbes> probes_;
     bool disposed_ = false;
     std::unique_ptr<Timer> pulse_;
     qint64 lastNoted_ = 0;

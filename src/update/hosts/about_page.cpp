@@ -13,6 +13,7 @@
 #include "update/hosts/ovix_lumet_style.h"
 #include "update/hosts/update_scope.h"
 #include "update/hosts/update_theme_binding.h"
+#include "update/update_controller.h"
 #include "update/update_versions.h"
 #include "update/version_policy.h"
 
