@@ -36,6 +36,8 @@ void AboutPageModel::setController(UpdateController *controller)
     Q_EMIT changed();
 }
 
+UpdateController *AboutPageModel::controller() const { return controller_; }
+
 UpdateHostPlatform AboutPageModel::platform() const
 {
     return controller_ ? controller_->platform() : UpdateHostPlatform::Windows;

@@ -42,7 +42,7 @@ public:
     explicit AboutPageModel(QObject *parent = nullptr);
 
     void setController(UpdateController *controller);
-    UpdateController *controller() const { return controller_; }
+    UpdateController *controller() const;
     // Where links go when there is no controller (the system browser by default).
     void setUrlOpener(std::shared_ptr<UrlOpener> opener) { opener_ = std::move(opener); }
 
