@@ -68,8 +68,8 @@ public:
     QString partPath() const;
     QString finalPath() const;
     bool disposed() const { return disposed_; }
-    // The links in the order the last probe ranked them; none before one ran or after every
-    // link failed.
+    // The links in the order the last probe ranked them (a failed link moved to the end);
+    // none before a probe ran, after a cancel, or after every link failed.
     const std::optional<QStringList> &ranking() const { return ranking_; }
 
     // Begins or continues the download; completes when it ended in Done, Failed or a quiet

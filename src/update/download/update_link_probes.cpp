@@ -7,7 +7,6 @@
 #include <QNetworkRequest>
 #include <QUrl>
 #include <algorithm>
-#include <numeric>
 
 namespace orvane {
 
