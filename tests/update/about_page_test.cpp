@@ -142,18 +142,19 @@ TEST_F(AboutPageTest, ACheckThatFindsAnOptionalVersionTurnsItIntoTheUpdatePage)
     ASSERT_TRUE(shown("aboutUpdateSection"));
     EXPECT_TRUE(showsText(QStringLiteral("发现新版本 1.0.10（1.5 KB）")));
     EXPECT_TRUE(showsText(QStringLiteral("修复若干问题")));
-    EXPECT_TRUE(showsText(ovixInstallNoteFor(UpdateHostPlatform::Windows)));
+    // The package comes inside the client: the browser's note does not apply.
+    EXPECT_FALSE(showsText(ovixInstallNoteFor(UpdateHostPlatform::Windows)));
+    EXPECT_TRUE(shown("updateDownloadArea"));
+    EXPECT_TRUE(shown("updateDownload"));
     EXPECT_FALSE(shown("aboutCheckUpdate"));
     ASSERT_TRUE(shown("updateMarket"));
     EXPECT_EQ(shown("updateMarket")->toolTip(), QStringLiteral("Google Play"));
     // The controller took the version too: the banner state follows.
     EXPECT_EQ(controller->viewState().version, QStringLiteral("1.0.10"));
 
-    press("updateDownload");
     press("updateMarket");
-    ASSERT_TRUE(test::spinUntil([&] { return opener->opened.size() == 2; }));
-    EXPECT_EQ(opener->opened[0], QUrl(downloadLink()));
-    EXPECT_EQ(opener->opened[1], QUrl(updateStoreTapUrl()));
+    ASSERT_TRUE(test::spinUntil([&] { return opener->opened.size() == 1; }));
+    EXPECT_EQ(opener->opened[0], QUrl(updateStoreTapUrl()));
     EXPECT_EQ(stack->maybePop(), PageStack::BackResult::Popped);
 }
 

@@ -87,9 +87,6 @@ TEST_F(DevUpdateRoutesTest, TheClientFindsTheReleaseTheServerIsGiven)
     EXPECT_TRUE(controller.mustLock());
     test::runTask(store->settled());
     EXPECT_EQ(storage->values().value(kUpdateLockFloorKey), QStringLiteral("1.1.0"));
-    test::runTask(controller.installRequired());
-    ASSERT_EQ(opener->opened.size(), 1);
-    EXPECT_EQ(opener->opened.first(), QUrl(server->apiBase() + QStringLiteral("/downloads/orvane-1.1.0.exe")));
 
     // Taken back: the service has no release again, the floor keeps the lock.
     EXPECT_EQ(send("DELETE", QStringLiteral("/api/dev/update/windows/beta/latest")), 200);

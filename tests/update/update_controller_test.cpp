@@ -5,6 +5,8 @@
 #include "run_task.h"
 #include "core/base/brand.h"
 #include "update/update_controller.h"
+#include "update/update_install_exception.h"
+#include "update_host_fixture.h"
 #include "update/update_links.h"
 #include "update/update_skip_store.h"
 
@@ -222,20 +224,13 @@ TEST_F(UpdateControllerTest, AHostTheServiceDoesNotServeNeverAsks)
     EXPECT_EQ(controller->installCapability(), InstallCapability::Unsupported);
 }
 
-TEST_F(UpdateControllerTest, TheLockButtonOpensTheDownloadInTheBrowser)
+TEST_F(UpdateControllerTest, TheLockButtonDoesNothingBeforeAnUpdateIsRequired)
 {
     serve(200, manifestJson("1.1.0"));
     const auto controller = make();
     test::runTask(controller->installRequired()); // nothing known yet: not required, nothing opens
     EXPECT_TRUE(opener->opened.isEmpty());
-    test::runTask(controller->check());
-    test::runTask(controller->installRequired());
-    ASSERT_EQ(opener->opened.size(), 1);
-    EXPECT_EQ(opener->opened.last(), QUrl(server.baseUrl() + QStringLiteral("/pkg/orvane.exe")));
-    EXPECT_TRUE(controller->mustLock()); // the lock stays
-
-    opener->fail = true;
-    EXPECT_THROW(test::runTask(controller->installRequired()), UrlOpenFailure);
+    EXPECT_EQ(server.count(kLatest), 0);
 }
 
 TEST_F(UpdateControllerTest, TheFloorAloneChecksFirstAndFallsBackToTheDownloadPage)
@@ -248,18 +243,15 @@ TEST_F(UpdateControllerTest, TheFloorAloneChecksFirstAndFallsBackToTheDownloadPa
     EXPECT_EQ(server.count(kLatest), 1);
     ASSERT_EQ(opener->opened.size(), 1);
     EXPECT_EQ(opener->opened.last(), QUrl(officialDownloadUrl()));
-
-    serve(200, manifestJson("1.2.0"));
-    test::runTask(controller->installRequired());
-    EXPECT_EQ(opener->opened.last(), QUrl(server.baseUrl() + QStringLiteral("/pkg/orvane.exe")));
 }
 
-TEST_F(UpdateControllerTest, ADownloadLinkThatIsNoWebAddressNeverReachesTheBrowser)
+TEST_F(UpdateControllerTest, ADownloadLinkThatIsNoWebAddressFailsTheInstallAndNeverReachesTheBrowser)
 {
-    serve(200, R"({"version":"1.1.0","url":"https://"})");
+    test::DownloadsInTemp downloads(time);
+    serve(200, R"({"version":"1.1.0","url":"https://","sha256":"00"})");
     const auto controller = make();
     test::runTask(controller->check());
-    EXPECT_THROW(test::runTask(controller->installRequired()), UrlOpenFailure);
+    EXPECT_THROW(test::runTask(controller->installRequired()), UpdateInstallException);
     EXPECT_TRUE(opener->opened.isEmpty());
 }
 

@@ -99,19 +99,20 @@ protected:
     std::unique_ptr<OvixUpdateLock> window;
 };
 
-TEST_F(UpdateWindowTest, ARequiredUpdateLocksTheWindowAndItsButtonOpensTheDownload)
+TEST_F(UpdateWindowTest, ARequiredUpdateLocksTheWindowAndItsButtonInstallsAfterTheQuestion)
 {
     EXPECT_FALSE(layer()->isVisible());
     stack->open(new QWidget, {QStringLiteral("sign-in")});
-    find("1.1.0");
+    findPackage("1.1.0");
     ASSERT_TRUE(layer()->isVisible());
     EXPECT_FALSE(stack->isEnabled());
     EXPECT_EQ(stack->maybePop(), PageStack::BackResult::Refused);
 
     layer()->primaryButton()->click();
-    ASSERT_TRUE(test::spinUntil([&] { return !opener->opened.isEmpty() && layer()->primaryButton()->isEnabled(); }));
-    EXPECT_EQ(opener->opened, QList<QUrl>{QUrl(downloadLink())});
-    EXPECT_TRUE(layer()->isVisible()); // the lock stays
+    ASSERT_TRUE(test::spinUntil([&] { return installer->installed.size() == 1 && layer()->primaryButton()->isEnabled(); }));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("1.1.0 orvane_1.1.0_all.deb")});
+    EXPECT_TRUE(opener->opened.isEmpty());
+    EXPECT_TRUE(layer()->isVisible()); // the lock stays until the new version runs
 }
 
 TEST_F(UpdateWindowTest, TheFloorAloneShowsTheWindowsNoteAndChecksBeforeOpening)

@@ -86,10 +86,11 @@ void engineTapPages(HomePages &pages, const AppServices &services)
     pages.openMessageChat = dskMessageChatOpener(services.childWindows);
 }
 
-UpdateControllerPorts engineUpdatePorts(std::shared_ptr<QPointer<QWidget>> mainWindow)
+UpdateControllerPorts engineUpdatePorts(std::shared_ptr<QPointer<QWidget>> mainWindow,
+                                        std::shared_ptr<PackageInstaller> installer)
 {
     UpdateControllerPorts ports;
-    ports.installer = std::make_shared<DskPackageInstaller>();
+    ports.installer = installer ? std::move(installer) : std::make_shared<DskPackageInstaller>();
     ports.confirmInstall = updateInstallConfirmOver([mainWindow]() -> QWidget * { return mainWindow->data(); });
     return ports;
 }

@@ -40,7 +40,8 @@ void engineTapPages(HomePages &pages, const AppServices &services);
 
 // How updates install here: the verified package goes to the desktop's package installer after
 // the user's yes, asked over the main window.
-UpdateControllerPorts engineUpdatePorts(std::shared_ptr<QPointer<QWidget>> mainWindow);
+UpdateControllerPorts engineUpdatePorts(std::shared_ptr<QPointer<QWidget>> mainWindow,
+                                        std::shared_ptr<PackageInstaller> installer = nullptr);
 
 // The process's one notice center over the services' SDK (listening from now on, signed in or
 // not): word-list pushes reach `sensitive`.

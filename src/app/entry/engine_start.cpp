@@ -186,7 +186,7 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     services.update = std::make_unique<UpdateController>(services.config.channel,
                                                          createUpdateClient(services.config.apiBase),
                                                          updateHostPlatformFor(currentPlatformTag()), services.updateSkips,
-                                                         engineUpdatePorts(mainWindow));
+                                                         engineUpdatePorts(mainWindow, environment.installer));
     services.messageNotify = std::make_unique<MessageNotifyRouter>();
     installEngineTapHandlers(services);
     installUpdateNotificationTapHandler([update = QPointer<UpdateController>(services.update.get())] {

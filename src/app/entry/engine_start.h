@@ -14,6 +14,8 @@ class QWidget;
 
 namespace orvane {
 
+class PackageInstaller;
+
 class BootTraceRing;
 class DialogMotionStore;
 class LanguageStore;
@@ -45,6 +47,9 @@ struct EngineEnvironment
     // The sensitive-word runtime that sign-ins start and word-list pushes refresh; the
     // process's own when none.
     SensitiveRuntime *sensitive = nullptr;
+    // Where verified update packages go; the desktop's package installer when none (tests
+    // record the hand-over instead of opening anything).
+    std::shared_ptr<PackageInstaller> installer;
 
     static EngineEnvironment program();
 };
