@@ -57,6 +57,12 @@ QString DevAdmin::run(const DevAdminCommand &command)
         answer = devStoreUpdatePackage(context_, command.packageName, command.path);
         break;
     case DevAdminCommand::Kind::TestRelease: answer = devPublishTestRelease(context_, command.version); break;
+    case DevAdminCommand::Kind::UpdateRelease:
+        answer = devSetUpdateRelease(context_, command.platform, command.channel, command.manifest);
+        break;
+    case DevAdminCommand::Kind::UpdateUnrelease:
+        answer = devWithdrawUpdateRelease(context_, command.platform, command.channel);
+        break;
     }
     context_.log(QStringLiteral("admin: ") + answer);
     return answer;

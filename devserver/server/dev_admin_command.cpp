@@ -1,6 +1,8 @@
 #include "devserver/server/dev_admin_command.h"
 
+#include "core/base/json_in.h"
 #include "devserver/server/dev_update_packages.h"
+#include "devserver/server/dev_update_targets.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -50,6 +52,16 @@ bool adminWord(const QString &word)
 
 qsizetype adminChars(const QString &text) { return text.toUcs4().size(); }
 
+// The platform and channel of an update release, as the update service serves them; the reason
+// otherwise (the words typed are not repeated: they may hold control codes).
+QString adminUpdateTargetError(const QString &platform, const QString &channel)
+{
+    if (devUpdateTarget(platform, channel))
+        return QString();
+    return QStringLiteral("a platform is one of %1 and a channel one of %2")
+        .arg(devUpdatePlatforms().join(QStringLiteral(", ")), devUpdateChannels().join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 QString DevAdminParser::usage()
@@ -59,7 +71,8 @@ QString DevAdminParser::usage()
                           "notice {\"title\": …, \"summary\": …, \"body_text\": …, \"body_html\": …, \"images\": […]} | "
                           "feedback <number> pending|accepted|fixed|rejected [note] | "
                           "upgrade <number> approve|reject [note] | broadcast <text> | "
-                          "lexicon <word> [word...] | package <name> <file> | testrelease [version] | help");
+                          "lexicon <word> [word...] | package <name> <file> | testrelease [version] | "
+                          "release <platform> <channel> <JSON object> | unrelease <platform> <channel> | help");
 }
 
 DevAdminParser::Result DevAdminParser::parse(const QString &line)
@@ -81,9 +94,32 @@ DevAdminParser::Result DevAdminParser::parse(const QString &line)
     DevAdminCommand command;
     if (verb == QLatin1String("help") && words.size() == 1)
         return {command, QString()};
+    // An update release names its platform first; an action number is digits.
+    const bool updateRelease = verb == QLatin1String("release")
+                               && (words.size() > 2 || (words.size() == 2 && devUpdatePlatforms().contains(words.at(1))));
+    if (updateRelease || verb == QLatin1String("unrelease")) {
+        const qsizetype least = updateRelease ? 4 : 3;
+        if (words.size() < least || (!updateRelease && words.size() > least))
+            return adminFailure(updateRelease ? QStringLiteral("usage: release <platform> <channel> <JSON object>")
+                                              : QStringLiteral("usage: unrelease <platform> <channel>"));
+        const QString targetError = adminUpdateTargetError(words.at(1), words.at(2));
+        if (!targetError.isEmpty())
+            return adminFailure(targetError);
+        command.kind = updateRelease ? DevAdminCommand::Kind::UpdateRelease : DevAdminCommand::Kind::UpdateUnrelease;
+        command.platform = words.at(1);
+        command.channel = words.at(2);
+        if (updateRelease) {
+            const std::optional<Json> manifest = parseJsonIn(restAfter(3));
+            if (!manifest || !manifest->is_object() || manifest->empty())
+                return adminFailure(QStringLiteral("a release manifest is a JSON object with members, as "
+                                                   "{\"version\": \"1.0.10\", \"url\": …, \"size\": …, \"sha256\": …}"));
+            command.manifest = *manifest;
+        }
+        return {command, QString()};
+    }
     if (verb == QLatin1String("release")) {
         if (words.size() != 2)
-            return adminFailure(QStringLiteral("usage: release <action number>"));
+            return adminFailure(QStringLiteral("usage: release <action number> | release <platform> <channel> <JSON object>"));
         const auto id = adminNumber(words.at(1), std::numeric_limits<qint64>::max());
         if (!id || *id <= 0)
             return adminFailure(QStringLiteral("an action number is the digits the client shows"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/json.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -8,7 +10,8 @@ namespace orvane {
 
 // One administrator command of the running server, typed on its console or sent over its
 // admin socket. The whole set:
-//   release <action number>          let a held e-mail or sign-in flow skip its code
+//   release <action number>          let a held e-mail or sign-in flow skip its code (the
+//                                    update release below starts with a platform, never digits)
 //   ban <account> [reason]           ban an account (e-mail or accid) and sign it out
 //   unban <account>
 //   lock <account> <minutes> [reason]
@@ -25,10 +28,18 @@ namespace orvane {
 //                                    served at /updates/<name>
 //   testrelease [version]            build a small Debian package and announce it as the
 //                                    windows/beta release (default: the client's next patch)
+//   release <platform> <channel> <JSON object>
+//                                    announce the manifest as the release every client of the
+//                                    platform (ios, android, windows, web) and channel (beta,
+//                                    stable) is offered; kept as it is, broken or not
+//   unrelease <platform> <channel>   take that release back
 //   help
 struct DevAdminCommand
 {
-    enum class Kind { Help, Release, Ban, Unban, Lock, Unlock, Notice, Feedback, Upgrade, Broadcast, Lexicon, Package, TestRelease };
+    enum class Kind {
+        Help, Release, Ban, Unban, Lock, Unlock, Notice, Feedback, Upgrade, Broadcast, Lexicon, Package, TestRelease,
+        UpdateRelease, UpdateUnrelease
+    };
     Kind kind = Kind::Help;
     qint64 actionId = 0;  // release
     QString account;      // ban, unban, lock, unlock: an e-mail address or an accid
@@ -45,6 +56,9 @@ struct DevAdminCommand
     QString packageName;  // package: the name under /updates/
     QString path;         // package: the local file, the rest of the line
     QString version;      // testrelease: x.y.z, or empty for the client's next patch version
+    QString platform;     // release, unrelease: one the update service serves
+    QString channel;      // release, unrelease: one the update service serves
+    Json manifest;        // release: a JSON object with members
 
     bool operator==(const DevAdminCommand &) const = default;
 };

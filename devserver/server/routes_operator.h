@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/json.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -33,5 +35,11 @@ QString devStoreUpdatePackage(DevContext &context, const QString &name, const QS
 // version), keeps it and announces it as the release of platform "windows", channel "beta",
 // with its size, SHA-256 and address on this server.
 QString devPublishTestRelease(DevContext &context, const QString &version);
+// Announces `manifest` as the release of a platform and channel, replacing the one before. Any
+// JSON object with members is kept as it is, broken or not, so that a session can also try
+// how the clients take a manifest they cannot use.
+QString devSetUpdateRelease(DevContext &context, const QString &platform, const QString &channel, const Json &manifest);
+// Takes the release of a platform and channel back: the service answers it has none.
+QString devWithdrawUpdateRelease(DevContext &context, const QString &platform, const QString &channel);
 
 } // namespace orvane

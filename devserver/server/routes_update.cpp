@@ -6,11 +6,13 @@
 #include "devserver/server/dev_router.h"
 #include "devserver/server/dev_routes.h"
 #include "devserver/server/dev_update_packages.h"
+#include "devserver/server/dev_update_targets.h"
 #include "devserver/server/routes_operator.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <array>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -147,10 +149,30 @@ QString devPublishTestRelease(DevContext &context, const QString &version)
     return QStringLiteral("published windows/beta %1: %2 (%3 bytes, sha256 %4)").arg(text, url).arg(package.size()).arg(sha256);
 }
 
+QString devSetUpdateRelease(DevContext &context, const QString &platform, const QString &channel, const Json &manifest)
+{
+    if (!devUpdateTarget(platform, channel))
+        return QStringLiteral("a release is for a platform (%1) and a channel (%2)")
+            .arg(devUpdatePlatforms().join(QStringLiteral(", ")), devUpdateChannels().join(QStringLiteral(", ")));
+    if (!manifest.is_object() || manifest.empty())
+        return QStringLiteral("a release manifest is a JSON object with members");
+    devSetRelease(context.db, platform, channel, manifest);
+    return QStringLiteral("released %1/%2: a manifest of %3 members").arg(platform, channel).arg(manifest.size());
+}
+
+QString devWithdrawUpdateRelease(DevContext &context, const QString &platform, const QString &channel)
+{
+    const QSqlQuery removed = context.db.run(
+        QStringLiteral("DELETE FROM update_releases WHERE platform = ? AND channel = ?"), {platform, channel});
+    if (removed.numRowsAffected() <= 0)
+        return QStringLiteral("no %1/%2 release to take back").arg(platform, channel);
+    return QStringLiteral("took back the %1/%2 release").arg(platform, channel);
+}
+
 // The update service: each platform and channel has at most one announced release, served as
-// the bare manifest document. A development session sets it through the dev routes or the
-// admin command testrelease (there is no release until one is set), so that the update
-// prompts and downloads can be tried end to end.
+// the bare manifest document. Only the administrator sets or takes one back (the admin commands
+// release, unrelease and testrelease; there is no release until one is set): a release reaches
+// every client, so no request may change it.
 void addUpdateRoutes(DevRouter &router, DevContext &context)
 {
     DevDatabase &db = context.db;
@@ -159,6 +181,8 @@ void addUpdateRoutes(DevRouter &router, DevContext &context)
 
     router.add(QStringLiteral("GET"), QStringLiteral("/api/update/{}/{}/latest"), DevAuth::None,
                [&db](DevRequest &request) {
+                   if (!devUpdateTarget(request.args.at(0), request.args.at(1)))
+                       return devUpdateNoRelease();
                    const auto manifest = db.scalar(
                        QStringLiteral("SELECT manifest FROM update_releases WHERE platform = ? AND channel = ?"),
                        {request.args.at(0), request.args.at(1)});
@@ -171,21 +195,6 @@ void addUpdateRoutes(DevRouter &router, DevContext &context)
         router.add(QStringLiteral("GET"), QStringLiteral("/updates/{}"), DevAuth::None,
                    [packages](DevRequest &request) { return devServePackage(*packages, request); });
     }
-    // Development only (the server listens on loopback): any JSON object is kept as it is, so
-    // a session can also try how the client takes a broken manifest.
-    router.add(QStringLiteral("PUT"), QStringLiteral("/api/dev/update/{}/{}/latest"), DevAuth::None,
-               [&db](DevRequest &request) {
-                   if (!request.body.is_object())
-                       throw DevRefusal(400, kDevBadParameterText);
-                   devSetRelease(db, request.args.at(0), request.args.at(1), request.body);
-                   return DevReply::ok();
-               });
-    router.add(QStringLiteral("DELETE"), QStringLiteral("/api/dev/update/{}/{}/latest"), DevAuth::None,
-               [&db](DevRequest &request) {
-                   db.run(QStringLiteral("DELETE FROM update_releases WHERE platform = ? AND channel = ?"),
-                          {request.args.at(0), request.args.at(1)});
-                   return DevReply::ok();
-               });
 }
 
 } // namespace orvane

@@ -1,3 +1,4 @@
+#include "core/base/json_in.h"
 #include "devserver/server/dev_admin_command.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,18 @@ DevAdminCommand testReleaseCmd(const char *version)
     DevAdminCommand command;
     command.kind = DevAdminCommand::Kind::TestRelease;
     command.version = QString::fromUtf8(version);
+    return command;
+}
+
+// An update release; a manifest of nullptr takes the release back.
+DevAdminCommand updateReleaseCmd(const char *platform, const char *channel, const char *manifest)
+{
+    DevAdminCommand command;
+    command.kind = manifest ? DevAdminCommand::Kind::UpdateRelease : DevAdminCommand::Kind::UpdateUnrelease;
+    command.platform = QString::fromUtf8(platform);
+    command.channel = QString::fromUtf8(channel);
+    if (manifest)
+        command.manifest = parseJsonIn(manifest).value();
     return command;
 }
 
@@ -140,6 +153,26 @@ TEST(DevAdminParserTest, ReadsEachCommandAndRefusesMalformedLines)
         {"testrelease", testReleaseCmd("")},
         {"testrelease 1.1.0", testReleaseCmd("1.1.0")},
         {"testrelease 1.1.0 now", std::nullopt},
+        {"release windows beta {\"version\": \"1.0.10\",  \"url\": \"/a b.exe\"} ",
+         updateReleaseCmd("windows", "beta", R"({"version":"1.0.10","url":"/a b.exe"})")},
+        {"RELEASE android stable {\"version\":\"1.0\"}", updateReleaseCmd("android", "stable", R"({"version":"1.0"})")},
+        {"release web beta {\"a\":[]}", updateReleaseCmd("web", "beta", R"({"a":[]})")}, // broken, kept as it is
+        {"release windows", std::nullopt},
+        {"release windows beta", std::nullopt},
+        {"release windows beta {}", std::nullopt},
+        {"release windows beta [1]", std::nullopt},
+        {"release windows beta \"1.0.10\"", std::nullopt},
+        {"release windows beta {\"version\":", std::nullopt},
+        {"release windows beta {\"a\":1} {\"b\":2}", std::nullopt},
+        {"release linux beta {\"a\":1}", std::nullopt},
+        {"release Windows beta {\"a\":1}", std::nullopt},
+        {"release windows nightly {\"a\":1}", std::nullopt},
+        {"release beta windows {\"a\":1}", std::nullopt},
+        {"unrelease ios beta", updateReleaseCmd("ios", "beta", nullptr)},
+        {"unrelease ios", std::nullopt},
+        {"unrelease ios beta now", std::nullopt},
+        {"unrelease ../x beta", std::nullopt},
+        {"unrelease", std::nullopt},
         {"", std::nullopt},
         {"drop table accounts", std::nullopt},
         {"help me", std::nullopt},
