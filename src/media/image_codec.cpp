@@ -36,6 +36,37 @@ QByteArray codecPngOf(const QImage &image)
     return out;
 }
 
+// The side a request asks for: the image's own when below 1, never larger (images are only
+// ever scaled down), at least 1.
+int codecTargetSide(int wanted, int intrinsic) { return qBound(1, wanted < 1 ? intrinsic : wanted, intrinsic); }
+
+// Decodes at the target size rather than whole and then shrunk: a decoder that can scale
+// (JPEG) never builds the full picture, and every decode stays within the toolkit's
+// allocation limit, so a small file that claims a huge picture fails alone instead of taking
+// the process's memory. Null when it cannot be decoded.
+QImage codecDecodeScaled(const QByteArray &bytes, int width, int height)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize intrinsic = reader.size();
+    if (intrinsic.isValid() && !intrinsic.isEmpty()) {
+        const QSize target(codecTargetSide(width, intrinsic.width()), codecTargetSide(height, intrinsic.height()));
+        if (target != intrinsic)
+            reader.setScaledSize(target);
+        return reader.read();
+    }
+    // The header did not tell the size: decode (still within the limit), then shrink.
+    QImage image = reader.read();
+    if (image.isNull())
+        return image;
+    const QSize target(codecTargetSide(width, image.width()), codecTargetSide(height, image.height()));
+    if (target != image.size())
+        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
 // What the worker runs: the toolkit decoder first, then the general scaled path.
 QByteArray codecEncodeInWorker(const QByteArray &bytes, int width, int height)
 {
@@ -127,19 +158,7 @@ QCoro::Task<ImageSize> decodeImageSize(QByteArray bytes)
 
 QByteArray encodePngEntry(const QByteArray &bytes, int width, int height)
 {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize intrinsic = reader.size();
-    if (intrinsic.isValid()) {
-        // Only ever scaled down.
-        const int w = qBound(1, width < 1 ? intrinsic.width() : width, intrinsic.width());
-        const int h = qBound(1, height < 1 ? intrinsic.height() : height, intrinsic.height());
-        if (QSize(w, h) != intrinsic)
-            reader.setScaledSize(QSize(w, h));
-    }
-    const QImage image = reader.read();
+    const QImage image = codecDecodeScaled(bytes, width, height);
     QByteArray png = image.isNull() ? QByteArray() : codecPngOf(image);
     if (png.isEmpty())
         throw StateError(QStringLiteral("无法编码图片"));
@@ -148,14 +167,8 @@ QByteArray encodePngEntry(const QByteArray &bytes, int width, int height)
 
 QByteArray encodeChatPngScaled(const QByteArray &bytes, int width, int height)
 {
-    QImage image;
-    if (!image.loadFromData(bytes))
-        return {};
-    const int w = qBound(1, width < 1 ? image.width() : width, image.width());
-    const int h = qBound(1, height < 1 ? image.height() : height, image.height());
-    if (QSize(w, h) != image.size())
-        image = image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return codecPngOf(image);
+    const QImage image = codecDecodeScaled(bytes, width, height);
+    return image.isNull() ? QByteArray() : codecPngOf(image);
 }
 
 QCoro::Task<EncodedImage> encodePngOffMain(QByteArray bytes, int width, int height)

@@ -30,11 +30,13 @@ struct EncodedImage
 QCoro::Task<EncodedImage> encodePngOffMain(QByteArray bytes, int width, int height);
 
 // The decoders and encoders themselves, for any thread. Each throws StateError with its
-// user text ("图片无效", "无法编码图片").
+// user text ("图片无效", "无法编码图片"). Both encoders decode at the target size (never the
+// whole picture first) and within the toolkit's allocation limit: a picture too large to
+// decode fails on its own.
 ImageSize decodeImageSizeEntry(const QByteArray &bytes);
 QByteArray encodePngEntry(const QByteArray &bytes, int width, int height);
-// Decoded whole with any known codec, resized with smooth area sampling; empty when the
-// image cannot be decoded.
+// The same decode with smooth shrinking where the codec cannot scale; empty when the image
+// cannot be decoded.
 QByteArray encodeChatPngScaled(const QByteArray &bytes, int width, int height);
 
 } // namespace orvane::media

@@ -183,5 +183,21 @@ TEST(ImageCodec, BitmapHeaderAndDecodeFallback)
     EXPECT_EQ(QImage::fromData(png).size(), QSize(11, 17)); // never scaled up
 }
 
+// A 6,000 pixel square JPEG would take 144 MB decoded whole, above the toolkit's allocation
+// limit; asked for 2,560 pixels, both encoders decode it scaled and succeed.
+TEST(ImageCodec, LargeJpegDecodesScaledWithinTheLimit)
+{
+    QByteArray jpeg;
+    {
+        QImage image(6000, 6000, QImage::Format_RGB888);
+        image.fill(QColor(200, 120, 40));
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(image.save(&buffer, "JPEG", 80));
+    }
+    EXPECT_EQ(QImage::fromData(encodePngEntry(jpeg, 2560, 2560)).size(), QSize(2560, 2560));
+    EXPECT_EQ(QImage::fromData(encodeChatPngScaled(jpeg, 2560, 2560)).size(), QSize(2560, 2560));
+}
+
 } // namespace
 } // namespace orvane::media
