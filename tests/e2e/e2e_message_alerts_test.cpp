@@ -67,16 +67,26 @@ TEST_F(MessageAlertsEndToEnd, AMessageWhileTheWindowIsAwayIsNotifiedAndTheClickO
     alice->root->hide();
 
     sendThroughApi(pair.bob, pair.alice.accid, QStringLiteral("在吗"));
-    ASSERT_TRUE(waitFor([&] { return !daemon.notified.isEmpty(); }));
-    EXPECT_EQ(daemon.notified.first().at(0).toString(), bobName);
-    EXPECT_EQ(daemon.notified.first().at(1).toString(), QStringLiteral("在吗"));
-    EXPECT_TRUE(daemon.actions.first().contains(QStringLiteral("default")));
+    // The test's session bus is shared with the other test programs running beside it, whose
+    // windows may notify too: this window's notice is the one with Bob's name and text.
+    const auto ours = [&] {
+        QList<qsizetype> found;
+        for (qsizetype i = 0; i < daemon.notified.size(); ++i) {
+            if (daemon.notified.at(i).at(0).toString() == bobName
+                && daemon.notified.at(i).at(1).toString() == QStringLiteral("在吗"))
+                found.append(i);
+        }
+        return found;
+    };
+    ASSERT_TRUE(waitFor([&] { return !ours().isEmpty(); }));
+    const qsizetype index = ours().first();
+    EXPECT_TRUE(daemon.actions.at(index).contains(QStringLiteral("default")));
 
-    click(FakeNotificationDaemon::idOf(1));
+    click(FakeNotificationDaemon::idOf(index + 1));
     ASSERT_TRUE(waitFor([&] { return alice->root->isVisible() && chatBodies(*alice).contains(QStringLiteral("在吗")); }));
     shoot(*alice, QStringLiteral("30-message-notification-opened"));
     // One conversation, one message: one notification.
-    EXPECT_EQ(daemon.notified.size(), 1);
+    EXPECT_EQ(ours().size(), 1);
 }
 
 } // namespace
