@@ -7,12 +7,26 @@
 #include "media_fakes.h"
 #include "run_task.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVANE_VOICE_TEST_LSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVANE_VOICE_TEST_LSAN 1
+#endif
+#ifdef ORVANE_VOICE_TEST_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace orvane::media {
 namespace {
@@ -415,6 +429,15 @@ TEST(VoiceFilePlayerTest, QtPlayerSmoke)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(silentWav());
     }
+    {
+        // Qt Multimedia starts its backend (GStreamer, PulseAudio) once per process and never
+        // ends it; only what comes after is ours to check for leaks.
+#ifdef ORVANE_VOICE_TEST_LSAN
+        __lsan::ScopedDisabler backendStartsOnce;
+#endif
+        createVoiceFilePlayer()->open(path);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     QStringList errors;
     auto player = createVoiceFilePlayer();
     player->setOnError([&](const QString &text) { errors.append(text); });
@@ -436,6 +459,7 @@ TEST(VoiceFilePlayerTest, QtPlayerSmoke)
     second.reset();
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (const QString &error : errors)
         EXPECT_FALSE(error.endsWith(QStringLiteral("(late)")));
 }
