@@ -1,6 +1,7 @@
 #include "media/avatar_tiers.h"
 
 #include "core/base/image_dimensions.h"
+#include "media/host_channel.h"
 
 #include <QMetaType>
 #include <QStringList>
@@ -44,25 +45,6 @@ bool avatarIsNumber(const QVariant &value)
 {
     const int type = value.typeId();
     return avatarIsInteger(value) || type == QMetaType::Double || type == QMetaType::Float;
-}
-
-// A byte array as the channel sends it: raw bytes, or a list of integers (each kept to its
-// low eight bits, as a byte list built from integers does).
-std::optional<QByteArray> channelBytes(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::QByteArray)
-        return value.toByteArray();
-    if (value.typeId() != QMetaType::QVariantList)
-        return std::nullopt;
-    const QVariantList items = value.toList();
-    QByteArray bytes;
-    bytes.reserve(items.size());
-    for (const QVariant &item : items) {
-        if (!avatarIsInteger(item))
-            return std::nullopt;
-        bytes.append(char(item.toLongLong() & 0xFF));
-    }
-    return bytes;
 }
 
 bool channelPositiveNumber(const QVariant &value)
@@ -118,8 +100,8 @@ std::optional<AvatarTiers> avatarTiersFromChannel(const QVariant &reply)
     if (reply.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     const QVariantMap map = reply.toMap();
-    const auto file640 = channelBytes(map.value(QStringLiteral("file_640")));
-    const auto file256 = channelBytes(map.value(QStringLiteral("file_256")));
+    const auto file640 = media::channelBytes(map.value(QStringLiteral("file_640")));
+    const auto file256 = media::channelBytes(map.value(QStringLiteral("file_256")));
     if (!file640 || !file256 || file640->isEmpty() || file256->isEmpty())
         return std::nullopt;
     return AvatarTiers{*file640, *file256};
@@ -130,7 +112,7 @@ std::optional<StickerEncoded> stickerEncodedFromChannel(const QVariant &reply)
     if (reply.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     const QVariantMap map = reply.toMap();
-    const auto png = channelBytes(map.value(QStringLiteral("png")));
+    const auto png = media::channelBytes(map.value(QStringLiteral("png")));
     if (!channelPositiveNumber(map.value(QStringLiteral("width")))
         || !channelPositiveNumber(map.value(QStringLiteral("height"))))
         return std::nullopt;

@@ -1,5 +1,9 @@
 #include "media/host_channel.h"
 
+#include "media/desktop_photo_channel.h"
+
+#include <QVariantList>
+
 namespace orvane::media {
 
 HostChannelMissing::HostChannelMissing(const QString &channel, const QString &method)
@@ -14,9 +18,44 @@ QCoro::Task<QVariant> AbsentHostChannel::invoke(QString method, QVariantMap argu
     co_return QVariant();
 }
 
+std::optional<QByteArray> channelBytes(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QByteArray)
+        return value.toByteArray();
+    if (value.typeId() != QMetaType::QVariantList)
+        return std::nullopt;
+    const QVariantList items = value.toList();
+    QByteArray bytes;
+    bytes.reserve(items.size());
+    for (const QVariant &item : items) {
+        switch (item.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+            bytes.append(char(item.toLongLong() & 0xFF));
+            break;
+        default:
+            return std::nullopt;
+        }
+    }
+    return bytes;
+}
+
 HostChannel &desktopPhotoChannel()
 {
-    static AbsentHostChannel channel(QStringLiteral("ovix/photo"));
+    return desktopPhotoSide();
+}
+
+DesktopPhotoChannel &desktopPhotoSide()
+{
+    // The Pictures folder as library and album; the pickers open once the entry point has
+    // handed in the dialogs.
+    static DesktopPhotoChannel channel;
     return channel;
 }
 

@@ -3,9 +3,11 @@
 #include "core/transport/errors.h"
 
 #include <QCoro/QCoroTask>
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <optional>
 
 namespace orvane::media {
 
@@ -41,9 +43,18 @@ private:
     QString name_;
 };
 
-// The three channels of the desktop build, each answering "missing". Process-wide because
-// the native host is one per process; callers take a HostChannel& so tests hand in fakes.
+// A byte list as a channel reply carries it: raw bytes, or a list of integers (each kept to
+// its low eight bits, as a byte list built from integers does); none for anything else.
+std::optional<QByteArray> channelBytes(const QVariant &value);
+
+class DesktopPhotoChannel;
+
+// The three channels of the desktop build. Process-wide because the native host is one per
+// process; callers take a HostChannel& so tests hand in fakes. Video and location answer
+// "missing" to everything; the photo channel is DesktopPhotoChannel (the same object as
+// desktopPhotoSide, which the entry point equips with the file dialogs).
 HostChannel &desktopPhotoChannel();
+DesktopPhotoChannel &desktopPhotoSide();
 HostChannel &desktopVideoChannel();
 HostChannel &desktopLocationChannel();
 

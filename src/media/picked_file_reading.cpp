@@ -23,10 +23,19 @@ std::optional<QByteArray> readWholeFile(const QString &path)
 }
 
 // Started outside the coroutine so the worker holds its own copy of the path.
-QFuture<std::optional<QByteArray>> readInWorker(const QString &path)
+QFuture<std::optional<QByteArray>> readInWorker(const QString &path, const QString &label)
 {
-    media::noteWorkerStarted(QStringLiteral("readPickedBytes"));
+    media::noteWorkerStarted(label);
     return QtConcurrent::run(&readWholeFile, path);
+}
+
+QCoro::Task<QByteArray> readWholeInWorker(QString path, QString label)
+{
+    auto reading = readInWorker(path, label);
+    std::optional<QByteArray> content = co_await reading;
+    if (!content)
+        throw Failure(QStringLiteral("读取文件失败"));
+    co_return std::move(*content);
 }
 
 } // namespace
@@ -44,11 +53,14 @@ QCoro::Task<QByteArray> readPickedBytes(PickedLocalFile file)
         co_return *file.bytes;
     if (file.path.isEmpty())
         co_return QByteArray();
-    auto reading = readInWorker(file.path);
-    std::optional<QByteArray> content = co_await reading;
-    if (!content)
-        throw Failure(QStringLiteral("读取文件失败"));
-    co_return std::move(*content);
+    co_return co_await readWholeInWorker(file.path, QStringLiteral("readPickedBytes"));
+}
+
+QCoro::Task<QByteArray> readLocalFileBytes(QString path)
+{
+    if (path.isEmpty())
+        co_return QByteArray();
+    co_return co_await readWholeInWorker(path, QStringLiteral("readLocalFileBytes"));
 }
 
 } // namespace orvane

@@ -16,4 +16,8 @@ qint64 pickedByteCount(const PickedLocalFile &file);
 // without bytes or path reads as empty. Fails with a Failure when the file cannot be read.
 QCoro::Task<QByteArray> readPickedBytes(PickedLocalFile file);
 
+// The whole file at `path`, read by a background worker ("readLocalFileBytes"); an empty path
+// reads as empty without starting one. Fails with a Failure when the file cannot be read.
+QCoro::Task<QByteArray> readLocalFileBytes(QString path);
+
 } // namespace orvane

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "teams/qr_album.h"
+#include "media/qr_album.h"
 #include "ui/theme/ovix_theme.h"
 
 #include <QByteArray>

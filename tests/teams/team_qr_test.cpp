@@ -5,7 +5,9 @@
 #include "core/base/ovix_qr.h"
 #include "qr_read.h"
 #include "shot.h"
-#include "teams/qr_album.h"
+#include "media/desktop_photo_channel.h"
+#include "media/qr_album.h"
+#include "run_task.h"
 #include "teams/qr_save_slot.h"
 #include "teams/team_qr_page.h"
 #include "ui/kit/ovix_button.h"
@@ -17,6 +19,13 @@
 
 namespace orvane::test {
 namespace {
+
+// A save into `folder` through the desktop's photo channel, as the program saves into Pictures.
+QrAlbumResult saveQrPngInto(const QString &folder, const QByteArray &bytes, const QString &name)
+{
+    media::DesktopPhotoChannel album({}, folder);
+    return runTask(saveQrPng(album, bytes, name));
+}
 
 TeamProfile qrTeam(const QString &selfRole, const QString &extension)
 {
@@ -107,14 +116,15 @@ protected:
     TeamQrInputs inputs(const QString &role, const QString &extension)
     {
         TeamQrInputs given = teamQrInputsFor(qrTeam(role, extension), screens());
-        const QString folder = album.path();
-        given.save = [folder](QByteArray png, QString name) -> QCoro::Task<QrAlbumResult> {
-            co_return saveQrPngInto(folder, png, name);
+        given.save = [channel = albumChannel](QByteArray png, QString name) {
+            return saveQrPng(*channel, std::move(png), std::move(name));
         };
         return given;
     }
 
     QTemporaryDir album;
+    std::shared_ptr<media::DesktopPhotoChannel> albumChannel =
+        std::make_shared<media::DesktopPhotoChannel>(nullptr, album.path());
 };
 
 TEST_F(TeamQrPageTest, ShareIsHiddenForAMemberWhenTheTeamForbidsItAndSaveIsAlwaysThere)

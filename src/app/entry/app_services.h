@@ -20,6 +20,7 @@ class HiddenRecordsClient;
 class MessageNotifyRouter;
 class NoticeCenterSignals;
 class NimSdk;
+class PhotoLibrary;
 class SdkNimReadPort;
 class SdkRoamSync;
 class SkinController;
@@ -67,6 +68,8 @@ struct AppServices
     // The chat caches and what else outlives a chat page; after the IM SDK, whose storage
     // the file cache downloads through.
     std::shared_ptr<ChatRunServices> chat;
+    // The device photo library (the Pictures folder), over the desktop's photo channel.
+    std::shared_ptr<PhotoLibrary> photoLibrary;
     // The one listener of the IM service's custom notifications, signed in or not.
     std::unique_ptr<NoticeCenterSignals> notices;
     // The child chat windows of this engine and the slot through which the signed-in home

@@ -13,6 +13,7 @@
 #include "chat/chat_memory_wipe.h"
 #include "chat/chat_notice.h"
 #include "chat/chat_run_services.h"
+#include "chat/composer/file_dialog_port.h"
 #include "im/hidden/hidden_controller.h"
 #include "im/hidden/hidden_records.h"
 #include "im/hidden/hidden_store.h"
@@ -38,6 +39,8 @@
 #include "desktop/window/dsk_window_chrome.h"
 #include "im/read/nim_read_port.h"
 #include "im/read/roaming_sync.h"
+#include "media/desktop_photo_channel.h"
+#include "media/photo_library.h"
 #include "im/stores/data_source_store.h"
 #include "im/stores/stick_top_store.h"
 #include "im/stores/team_exit_store.h"
@@ -122,6 +125,9 @@ void completeEngineServices(AppServices &services, const std::shared_ptr<SecureS
     media::ChatFileServices chatFiles;
     chatFiles.storage = &services.nimSdk->storageService();
     services.chat = createChatRunServices(chatFiles);
+    // The photo channel's pickers open the program's file dialogs.
+    media::desktopPhotoSide().setFileDialogs(std::make_shared<QtFileDialogPort>());
+    services.photoLibrary = std::make_shared<IoPhotoLibrary>(media::desktopPhotoChannel());
     services.childSlot = std::make_shared<DskChildHandlerSlot>();
     services.childWindows = std::make_shared<DskChildWindows>(std::make_shared<DskWindowHost>(dskChildEngine()),
                                                               services.childSlot, timers);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "chat/composer/file_dialog_port.h"
+#include "media/desktop_photo_channel.h"
+#include "media/photo_pickers.h"
 #include "media/picked_local_file.h"
 
 #include <QCoro/QCoroTask>
@@ -10,13 +12,10 @@
 
 namespace orvane {
 
-// The open dialog's name filter for an accept text (MIME types and extensions separated by
-// commas, "image/png,.pdf"): every extension named, and those of every MIME type named, under
-// "图片" when the text asks for images, else "文件". Empty when nothing usable is named.
-QString fileDialogFilterForAccept(const std::optional<QString> &accept);
-
-// One file chosen in the open dialog, limited to the accept text's types, with its name, path
-// and size (its bytes stay on disk); none when the user cancelled or chose no regular file.
+// One file chosen in the given open dialog through the photo channel's pickers: the photo
+// picker when the accept text asks for images, else the file picker, filtered to the accept
+// text's types (fileDialogFilterForAccept). The path form, its bytes left on disk; none when
+// the user cancelled or chose an empty file. Fails when no dialog can be shown.
 QCoro::Task<std::optional<PickedLocalFile>> pickLocalFile(std::shared_ptr<FileDialogPort> dialogs,
                                                           std::optional<QString> accept);
 

@@ -382,13 +382,14 @@ QCoro::Task<void> dskTeamMuteOpened(DskLiveTeamHost host, bool muted)
     co_await std::move(call);
 }
 
+// One picture, the dialog filtered to the image types the team accepts.
 QCoro::Task<std::optional<DskPickedFile>> dskTeamPickOne(std::shared_ptr<DskFilePickerMemory> picker)
 {
-    QCoro::Task<QList<DskPickedFile>> pick = picker->pick(false);
-    const QList<DskPickedFile> picked = co_await std::move(pick);
-    if (picked.isEmpty())
+    QCoro::Task<std::optional<PickedLocalFile>> pick = picker->pickOne(kDskTeamImageAccept);
+    const std::optional<PickedLocalFile> picked = co_await std::move(pick);
+    if (!picked)
         co_return std::nullopt;
-    co_return picked.first();
+    co_return DskPickedFile{picked->name, picked->path, picked->size};
 }
 
 } // namespace

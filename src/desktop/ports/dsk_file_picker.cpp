@@ -1,36 +1,14 @@
 #include "desktop/ports/dsk_file_picker.h"
 
-#include "core/async/signal_once.h"
+#include "chat/composer/file_dialog_port.h"
+#include "chat/composer/pick_local_file.h"
 #include "core/transport/errors.h"
 #include "desktop/host/desktop_host.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QPointer>
 #include <algorithm>
 
 namespace orvane {
-
-namespace {
-
-// Opened and awaited, not the static getters: their nested loop would return into a page
-// that was deleted while the dialog was up.
-QCoro::Task<QStringList> openFileDialog(bool allowMultiple)
-{
-    QPointer<QFileDialog> dialog =
-        new QFileDialog(nullptr, QStringLiteral("选择文件"), {}, QStringLiteral("所有文件 (*)"));
-    dialog->setFileMode(allowMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    QCoro::Task<void> finished = signalOnce(dialog.data(), &QDialog::finished, dialog.data());
-    dialog->open();
-    co_await std::move(finished);
-    if (!dialog)
-        co_return QStringList{};
-    const QStringList paths = dialog->result() == QDialog::Accepted ? dialog->selectedFiles() : QStringList{};
-    dialog->deleteLater();
-    co_return paths;
-}
-
-} // namespace
 
 QList<DskPickedFile> dskPickedFiles(const QStringList &paths)
 {
@@ -48,11 +26,20 @@ QList<DskPickedFile> dskPickedFiles(const QStringList &paths)
     return files;
 }
 
-DskDesktopFilePicker::DskDesktopFilePicker(Dialog dialog) : dialog_(std::move(dialog))
+DskDesktopFilePicker::DskDesktopFilePicker(Dialog dialog, std::shared_ptr<FileDialogPort> dialogs)
+    : dialogs_(dialogs ? std::move(dialogs) : std::make_shared<QtFileDialogPort>()), dialog_(std::move(dialog))
 {
-    if (!dialog_)
-        dialog_ = openFileDialog;
+    if (!dialog_) {
+        dialog_ = [ports = dialogs_](bool allowMultiple) {
+            FileDialogRequest request;
+            request.title = QStringLiteral("选择文件");
+            request.allowMultiple = allowMultiple;
+            return ports->open(request);
+        };
+    }
 }
+
+DskDesktopFilePicker::~DskDesktopFilePicker() = default;
 
 QCoro::Task<QList<DskPickedFile>> DskDesktopFilePicker::pick(bool allowMultiple)
 {
@@ -67,6 +54,21 @@ QCoro::Task<QList<DskPickedFile>> DskDesktopFilePicker::pick(bool allowMultiple)
         throw StateError(QStringLiteral("无法选择文件"));
     }
     co_return dskPickedFiles(paths);
+}
+
+QCoro::Task<std::optional<PickedLocalFile>> DskDesktopFilePicker::pickOne(std::optional<QString> accept)
+{
+    countPick();
+    if (!dskDesktopHost())
+        co_return std::nullopt;
+    std::shared_ptr<FileDialogPort> dialogs = dialogs_;
+    std::optional<PickedLocalFile> picked;
+    try {
+        picked = co_await pickLocalFile(dialogs, std::move(accept));
+    } catch (...) {
+        throw StateError(QStringLiteral("无法选择文件"));
+    }
+    co_return picked;
 }
 
 } // namespace orvane

@@ -45,6 +45,13 @@ QCoro::Task<QList<DskPickedFile>> DskFilePickerMemory::pick(bool allowMultiple)
     co_return QList<DskPickedFile>{};
 }
 
+QCoro::Task<std::optional<PickedLocalFile>> DskFilePickerMemory::pickOne(std::optional<QString> accept)
+{
+    Q_UNUSED(accept);
+    countPick();
+    co_return std::nullopt;
+}
+
 bool DskSingleInstanceMemory::takeFlag()
 {
     log_.append(QStringLiteral("acquire"));

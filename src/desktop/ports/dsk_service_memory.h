@@ -2,6 +2,7 @@
 
 #include "desktop/ports/dsk_port_records.h"
 #include "desktop/shortcuts/dsk_shortcuts.h"
+#include "media/picked_local_file.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -9,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class QWidget;
 
@@ -89,6 +91,8 @@ class DskFilePickerMemory
 public:
     virtual ~DskFilePickerMemory() = default;
     virtual QCoro::Task<QList<DskPickedFile>> pick(bool allowMultiple = true);
+    // One file of the accept text's types ("image/png,.png"); none when nothing was picked.
+    virtual QCoro::Task<std::optional<PickedLocalFile>> pickOne(std::optional<QString> accept);
     int pickCount() const { return picks_; }
 
 protected:

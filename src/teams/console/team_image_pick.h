@@ -17,11 +17,11 @@ class FileDialogPort;
 // chose nothing; fails when no picker can be shown.
 using TeamImagePick = std::function<QCoro::Task<std::optional<PickedLocalFile>>(QString accept)>;
 
-// The desktop's open dialog as the picker: one file of the accepted extensions.
+// The desktop's open dialog as the picker (pickLocalFile): one file of the accepted types.
 TeamImagePick teamImagePickOver(std::shared_ptr<FileDialogPort> dialogs);
 
-// The bytes of a picked file: those it carries, else read from its path, off the UI thread
-// above 1 MiB; empty when it cannot be read.
+// The bytes of a picked file (readPickedBytes): those it carries, else read from its path off
+// the UI thread; empty when it cannot be read.
 QCoro::Task<QByteArray> readTeamPickedBytes(PickedLocalFile file);
 
 } // namespace orvane

@@ -1,13 +1,20 @@
 #include "core/transport/errors.h"
 #include "core/base/json.h"
 #include "core/api/io_core_client.h"
+#include "desktop/live/dsk_live_boards.h"
 #include "desktop/live/dsk_live_team_board.h"
+#include "desktop/ports/dsk_file_picker.h"
+#include "desktop/ports/dsk_ports.h"
+#include "media/file_dialog_port.h"
+#include "../scoped_env.h"
 #include "fake_server.h"
 #include "im/send/nim_uploader.h"
 #include "manual_time.h"
 #include "run_task.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace orvane::test {
@@ -391,6 +398,54 @@ TEST_F(TeamBoardTest, MemberAndOwnActionsCallTheirRoutesAndSnack)
         EXPECT_EQ(QString::fromLatin1(server.last().method) + QLatin1Char(' ') + server.last().path, c.route);
         EXPECT_EQ(snacks, QStringList{c.snack}) << c.route.toStdString();
     }
+}
+
+// The open dialog as the test drives it: records the requests, answers the chosen paths.
+class TeamBoardDialogs final : public FileDialogPort
+{
+public:
+    QCoro::Task<QStringList> open(FileDialogRequest request) override
+    {
+        requests.append(request);
+        co_return QStringList(chosen); // a copy: a returned member would be moved from
+    }
+    QCoro::Task<std::optional<QString>> save(QString, QString) override { co_return std::nullopt; }
+
+    QStringList chosen;
+    QList<FileDialogRequest> requests;
+};
+
+TEST(TeamBoardPicture, TheAvatarAndOwnerSendPickAsksTheDialogForImagesOnly)
+{
+    ScopedEnv host("ORVANE_TEST_HARNESS", std::nullopt);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile photo(folder.filePath(QStringLiteral("icon.png")));
+    ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+    photo.write("\x89PNG....");
+    photo.close();
+
+    auto dialogs = std::make_shared<TeamBoardDialogs>();
+    dialogs->chosen = {photo.fileName()};
+    DskPorts ports;
+    ports.filePicker = std::make_shared<DskDesktopFilePicker>(DskDesktopFilePicker::Dialog{}, dialogs);
+    DskLiveBoardSources sources;
+    sources.ports = ports;
+    const DskLiveTeamHost teamHost = dskLiveTeamHost(sources);
+    ASSERT_TRUE(teamHost.pickImage);
+
+    const std::optional<DskPickedFile> picked = runTask(teamHost.pickImage());
+    EXPECT_EQ(picked, (DskPickedFile{QStringLiteral("icon.png"), photo.fileName(), 8}));
+    ASSERT_EQ(dialogs->requests.size(), 1);
+    const FileDialogRequest &asked = dialogs->requests.first();
+    EXPECT_FALSE(asked.allowMultiple);
+    EXPECT_TRUE(asked.filter.startsWith(QStringLiteral("图片 ("))) << asked.filter.toStdString();
+    for (const char *glob : {"*.jpg", "*.jpeg", "*.png", "*.webp"})
+        EXPECT_TRUE(asked.filter.contains(QLatin1String(glob))) << asked.filter.toStdString();
+    EXPECT_FALSE(asked.filter.contains(QLatin1String("(*)"))) << "no longer every file";
+
+    dialogs->chosen.clear();
+    EXPECT_EQ(runTask(teamHost.pickImage()), std::nullopt) << "cancelled";
 }
 
 } // namespace

@@ -3,30 +3,12 @@
 #include "core/transport/core_failures.h"
 #include "desktop/ports/dsk_service_memory.h"
 
-#include <QBuffer>
 #include <QCoro/QCoroFuture>
 #include <QFile>
-#include <QImage>
-#include <QImageReader>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace orvane {
 namespace {
-
-QImage dskAvatarSquare(const QImage &image, int side)
-{
-    const QImage scaled = image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    return scaled.copy((scaled.width() - side) / 2, (scaled.height() - side) / 2, side, side);
-}
-
-QByteArray dskAvatarJpeg(const QImage &image, int quality)
-{
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", quality);
-    return out;
-}
 
 // Runs on a worker, where a thrown failure would lose its kind: none when unreadable.
 std::optional<QByteArray> dskAvatarReadFile(const QString &path)
@@ -38,30 +20,6 @@ std::optional<QByteArray> dskAvatarReadFile(const QString &path)
 }
 
 } // namespace
-
-std::optional<AvatarTiers> avatarTiersFromImageBytes(const QByteArray &bytes)
-{
-    if (bytes.isEmpty())
-        return std::nullopt;
-    // The format comes from the data itself, never from a file name.
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
-    const QImage large = dskAvatarSquare(image, 640);
-    const QImage small = dskAvatarSquare(image, 256);
-    AvatarTiers tiers;
-    for (const int quality : {85, 70, 55, 40}) {
-        tiers = AvatarTiers{dskAvatarJpeg(large, quality), dskAvatarJpeg(small, quality)};
-        if (!validateAvatarTiers(tiers))
-            return tiers;
-    }
-    return tiers;
-}
 
 QCoro::Task<std::optional<QByteArray>> dskPickAvatarJpeg(std::shared_ptr<DskFilePickerMemory> picker)
 {

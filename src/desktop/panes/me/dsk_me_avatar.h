@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/transport/errors.h"
+#include "media/avatar_encode.h"
 #include "media/avatar_tiers.h"
 
 #include <QByteArray>
@@ -20,11 +21,6 @@ public:
 
 inline const QString kDskAvatarUnreadable = QStringLiteral("没有读到图片");
 inline const QString kDskAvatarUndecodable = QStringLiteral("这张图打不开，换一张试试");
-
-// The centred 640 and 256 pixel squares of an image as JPEG, at the first quality of 85, 70,
-// 55 and 40 whose pair passes the upload rules, else the pair at 40. None for empty bytes or
-// data no image decoder recognises.
-std::optional<AvatarTiers> avatarTiersFromImageBytes(const QByteArray &bytes);
 
 // Lets the user pick one file and gives the 640 tier of it; none when nothing was picked or
 // the file is empty. Fails with DskAvatarFailure. The file is read off the UI thread.

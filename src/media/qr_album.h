@@ -7,6 +7,10 @@
 
 namespace orvane {
 
+namespace media {
+class HostChannel;
+}
+
 // How saving a QR card to the album went.
 struct QrAlbumResult
 {
@@ -24,16 +28,15 @@ inline const QString kQrAlbumSaveFailed = QStringLiteral("保存失败，请重�
 // letters, digits, "_" and "-" and cut to 32 ("unknown" when nothing is left), ".png".
 QString qrAlbumFileName(const QString &id, bool team);
 
-// The album on the desktop: the user's Pictures folder; empty when the system names none.
-QString qrAlbumFolder();
+// What to tell the user when the album permission is refused (names the brand).
+QString qrAlbumDeniedHint();
 
-// Writes the PNG as a new file in `folder` (made when missing). A name already taken there is
-// never written over: the card goes under the first free "<stem>-<n>.png" instead. The result
-// names the file written; a name that is not a plain file name, an unusable folder or a failed
-// write give "保存失败，请重试". Never fails.
-QrAlbumResult saveQrPngInto(const QString &folder, const QByteArray &bytes, const QString &name);
+// Saves the PNG into the photo album through the channel's "saveImageToAlbum": the name the
+// album gave (the requested one when it names none), the refusal, or the error text to show.
+// Never fails.
+QCoro::Task<QrAlbumResult> saveQrPng(media::HostChannel &photo, QByteArray bytes, QString name);
 
-// saveQrPngInto the album folder.
+// saveQrPng on the desktop's photo channel (the Pictures folder).
 QCoro::Task<QrAlbumResult> saveQrPng(QByteArray bytes, QString name);
 
 } // namespace orvane

@@ -1,0 +1,54 @@
+#include "media/file_dialog_port.h"
+#include "run_task.h"
+#include "teams/console/team_console_rules.h"
+#include "teams/console/team_image_pick.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace orvane::test {
+namespace {
+
+class ConsoleDialogs final : public FileDialogPort
+{
+public:
+    QCoro::Task<QStringList> open(FileDialogRequest request) override
+    {
+        requests.append(request);
+        co_return QStringList(chosen); // a copy: a returned member would be moved from
+    }
+    QCoro::Task<std::optional<QString>> save(QString, QString) override { co_return std::nullopt; }
+
+    QStringList chosen;
+    QList<FileDialogRequest> requests;
+};
+
+TEST(TeamImagePick, TheIconAndOwnerSendPicturesComeFromAnImageOnlyDialog)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile picture(folder.filePath(QStringLiteral("g.webp")));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write("RIFF....WEBP");
+    picture.close();
+    auto dialogs = std::make_shared<ConsoleDialogs>();
+    dialogs->chosen = {picture.fileName()};
+
+    const std::optional<PickedLocalFile> picked = runTask(teamImagePickOver(dialogs)(kTeamImageAccept));
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->path, picture.fileName());
+    EXPECT_EQ(picked->size, 12);
+    ASSERT_EQ(dialogs->requests.size(), 1);
+    EXPECT_EQ(dialogs->requests.first().title, QStringLiteral("选择图片"));
+    EXPECT_TRUE(dialogs->requests.first().filter.startsWith(QStringLiteral("图片 (")));
+    EXPECT_TRUE(dialogs->requests.first().filter.contains(QLatin1String("*.webp")));
+    EXPECT_EQ(runTask(readTeamPickedBytes(*picked)), QByteArray("RIFF....WEBP"));
+
+    QFile::remove(picture.fileName());
+    EXPECT_EQ(runTask(readTeamPickedBytes(*picked)), QByteArray()) << "a file gone meanwhile reads empty";
+    EXPECT_EQ(runTask(teamImagePickOver(nullptr)(kTeamImageAccept)), std::nullopt);
+}
+
+} // namespace
+} // namespace orvane::test
