@@ -220,7 +220,7 @@ void Pressvoice::syncPending()
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(4, 0, 0, 0);
         line->setSpacing(8);
-        const int seconds = int(std::lround(double(clip.durationMs) / 1000.0));
+        const int seconds = int(std::lround(double(clip.milliseconds) / 1000.0));
         auto *label = new QLabel(QStringLiteral("%1 %2″").arg(settings_.copy.kept).arg(seconds), row);
         label->setTextFormat(Qt::PlainText);
         QPalette labelColours = label->palette();

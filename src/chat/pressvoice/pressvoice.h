@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chat/pressvoice/pressvoice_controller.h"
+#include "chat/pressvoice/pressvoice_overlay.h"
 #include "chat/pressvoice/pressvoice_theme.h"
 #include "ui/theme/ovix_theme.h"
 
@@ -13,7 +14,6 @@ class QVariantAnimation;
 
 namespace orvane {
 
-class PressvoiceOverlay;
 
 // What the host hands the hold-to-talk control; a new set on every rebuild.
 struct PressvoiceSettings

@@ -150,7 +150,7 @@ QCoro::Task<void> PressvoiceController::start()
         tickTimer_ = timers_.createTimer([this, generation] { onTick(generation); });
         tickTimer_->start(tick);
         if (recorder->offersLevels()) {
-            levelSubscription_ = connect(recorder.get(), &PressvoiceRecorder::level, this, [this](double value) {
+            levelSubscription_ = connect(recorder.get(), &PressvoiceRecorder::levels, this, [this](double value) {
                 if (!capturing_)
                     return;
                 level_ = std::clamp(value, 0.0, 1.0);
@@ -266,7 +266,7 @@ QCoro::Task<std::optional<PressvoiceClip>> PressvoiceController::stopChecked()
             self->noticeText(copy.recordFailed);
         co_return std::nullopt;
     }
-    if (clip->durationMs < 1000) {
+    if (clip->milliseconds < 1000) {
         recorder->discard(*clip);
         if (self)
             self->noticeText(copy.tooShort);

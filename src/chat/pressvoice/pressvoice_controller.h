@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chat/pressvoice/pressvoice_copy.h"
-#include "chat/pressvoice/pressvoice_recorder.h"
+#include "media/av/pressvoice_recorder.h"
 #include "core/base/time_source.h"
 
 #include <QCoro/QCoroTask>
@@ -15,6 +15,9 @@
 #include <optional>
 
 namespace orvane {
+
+using media::PressvoiceClip;
+using media::PressvoiceRecorder;
 
 enum class PressvoiceState { idle, recording, cancelZone, transcribeZone, transcribing };
 enum class PressvoiceZone { send, cancel, transcribe };
