@@ -203,6 +203,12 @@ void DskChatComposer::setVoiceMode(bool on)
 PressvoiceSettings DskChatComposer::holdToTalkSettings() const
 {
     PressvoiceSettings settings = *inputs_.voice;
+    // The composer is drawn on the input surface itself, so the button takes the neutral fill.
+    PressvoiceTheme &theme = settings.theme;
+    theme.accent = theme.accent.value_or(palette_.accent);
+    theme.danger = theme.danger.value_or(palette_.danger);
+    theme.surface = theme.surface.value_or(palette_.neutralFill);
+    theme.onSurface = theme.onSurface.value_or(palette_.textPrimary);
     QPointer<DskChatComposer> self(const_cast<DskChatComposer *>(this));
     settings.replaceComposerText = [self](const QString &text) {
         if (self)
@@ -232,6 +238,7 @@ void DskChatComposer::refreshVoice()
         } else {
             holdToTalk_ = new Pressvoice(holdToTalkSettings(), ovixBuildTheme(palette_), this);
             column_->insertWidget(column_->indexOf(field_) + 1, holdToTalk_);
+            holdToTalk_->show();
         }
     } else if (holdToTalk_) {
         // Leaving voice mode detaches the control (a recording still running is cancelled); the

@@ -249,6 +249,7 @@ void Pressvoice::syncPending()
         line->addWidget(discard);
         line->addWidget(send);
         pendingRows_->addWidget(row);
+        row->show();
     }
     pendingBox_->setVisible(!pending.isEmpty());
 }

@@ -207,8 +207,9 @@ void PressvoiceOverlay::layoutParts()
 
     const int pillWidth = w * 45 / 100;
     const int pillTop = arcTop - kPillHeight - kPillGrowth - 8;
-    cancelPill_->setGeometry(0, pillTop, pillWidth, kPillHeight + kPillGrowth);
-    textPill_->setGeometry(w - pillWidth, pillTop, pillWidth, kPillHeight + kPillGrowth);
+    const int pillBox = int(pillWidth * 1.05);
+    cancelPill_->setGeometry(0, pillTop, pillBox, kPillHeight + kPillGrowth);
+    textPill_->setGeometry(w - pillBox, pillTop, pillBox, kPillHeight + kPillGrowth);
     textSpace_->setGeometry(textPill_->geometry());
 
     // The hint and the picture sit centred a little below the middle (60% of the height).

@@ -159,7 +159,8 @@ void PressvoicePill::paintEvent(QPaintEvent *)
     // Grows about the middle of its outer edge, which stays on the screen edge. The widget
     // leaves room for the growth above its face.
     const double scale = 1.0 + 0.04 * progress_;
-    const QRectF face(0, height() - 64, width(), 64);
+    const double faceWidth = width() / 1.05; // the rest is room for the growth on the inner side
+    const QRectF face(leftSide_ ? 0 : width() - faceWidth, height() - 64, faceWidth, 64);
     const QPointF anchor(leftSide_ ? face.left() : face.right(), face.bottom());
     painter.translate(anchor);
     painter.scale(scale, scale);

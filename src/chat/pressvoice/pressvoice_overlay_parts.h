@@ -55,6 +55,8 @@ public:
     QString text() const { return text_; }
     bool highlighted() const { return highlighted_; }
     QColor fill() const;
+    // How far the look has moved towards highlighted (0..1).
+    double progress() const { return progress_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -104,6 +106,7 @@ public:
     PressvoiceBubble(const PressvoiceWave &wave, QColor danger, QColor accent, QString loadingText, QWidget *parent);
     void setPicture(Picture picture);
     Picture picture() const { return picture_; }
+    bool fading() const { return fade_ < 1; }
     static QString keyOf(Picture picture);
 
 protected:
