@@ -3,6 +3,7 @@
 #include "ui/theme/app_colors.h"
 #include "chat/composer/dsk_composer_parts.h"
 #include "chat/composer/dsk_composer_text.h"
+#include "ui/theme/ovix_theme.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
@@ -37,7 +38,8 @@ DskChatComposer::DskChatComposer(const SkinPalette &palette, Clock &clock, Timer
       field_(new QPlainTextEdit(this)), emojiAnchor_(new QWidget(this)),
       emojiTool_(new DskComposerTool(DskComposerGlyph::emoji, palette, emojiAnchor_)),
       imageTool_(new DskComposerTool(DskComposerGlyph::image, palette, this)),
-      fileTool_(new DskComposerTool(DskComposerGlyph::file, palette, this)), counter_(new QLabel(this)),
+      fileTool_(new DskComposerTool(DskComposerGlyph::file, palette, this)),
+      voiceTool_(new DskComposerTool(DskComposerGlyph::voice, palette, this)), counter_(new QLabel(this)),
       send_(new DskSendButton(palette, this)), fallback_(composerThumbFallback(palette))
 {
     setObjectName(QStringLiteral("dskComposer"));
@@ -105,6 +107,11 @@ DskChatComposer::DskChatComposer(const SkinPalette &palette, Clock &clock, Timer
     imageTool_->setToolTip(QStringLiteral("图片"));
     fileTool_->setObjectName(QStringLiteral("dskComposerFile"));
     fileTool_->setToolTip(QStringLiteral("附件"));
+    voiceTool_->setObjectName(QStringLiteral("dskComposerVoice"));
+    voiceTool_->setToolTip(QStringLiteral("语音"));
+    voiceTool_->setCheckable(true);
+    voiceTool_->hide();
+    connect(voiceTool_, &QAbstractButton::clicked, this, [this] { setVoiceMode(!voiceMode_); });
     connect(emojiTool_, &QAbstractButton::clicked, this, [this] {
         emojiTool_->setChecked(inputs_.emojiOpen); // the page decides whether the panel is open
         if (const auto act = inputs_.onToggleEmoji)
@@ -137,18 +144,19 @@ DskChatComposer::DskChatComposer(const SkinPalette &palette, Clock &clock, Timer
     tools->addWidget(emojiAnchor_);
     tools->addWidget(imageTool_);
     tools->addWidget(fileTool_);
+    tools->addWidget(voiceTool_);
     tools->addStretch(1);
     tools->addWidget(counter_);
     tools->addSpacing(8);
     tools->addWidget(send_);
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 8, 12, 10);
-    column->setSpacing(6);
-    column->addWidget(mentions_);
-    column->addWidget(strip_);
-    column->addWidget(field_);
-    column->addLayout(tools);
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(12, 8, 12, 10);
+    column_->setSpacing(6);
+    column_->addWidget(mentions_);
+    column_->addWidget(strip_);
+    column_->addWidget(field_);
+    column_->addLayout(tools);
 
     graceEnd_ = timers_.createTimer([this] { refreshDerived(); });
     setInputs(DskComposerInputs{});
@@ -175,6 +183,72 @@ void DskChatComposer::setInputs(DskComposerInputs inputs)
     refreshStrip(false);
     refreshDerived();
     fitFieldHeight();
+    refreshVoice();
+}
+
+bool DskChatComposer::voiceAvailable() const { return inputs_.voice && inputs_.voice->controller && !inputs_.readOnly; }
+
+void DskChatComposer::setVoiceMode(bool on)
+{
+    on = on && voiceAvailable();
+    if (on == voiceMode_)
+        return;
+    voiceMode_ = on;
+    refreshVoice();
+    if (!voiceMode_)
+        field_->setFocus();
+    Q_EMIT voiceModeChanged(voiceMode_);
+}
+
+PressvoiceSettings DskChatComposer::holdToTalkSettings() const
+{
+    PressvoiceSettings settings = *inputs_.voice;
+    // The composer is drawn on the input surface itself, so the button takes the neutral fill.
+    PressvoiceTheme &theme = settings.theme;
+    theme.accent = theme.accent.value_or(palette_.accent);
+    theme.danger = theme.danger.value_or(palette_.danger);
+    theme.surface = theme.surface.value_or(palette_.neutralFill);
+    theme.onSurface = theme.onSurface.value_or(palette_.textPrimary);
+    QPointer<DskChatComposer> self(const_cast<DskChatComposer *>(this));
+    settings.replaceComposerText = [self](const QString &text) {
+        if (self)
+            self->setText(text);
+    };
+    settings.transcribed = [self, then = settings.transcribed](const QString &text) {
+        if (self)
+            self->setVoiceMode(false);
+        if (then)
+            then(text);
+    };
+    return settings;
+}
+
+void DskChatComposer::refreshVoice()
+{
+    voiceTool_->setVisible(voiceAvailable());
+    if (voiceMode_ && !voiceAvailable()) {
+        voiceMode_ = false;
+        Q_EMIT voiceModeChanged(false);
+    }
+    voiceTool_->setChecked(voiceMode_);
+    voiceTool_->setGlyph(voiceMode_ ? DskComposerGlyph::keyboard : DskComposerGlyph::voice);
+    if (voiceMode_) {
+        if (holdToTalk_) {
+            holdToTalk_->setSettings(holdToTalkSettings());
+        } else {
+            holdToTalk_ = new Pressvoice(holdToTalkSettings(), ovixBuildTheme(palette_), this);
+            column_->insertWidget(column_->indexOf(field_) + 1, holdToTalk_);
+            holdToTalk_->show();
+        }
+    } else if (holdToTalk_) {
+        // Leaving voice mode detaches the control (a recording still running is cancelled); the
+        // controller keeps its clips for the next time.
+        delete holdToTalk_;
+        holdToTalk_ = nullptr;
+    }
+    field_->setVisible(!voiceMode_);
+    // Emoji go into the field, which voice mode hides.
+    emojiAnchor_->setVisible(!voiceMode_);
 }
 
 QString DskChatComposer::text() const { return field_->toPlainText(); }

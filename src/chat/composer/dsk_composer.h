@@ -3,6 +3,7 @@
 #include "chat/composer/dsk_composer_rules.h"
 #include "chat/composer/win_composer_draft.h"
 #include "chat/composer/win_composer_keys.h"
+#include "chat/pressvoice/pressvoice.h"
 #include "core/records/team_profile.h"
 #include "core/base/time_source.h"
 
@@ -23,6 +24,7 @@ class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace orvane {
 
@@ -63,6 +65,10 @@ struct DskComposerInputs
     std::function<void(const TeamMemberInfo &member)> onPickMention;
     std::function<void()> onDismissMentions;
     std::function<QString(const TeamMemberInfo &member)> mentionLabel;
+    // Hold-to-talk: with a controller the voice tool shows, and voice mode puts the control in
+    // place of the field. The composer fills in the text replacement itself and goes back to the
+    // keyboard before the transcribed callback runs.
+    std::optional<PressvoiceSettings> voice;
 };
 
 // The control the user types and sends in, in a desktop chat: mention list, draft strip, text
@@ -96,9 +102,15 @@ public:
     bool canSend() const;
     int mentionIndex() const { return mentionIndex_; }
 
+    // Voice mode: the hold-to-talk control instead of the text field.
+    bool voiceMode() const { return voiceMode_; }
+    void setVoiceMode(bool on);
+    Pressvoice *holdToTalk() const { return holdToTalk_; }
+
 Q_SIGNALS:
     // The text, the caret or the composition changed: what a mention picker follows.
     void inputChanged();
+    void voiceModeChanged(bool on);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -114,6 +126,9 @@ private:
     void refreshMentions();
     void refreshStrip(bool force);
     void fitFieldHeight();
+    bool voiceAvailable() const;
+    void refreshVoice();
+    PressvoiceSettings holdToTalkSettings() const;
     QImage previewFor(const WinComposerImage &image, DskThumb *thumb);
 
     const SkinPalette &palette_;
@@ -130,6 +145,10 @@ private:
     DskComposerTool *emojiTool_;
     DskComposerTool *imageTool_;
     DskComposerTool *fileTool_;
+    DskComposerTool *voiceTool_;
+    QVBoxLayout *column_;
+    Pressvoice *holdToTalk_ = nullptr;
+    bool voiceMode_ = false;
     QLabel *counter_;
     DskSendButton *send_;
 

@@ -61,6 +61,21 @@ void paintDskComposerGlyph(QPainter &painter, DskComposerGlyph glyph, const QRec
         painter.drawLine(at(6, 6), at(14, 14));
         painter.drawLine(at(14, 6), at(6, 14));
         break;
+    case DskComposerGlyph::voice: {
+        painter.drawRoundedRect(QRectF(at(7.5, 2.5), at(12.5, 12)), 2.5 * unit, 2.5 * unit);
+        QPainterPath cup(at(4.5, 9.5));
+        cup.cubicTo(at(4.5, 16), at(15.5, 16), at(15.5, 9.5));
+        painter.drawPath(cup);
+        painter.drawLine(at(10, 14.5), at(10, 17.5));
+        painter.drawLine(at(7, 17.5), at(13, 17.5));
+        break;
+    }
+    case DskComposerGlyph::keyboard:
+        painter.drawRoundedRect(QRectF(at(2.5, 5), at(17.5, 15)), 2 * unit, 2 * unit);
+        for (double x : {6.0, 10.0, 14.0})
+            painter.drawPoint(at(x, 8.5));
+        painter.drawLine(at(7, 12), at(13, 12));
+        break;
     }
     painter.restore();
 }
@@ -71,6 +86,14 @@ DskComposerTool::DskComposerTool(DskComposerGlyph glyph, const SkinPalette &pale
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
     setFocusPolicy(Qt::NoFocus); // the text field keeps the keyboard
+}
+
+void DskComposerTool::setGlyph(DskComposerGlyph glyph)
+{
+    if (glyph == glyph_)
+        return;
+    glyph_ = glyph;
+    update();
 }
 
 void DskComposerTool::paintEvent(QPaintEvent *event)

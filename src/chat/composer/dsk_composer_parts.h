@@ -17,7 +17,7 @@ namespace orvane {
 
 struct SkinPalette;
 
-enum class DskComposerGlyph { emoji, image, file, remove };
+enum class DskComposerGlyph { emoji, image, file, remove, voice, keyboard };
 
 // The composer's marks, drawn in one colour inside the box.
 void paintDskComposerGlyph(QPainter &painter, DskComposerGlyph glyph, const QRectF &box, const QColor &colour);
@@ -29,6 +29,8 @@ class DskComposerTool final : public QAbstractButton
 public:
     DskComposerTool(DskComposerGlyph glyph, const SkinPalette &palette, QWidget *parent = nullptr);
     QSize sizeHint() const override { return QSize(30, 30); }
+    void setGlyph(DskComposerGlyph glyph);
+    DskComposerGlyph glyph() const { return glyph_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
