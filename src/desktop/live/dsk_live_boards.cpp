@@ -14,6 +14,7 @@
 #include "desktop/live/dsk_live_profile.h"
 #include "desktop/live/dsk_live_search.h"
 #include "desktop/live/dsk_live_settings.h"
+#include "desktop/live/dsk_live_storage.h"
 #include "desktop/live/dsk_live_add_friend.h"
 #include "desktop/live/dsk_live_tags.h"
 #include "desktop/live/dsk_live_team_board.h"
@@ -23,6 +24,7 @@
 #include "imsdk/nim_sdk.h"
 #include "imsdk/nim_user_service.h"
 #include "notices/push_desktop_mutex.h"
+#include "update/download/update_downloader.h"
 
 #include <QPointer>
 #include <utility>
@@ -122,6 +124,9 @@ DskSettingsBoard dskLiveSettingsBoard(DskLiveHome *home, std::shared_ptr<DskLive
         blockEvents = &args.nim->sdk().userService();
     board.openBlocklist = [core = args.core, session = args.session, blockEvents](QWidget *from) {
         dskOpenBlocklist(from, core, session, blockEvents);
+    };
+    board.openStorage = [chat = args.chat](QWidget *from) {
+        dskOpenStorage(from, chat, defaultUpdateDownloadFolder());
     };
     board.pushMutexPort = [nim = args.nim]() -> std::shared_ptr<PushDesktopMutexPort> {
         return std::make_shared<NimPushDesktopMutexPort>(nim ? &nim->sdk().settingsService() : nullptr);

@@ -148,6 +148,8 @@ struct DskSettingsBoard
     std::shared_ptr<DskPrefStore> prefs;
     // Pushes the blocklist page over the window of `from`.
     std::function<void(QWidget *from)> openBlocklist;
+    // Pushes the storage space page over the window of `from`.
+    std::function<void(QWidget *from)> openStorage;
     // The push-while-desktop-online switch: a new port over the IM SDK for each use, and the
     // product server that takes the change when the SDK refuses it.
     std::function<std::shared_ptr<PushDesktopMutexPort>()> pushMutexPort;

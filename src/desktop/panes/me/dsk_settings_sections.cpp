@@ -327,9 +327,16 @@ QWidget *dskSettingsFilesSection(DskSettingsPageState &state)
     card->column()->addLayout(row);
     card->column()->addWidget(dskSectionNote(QStringLiteral("更换后记在本机。发送和另存为仍走原来的文件通路。")));
     column->addWidget(card);
-    // The storage-space screen is not part of the desktop build yet: the row only shows.
+    std::function<void()> openStorage;
+    if (state.storageOffered()) {
+        QPointer<QWidget> anchor(section);
+        openStorage = [guard, anchor] {
+            if (guard && anchor)
+                guard->openStorage(anchor);
+        };
+    }
     column->addWidget(
-        new DskSettingsAction(QStringLiteral("存储空间"), QStringLiteral("dsk-settings-storage"), false, {}));
+        new DskSettingsAction(QStringLiteral("存储空间"), QStringLiteral("dsk-settings-storage"), false, openStorage));
     return section;
 }
 

@@ -133,6 +133,12 @@ void DskSettingsPageState::openBlocklist(QWidget *from) const
         board_.openBlocklist(from);
 }
 
+void DskSettingsPageState::openStorage(QWidget *from) const
+{
+    if (storageOffered() && from)
+        board_.openStorage(from);
+}
+
 QString DskSettingsPageState::nameLine() const
 {
     return dskOwnNameLine(profile_, hasSession());

@@ -64,6 +64,9 @@ public:
     bool blocklistOffered() const { return board_.openBlocklist && hasSession(); }
     // Pushes the blocklist page over the window of `from`; nothing without a session.
     void openBlocklist(QWidget *from) const;
+    bool storageOffered() const { return bool(board_.openStorage); }
+    // Pushes the storage space page over the window of `from`.
+    void openStorage(QWidget *from) const;
     // A confirmed sign-out; its failure passes on to the caller.
     QCoro::Task<void> signOut(Confirm confirm);
 

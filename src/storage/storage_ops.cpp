@@ -1,0 +1,38 @@
+#include "storage/storage_ops.h"
+
+#include "media/storage/storage_scan.h"
+
+namespace orvane {
+
+StorageOps storageOps(std::function<QCoro::Task<media::StorageSnapshot>()> rescan)
+{
+    StorageOps ops;
+    ops.rescan = std::move(rescan);
+    ops.clearCache = &media::clearStorageCache;
+    ops.clearConversation = &media::clearStorageConversation;
+    return ops;
+}
+
+QString storageKindLabel(media::StorageKind kind)
+{
+    switch (kind) {
+    case media::StorageKind::messages:
+        return QStringLiteral("聊天消息");
+    case media::StorageKind::media:
+        return QStringLiteral("媒体文件");
+    case media::StorageKind::images:
+        return QStringLiteral("图片视频");
+    case media::StorageKind::cache:
+        return QStringLiteral("缓存");
+    case media::StorageKind::other:
+        break;
+    }
+    return QStringLiteral("其他");
+}
+
+QString storageClearedText(qint64 bytes)
+{
+    return QStringLiteral("已清理 ") + QString::number(bytes) + QStringLiteral(" 字节");
+}
+
+} // namespace orvane
