@@ -3,6 +3,7 @@
 #include "core/transport/errors.h"
 #include "media/media_limits.h"
 #include "media/media_workers.h"
+#include "media/scaled_image_decode.h"
 
 #include <QBuffer>
 #include <QCoro/QCoroFuture>
@@ -51,6 +52,8 @@ QImage codecDecodeScaled(const QByteArray &bytes, int width, int height)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize intrinsic = reader.size();
+    if (!imageWithinAllocationLimit(intrinsic, reader.format()))
+        return {};
     if (intrinsic.isValid() && !intrinsic.isEmpty()) {
         const QSize target(codecTargetSide(width, intrinsic.width()), codecTargetSide(height, intrinsic.height()));
         if (target != intrinsic)

@@ -19,22 +19,6 @@ QSize scaledTarget(QSize full, QSize box, ScaledFit fit)
     return target.expandedTo(QSize(1, 1));
 }
 
-// Qt checks its allocation limit against the image it allocates; asked for a scaled size,
-// some handlers (PNG) then stream the whole picture through a row buffer instead, so a bomb
-// would still be inflated in full. The declared size is held to the limit here first. JPEG
-// alone decodes at an eighth per side in libjpeg, so it may declare up to 64 times as much.
-bool withinAllocationLimit(QSize full, const QByteArray &format)
-{
-    if (!full.isValid())
-        return true; // unknown until decoded: the handler's own check applies
-    const int limitMiB = QImageReader::allocationLimit();
-    if (limitMiB <= 0)
-        return true;
-    const qint64 decoded = qint64(full.width()) * full.height() * 4;
-    const qint64 allowed = qint64(limitMiB) * 1024 * 1024 * (format == "jpeg" ? 64 : 1);
-    return decoded <= allowed;
-}
-
 QImage readScaled(QImageReader &reader, QSize box, ScaledFit fit)
 {
     reader.setDecideFormatFromContent(true);
@@ -42,7 +26,7 @@ QImage readScaled(QImageReader &reader, QSize box, ScaledFit fit)
     if (!reader.canRead())
         return {};
     const QSize full = reader.size();
-    if (!withinAllocationLimit(full, reader.format()))
+    if (!imageWithinAllocationLimit(full, reader.format()))
         return {};
     const QSize target = scaledTarget(full, box, fit);
     if (target.isValid())
@@ -58,6 +42,23 @@ QImage readScaled(QImageReader &reader, QSize box, ScaledFit fit)
 }
 
 } // namespace
+
+// Qt checks its allocation limit against the image it allocates; asked for a scaled size,
+// some handlers (PNG) then stream the whole picture through a row buffer instead, so a bomb
+// would still be inflated in full. The declared size is held to the limit here first. JPEG
+// alone decodes at an eighth per side in libjpeg, so it may declare up to 64 times as much.
+bool imageWithinAllocationLimit(QSize full, const QByteArray &format)
+{
+    if (!full.isValid())
+        return true; // unknown until decoded: the handler's own check applies
+    const int limitMiB = QImageReader::allocationLimit();
+    if (limitMiB <= 0)
+        return true;
+    const qint64 decoded = qint64(full.width()) * full.height() * 4;
+    const qint64 allowed = qint64(limitMiB) * 1024 * 1024 * (format == "jpeg" ? 64 : 1);
+    return decoded <= allowed;
+}
+
 
 QImage decodeImageScaled(const QByteArray &bytes, QSize box, ScaledFit fit)
 {

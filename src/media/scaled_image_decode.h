@@ -20,6 +20,11 @@ enum class ScaledFit { Inside, Cover };
 QImage decodeImageScaled(const QByteArray &bytes, QSize box, ScaledFit fit);
 QImage decodeImageFileScaled(const QString &path, QSize box, ScaledFit fit);
 
+// Whether a picture that declares `full` (in `format`, as the reader names it) may be decoded
+// at all: scaling does not keep every handler within Qt's allocation limit, so the declared size
+// is held to it first. An unknown size is left to the handler.
+bool imageWithinAllocationLimit(QSize full, const QByteArray &format);
+
 // Whether the file's content is an image Qt can read; only its header is looked at.
 bool fileHoldsImage(const QString &path);
 
