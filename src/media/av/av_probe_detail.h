@@ -1,0 +1,31 @@
+#pragma once
+
+// The probe's inner workings, for its own tests.
+
+#include "media/av/av_probe.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QString>
+
+namespace orvane::media::detail {
+
+// Demuxers a probe may use: audio and video containers only. Playlists (HLS, DASH), concat
+// scripts and image sequences, which open further files, are left out.
+extern const char *const kAvFormatWhitelist;
+// Protocols a probe may use: local files only.
+extern const char *const kAvProtocolWhitelist;
+
+struct AvProbeSettings
+{
+    TimerSource *timers = nullptr; // the system timers when null
+    std::chrono::milliseconds limit = kAvProbeLimit;
+    // Waits at the end of the file for more data, as for a file still being written: an input
+    // that never answers, for tests of the limit.
+    bool waitAtEnd = false;
+};
+
+QCoro::Task<AvProbeResult> probeAvBytesWith(QByteArray bytes, QString name, AvProbeSettings settings);
+QCoro::Task<AvProbeResult> probeAvFileWith(QString path, AvProbeSettings settings);
+
+} // namespace orvane::media::detail
