@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <functional>
 
 namespace orvane::media::detail {
 
@@ -23,6 +24,8 @@ struct AvProbeSettings
     // Waits at the end of the file for more data, as for a file still being written: an input
     // that never answers, for tests of the limit.
     bool waitAtEnd = false;
+    // Told, from the worker, the path of a bytes probe's temporary file once it is written.
+    std::function<void(const QString &path)> tempFileMade;
 };
 
 QCoro::Task<AvProbeResult> probeAvBytesWith(QByteArray bytes, QString name, AvProbeSettings settings);
