@@ -14,6 +14,8 @@ struct PickedLocalFile
     QString path;
     qint64 size = 0;
     std::optional<QByteArray> bytes;
+    // The type the picker or recorder gave ("audio/mp4"); empty when unknown.
+    QString mime;
 
     bool operator==(const PickedLocalFile &) const = default;
 };
