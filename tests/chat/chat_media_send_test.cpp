@@ -5,6 +5,7 @@
 
 #include "chat/chat_message_menu.h"
 #include "chat/chat_run_services.h"
+#include "chat/rows/chat_audio_playback.h"
 #include "chat/rows/chat_row_item.h"
 #include "core/transport/errors.h"
 #include "core/base/json_in.h"
@@ -18,7 +19,9 @@
 #include "imsdk_standin/in_process_link.h"
 #include "imsdk_standin/standin_nim_sdk.h"
 #include "media/chat_file_cache.h"
+#include "media/av/voice_recorder.h"
 #include "media/media_limits.h"
+#include "media/voice_file_player.h"
 #include "run_task.h"
 
 #include <QBuffer>
@@ -514,6 +517,159 @@ TEST_F(ChatMediaSendTest, RetryingAnImageWhoseUploadFailedResendsTheKeptCompress
     EXPECT_EQ(state->messages().first()->status, QStringLiteral("sent"));
     EXPECT_EQ(state->messages().first()->clientMsgId, failed->clientMsgId);
     EXPECT_EQ(server.count(kMediaPostRoute), 1);
+}
+
+} // namespace
+} // namespace orvane::test
+
+namespace orvane::test {
+namespace {
+
+class ChatVoiceSendTest : public ChatMediaSendTest
+{
+protected:
+    QString clipFile(qsizetype size)
+    {
+        const QString path = files.filePath(QStringLiteral("clip-%1.m4a").arg(size));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, 'v'));
+        return path;
+    }
+};
+
+TEST_F(ChatVoiceSendTest, AClipLongerThanAMinuteGoesOutAsSixtySecondsUnderItsOwnNameAndItsFileGoes)
+{
+    openPage();
+    const QString path = clipFile(5000);
+    drive(state->sendHoldToTalk(media::VoiceResult{path, 61000}));
+    ASSERT_EQ(state->messages().size(), 1);
+    const SharedChatMessage sent = state->messages().first();
+    EXPECT_EQ(sent->status, QStringLiteral("sent"));
+    EXPECT_EQ(sent->kind, QStringLiteral("audio"));
+    ASSERT_TRUE(sent->media);
+    EXPECT_EQ(sent->media->dur, 60);
+    EXPECT_TRUE(sent->media->name.startsWith(QLatin1String("v_")));
+    EXPECT_TRUE(sent->media->name.endsWith(QLatin1String(".m4a")));
+    ASSERT_EQ(uploader->sentBytes.size(), 1);
+    EXPECT_EQ(uploader->sentBytes.first(), QByteArray(5000, 'v'));
+    EXPECT_FALSE(QFile::exists(path));
+
+    // A clip that cannot be read is not sent, and says so.
+    drive(state->sendHoldToTalk(media::VoiceResult{files.filePath(QStringLiteral("gone.m4a")), 3000}));
+    EXPECT_EQ(snackTexts(), QStringList{QStringLiteral("无法读取语音")});
+    EXPECT_EQ(uploader->sentBytes.size(), 1);
+}
+
+TEST_F(ChatVoiceSendTest, AudioOverTenMebibytesIsRefusedWithItsSizeAndItsBubbleGoes)
+{
+    openPage();
+    PickedLocalFile file;
+    file.name = QStringLiteral("long.m4a");
+    file.bytes = QByteArray(int(media::kAudioMaxBytes + 1), 'a');
+    drive(state->sendPickedAv(30, QStringLiteral("audio"), file));
+    EXPECT_TRUE(state->messages().isEmpty());
+    ASSERT_EQ(snackTexts().size(), 1);
+    EXPECT_TRUE(snackTexts().first().startsWith(QStringLiteral("音频过大（实际 "))) << snackTexts().first().toStdString();
+    EXPECT_TRUE(uploader->sentBytes.isEmpty());
+
+    // A video handed to the audio road is refused before anything is staged.
+    file.name = QStringLiteral("clip.mp4");
+    file.bytes = QByteArray(100, 'v');
+    drive(state->sendPickedAv(3, QStringLiteral("audio"), file));
+    EXPECT_EQ(snackTexts().last(), QStringLiteral("请选择音频文件"));
+    EXPECT_TRUE(state->messages().isEmpty());
+}
+
+// A failed clip is sent again through the audio road: checked and, without a known length,
+// probed; never handed straight to the upload.
+TEST_F(ChatVoiceSendTest, AFailedClipIsRetriedThroughTheAudioRoad)
+{
+    openPage();
+    uploader->failUploads = true;
+    drive(state->sendPickedAv(3, QStringLiteral("audio"), PickedLocalFile{QStringLiteral("v_1.m4a"), QString(), 0,
+                                                                        QByteArray(4000, 'v')}));
+    ASSERT_EQ(state->messages().size(), 1);
+    const ChatMessage failed = *state->messages().first();
+    EXPECT_EQ(failed.status, QStringLiteral("failed"));
+    const SharedChatRow row = rowOf(failed.clientMsgId);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->canRetry);
+
+    // Without its length the clip is probed; these bytes are no audio, so it is refused.
+    ChatMessage unknownLength = failed;
+    unknownLength.media->dur.reset();
+    state->retryFailed(unknownLength);
+    for (int i = 0; i < 200 && snackTexts().size() < 2; ++i) {
+        settle();
+        time.advance(InProcessLink::kUploadStep);
+    }
+    EXPECT_EQ(snackTexts().last(), QStringLiteral("无法读取时长"));
+    EXPECT_TRUE(state->messages().isEmpty());
+    EXPECT_EQ(uploader->sentBytes.size(), 1);
+}
+
+TEST_F(ChatVoiceSendTest, AFailedClipWithItsLengthIsSentAgainWithItWithoutAProbe)
+{
+    openPage();
+    uploader->failUploads = true;
+    drive(state->sendPickedAv(3, QStringLiteral("audio"), PickedLocalFile{QStringLiteral("v_2.m4a"), QString(), 0,
+                                                                        QByteArray(4000, 'w')}));
+    ASSERT_EQ(state->messages().size(), 1);
+    uploader->failUploads = false;
+    state->retryFailed(*state->messages().first());
+    for (int i = 0; i < 400 && (state->messages().isEmpty() || state->messages().first()->status != "sent"); ++i) {
+        settle();
+        time.advance(InProcessLink::kUploadStep);
+    }
+    ASSERT_EQ(state->messages().size(), 1);
+    EXPECT_EQ(state->messages().first()->status, QStringLiteral("sent"));
+    EXPECT_EQ(state->messages().first()->media->dur, 3);
+    EXPECT_EQ(uploader->sentBytes.size(), 2);
+}
+
+class RecordingVoicePlayer final : public media::VoiceFilePlayer
+{
+public:
+    explicit RecordingVoicePlayer(int *disposed) : disposed_(disposed) {}
+    void open(const QString &) override {}
+    void play() override {}
+    void pause() override {}
+    void setOnEnded(std::function<void()>) override {}
+    void setOnError(std::function<void(QString)>) override {}
+    void dispose() override { ++*disposed_; }
+
+private:
+    int *disposed_;
+};
+
+QCoro::Task<media::VoicePlaybackReady> landedVoice()
+{
+    co_return media::VoicePlaybackReady::ready(QStringLiteral("/cache/voice.m4a"));
+}
+
+TEST_F(ChatVoiceSendTest, APageDestroyedWhileAClipPlaysReleasesItsPlayer)
+{
+    openPage();
+    int disposed = 0;
+    ChatAudioPlayback &audio = state->audioPlayback();
+    audio.setLanding([](ChatMessage) { return landedVoice(); });
+    audio.setPlayerFactory([&disposed] { return std::make_unique<RecordingVoicePlayer>(&disposed); });
+    ChatMessage clip;
+    clip.clientMsgId = QStringLiteral("c-play");
+    clip.kind = QStringLiteral("audio");
+    clip.status = QStringLiteral("sent");
+    ChatMedia media;
+    media.url = QStringLiteral("https://cdn.example/c.m4a");
+    media.dur = 5;
+    clip.media = media;
+    runTask(audio.toggle(clip));
+    ASSERT_TRUE(audio.stateOf(clip).playing);
+    time.advance(std::chrono::milliseconds(600));
+    state.reset();
+    EXPECT_EQ(disposed, 1);
+    time.advance(std::chrono::seconds(10));
+    settle();
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "chat/media/chat_media_rows.h"
 
+#include "chat/rows/chat_audio_playback.h"
+
 #include "ui/nav/page_stack.h"
 #include "chat/composer/dsk_save_io.h"
 #include "chat/media/chat_image_preview_page.h"
@@ -20,13 +22,7 @@ ChatMediaRows::ChatMediaRows(ChatImageFetcher &images, ChatFileOpenBackend &file
 {
     // States change while rows are being laid out (a load that answers at once): the rows
     // that changed are settled from the event loop, once per burst.
-    const auto repaint = [this](const QString &clientMsgId) {
-        changedIds_.insert(clientMsgId);
-        if (relayoutQueued_)
-            return;
-        relayoutQueued_ = true;
-        QMetaObject::invokeMethod(this, &ChatMediaRows::settleChangedRows, Qt::QueuedConnection);
-    };
+    const auto repaint = [this](const QString &clientMsgId) { noteChanged(clientMsgId); };
     connect(&loader_, &ChatImageLoader::changed, this, repaint);
     // A decoded picture changes no layout: the rows showing it are painted again.
     connect(&loader_, &ChatImageLoader::pictureReady, this, [this] {
@@ -35,6 +31,24 @@ ChatMediaRows::ChatMediaRows(ChatImageFetcher &images, ChatFileOpenBackend &file
     });
     connect(&opener_, &ChatFileOpener::changed, this, repaint);
     connect(&opener_, &ChatFileOpener::notice, this, &ChatMediaRows::notice);
+}
+
+void ChatMediaRows::noteChanged(const QString &clientMsgId)
+{
+    changedIds_.insert(clientMsgId);
+    if (relayoutQueued_)
+        return;
+    relayoutQueued_ = true;
+    QMetaObject::invokeMethod(this, &ChatMediaRows::settleChangedRows, Qt::QueuedConnection);
+}
+
+void ChatMediaRows::setAudioPlayback(ChatAudioPlayback *audio)
+{
+    if (audio_)
+        disconnect(audio_, nullptr, this, nullptr);
+    audio_ = audio;
+    if (audio)
+        connect(audio, &ChatAudioPlayback::changed, this, &ChatMediaRows::noteChanged);
 }
 
 void ChatMediaRows::settleChangedRows()
@@ -95,6 +109,9 @@ ChatRowMediaState ChatMediaRows::stateOf(const ChatRowItem &row)
         state.hasPicture = (message.localPreview && !message.localPreview->isEmpty()) ||
                            (loader_.stateOf(message.clientMsgId) &&
                             loader_.stateOf(message.clientMsgId)->resolvedPath.has_value());
+    } else if (row.kind == ChatBodyKind::audio) {
+        if (audio_)
+            state = audio_->stateOf(message);
     } else if (row.kind == ChatBodyKind::file) {
         const ChatFileCardState file = opener_.stateOf(message.clientMsgId);
         state.busy = file.downloading;
@@ -124,7 +141,10 @@ void ChatMediaRows::activate(const SharedChatRow &row, const QString &key)
     if (!row || !row->message)
         return;
     const ChatMessage &message = *row->message;
-    if (key.startsWith(QLatin1String("chatImageRetry-")))
+    if (key.startsWith(QLatin1String("chatAvPlay-")) || key.startsWith(QLatin1String("chatAudioRetry-"))) {
+        if (audio_)
+            audio_->toggle(message);
+    } else if (key.startsWith(QLatin1String("chatImageRetry-")))
         loader_.retry(message);
     else if (key.startsWith(QLatin1String("chatImage-")))
         openPreview(message);

@@ -15,6 +15,8 @@ class QAbstractItemView;
 
 namespace orvane {
 
+class ChatAudioPlayback;
+
 // The image and file bodies of one chat page's message list: their loads and opens, the
 // states and pictures the delegate paints, and what their controls do. The page creates one,
 // attaches it to its list and hands its snack bars on.
@@ -30,6 +32,9 @@ public:
     // Installs the state and picture sources on the delegate; avatar addresses still go to
     // `avatars`. Clicks on media controls of the view's rows land here.
     void attach(ChatRowDelegate &delegate, QAbstractItemView &view, ChatRowDelegate::PictureSource avatars = {});
+
+    // The voice bubbles' playback, the page's: a changed bubble repaints its own row only.
+    void setAudioPlayback(ChatAudioPlayback *audio);
 
     ChatRowMediaState stateOf(const ChatRowItem &row);
     std::optional<QPixmap> pictureOf(const QString &key) const;
@@ -57,6 +62,8 @@ private:
     // Repaints the rows whose state changed; lays the list out again only when one of them
     // changed height.
     void settleChangedRows();
+    void noteChanged(const QString &clientMsgId);
+    QPointer<ChatAudioPlayback> audio_;
 
     ChatImageFetcher &fetcher_;
     ChatImageLoader loader_;

@@ -40,6 +40,10 @@ void ChatRowBlock::moveInto(ChatRowLayout &into, QPointF offset) const
         arc.rect.translate(offset);
         into.arcs.append(arc);
     }
+    for (ChatRowPath path : pieces.paths) {
+        path.path.translate(offset);
+        into.paths.append(path);
+    }
     for (ChatRowPaintText text : pieces.texts) {
         text.at += offset;
         into.texts.append(text);

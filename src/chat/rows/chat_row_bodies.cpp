@@ -1,5 +1,6 @@
 #include "chat/chat_quote.h"
 #include "chat/media/chat_media_bodies.h"
+#include "chat/rows/chat_row_audio.h"
 #include "chat/rows/chat_row_block.h"
 #include "chat/rows/chat_row_style.h"
 
@@ -100,7 +101,7 @@ ChatRowBlock chatRowCardBody(const ChatRowItem &row, double maxWidth, double col
     return block;
 }
 
-// Audio, video and location bodies show their one-line placeholder until
+// Video and location bodies show their one-line placeholder until
 // their own bodies arrive; sending state, failures and upload progress are shown already.
 ChatRowBlock chatRowMediaBody(const ChatRowItem &row, double maxWidth, const ChatRowStyle &style)
 {
@@ -205,6 +206,7 @@ ChatRowBlock chatRowBody(const ChatRowItem &row, double maxWidth, double columnW
     case ChatBodyKind::file:
         return chatRowFileBody(row, maxWidth, columnWidth, style, media);
     case ChatBodyKind::audio:
+        return chatRowAudioBody(row, maxWidth, columnWidth, style, media);
     case ChatBodyKind::video:
     case ChatBodyKind::location:
         return chatRowMediaBody(row, maxWidth, style);

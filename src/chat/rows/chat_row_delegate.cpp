@@ -91,6 +91,20 @@ void paintChatRow(QPainter &painter, const ChatRowLayout &layout, QPointF origin
             painter.drawArc(ring, 90 * 16, -int(arc.fraction * 360 * 16));
         }
     }
+    for (const ChatRowPath &mark : layout.paths) {
+        if (mark.stroke > 0) {
+            QPen pen(mark.colour, mark.stroke);
+            pen.setCapStyle(Qt::RoundCap);
+            pen.setJoinStyle(Qt::RoundJoin);
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+        } else {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(mark.colour);
+        }
+        painter.drawPath(mark.path);
+    }
+    painter.setBrush(Qt::NoBrush);
     for (const ChatRowPaintText &text : layout.texts) {
         painter.setPen(text.colour);
         text.layout->draw(&painter, text.at);

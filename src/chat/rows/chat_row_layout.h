@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -33,6 +34,15 @@ struct ChatRowArc
     double fraction = -1;
     QColor colour;
     double stroke = 2;
+};
+
+// A drawn mark (a glyph, an open arc): filled, or stroked with round caps when `stroke` is
+// above 0.
+struct ChatRowPath
+{
+    QPainterPath path;
+    QColor colour;
+    double stroke = 0;
 };
 
 struct ChatRowPaintText
@@ -69,6 +79,8 @@ struct ChatRowLayout
     double height = 0;
     QList<ChatRowBox> boxes;
     QList<ChatRowArc> arcs;
+    // Drawn over the arcs, under the texts.
+    QList<ChatRowPath> paths;
     QList<ChatRowPaintText> texts;
     // The topmost first: the inner controls come before the bubble they sit in.
     QList<ChatRowHit> hits;
@@ -98,7 +110,7 @@ struct ChatRowLayout
     QStringList textKeys;
 };
 
-// The loading state of an image or file body, kept by the page outside the immutable rows.
+// The loading state of an image, file or audio body, kept by the page outside the immutable rows.
 // Image: `busy` while its picture loads, `failed` when that failed. File: `busy` while the
 // file downloads for opening, `failed` when that download failed.
 struct ChatRowMediaState
@@ -107,6 +119,12 @@ struct ChatRowMediaState
     bool failed = false;
     std::optional<double> progress;
     bool hasPicture = false;
+    // Audio: `busy` while the clip is being made ready to play. The elapsed time counts in
+    // 200 ms steps; the wave's phase is -1 unless playing. A playback failure keeps its text.
+    bool playing = false;
+    qint64 elapsedMs = 0;
+    int wavePhase = -1;
+    std::optional<QString> playError;
     bool operator==(const ChatRowMediaState &) const = default;
 };
 

@@ -1,5 +1,7 @@
 #include "chat/screens/chat_page.h"
 
+#include "chat/rows/chat_audio_playback.h"
+
 #include "ui/kit/app_bar_scroll_slots.h"
 #include "ui/kit/ovix_loading.h"
 #include "ui/kit/ovix_toast.h"
@@ -294,6 +296,7 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
     fileBackend_ = std::make_unique<ChatFileCacheBackend>(*run_->files);
     mediaRows_ = new ChatMediaRows(*run_->imageFetcher, *fileBackend_, this, run_->pictures.get());
     mediaRows_->attach(*delegate_, *list_);
+    mediaRows_->setAudioPlayback(&state_->audioPlayback());
     // Only the desktop page's file cards offer "另存为", and only there is a save dialog.
     if (state_->params().desktop && state_->params().desktopComposer)
         mediaRows_->setSaveDialogs(std::make_shared<QtFileDialogPort>());

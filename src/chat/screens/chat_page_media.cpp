@@ -23,6 +23,11 @@
 #include "media/image_compress.h"
 #include "media/media_limits.h"
 #include "media/media_workers.h"
+#include "media/av/voice_recorder.h"
+#include "media/picked_file_reading.h"
+#include "media/voice_file_player.h"
+#include "media/voice_playback.h"
+#include "chat/rows/chat_audio_playback.h"
 
 #include <QCoro/QCoroTimer>
 #include <QFile>
@@ -46,6 +51,11 @@ QString mediaPickFailureText(const std::exception_ptr &failure)
     if (text.trimmed().isEmpty() || text.contains(QLatin1String("size"), Qt::CaseInsensitive))
         return QStringLiteral("文件过大（>100MB）");
     return text;
+}
+
+QCoro::Task<media::VoicePlaybackReady> voiceLandingWithoutCache()
+{
+    co_return media::VoicePlaybackReady::failed(QString());
 }
 
 } // namespace
@@ -209,6 +219,86 @@ QCoro::Task<void> ChatPageState::pickAndSendFile()
         if (!gone(self))
             Q_EMIT snack(mediaPickFailureText(std::current_exception()));
     }
+}
+
+QCoro::Task<void> ChatPageState::sendPickedAv(std::optional<int> durationSeconds, QString kind, PickedLocalFile file,
+                                              std::optional<QString> reuseId)
+{
+    if (refusedByWriteGate())
+        co_return;
+    auto send = laneWithContext().sendPickedAv(durationSeconds, std::move(kind), std::move(file), std::move(reuseId));
+    co_await send;
+}
+
+QCoro::Task<void> ChatPageState::sendHoldToTalk(media::VoiceResult clip)
+{
+    if (refusedByWriteGate()) {
+        media::deleteVoiceTemp(clip.path);
+        co_return;
+    }
+    auto send = sendHoldToTalkAsAudio(std::move(clip));
+    co_await send;
+}
+
+QCoro::Task<void> ChatPageState::sendHoldToTalkAsAudio(media::VoiceResult result)
+{
+    if (!mounted()) {
+        media::deleteVoiceTemp(result.path);
+        co_return;
+    }
+    // The clip belongs to the conversation once recorded: the lane sends it also when this
+    // page goes while the file is read.
+    auto send = sendClipAway(QPointer<ChatMediaLane>(&laneWithContext()), std::move(result));
+    co_await send;
+}
+
+QCoro::Task<void> ChatPageState::sendClipAway(QPointer<ChatMediaLane> lane, media::VoiceResult result)
+{
+    QByteArray bytes;
+    try {
+        PickedLocalFile source;
+        source.path = result.path;
+        auto read = readPickedBytes(source);
+        bytes = co_await read;
+    } catch (...) {
+        bytes.clear();
+    }
+    if (!lane || bytes.isEmpty()) {
+        media::deleteVoiceTemp(result.path);
+        if (lane)
+            Q_EMIT lane->notice(QStringLiteral("无法读取语音"));
+        co_return;
+    }
+    PickedLocalFile file;
+    file.name = QStringLiteral("v_") + QString::number(systemClock().nowMicros()) + QStringLiteral(".m4a");
+    file.bytes = bytes;
+    file.mime = QStringLiteral("audio/mp4");
+    const int seconds = media::voiceDurationSeconds(result.milliseconds);
+    std::exception_ptr failure;
+    try {
+        auto send = lane->sendPickedAv(seconds, QStringLiteral("audio"), file);
+        co_await send;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    media::deleteVoiceTemp(result.path);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+ChatAudioPlayback &ChatPageState::audioPlayback()
+{
+    if (!audio_) {
+        // The cache is the run's and outlives every page; without one nothing can be landed.
+        // The store is this page's child, so the page is there whenever it asks.
+        ChatAudioPlayback::Landing landing = [this](ChatMessage message) {
+            const bool own = message.senderAccid == params_.session.accid;
+            return fileCache_ ? media::landVoiceForPlayback(*fileCache_, message.media, own)
+                              : voiceLandingWithoutCache();
+        };
+        audio_ = new ChatAudioPlayback(std::move(landing), [] { return media::createVoiceFilePlayer(); }, timers_, this);
+    }
+    return *audio_;
 }
 
 void ChatPageState::cancelUpload(const QString &clientId) { lane().cancelUpload(clientId); }

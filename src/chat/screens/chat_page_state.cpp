@@ -1,5 +1,7 @@
 #include "chat/screens/chat_page_state.h"
 
+#include "chat/rows/chat_audio_playback.h"
+
 #include "contacts/official_cs_identity.h"
 
 #include "chat/sending/chat_outbox.h"
@@ -196,6 +198,9 @@ void ChatPageState::dispose()
         return;
     disposed_ = true;
     keepDraft();
+    // Every clip this page plays stops with it.
+    if (audio_)
+        audio_->dispose();
     for (const QMetaObject::Connection &wire : std::as_const(wires_))
         disconnect(wire);
     wires_.clear();

@@ -31,12 +31,14 @@
 namespace orvane {
 
 class AnnouncementSeenStore;
+class ChatAudioPlayback;
 class SensitiveLexicon;
 class FileDialogPort;
 namespace media {
 class ChatFileCache;
 class ChatImageCache;
 struct CompressedImage;
+struct VoiceResult;
 } // namespace media
 class ChatMessageListModel;
 class ChatMediaLane;
@@ -368,6 +370,20 @@ public:
     QCoro::Task<void> sendPickedFile(PickedLocalFile file);
     // Asks the file dialog for one file and sends it.
     QCoro::Task<void> pickAndSendFile();
+    // An audio file ("audio"): staged, probed when no duration (of at least 1 s) is given,
+    // held to the audio limits and sent in the conversation's lane. Also the road of a failed
+    // voice clip's retry.
+    QCoro::Task<void> sendPickedAv(std::optional<int> durationSeconds, QString kind, PickedLocalFile file,
+                                   std::optional<QString> reuseId = std::nullopt);
+    // The press-to-talk control's send: the clip's file and its length in milliseconds. When
+    // sending is blocked the team hint shows and the clip's file is deleted.
+    QCoro::Task<void> sendHoldToTalk(media::VoiceResult clip);
+    // Reads the clip off the UI thread and sends it as "v_" + microseconds + ".m4a"
+    // ("audio/mp4") of at most 60 s; "无法读取语音" when it cannot be read. The file is deleted
+    // once the send has ended, however it ended.
+    QCoro::Task<void> sendHoldToTalkAsAudio(media::VoiceResult result);
+    // The playback of this page's voice bubbles, made on first use.
+    ChatAudioPlayback &audioPlayback();
     // The user's cancel of a running upload: the bubble goes, no failure is shown.
     void cancelUpload(const QString &clientId);
     // A failed message's retry, by its retry route.
@@ -515,6 +531,8 @@ private:
     void mergeLane();
     void onLaneDelivered(const ChatMessage &message, const QStringList &replaced);
     QCoro::Task<void> retryMedia(ChatMessage message);
+    static QCoro::Task<void> sendClipAway(QPointer<ChatMediaLane> lane, media::VoiceResult result);
+    ChatAudioPlayback *audio_ = nullptr;
     // File messages of a loaded list completed from what this page remembers of them.
     ChatHistory fillFileMemory(const ChatHistory &list);
     ChatMediaLane *lane_ = nullptr;

@@ -715,12 +715,25 @@ QCoro::Task<void> ChatMediaLane::retry(ChatMessage message)
         }
         co_return;
     }
+    if (kind == QLatin1String("audio")) {
+        // A voice clip goes again the way a picked one goes: checked against the audio
+        // limits, and probed only when its duration is not known.
+        PickedLocalFile file;
+        file.name = m.name.isEmpty() ? QStringLiteral("audio") : m.name;
+        if (laneExtensionOf(file.name).isEmpty() && !m.ext.isEmpty())
+            file.name += QLatin1Char('.') + m.ext;
+        file.bytes = kept;
+        file.size = kept.size();
+        auto send = sendPickedAv(m.dur, kind, file, id);
+        co_await send;
+        co_return;
+    }
     media::CompressedImage payload;
     payload.bytes = kept;
     payload.ext = m.ext;
     payload.name = m.name.isEmpty() ? QStringLiteral("file") : m.name;
-    if (kind == QLatin1String("audio") || kind == QLatin1String("video")) {
-        // Voice clips and videos go again under their own kind, with the duration they had.
+    if (kind == QLatin1String("video")) {
+        // Videos go again under their own kind, with the duration they had.
         auto send = sendMedia(kept, payload, kind, options);
         co_await send;
         co_return;

@@ -22,6 +22,7 @@ class CoreClient;
 class NimSession;
 class NimUploader;
 namespace media {
+struct AvProbeResult;
 class ChatFileCache;
 class ChatImageCache;
 struct CompressedImage;
@@ -46,6 +47,8 @@ struct ChatSendContext
     media::ChatFileCache *files = nullptr;
     // Completes once the sending page has painted a staged bubble; empty: no page paints it.
     std::function<QCoro::Task<void>()> paintSoon;
+    // Reads a clip's duration from its bytes and name; empty: the program's probe.
+    std::function<QCoro::Task<media::AvProbeResult>(QByteArray bytes, QString name)> probeAv;
 };
 
 // The outgoing media of one conversation: compress, upload, deliver and record run here and
@@ -66,6 +69,11 @@ public:
     QCoro::Task<void> sendImageBytes(QByteArray bytes, QString name, bool original, std::optional<QString> reuseId,
                                      bool skipCompress);
     QCoro::Task<void> sendPickedFile(PickedLocalFile file);
+    // A voice clip or audio file ("audio"): staged, its duration probed when none is given (or
+    // below 1 s), held to the audio limits and sent. A refusal drops the bubble and becomes a
+    // notice. Video files have their own road; "video" sends nothing here.
+    QCoro::Task<void> sendPickedAv(std::optional<int> durationSeconds, QString kind, PickedLocalFile file,
+                                   std::optional<QString> reuseId = std::nullopt);
     QCoro::Task<void> retry(ChatMessage message);
     // The user's cancel of a running upload; false when it can no longer be stopped.
     bool cancelUpload(const QString &clientId);
@@ -75,6 +83,8 @@ public:
     static const QString kMediaGoneText;
     static const QString kRecordPendingText;
     static const QString kStickerInvalidText;
+    static const QString kPickAudioText;
+    static const QString kPickVideoText;
 
 Q_SIGNALS:
     // The bubbles changed.

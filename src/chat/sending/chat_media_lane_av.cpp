@@ -1,0 +1,115 @@
+#include "chat/sending/chat_media_lane.h"
+
+#include "core/async/sleep.h"
+#include "core/base/time_source.h"
+#include "core/records/message_body.h"
+#include "media/av/av_probe.h"
+#include "media/image_compress.h"
+#include "media/media_labels.h"
+#include "media/media_limits.h"
+
+#include <QFile>
+#include <QPointer>
+#include <chrono>
+
+namespace orvane {
+
+const QString ChatMediaLane::kPickAudioText = QStringLiteral("请选择音频文件");
+const QString ChatMediaLane::kPickVideoText = QStringLiteral("请选择视频文件");
+
+namespace {
+
+QString avLaneNamePart(const QString &name)
+{
+    const qsizetype cut = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    return cut < 0 ? name : name.mid(cut + 1);
+}
+
+QString avLaneExtension(const QString &name)
+{
+    const QString part = avLaneNamePart(name);
+    const qsizetype dot = part.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == part.size() - 1)
+        return {};
+    return part.mid(dot + 1).toLower();
+}
+
+} // namespace
+
+QCoro::Task<void> ChatMediaLane::sendPickedAv(std::optional<int> durationSeconds, QString kind, PickedLocalFile file,
+                                              std::optional<QString> reuseId)
+{
+    const bool audio = kind == QLatin1String("audio");
+    const QString mime = file.mime.value_or(QString());
+    if (audio && media::looksLikeVideo(file.name, mime) && !media::looksLikeAudio(file.name, mime)) {
+        Q_EMIT notice(kPickAudioText);
+        co_return;
+    }
+    if (!audio) {
+        if (media::looksLikeAudio(file.name, mime) && !media::looksLikeVideo(file.name, mime))
+            Q_EMIT notice(kPickVideoText);
+        co_return;
+    }
+    QPointer<ChatMediaLane> self(this);
+    const ChatSendContext context = context_;
+    QByteArray bytes = file.bytes.value_or(QByteArray());
+    if (bytes.isEmpty() && !file.path.trimmed().isEmpty()) {
+        QFile source(file.path.trimmed());
+        if (source.open(QIODevice::ReadOnly))
+            bytes = source.readAll();
+    }
+    const QString clientId = reuseId.value_or(newChatClientId());
+    const QString name = avLaneNamePart(file.name);
+    const QString ext = avLaneExtension(file.name).isEmpty() ? QStringLiteral("m4a") : avLaneExtension(file.name);
+
+    ChatMessage pending = outgoingBase(context, clientId, kind);
+    pending.body = mediaBodyPlaceholder(kind, name);
+    ChatMedia staged;
+    staged.name = name;
+    staged.size = bytes.size();
+    staged.ext = ext;
+    if (durationSeconds && *durationSeconds >= 1)
+        staged.dur = durationSeconds;
+    pending.media = staged;
+    pending.uploadProgress = 0.0;
+    stage(pending);
+    copies_.prepare(clientId);
+    auto paint = context.paintSoon ? context.paintSoon() : sleepFor(systemTimers(), std::chrono::milliseconds(0));
+    co_await paint;
+    if (!self)
+        co_return;
+
+    media::AvProbeResult probe;
+    if (!durationSeconds || *durationSeconds < 1) {
+        try {
+            auto probing = context.probeAv ? context.probeAv(bytes, name) : media::probeAvBytes(bytes, name);
+            probe = co_await probing;
+        } catch (...) {
+            if (!self)
+                co_return;
+            drop(clientId);
+            Q_EMIT notice(QStringLiteral("无法读取时长"));
+            co_return;
+        }
+        if (!self)
+            co_return;
+    } else {
+        probe.durationSeconds = *durationSeconds;
+    }
+    if (const auto hit = media::checkAvPreflight(kind, bytes.size(), probe.durationSeconds, probe.width, probe.height)) {
+        drop(clientId);
+        Q_EMIT notice(hit->message());
+        co_return;
+    }
+    media::CompressedImage payload;
+    payload.bytes = bytes;
+    payload.ext = ext;
+    payload.name = name;
+    ChatMediaSendOptions options;
+    options.reuseId = clientId;
+    options.durationSeconds = probe.durationSeconds;
+    auto send = sendMedia(bytes, payload, kind, options);
+    co_await send;
+}
+
+} // namespace orvane
