@@ -2,6 +2,7 @@
 #include "chat/composer/win_composer_draft.h"
 #include "chat/screens/chat_composer_area.h"
 #include "chat/screens/chat_page.h"
+#include "media/av/pcm_source.h"
 #include "chat_page_fixture.h"
 #include "core/base/json_in.h"
 #include "run_task.h"
@@ -9,7 +10,9 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QTest>
 #include <QImage>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -191,6 +194,33 @@ TEST_F(ChatComposerAreaTest, Shots)
     QCoreApplication::processEvents();
     EXPECT_TRUE(shotShowsContent(*page, QStringLiteral("chat_desktop_composer_strip.png")));
     EXPECT_TRUE(spinUntil([&] { return !page->state().pulling(); }));
+}
+
+// The page's voice mode: the tool swaps the field for hold-to-talk; on a machine without a
+// microphone a press explains it and records nothing.
+TEST_F(ChatComposerAreaTest, TheVoiceToolOffersHoldToTalkAndWithoutAMicrophoneSaysSo)
+{
+    server.on(kChatPageRoute, FakeReply::ok(chatPage({}, false)));
+    auto page = openDesktop(personRow());
+    ChatComposerArea *area = page->composerArea();
+    ASSERT_NE(area, nullptr);
+    auto *voice = area->findChild<QAbstractButton *>(QStringLiteral("dskComposerVoice"));
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(voice->toolTip(), QStringLiteral("语音"));
+    voice->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(area->composer()->voiceMode());
+    QWidget *hold = area->findChild<QWidget *>(QStringLiteral("chatHoldToTalk"));
+    ASSERT_NE(hold, nullptr);
+    ASSERT_TRUE(hold->isVisible());
+    if (media::createDefaultPcmInput()->hasInput())
+        GTEST_SKIP() << "this machine has a microphone";
+    QTest::mousePress(hold, Qt::LeftButton, {}, hold->rect().center());
+    ASSERT_TRUE(spinUntil([&] { return page->window()->findChild<QWidget *>(QStringLiteral("micDenied")) != nullptr; }));
+    QTest::mouseRelease(hold, Qt::LeftButton, {}, hold->rect().center());
+    EXPECT_EQ(page->window()->findChild<QWidget *>(QStringLiteral("micDenied-settings")), nullptr)
+        << "no settings page to send the user to";
+    EXPECT_EQ(server.count(kPost), 0);
 }
 
 } // namespace

@@ -1,5 +1,13 @@
 #include "chat/screens/chat_composer_area.h"
 
+#include "ui/kit/go_settings_prompt.h"
+
+#include "chat/pressvoice/pressvoice_controller.h"
+
+#include "media/av/voice_port_recorder.h"
+
+#include "media/av/pcm_source.h"
+
 #include "chat/composer/clipboard_source.h"
 #include "chat/composer/dsk_composer.h"
 #include "chat/composer/win_clipboard_reader.h"
@@ -106,10 +114,68 @@ bool ChatComposerArea::desktopSending() const { return state_.desktopSending(); 
 
 WinEmojiPopover *ChatComposerArea::emojiPopover() const { return popover_; }
 
+namespace {
+
+QCoro::Task<void> sendVoiceClip(QPointer<ChatComposerArea> area, ChatPageState *state, media::PressvoiceClip clip)
+{
+    // The page owns the clip from here: the send deletes the file in every case.
+    if (!area) {
+        media::deleteVoiceTemp(clip.path);
+        co_return;
+    }
+    co_await state->sendHoldToTalk(media::VoiceResult{clip.path, clip.milliseconds});
+}
+
+QCoro::Task<std::optional<QString>> transcribeVoiceClip(QPointer<ChatComposerArea> area, ChatPageState *state,
+                                                        media::PressvoiceClip clip)
+{
+    if (!area)
+        co_return std::nullopt;
+    co_return co_await state->transcribeClip(clip.path, clip.milliseconds);
+}
+
+} // namespace
+
 ChatComposerArea::~ChatComposerArea()
 {
     if (popover_)
         popover_->deleteLater();
+    if (voiceController_)
+        voiceController_->dispose();
+    delete voiceController_.data();
+    voicePort_.reset();
+    voiceRecorder_.reset();
+}
+
+std::optional<PressvoiceSettings> ChatComposerArea::voiceSettings()
+{
+    if (!voiceController_) {
+        voiceRecorder_ = std::make_unique<media::RecordVoiceRecorder>(media::createDefaultPcmInput(), monotonicClock(),
+                                                                      state_.timers());
+        voicePort_ = std::make_shared<media::VoicePortPressvoiceRecorder>(voiceRecorder_.get());
+        voiceController_ = new PressvoiceController(state_.timers(), this);
+    }
+    PressvoiceSettings settings;
+    settings.recorder = voicePort_;
+    settings.controller = voiceController_;
+    settings.desktop = true;
+    ChatPageState *state = &state_;
+    QPointer<ChatComposerArea> self(this);
+    // Not coroutine lambdas: the composer replaces its inputs on every refresh, and a suspended
+    // lambda's captures would go with them.
+    settings.send = [self, state](media::PressvoiceClip clip) { return sendVoiceClip(self, state, std::move(clip)); };
+    settings.transcribe = [self, state](media::PressvoiceClip clip) {
+        return transcribeVoiceClip(self, state, std::move(clip));
+    };
+    settings.notice = [self, state](const QString &text) {
+        if (self)
+            Q_EMIT state->snack(text);
+    };
+    settings.permissionDenied = [self] {
+        if (self)
+            showGoSettingsPrompt(self->window(), self->theme_, micDeniedPrompt(), appSettingsOpener());
+    };
+    return settings;
 }
 
 std::pair<QString, QString> ChatComposerArea::blockedBanner() const
@@ -201,6 +267,7 @@ void ChatComposerArea::feedComposer()
         if (self)
             state->addDraftImages(images);
     };
+    inputs.voice = voiceSettings();
     inputs.kind = parseWinComposer();
     inputs.imagesEnabled = desktopComposerImages();
     if (inputs.imagesEnabled) {

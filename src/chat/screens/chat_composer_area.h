@@ -1,5 +1,8 @@
 #pragma once
 
+#include "chat/pressvoice/pressvoice.h"
+#include "media/av/voice_recorder.h"
+
 #include "ui/theme/ovix_theme.h"
 #include "chat/chat_mention.h"
 #include "core/records/profile_records.h"
@@ -55,6 +58,8 @@ private:
     void focusFieldLater();
     // The banner text and key while the write gate is closed.
     std::pair<QString, QString> blockedBanner() const;
+    // The hold-to-talk of the voice mode: this page's recorder and its controller.
+    std::optional<PressvoiceSettings> voiceSettings();
 
     ChatPageState &state_;
     OvixTheme theme_;
@@ -68,6 +73,11 @@ private:
     QPointer<OvixEmojiPicker> emojiPanel_;
     QList<StickerItem> panelStickers_;
     bool followingPage_ = false;
+    // Made on the first use of the voice mode; the controller goes before the recorder so a
+    // recording running when the page goes is cancelled, its input released and its file deleted.
+    std::unique_ptr<media::RecordVoiceRecorder> voiceRecorder_;
+    std::shared_ptr<media::PressvoiceRecorder> voicePort_;
+    QPointer<PressvoiceController> voiceController_;
 };
 
 } // namespace orvane

@@ -331,3 +331,22 @@ QCoro::Task<std::optional<NimMessage>> ChatPageState::resolveActionNim(ChatMessa
 }
 
 } // namespace orvane
+
+namespace orvane {
+
+QCoro::Task<std::optional<QString>> ChatPageState::transcribeClip(QString path, qint64 milliseconds)
+{
+    std::shared_ptr<NimSession> nim = params_.nim;
+    if (!nim)
+        co_return std::nullopt;
+    try {
+        NimMessageOps ops(nim->sdk(), clock());
+        auto converting = ops.voiceToTextFromLocalPath(milliseconds, std::move(path));
+        co_return co_await converting;
+    } catch (...) {
+        debugLog(QStringLiteral("录音转文字失败 ") + redact(failureText(std::current_exception())));
+    }
+    co_return std::nullopt;
+}
+
+} // namespace orvane

@@ -378,6 +378,9 @@ public:
     // The press-to-talk control's send: the clip's file and its length in milliseconds. When
     // sending is blocked the team hint shows and the clip's file is deleted.
     QCoro::Task<void> sendHoldToTalk(media::VoiceResult clip);
+    // The text the IM service recognises in a recording of this page; none when it could not.
+    QCoro::Task<std::optional<QString>> transcribeClip(QString path, qint64 milliseconds);
+    TimerSource &timers() const { return timers_; }
     // Reads the clip off the UI thread and sends it as "v_" + microseconds + ".m4a"
     // ("audio/mp4") of at most 60 s; "无法读取语音" when it cannot be read. The file is deleted
     // once the send has ended, however it ended.
