@@ -63,7 +63,8 @@ struct VoicePage
     PressvoicePill *pill(const QString &key) const
     {
         const auto *shown = overlay();
-        return shown ? shown->findChild<PressvoicePill *>(key) : nullptr;
+        // The pill has no meta-object of its own: found by its name, then by its type.
+        return shown ? dynamic_cast<PressvoicePill *>(shown->findChild<QWidget *>(key)) : nullptr;
     }
     QPoint centre() const { return button()->rect().center(); }
     void moveBy(int dx)
@@ -154,7 +155,8 @@ TEST(PressvoiceControl, OnlyTheLeftButtonRecordsAndMovingLeftShowsCancel)
     PressvoicePill *cancel = page.pill(QStringLiteral("pressvoiceKeyCancel"));
     EXPECT_EQ(cancel->text(), QStringLiteral("松开 取消"));
     EXPECT_EQ(cancel->fill(), QColor(ovixSnowTheme().scheme.error));
-    auto *bubble = page.overlay()->findChild<PressvoiceBubble *>(QStringLiteral("pressvoiceGraphicCancel"));
+    auto *bubble = dynamic_cast<PressvoiceBubble *>(
+        page.overlay()->findChild<QWidget *>(QStringLiteral("pressvoiceGraphicCancel")));
     ASSERT_NE(bubble, nullptr);
     // The picture is taken once the 140 ms and 160 ms changes have played.
     EXPECT_TRUE(spinUntil([&] { return cancel->progress() == 1 && !bubble->fading(); }, 2s));
@@ -171,8 +173,21 @@ TEST(PressvoiceControl, OnlyTheLeftButtonRecordsAndMovingLeftShowsCancel)
     EXPECT_EQ(page.pill(QStringLiteral("pressvoiceKeyText"))->text(), QStringLiteral("松开 转文字"));
     EXPECT_NE(page.overlay()->findChild<QWidget *>(QStringLiteral("pressvoiceGraphicLoading")), nullptr);
     page.moveBy(0);
-    spinUntil([&] { return page.pill(QStringLiteral("pressvoiceKeyText"))->progress() == 0 && page.pill(QStringLiteral("pressvoiceKeyCancel"))->progress() == 0
-                       && !page.overlay()->findChild<PressvoiceBubble *>()->fading(); }, 2s);
+    // The bubble is replaced while it cross-fades: look it up afresh on every turn.
+    spinUntil(
+        [&] {
+            auto *text = page.pill(QStringLiteral("pressvoiceKeyText"));
+            auto *cancel = page.pill(QStringLiteral("pressvoiceKeyCancel"));
+            // The bubble has no meta-object of its own: found by its type among the widgets.
+            PressvoiceBubble *bubble = nullptr;
+            if (page.overlay()) {
+                for (QWidget *child : page.overlay()->findChildren<QWidget *>())
+                    if (!bubble)
+                        bubble = dynamic_cast<PressvoiceBubble *>(child);
+            }
+            return text && cancel && bubble && text->progress() == 0 && cancel->progress() == 0 && !bubble->fading();
+        },
+        2s);
     {
         ShotFont font;
         EXPECT_TRUE(shotShowsContent(*page.window, QStringLiteral("pressvoice-overlay-recording.png")));
