@@ -24,27 +24,10 @@ bool avatarJpegIs(const QByteArray &bytes, int side)
     return imageDimensions(bytes) == std::optional<ImageSize>(ImageSize{side, side});
 }
 
-bool avatarIsInteger(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool avatarIsNumber(const QVariant &value)
 {
     const int type = value.typeId();
-    return avatarIsInteger(value) || type == QMetaType::Double || type == QMetaType::Float;
+    return media::channelInteger(value) || type == QMetaType::Double || type == QMetaType::Float;
 }
 
 bool channelPositiveNumber(const QVariant &value)

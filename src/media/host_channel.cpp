@@ -18,6 +18,23 @@ QCoro::Task<QVariant> AbsentHostChannel::invoke(QString method, QVariantMap argu
     co_return QVariant();
 }
 
+bool channelInteger(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::optional<QByteArray> channelBytes(const QVariant &value)
 {
     if (value.typeId() == QMetaType::QByteArray)
@@ -28,20 +45,9 @@ std::optional<QByteArray> channelBytes(const QVariant &value)
     QByteArray bytes;
     bytes.reserve(items.size());
     for (const QVariant &item : items) {
-        switch (item.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-            bytes.append(char(item.toLongLong() & 0xFF));
-            break;
-        default:
+        if (!channelInteger(item))
             return std::nullopt;
-        }
+        bytes.append(char(item.toLongLong() & 0xFF));
     }
     return bytes;
 }

@@ -45,6 +45,8 @@ private:
 
 // A byte list as a channel reply carries it: raw bytes, or a list of integers (each kept to
 // its low eight bits, as a byte list built from integers does); none for anything else.
+// Whether a reply value is a whole number of any of the integer types a channel may answer.
+bool channelInteger(const QVariant &value);
 std::optional<QByteArray> channelBytes(const QVariant &value);
 
 class DesktopPhotoChannel;

@@ -1,5 +1,6 @@
 #include "chat/sending/chat_media_lane.h"
 
+#include "chat/sending/chat_lane_names.h"
 #include "chat/composer/clipboard_image_size.h"
 #include "chat/rows/chat_message_kind.h"
 #include "core/async/sleep.h"
@@ -42,21 +43,6 @@ namespace {
 const QString kLanePathUploadUnavailable = QStringLiteral("按路径上传不可用");
 const QString kLaneNoDurationText = QStringLiteral("无法读取时长");
 const QString kLaneNimNotReady = QStringLiteral("云信会话还没准备好");
-
-QString laneFileNamePart(const QString &name)
-{
-    const qsizetype cut = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
-    return cut < 0 ? name : name.mid(cut + 1);
-}
-
-QString laneExtensionOf(const QString &name)
-{
-    const QString part = laneFileNamePart(name);
-    const qsizetype dot = part.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0 || dot == part.size() - 1)
-        return {};
-    return part.mid(dot + 1).toLower();
-}
 
 bool laneLooksLikePng(const QByteArray &bytes) { return bytes.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)); }
 
@@ -268,8 +254,8 @@ QCoro::Task<void> ChatMediaLane::sendImageBytes(QByteArray bytes, QString name, 
     QPointer<ChatMediaLane> self(this);
     const ChatSendContext context = context_;
     const QString clientId = reuseId.value_or(newChatClientId());
-    const QString shownName = laneFileNamePart(name);
-    const QString ext = laneExtensionOf(name).isEmpty() ? QStringLiteral("jpg") : laneExtensionOf(name);
+    const QString shownName = chatLaneFileNamePart(name);
+    const QString ext = chatLaneExtensionOf(name).isEmpty() ? QStringLiteral("jpg") : chatLaneExtensionOf(name);
     ChatMessage pending = outgoingBase(context, clientId, QStringLiteral("image"));
     pending.body = mediaBodyPlaceholder(QStringLiteral("image"), shownName);
     ChatMedia staged;
@@ -339,8 +325,8 @@ QCoro::Task<void> ChatMediaLane::sendPickedFile(PickedLocalFile file)
         Q_EMIT notice(hit->message());
         co_return;
     }
-    const QString name = laneFileNamePart(file.name);
-    const QString ext = laneExtensionOf(file.name);
+    const QString name = chatLaneFileNamePart(file.name);
+    const QString ext = chatLaneExtensionOf(file.name);
     const QString path = file.path.trimmed();
     if (!path.isEmpty() && !file.bytes && media::preferPathUpload(path, count)) {
         media::CompressedImage payload;
@@ -663,8 +649,8 @@ QCoro::Task<void> ChatMediaLane::retry(ChatMessage message)
 
     if (kept.isEmpty() && !path.isEmpty() && kind == QLatin1String("file")) {
         media::CompressedImage payload;
-        payload.ext = m.ext.isEmpty() ? laneExtensionOf(m.name) : m.ext;
-        payload.name = m.name.isEmpty() ? QStringLiteral("file") : laneFileNamePart(m.name);
+        payload.ext = m.ext.isEmpty() ? chatLaneExtensionOf(m.name) : m.ext;
+        payload.name = m.name.isEmpty() ? QStringLiteral("file") : chatLaneFileNamePart(m.name);
         options.sourcePath = path;
         options.byteSize = m.size > 0 ? m.size : 0;
         if (uploaded)
@@ -720,7 +706,7 @@ QCoro::Task<void> ChatMediaLane::retry(ChatMessage message)
         // limits, and probed only when its duration is not known.
         PickedLocalFile file;
         file.name = m.name.isEmpty() ? QStringLiteral("audio") : m.name;
-        if (laneExtensionOf(file.name).isEmpty() && !m.ext.isEmpty())
+        if (chatLaneExtensionOf(file.name).isEmpty() && !m.ext.isEmpty())
             file.name += QLatin1Char('.') + m.ext;
         file.bytes = kept;
         file.size = kept.size();

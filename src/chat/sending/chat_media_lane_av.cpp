@@ -1,5 +1,6 @@
 #include "chat/sending/chat_media_lane.h"
 
+#include "chat/sending/chat_lane_names.h"
 #include "core/async/sleep.h"
 #include "core/base/time_source.h"
 #include "core/records/message_body.h"
@@ -16,25 +17,6 @@ namespace orvane {
 
 const QString ChatMediaLane::kPickAudioText = QStringLiteral("请选择音频文件");
 const QString ChatMediaLane::kPickVideoText = QStringLiteral("请选择视频文件");
-
-namespace {
-
-QString avLaneNamePart(const QString &name)
-{
-    const qsizetype cut = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
-    return cut < 0 ? name : name.mid(cut + 1);
-}
-
-QString avLaneExtension(const QString &name)
-{
-    const QString part = avLaneNamePart(name);
-    const qsizetype dot = part.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0 || dot == part.size() - 1)
-        return {};
-    return part.mid(dot + 1).toLower();
-}
-
-} // namespace
 
 QCoro::Task<void> ChatMediaLane::sendPickedAv(std::optional<int> durationSeconds, QString kind, PickedLocalFile file,
                                               std::optional<QString> reuseId)
@@ -59,8 +41,8 @@ QCoro::Task<void> ChatMediaLane::sendPickedAv(std::optional<int> durationSeconds
             bytes = source.readAll();
     }
     const QString clientId = reuseId.value_or(newChatClientId());
-    const QString name = avLaneNamePart(file.name);
-    const QString ext = avLaneExtension(file.name).isEmpty() ? QStringLiteral("m4a") : avLaneExtension(file.name);
+    const QString name = chatLaneFileNamePart(file.name);
+    const QString ext = chatLaneExtensionOf(file.name).isEmpty() ? QStringLiteral("m4a") : chatLaneExtensionOf(file.name);
 
     ChatMessage pending = outgoingBase(context, clientId, kind);
     pending.body = mediaBodyPlaceholder(kind, name);
