@@ -150,7 +150,7 @@ ChatComposerArea::~ChatComposerArea()
 std::optional<PressvoiceSettings> ChatComposerArea::voiceSettings()
 {
     if (!voiceController_) {
-        voiceRecorder_ = std::make_unique<media::RecordVoiceRecorder>(media::createDefaultPcmInput(), monotonicClock(),
+        voiceRecorder_ = std::make_unique<media::RecordVoiceRecorder>(media::createDefaultPcmInput(), media::recordingClock(),
                                                                       state_.timers());
         voicePort_ = std::make_shared<media::VoicePortPressvoiceRecorder>(voiceRecorder_.get());
         voiceController_ = new PressvoiceController(state_.timers(), this);

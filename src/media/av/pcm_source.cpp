@@ -100,8 +100,27 @@ public:
     }
 };
 
+std::optional<PcmInputOverride> &inputOverride()
+{
+    static std::optional<PcmInputOverride> current;
+    return current;
+}
+
 } // namespace
 
-std::unique_ptr<PcmInputPort> createDefaultPcmInput() { return std::make_unique<QtPcmInputPort>(); }
+std::unique_ptr<PcmInputPort> createDefaultPcmInput()
+{
+    if (const auto &override = inputOverride(); override && override->makeInput)
+        return override->makeInput();
+    return std::make_unique<QtPcmInputPort>();
+}
+
+void setPcmInputOverride(std::optional<PcmInputOverride> override) { inputOverride() = std::move(override); }
+
+Clock &recordingClock()
+{
+    const auto &override = inputOverride();
+    return override && override->clock ? *override->clock : monotonicClock();
+}
 
 } // namespace orvane::media

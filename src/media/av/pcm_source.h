@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/base/time_source.h"
+
 #include <QByteArray>
 #include <QObject>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace orvane::media {
 
@@ -46,6 +50,20 @@ public:
 
 // The default audio input of the system (Qt Multimedia), asked for 16 kHz mono 16-bit and
 // taking what the device offers when it cannot.
+// The override's input while one is set.
 std::unique_ptr<PcmInputPort> createDefaultPcmInput();
+
+// Tests and benchmarks of the whole program have no microphone: while this is set, the
+// program's recorders take their sound from the port `makeInput` makes and measure their clips
+// on `clock` (the one the test's timers follow, so a WAV fed on them has the length measured).
+struct PcmInputOverride
+{
+    std::function<std::unique_ptr<PcmInputPort>()> makeInput;
+    Clock *clock = nullptr;
+};
+// Sets or (with none) clears the process's override; UI thread only.
+void setPcmInputOverride(std::optional<PcmInputOverride> override);
+// What the program's recorders measure clips on: the override's clock, else the monotonic one.
+Clock &recordingClock();
 
 } // namespace orvane::media
