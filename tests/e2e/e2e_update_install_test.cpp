@@ -20,6 +20,7 @@
 #include "update/install/update_install_confirm.h"
 #include "update/install/update_install_flow.h"
 #include "update/package_installer.h"
+#include "../update/recording_package_installer.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -28,19 +29,6 @@
 
 namespace orvane::test {
 namespace {
-
-class RecordedInstaller final : public PackageInstaller
-{
-public:
-    QCoro::Task<bool> canInstallApk() override { co_return true; }
-    QCoro::Task<void> installApk(QString path) override
-    {
-        installed << path;
-        co_return;
-    }
-    QCoro::Task<void> requestInstallPermission() override { co_return; }
-    QStringList installed;
-};
 
 TEST(UpdateEndToEnd, ARequiredTestReleaseLocksTheWindowAndInstallsAfterTheYes)
 {
@@ -63,7 +51,7 @@ TEST(UpdateEndToEnd, ARequiredTestReleaseLocksTheWindowAndInstallsAfterTheYes)
     IoLanguageStore language{storage};
     DialogMotionStore dialogMotion{storage};
     SensitiveRuntime sensitive{SensitiveFileStore(folder.filePath(QStringLiteral("sensitive"))), time};
-    auto installer = std::make_shared<RecordedInstaller>();
+    auto installer = std::make_shared<RecordingPackageInstaller>();
     EngineEnvironment environment;
     environment.storage = storage;
     environment.ring = &ring;

@@ -1,3 +1,4 @@
+#include "scripted_file_dialogs.h"
 #include "media/desktop_photo_channel.h"
 #include "media/file_dialog_port.h"
 #include "media/host_channel.h"
@@ -26,21 +27,6 @@ QVariantMap reply(std::initializer_list<std::pair<QString, QVariant>> entries)
         map.insert(key, value);
     return map;
 }
-
-// The open dialog as a test drives it: records every request and answers the scripted paths.
-class ScriptedDialogs final : public FileDialogPort
-{
-public:
-    QCoro::Task<QStringList> open(FileDialogRequest request) override
-    {
-        requests.append(request);
-        co_return QStringList(chosen); // a copy: a returned member would be moved from
-    }
-    QCoro::Task<std::optional<QString>> save(QString, QString) override { co_return std::nullopt; }
-
-    QStringList chosen;
-    QList<FileDialogRequest> requests;
-};
 
 TEST(PhotoPickers, AnAcceptTextForImagesPicksPhotosAndAnyOtherPicksFiles)
 {
@@ -161,7 +147,7 @@ TEST(DesktopPickers, TheDialogIsFilteredFromTheAcceptTextAndTheReplyIsThePathFor
         file.write(content);
         return file.fileName();
     };
-    auto dialogs = std::make_shared<ScriptedDialogs>();
+    auto dialogs = std::make_shared<ScriptedFileDialogs>();
     media::DesktopPhotoChannel channel(dialogs, folder.path());
 
     dialogs->chosen = {make(QStringLiteral("doc.pdf"), "%PDF-1.7")};

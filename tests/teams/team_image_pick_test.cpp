@@ -1,3 +1,4 @@
+#include "scripted_file_dialogs.h"
 #include "media/file_dialog_port.h"
 #include "run_task.h"
 #include "teams/console/team_console_rules.h"
@@ -10,20 +11,6 @@
 namespace orvane::test {
 namespace {
 
-class ConsoleDialogs final : public FileDialogPort
-{
-public:
-    QCoro::Task<QStringList> open(FileDialogRequest request) override
-    {
-        requests.append(request);
-        co_return QStringList(chosen); // a copy: a returned member would be moved from
-    }
-    QCoro::Task<std::optional<QString>> save(QString, QString) override { co_return std::nullopt; }
-
-    QStringList chosen;
-    QList<FileDialogRequest> requests;
-};
-
 TEST(TeamImagePick, TheIconAndOwnerSendPicturesComeFromAnImageOnlyDialog)
 {
     QTemporaryDir folder;
@@ -32,7 +19,7 @@ TEST(TeamImagePick, TheIconAndOwnerSendPicturesComeFromAnImageOnlyDialog)
     ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
     picture.write("RIFF....WEBP");
     picture.close();
-    auto dialogs = std::make_shared<ConsoleDialogs>();
+    auto dialogs = std::make_shared<ScriptedFileDialogs>();
     dialogs->chosen = {picture.fileName()};
 
     const std::optional<PickedLocalFile> picked = runTask(teamImagePickOver(dialogs)(kTeamImageAccept));

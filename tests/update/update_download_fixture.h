@@ -5,6 +5,7 @@
 #include "run_task.h"
 #include "sensitive/sha256_hex.h"
 #include "update/download/update_downloader.h"
+#include "recording_package_installer.h"
 #include "update/package_installer.h"
 
 #include <QCoreApplication>
@@ -54,21 +55,6 @@ inline std::function<FakeReply(const RecordedRequest &)> servesRanges(QByteArray
         return reply;
     };
 }
-
-// Records what reaches the installer instead of opening anything.
-class RecordingPackageInstaller final : public PackageInstaller
-{
-public:
-    QCoro::Task<bool> canInstallApk() override { co_return true; }
-    QCoro::Task<void> installApk(QString path) override
-    {
-        installed << path;
-        co_return;
-    }
-    QCoro::Task<void> requestInstallPermission() override { co_return; }
-
-    QStringList installed;
-};
 
 // A downloader on the loopback fake server, manual time and a folder of the test's own.
 class UpdateDownloadFixture : public ::testing::Test

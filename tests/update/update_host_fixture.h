@@ -7,6 +7,7 @@
 #include "run_task.h"
 #include "update/download/update_downloader.h"
 #include "update/install/update_install_flow.h"
+#include "recording_package_installer.h"
 #include "update/package_installer.h"
 #include "update/update_controller.h"
 #include "update/update_skip_store.h"
@@ -19,26 +20,6 @@
 namespace orvane::test {
 
 inline const QString kWindowsLatest = QStringLiteral("GET /api/update/windows/beta/latest");
-
-// What reaches the installer instead of a real one; it may say the host may not install.
-class RecordingInstaller final : public PackageInstaller
-{
-public:
-    QCoro::Task<bool> canInstallApk() override { co_return allowed; }
-    QCoro::Task<void> installApk(QString path) override
-    {
-        installed << path;
-        co_return;
-    }
-    QCoro::Task<void> requestInstallPermission() override
-    {
-        ++permissionAsked;
-        co_return;
-    }
-    bool allowed = true;
-    QStringList installed;
-    int permissionAsked = 0;
-};
 
 // The process's update downloads, for one test: in a folder of the test's own, on its time.
 class DownloadsInTemp
@@ -116,7 +97,7 @@ protected:
     std::shared_ptr<MemorySecureStorage> storage = std::make_shared<MemorySecureStorage>();
     std::shared_ptr<IoUpdateSkipStore> store;
     std::shared_ptr<RecordingUrlOpener> opener = std::make_shared<RecordingUrlOpener>();
-    std::shared_ptr<RecordingInstaller> installer = std::make_shared<RecordingInstaller>();
+    std::shared_ptr<RecordingPackageInstaller> installer = std::make_shared<RecordingPackageInstaller>();
     QStringList asked; // the questions before the installer: version and file name
     bool answer = true;
     QByteArray package;

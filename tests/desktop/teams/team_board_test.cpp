@@ -1,3 +1,4 @@
+#include "scripted_file_dialogs.h"
 #include "core/transport/errors.h"
 #include "core/base/json.h"
 #include "core/api/io_core_client.h"
@@ -400,21 +401,6 @@ TEST_F(TeamBoardTest, MemberAndOwnActionsCallTheirRoutesAndSnack)
     }
 }
 
-// The open dialog as the test drives it: records the requests, answers the chosen paths.
-class TeamBoardDialogs final : public FileDialogPort
-{
-public:
-    QCoro::Task<QStringList> open(FileDialogRequest request) override
-    {
-        requests.append(request);
-        co_return QStringList(chosen); // a copy: a returned member would be moved from
-    }
-    QCoro::Task<std::optional<QString>> save(QString, QString) override { co_return std::nullopt; }
-
-    QStringList chosen;
-    QList<FileDialogRequest> requests;
-};
-
 TEST(TeamBoardPicture, TheAvatarAndOwnerSendPickAsksTheDialogForImagesOnly)
 {
     ScopedEnv host("ORVANE_TEST_HARNESS", std::nullopt);
@@ -425,7 +411,7 @@ TEST(TeamBoardPicture, TheAvatarAndOwnerSendPickAsksTheDialogForImagesOnly)
     photo.write("\x89PNG....");
     photo.close();
 
-    auto dialogs = std::make_shared<TeamBoardDialogs>();
+    auto dialogs = std::make_shared<ScriptedFileDialogs>();
     dialogs->chosen = {photo.fileName()};
     DskPorts ports;
     ports.filePicker = std::make_shared<DskDesktopFilePicker>(DskDesktopFilePicker::Dialog{}, dialogs);
