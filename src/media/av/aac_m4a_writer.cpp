@@ -126,7 +126,9 @@ double sampleAt(const char *data, qsizetype index, PcmSample sample)
     return 0.0;
 }
 
-double rmsDbfs(const QByteArray &pcm, PcmSample sample)
+} // namespace
+
+double pcmBlockDbfs(const QByteArray &pcm, PcmSample sample)
 {
     const qsizetype count = pcm.size() / pcmBytesPerSample(sample);
     if (count == 0)
@@ -139,6 +141,8 @@ double rmsDbfs(const QByteArray &pcm, PcmSample sample)
     const double rms = std::sqrt(sum / double(count));
     return rms > 0 ? 20.0 * std::log10(rms) : -std::numeric_limits<double>::infinity();
 }
+
+namespace {
 
 bool drainPackets(AacM4aWriter::State &s)
 {
@@ -272,7 +276,7 @@ bool AacM4aWriter::write(const QByteArray &pcm)
     State &s = *state_;
     if (s.failed || s.finished)
         return false;
-    s.lastDbfs = rmsDbfs(pcm, s.input.sample);
+    s.lastDbfs = pcmBlockDbfs(pcm, s.input.sample);
     QByteArray whole = s.carry.isEmpty() ? pcm : s.carry + pcm;
     const int frames = static_cast<int>(std::min<qsizetype>(whole.size() / s.frameBytes, INT_MAX / 8));
     s.carry = whole.mid(qsizetype(frames) * s.frameBytes);

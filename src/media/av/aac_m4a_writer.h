@@ -11,6 +11,9 @@ namespace orvane::media {
 // Encodes PCM into AAC-LC (the "aac" encoder) in an MP4 container (.m4a) as it arrives,
 // resampling to the output rate and mono first when the input differs. Writes through the
 // file it is given, which it owns.
+// The level of a block of interleaved PCM, in dBFS (root mean square; minus infinity for silence).
+double pcmBlockDbfs(const QByteArray &pcm, PcmSample sample);
+
 class AacM4aWriter
 {
 public:

@@ -3,6 +3,7 @@
 #include "media/av/aac_m4a_writer.h"
 #include "media/av/av_probe.h"
 #include "media/av/av_temp_files.h"
+#include "media/av/voice_encode_thread.h"
 
 #include <QFile>
 #include <cmath>
@@ -34,8 +35,7 @@ void deleteVoiceTemp(const QString &path)
 RecordVoiceRecorder::RecordVoiceRecorder(std::shared_ptr<PcmInputPort> input, Clock &clock, TimerSource &timers,
                                          QObject *parent)
     : QObject(parent), input_(std::move(input)), clock_(clock),
-      levelTimer_(timers.createTimer([this] { onLevelTick(); })),
-      lastDbfs_(std::numeric_limits<double>::quiet_NaN())
+      levelTimer_(timers.createTimer([this] { onLevelTick(); }))
 {
 }
 
@@ -62,8 +62,7 @@ std::optional<QString> RecordVoiceRecorder::start()
     }
     connect(source.get(), &PcmSource::pcm, this, &RecordVoiceRecorder::onPcm);
     source_ = std::move(source);
-    writer_ = std::move(writer);
-    writeFailed_ = false;
+    writer_ = std::make_unique<VoiceEncodeThread>(std::move(writer));
     lastDbfs_ = std::numeric_limits<double>::quiet_NaN();
     path_ = path;
     startedAt_ = clock_.nowMicros();
@@ -78,7 +77,7 @@ VoiceResult RecordVoiceRecorder::stop()
     levelTimer_->stop();
     source_.reset(); // releases the input before the file is finished
     if (writer_) {
-        const bool finished = writer_->finish() && !writeFailed_;
+        const bool finished = writer_->finish();
         writer_.reset();
         // A file the encoder could not finish has no index and plays nowhere: never hand it on.
         if (!finished) {
@@ -122,11 +121,11 @@ bool RecordVoiceRecorder::ensurePermission()
 
 void RecordVoiceRecorder::onPcm(const QByteArray &block)
 {
-    if (!writer_ || writeFailed_)
+    if (!writer_ || !source_)
         return;
-    if (!writer_->write(block))
-        writeFailed_ = true;
-    lastDbfs_ = writer_->lastBlockDbfs();
+    // The level is the block's own, measured here; the encoding runs on the encoder's thread.
+    lastDbfs_ = pcmBlockDbfs(block, source_->format().sample);
+    writer_->write(block);
 }
 
 void RecordVoiceRecorder::onLevelTick()

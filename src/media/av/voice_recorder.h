@@ -6,12 +6,14 @@
 #include <QObject>
 #include <chrono>
 #include <QString>
+#include <limits>
 #include <memory>
 #include <optional>
 
 namespace orvane::media {
 
 class AacM4aWriter;
+class VoiceEncodeThread;
 
 // A finished recording: its file ("" when none is known) and its length.
 struct VoiceResult
@@ -70,12 +72,11 @@ private:
     std::shared_ptr<PcmInputPort> input_;
     Clock &clock_;
     std::unique_ptr<PcmSource> source_;
-    std::unique_ptr<AacM4aWriter> writer_;
+    std::unique_ptr<VoiceEncodeThread> writer_;
+    double lastDbfs_ = std::numeric_limits<double>::quiet_NaN();
     std::unique_ptr<Timer> levelTimer_;
     std::optional<Instant> startedAt_;
     QString path_;
-    double lastDbfs_ = 0;
-    bool writeFailed_ = false;
     bool disposed_ = false;
 };
 
