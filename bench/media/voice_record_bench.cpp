@@ -1,6 +1,8 @@
 // A minute of voice recorded the way the composer records it (PCM from a WAV input in 20 ms
-// blocks, AAC encoded on the UI thread as it arrives), then the clip probed for its length.
+// blocks, queued to the encoder's thread as it arrives), then the clip probed for its length.
 // Reports the longest UI-thread time spent on one 80 ms block of sound and the probe's time.
+// The stop waits for what is still queued: here the whole minute arrives at once, so it
+// measures the encoder, not a real stop, where the queue holds a block or two.
 #include "media/av/av_probe.h"
 #include "media/av/voice_recorder.h"
 #include "media/av/wav_pcm_input.h"
