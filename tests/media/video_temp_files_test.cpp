@@ -91,7 +91,7 @@ TEST(VideoTempFiles, TranscodedBytesAreReadInPlaceUpTo1MiBAndInTheWorkerAbove)
             bytes[i] = char(i * 31 % 251);
         const QString path = writeVideoTemp(bytes, QStringLiteral("out.mp4"));
         WorkerWatch watch;
-        EXPECT_EQ(runTask(readTranscodedBytes(path)), bytes);
+        EXPECT_EQ(test::runTask(readTranscodedBytes(path)), bytes);
         EXPECT_EQ(watch.labels(), c.workers);
         deleteVideoTemp(path);
         EXPECT_FALSE(QFile::exists(path));
@@ -107,7 +107,7 @@ TEST(VideoTempFiles, MissingOrEmptyOutputIsTheVideoStateError)
     for (const QString &path : paths) {
         SCOPED_TRACE(path.toStdString());
         try {
-            runTask(readTranscodedBytes(path));
+            test::runTask(readTranscodedBytes(path));
             ADD_FAILURE() << "read succeeded";
         } catch (const StateError &e) {
             EXPECT_EQ(e.message(), QString::fromUtf16(kVideoProcessFailedText));
