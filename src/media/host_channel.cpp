@@ -1,6 +1,7 @@
 #include "media/host_channel.h"
 
 #include "media/desktop_photo_channel.h"
+#include "media/video_transcoder.h"
 
 #include <QVariantList>
 
@@ -67,7 +68,8 @@ DesktopPhotoChannel &desktopPhotoSide()
 
 HostChannel &desktopVideoChannel()
 {
-    static AbsentHostChannel channel(QStringLiteral("ovix/video"));
+    // Transcodes run in an ffmpeg child, so a hostile file cannot take the client down.
+    static DesktopVideoChannel channel;
     return channel;
 }
 

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "media/host_channel.h"
+#include "media/mp4_tracks.h"
+#include "media/video_transcode_result.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <utility>
+
+namespace orvane::media {
+
+// The "transcode" request of one attempt, its keys in the order they are sent.
+QList<std::pair<QString, QVariant>> videoTranscodeRequest(const QString &inputPath, bool applyEncoderSettings,
+                                                          const QString &attemptLabel, int durationSeconds,
+                                                          int longEdge, bool setBitrate, bool setCbr);
+
+// One transcode attempt on `channel` ("ovix/video"). Fails with VideoTranscodeCancelled, a
+// TimeoutException or the video state error; a reply value of the wrong type passes through.
+QCoro::Task<TranscodedVideo> transcodeVideoForSend(HostChannel &channel, QString inputPath,
+                                                   bool applyEncoderSettings, QString attemptLabel,
+                                                   int durationSeconds, int longEdge, bool setBitrate,
+                                                   bool setCbr);
+
+// Asks the channel to stop the running transcode; a missing native side and a native error
+// are ignored.
+QCoro::Task<void> cancelVideoTranscode(HostChannel &channel);
+
+// The profile and level of an H.264 file; "-" and "-" when it cannot be read.
+H264ProfileLevelLabel h264LabelOfFile(const QString &path);
+
+} // namespace orvane::media
+
+namespace orvane::media {
+
+// A reply value of another type than the request expects; ends the pipeline unchanged.
+class VideoReplyTypeError : public Failure
+{
+public:
+    using Failure::Failure;
+};
+
+} // namespace orvane::media
