@@ -7,9 +7,9 @@ Usage: make_message_wav.py [output path]  (default: next to this script)
 """
 import math
 import os
-import struct
 import sys
-import wave
+
+from wav_chime import write_chime
 
 RATE = 44100
 PEAK = 0.30  # of full scale: a quiet tap, it may come often
@@ -33,16 +33,7 @@ def tone_sample(freq, t, length):
 
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "message.wav")
-    frames = bytearray()
-    for i in range(int(RATE * LENGTH)):
-        t = i / RATE
-        value = sum(tone_sample(freq, t - start, length) for freq, start, length in TONES)
-        frames += struct.pack("<h", max(-32767, min(32767, int(round(value * PEAK * 32767)))))
-    with wave.open(out, "wb") as target:
-        target.setnchannels(1)
-        target.setsampwidth(2)
-        target.setframerate(RATE)
-        target.writeframes(bytes(frames))
+    write_chime(out, RATE, LENGTH, PEAK, TONES, tone_sample)
 
 
 if __name__ == "__main__":
