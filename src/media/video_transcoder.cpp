@@ -1,5 +1,6 @@
 #include "media/video_transcoder.h"
 
+#include "core/async/signal_once.h"
 #include "core/base/private_temp.h"
 #include "media/av/av_probe.h"
 #include "media/av/av_temp_files.h"
@@ -237,8 +238,9 @@ QCoro::Task<QVariant> DesktopVideoChannel::transcode(QVariantMap arguments)
     process->setProcessChannelMode(QProcess::SeparateChannels);
     process->setStandardInputFile(QProcess::nullDevice());
     process->start(QIODevice::ReadOnly);
+    // Our own one-shot wait: QCoro's wrapper binds the signal's private tag to a null reference.
     while (process->state() != QProcess::NotRunning)
-        co_await qCoro(process, &QProcess::stateChanged);
+        co_await signalOnce(process, &QProcess::stateChanged, this);
 
     const bool crashed = process->exitStatus() != QProcess::NormalExit || process->error() == QProcess::FailedToStart;
     const int exitCode = process->exitCode();

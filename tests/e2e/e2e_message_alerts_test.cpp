@@ -4,6 +4,8 @@
 #include "e2e_two_users_fixture.h"
 
 #include "app/root/ovix_app.h"
+#include "desktop/notify/dsk_notification_service.h"
+#include "desktop/ports/dsk_ports.h"
 #include "fake_notification_daemon.h"
 
 #include <QDBusConnection>
@@ -82,7 +84,15 @@ TEST_F(MessageAlertsEndToEnd, AMessageWhileTheWindowIsAwayIsNotifiedAndTheClickO
     const qsizetype index = ours().first();
     EXPECT_TRUE(daemon.actions.at(index).contains(QStringLiteral("default")));
 
-    click(FakeNotificationDaemon::idOf(index + 1));
+    // The window learns the notice's id from the service's answer, which may still be on its
+    // way when the daemon has the notice: click once the window knows it, as a user would.
+    const uint id = FakeNotificationDaemon::idOf(index + 1);
+    ASSERT_TRUE(waitFor([&] {
+        const std::optional<DskPorts> ports = alice->ports->current();
+        auto *service = ports ? dynamic_cast<DskDesktopNotificationService *>(ports->notifications.get()) : nullptr;
+        return service && service->clicks() && service->clicks()->remembers(id);
+    }));
+    click(id);
     ASSERT_TRUE(waitFor([&] { return alice->root->isVisible() && chatBodies(*alice).contains(QStringLiteral("在吗")); }));
     shoot(*alice, QStringLiteral("30-message-notification-opened"));
     // One conversation, one message: one notification.

@@ -13,6 +13,15 @@ void DskNoticeClicks::remember(uint id, QVariantMap tap)
         taps_.removeFirst();
 }
 
+bool DskNoticeClicks::remembers(uint id) const
+{
+    for (const auto &[known, tap] : taps_) {
+        if (known == id)
+            return true;
+    }
+    return false;
+}
+
 void DskNoticeClicks::onActionInvoked(uint id, const QString &actionKey)
 {
     if (actionKey != kDefaultAction)

@@ -26,6 +26,8 @@ public:
     explicit DskNoticeClicks(Handler handler, QObject *parent = nullptr);
 
     void remember(uint id, QVariantMap tap);
+    // Whether a click on the notice of this id would be handed on.
+    bool remembers(uint id) const;
     qsizetype size() const { return taps_.size(); }
 
 public Q_SLOTS:
