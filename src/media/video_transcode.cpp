@@ -111,7 +111,7 @@ H264ProfileLevelLabel h264LabelOfFile(const QString &path)
 QCoro::Task<TranscodedVideo> transcodeVideoForSend(HostChannel &channel, QString inputPath,
                                                    bool applyEncoderSettings, QString attemptLabel,
                                                    int durationSeconds, int longEdge, bool setBitrate,
-                                                   bool setCbr)
+                                                   bool setCbr, QString job)
 {
     const auto request = videoTranscodeRequest(inputPath, applyEncoderSettings, attemptLabel, durationSeconds,
                                                longEdge, setBitrate, setCbr);
@@ -120,6 +120,8 @@ QCoro::Task<TranscodedVideo> transcodeVideoForSend(HostChannel &channel, QString
     QVariantMap arguments;
     for (const auto &[key, value] : request)
         arguments.insert(key, value);
+    if (!job.isEmpty())
+        arguments.insert(QStringLiteral("job"), job);
 
     qint64 inputSize = 0;
     if (const QFileInfo info(inputPath); info.isFile() && info.size() > 0)
@@ -191,10 +193,13 @@ QCoro::Task<TranscodedVideo> transcodeVideoForSend(HostChannel &channel, QString
     co_return result;
 }
 
-QCoro::Task<void> cancelVideoTranscode(HostChannel &channel)
+QCoro::Task<void> cancelVideoTranscode(HostChannel &channel, QString job)
 {
+    QVariantMap arguments;
+    if (!job.isEmpty())
+        arguments.insert(QStringLiteral("job"), job);
     try {
-        co_await channel.invoke(QStringLiteral("cancel"), {});
+        co_await channel.invoke(QStringLiteral("cancel"), arguments);
     } catch (const HostChannelMissing &) {
     } catch (const HostChannelException &) {
     }

@@ -19,14 +19,15 @@ QList<std::pair<QString, QVariant>> videoTranscodeRequest(const QString &inputPa
 
 // One transcode attempt on `channel` ("ovix/video"). Fails with VideoTranscodeCancelled, a
 // TimeoutException or the video state error; a reply value of the wrong type passes through.
+// A non-empty `job` goes along as "job", so a cancel of that job stops this one and no other.
 QCoro::Task<TranscodedVideo> transcodeVideoForSend(HostChannel &channel, QString inputPath,
                                                    bool applyEncoderSettings, QString attemptLabel,
                                                    int durationSeconds, int longEdge, bool setBitrate,
-                                                   bool setCbr);
+                                                   bool setCbr, QString job = {});
 
-// Asks the channel to stop the running transcode; a missing native side and a native error
-// are ignored.
-QCoro::Task<void> cancelVideoTranscode(HostChannel &channel);
+// Asks the channel to stop a transcode: the one of `job`, or without one the running one; a
+// missing native side and a native error are ignored.
+QCoro::Task<void> cancelVideoTranscode(HostChannel &channel, QString job = {});
 
 // The profile and level of an H.264 file; "-" and "-" when it cannot be read.
 H264ProfileLevelLabel h264LabelOfFile(const QString &path);

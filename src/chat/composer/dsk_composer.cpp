@@ -39,6 +39,7 @@ DskChatComposer::DskChatComposer(const SkinPalette &palette, Clock &clock, Timer
       emojiTool_(new DskComposerTool(DskComposerGlyph::emoji, palette, emojiAnchor_)),
       imageTool_(new DskComposerTool(DskComposerGlyph::image, palette, this)),
       fileTool_(new DskComposerTool(DskComposerGlyph::file, palette, this)),
+      videoTool_(new DskComposerTool(DskComposerGlyph::video, palette, this)),
       voiceTool_(new DskComposerTool(DskComposerGlyph::voice, palette, this)), counter_(new QLabel(this)),
       send_(new DskSendButton(palette, this)), fallback_(composerThumbFallback(palette))
 {
@@ -107,6 +108,8 @@ DskChatComposer::DskChatComposer(const SkinPalette &palette, Clock &clock, Timer
     imageTool_->setToolTip(QStringLiteral("图片"));
     fileTool_->setObjectName(QStringLiteral("dskComposerFile"));
     fileTool_->setToolTip(QStringLiteral("附件"));
+    videoTool_->setObjectName(QStringLiteral("dskComposerVideo"));
+    videoTool_->setToolTip(QStringLiteral("视频"));
     voiceTool_->setObjectName(QStringLiteral("dskComposerVoice"));
     voiceTool_->setToolTip(QStringLiteral("语音"));
     voiceTool_->setCheckable(true);
@@ -123,6 +126,10 @@ DskChatComposer::DskChatComposer(const SkinPalette &palette, Clock &clock, Timer
     });
     connect(fileTool_, &QAbstractButton::clicked, this, [this] {
         if (const auto act = inputs_.onPickFiles)
+            act();
+    });
+    connect(videoTool_, &QAbstractButton::clicked, this, [this] {
+        if (const auto act = inputs_.onPickVideo)
             act();
     });
     connect(send_, &QAbstractButton::clicked, this, [this] {
@@ -144,6 +151,7 @@ DskChatComposer::DskChatComposer(const SkinPalette &palette, Clock &clock, Timer
     tools->addWidget(emojiAnchor_);
     tools->addWidget(imageTool_);
     tools->addWidget(fileTool_);
+    tools->addWidget(videoTool_);
     tools->addWidget(voiceTool_);
     tools->addStretch(1);
     tools->addWidget(counter_);
@@ -178,6 +186,8 @@ void DskChatComposer::setInputs(DskComposerInputs inputs)
     // A host that cannot take files yet shows no file tool rather than a dead one.
     fileTool_->setVisible(bool(inputs_.onPickFiles));
     fileTool_->setEnabled(!inputs_.busy);
+    videoTool_->setVisible(bool(inputs_.onPickVideo));
+    videoTool_->setEnabled(!inputs_.busy);
     mentionIndex_ = dskMentionIndexAfter(mentionIndex_, before, inputs_.mentionCandidates);
     refreshMentions();
     refreshStrip(false);

@@ -44,6 +44,8 @@ struct DskComposerInputs
     std::function<void()> onToggleEmoji;
     std::function<void()> onPickImages;
     std::function<void()> onPickFiles;
+    // The video tool; hidden when unset.
+    std::function<void()> onPickVideo;
     std::function<void(const QString &id)> onRemoveImage;
     std::function<void(const QString &id)> onRemoveFile;
     std::function<void(const QList<WinComposerImage> &images)> onPasteImages;
@@ -145,6 +147,7 @@ private:
     DskComposerTool *emojiTool_;
     DskComposerTool *imageTool_;
     DskComposerTool *fileTool_;
+    DskComposerTool *videoTool_;
     DskComposerTool *voiceTool_;
     QVBoxLayout *column_;
     Pressvoice *holdToTalk_ = nullptr;

@@ -57,6 +57,12 @@ void paintDskComposerGlyph(QPainter &painter, DskComposerGlyph glyph, const QRec
         painter.drawLine(at(7.5, 13.5), at(13, 13.5));
         break;
     }
+    case DskComposerGlyph::video: {
+        // A camera body with its lens cone to the right.
+        painter.drawRoundedRect(QRectF(at(2.5, 5.5), at(13, 14.5)), 2 * unit, 2 * unit);
+        painter.drawPolygon(QPolygonF({at(13, 8.5), at(17.5, 6), at(17.5, 14), at(13, 11.5)}));
+        break;
+    }
     case DskComposerGlyph::remove:
         painter.drawLine(at(6, 6), at(14, 14));
         painter.drawLine(at(14, 6), at(6, 14));

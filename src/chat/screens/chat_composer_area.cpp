@@ -255,6 +255,10 @@ void ChatComposerArea::feedComposer()
         if (self)
             state->pickDesktopFiles();
     };
+    inputs.onPickVideo = [self, state] {
+        if (self)
+            state->pickAndSendVideo();
+    };
     inputs.onRemoveImage = [self, state](const QString &id) {
         if (self)
             state->removeDraftImage(id);

@@ -22,6 +22,10 @@
 #include "media/chat_image_cache.h"
 #include "media/image_compress.h"
 #include "media/media_limits.h"
+#include "media/media_labels.h"
+#include "media/desktop_photo_channel.h"
+#include "media/photo_pickers.h"
+#include "media/video_temp_files.h"
 #include "media/media_workers.h"
 #include "media/av/voice_recorder.h"
 #include "media/picked_file_reading.h"
@@ -122,6 +126,8 @@ ChatMediaLane &ChatPageState::laneWithContext()
     context.images = imageCache_;
     context.files = fileCache_;
     context.paintSoon = hooks_.paintSoon;
+    context.timers = &timers_;
+    context.videoChannel = videoChannel_;
     ChatMediaLane &target = lane();
     target.setContext(std::move(context));
     return target;
@@ -218,6 +224,34 @@ QCoro::Task<void> ChatPageState::pickAndSendFile()
     } catch (...) {
         if (!gone(self))
             Q_EMIT snack(mediaPickFailureText(std::current_exception()));
+    }
+}
+
+QCoro::Task<void> ChatPageState::pickAndSendVideo()
+{
+    QPointer<ChatPageState> self(this);
+    if (refusedByWriteGate())
+        co_return;
+    // The picker runs on the composer's dialogs, which the coroutine keeps alive.
+    media::DesktopPhotoChannel photo(draftDialogs());
+    try {
+        auto pick = pickVideoFile(photo, QStringLiteral("video/*,.mp4,.mov,.m4v,.webm,.3gp,.avi,.mkv"));
+        const std::optional<PickedVideoFile> video = co_await pick;
+        if (gone(self) || !video)
+            co_return;
+        const QString mime = video->mime.value_or(QString());
+        if (media::looksLikeAudio(video->name, mime) && !media::looksLikeVideo(video->name, mime)) {
+            media::deleteVideoTemp(video->path);
+            Q_EMIT snack(ChatMediaLane::kPickVideoText);
+            co_return;
+        }
+        if (refusedByWriteGate())
+            co_return;
+        auto send = laneWithContext().sendVideoFromPath(video->name, video->path, video->size);
+        co_await send;
+    } catch (...) {
+        if (!gone(self))
+            Q_EMIT snack(presentError(std::current_exception()));
     }
 }
 

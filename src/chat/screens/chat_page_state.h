@@ -39,6 +39,7 @@ class ChatFileCache;
 class ChatImageCache;
 struct CompressedImage;
 struct VoiceResult;
+class HostChannel;
 } // namespace media
 class ChatMessageListModel;
 class ChatMediaLane;
@@ -370,9 +371,12 @@ public:
     QCoro::Task<void> sendPickedFile(PickedLocalFile file);
     // Asks the file dialog for one file and sends it.
     QCoro::Task<void> pickAndSendFile();
-    // An audio file ("audio"): staged, probed when no duration (of at least 1 s) is given,
-    // held to the audio limits and sent in the conversation's lane. Also the road of a failed
-    // voice clip's retry.
+    // Asks the video picker for one video and sends it made ready ("请选择视频文件" for an
+    // audio file).
+    QCoro::Task<void> pickAndSendVideo();
+    // An audio file ("audio") or a video ("video"): staged, probed, held to the limits and
+    // sent in the conversation's lane, a video transcoded first. Also the road of a failed
+    // clip's retry.
     QCoro::Task<void> sendPickedAv(std::optional<int> durationSeconds, QString kind, PickedLocalFile file,
                                    std::optional<QString> reuseId = std::nullopt);
     // The press-to-talk control's send: the clip's file and its length in milliseconds. When
@@ -396,6 +400,8 @@ public:
     // Where sent pictures and files are cached: the run's (borrowed).
     void setMediaCaches(media::ChatImageCache *images, media::ChatFileCache *files);
     void setFileDialogs(FileDialogPort *dialogs) { fileDialogs_ = dialogs; }
+    // The transcoder the page's videos go through; the program's when unset.
+    void setVideoChannel(media::HostChannel *channel) { videoChannel_ = channel; }
     static const QString kMediaGoneText;
     static const QString kRecordPendingText;
     static const QString kStickerInvalidText;
@@ -546,6 +552,7 @@ private:
     media::ChatImageCache *imageCache_ = nullptr;
     media::ChatFileCache *fileCache_ = nullptr;
     FileDialogPort *fileDialogs_ = nullptr;
+    media::HostChannel *videoChannel_ = nullptr;
 
     ChatPageParams params_;
     ChatPageServices services_;

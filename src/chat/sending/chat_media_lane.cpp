@@ -230,6 +230,8 @@ void ChatMediaLane::closeRetry(const QString &clientId)
 
 bool ChatMediaLane::cancelUpload(const QString &clientId)
 {
+    if (cancelVideoJob(clientId))
+        return true;
     // Once delivery has begun the message may already be out: a cancel then would only hide
     // a message that the next poll brings back.
     if (copies_.handedOver(clientId) || !copies_.stopUpload(clientId))
@@ -701,11 +703,11 @@ QCoro::Task<void> ChatMediaLane::retry(ChatMessage message)
         }
         co_return;
     }
-    if (kind == QLatin1String("audio")) {
-        // A voice clip goes again the way a picked one goes: checked against the audio
-        // limits, and probed only when its duration is not known.
+    if (kind == QLatin1String("audio") || kind == QLatin1String("video")) {
+        // A clip goes again the way a picked one goes: checked against its limits, a voice
+        // clip probed only when its duration is not known, a video made ready again.
         PickedLocalFile file;
-        file.name = m.name.isEmpty() ? QStringLiteral("audio") : m.name;
+        file.name = !m.name.isEmpty() ? m.name : kind;
         if (chatLaneExtensionOf(file.name).isEmpty() && !m.ext.isEmpty())
             file.name += QLatin1Char('.') + m.ext;
         file.bytes = kept;
@@ -718,12 +720,6 @@ QCoro::Task<void> ChatMediaLane::retry(ChatMessage message)
     payload.bytes = kept;
     payload.ext = m.ext;
     payload.name = m.name.isEmpty() ? QStringLiteral("file") : m.name;
-    if (kind == QLatin1String("video")) {
-        // Videos go again under their own kind, with the duration they had.
-        auto send = sendMedia(kept, payload, kind, options);
-        co_await send;
-        co_return;
-    }
     options.durationSeconds.reset();
     auto send = sendMedia(kept, payload, QStringLiteral("file"), options);
     co_await send;

@@ -7,6 +7,7 @@
 #include "media/picked_local_file.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
@@ -21,7 +22,9 @@ class Clock;
 class CoreClient;
 class NimSession;
 class NimUploader;
+class TimerSource;
 namespace media {
+class HostChannel;
 struct AvProbeResult;
 class ChatFileCache;
 class ChatImageCache;
@@ -49,6 +52,12 @@ struct ChatSendContext
     std::function<QCoro::Task<void>()> paintSoon;
     // Reads a clip's duration from its bytes and name; empty: the program's probe.
     std::function<QCoro::Task<media::AvProbeResult>(QByteArray bytes, QString name)> probeAv;
+    // Reads a video file's duration and frame size; empty: the program's probe.
+    std::function<QCoro::Task<media::AvProbeResult>(QString name, QString path)> probeVideoPath;
+    // The transcoder ("ovix/video"); none: the program's.
+    media::HostChannel *videoChannel = nullptr;
+    // The 180 s bound of a transcode runs on these; none: the system's.
+    TimerSource *timers = nullptr;
 };
 
 // The outgoing media of one conversation: compress, upload, deliver and record run here and
@@ -69,11 +78,19 @@ public:
     QCoro::Task<void> sendImageBytes(QByteArray bytes, QString name, bool original, std::optional<QString> reuseId,
                                      bool skipCompress);
     QCoro::Task<void> sendPickedFile(PickedLocalFile file);
-    // A voice clip or audio file ("audio"): staged, its duration probed when none is given (or
-    // below 1 s), held to the audio limits and sent. A refusal drops the bubble and becomes a
-    // notice. Video files have their own road; "video" sends nothing here.
+    // A voice clip or audio file ("audio") or a video ("video"): staged, probed when its
+    // duration is not known (a video always, for its frame size), held to the limits and sent;
+    // a video is transcoded first. A refusal drops the bubble and becomes a notice.
     QCoro::Task<void> sendPickedAv(std::optional<int> durationSeconds, QString kind, PickedLocalFile file,
                                    std::optional<QString> reuseId = std::nullopt);
+    // A video file on disk: staged, probed, checked, transcoded and sent. The file is the
+    // user's own and stays where it is.
+    QCoro::Task<void> sendVideoFromPath(QString name, QString path, qint64 size,
+                                        std::optional<QString> reuseId = std::nullopt);
+    // The user's cancel of a video still being probed or transcoded; false when there is none.
+    bool cancelVideoJob(const QString &clientId);
+    // How many videos are being made ready.
+    qsizetype videoJobs() const { return videoJobs_.size(); }
     QCoro::Task<void> retry(ChatMessage message);
     // The user's cancel of a running upload; false when it can no longer be stopped.
     bool cancelUpload(const QString &clientId);
@@ -85,6 +102,7 @@ public:
     static const QString kStickerInvalidText;
     static const QString kPickAudioText;
     static const QString kPickVideoText;
+    static const QString kVideoProcessingText;
 
 Q_SIGNALS:
     // The bubbles changed.
@@ -110,6 +128,27 @@ private:
     static QCoro::Task<void> cacheFile(media::ChatFileCache *cache, ChatMedia media, QByteArray bytes,
                                        QString sourcePath);
 
+    // A video being made ready, under its client id: each runs to its own end or cancel, and
+    // one started later never stops one started earlier.
+    struct VideoJob
+    {
+        quint64 serial = 0;
+        QString heldPath;    // the picked file while it is probed
+        bool inUse = false;  // the transcoder has the held file
+    };
+    quint64 beginVideoJob(const QString &clientId, const QString &path);
+    bool videoJobLive(const QString &clientId, quint64 serial) const;
+    // Ends the job: its held file is forgotten, never deleted.
+    void releaseVideoJob(const QString &clientId, quint64 serial);
+    // Ends the job and deletes its held file unless the transcoder has it.
+    void dropVideoJob(const QString &clientId, quint64 serial);
+    QCoro::Task<void> transcodeThenSend(quint64 serial, QString name, media::AvProbeResult probe, QString clientId,
+                                        qint64 size, QByteArray bytes, QString path);
+    ChatMessage processingBubble(const ChatSendContext &context, const QString &clientId, const QString &name,
+                                 qint64 size, const media::AvProbeResult &probe) const;
+
+    QHash<QString, VideoJob> videoJobs_;
+    quint64 nextVideoSerial_ = 0;
     ChatSendContext context_;
     ChatHistory bubbles_;
     ChatMediaCopies copies_;

@@ -10,6 +10,7 @@
 #include "media/media_limits.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <chrono>
 
@@ -27,9 +28,13 @@ QCoro::Task<void> ChatMediaLane::sendPickedAv(std::optional<int> durationSeconds
         Q_EMIT notice(kPickAudioText);
         co_return;
     }
-    if (!audio) {
-        if (media::looksLikeAudio(file.name, mime) && !media::looksLikeVideo(file.name, mime))
-            Q_EMIT notice(kPickVideoText);
+    if (!audio && media::looksLikeAudio(file.name, mime) && !media::looksLikeVideo(file.name, mime)) {
+        Q_EMIT notice(kPickVideoText);
+        co_return;
+    }
+    if (!audio && !file.bytes && !file.path.trimmed().isEmpty()) {
+        auto send = sendVideoFromPath(file.name, file.path, file.size > 0 ? file.size : QFileInfo(file.path).size(), reuseId);
+        co_await send;
         co_return;
     }
     QPointer<ChatMediaLane> self(this);
@@ -42,7 +47,10 @@ QCoro::Task<void> ChatMediaLane::sendPickedAv(std::optional<int> durationSeconds
     }
     const QString clientId = reuseId.value_or(newChatClientId());
     const QString name = chatLaneFileNamePart(file.name);
-    const QString ext = chatLaneExtensionOf(file.name).isEmpty() ? QStringLiteral("m4a") : chatLaneExtensionOf(file.name);
+    const QString ownExt = chatLaneExtensionOf(file.name);
+    const QString ext = !ownExt.isEmpty() ? ownExt : audio ? QStringLiteral("m4a") : QStringLiteral("mp4");
+    const quint64 serial = audio ? 0 : beginVideoJob(clientId, QString());
+    auto live = [&] { return self && (audio || videoJobLive(clientId, serial)); };
 
     ChatMessage pending = outgoingBase(context, clientId, kind);
     pending.body = mediaBodyPlaceholder(kind, name);
@@ -54,33 +62,47 @@ QCoro::Task<void> ChatMediaLane::sendPickedAv(std::optional<int> durationSeconds
         staged.dur = durationSeconds;
     pending.media = staged;
     pending.uploadProgress = 0.0;
+    pending.videoProcessing = !audio;
     stage(pending);
     copies_.prepare(clientId);
     auto paint = context.paintSoon ? context.paintSoon() : sleepFor(systemTimers(), std::chrono::milliseconds(0));
     co_await paint;
-    if (!self)
+    if (!live())
         co_return;
 
     media::AvProbeResult probe;
-    if (!durationSeconds || *durationSeconds < 1) {
+    // A video is probed also when its duration is known: its check needs the frame size,
+    // which only the file itself tells.
+    if (!audio || !durationSeconds || *durationSeconds < 1) {
         try {
             auto probing = context.probeAv ? context.probeAv(bytes, name) : media::probeAvBytes(bytes, name);
             probe = co_await probing;
         } catch (...) {
-            if (!self)
+            if (!live())
                 co_return;
+            if (!audio)
+                releaseVideoJob(clientId, serial);
             drop(clientId);
             Q_EMIT notice(QStringLiteral("无法读取时长"));
             co_return;
         }
-        if (!self)
+        if (!live())
             co_return;
+        if (!audio && probe.durationSeconds < 1 && durationSeconds && *durationSeconds >= 1)
+            probe.durationSeconds = *durationSeconds;
     } else {
         probe.durationSeconds = *durationSeconds;
     }
     if (const auto hit = media::checkAvPreflight(kind, bytes.size(), probe.durationSeconds, probe.width, probe.height)) {
+        if (!audio)
+            releaseVideoJob(clientId, serial);
         drop(clientId);
         Q_EMIT notice(hit->message());
+        co_return;
+    }
+    if (!audio) {
+        auto send = transcodeThenSend(serial, name, probe, clientId, bytes.size(), bytes, QString());
+        co_await send;
         co_return;
     }
     media::CompressedImage payload;
