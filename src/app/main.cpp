@@ -2,6 +2,7 @@
 #include "app/root/app_locale.h"
 #include "app/root/ovix_app.h"
 #include "core/transport/errors.h"
+#include "media/host_channel.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -39,6 +40,8 @@ int main(int argc, char *argv[])
     std::unique_ptr<orvane::OvixApp> root;
     runOrvaneEngine(app.arguments().mid(1), &root);
     const int status = app.exec();
+    // No transcoding child outlives the window that started it.
+    orvane::media::endDesktopVideoTranscodes();
     root.reset();
     return status;
 }

@@ -66,12 +66,20 @@ DesktopPhotoChannel &desktopPhotoSide()
     return channel;
 }
 
-HostChannel &desktopVideoChannel()
+namespace {
+
+DesktopVideoChannel &desktopVideoSide()
 {
     // Transcodes run in an ffmpeg child, so a hostile file cannot take the client down.
     static DesktopVideoChannel channel;
     return channel;
 }
+
+} // namespace
+
+HostChannel &desktopVideoChannel() { return desktopVideoSide(); }
+
+void endDesktopVideoTranscodes() { desktopVideoSide().cancelAll(); }
 
 HostChannel &desktopLocationChannel()
 {

@@ -58,6 +58,9 @@ class DesktopPhotoChannel;
 HostChannel &desktopPhotoChannel();
 DesktopPhotoChannel &desktopPhotoSide();
 HostChannel &desktopVideoChannel();
+// Ends the desktop's running and waiting transcodes: at sign-out and quit, so no ffmpeg
+// child outlives the session that started it.
+void endDesktopVideoTranscodes();
 HostChannel &desktopLocationChannel();
 
 } // namespace orvane::media

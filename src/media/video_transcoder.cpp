@@ -5,7 +5,6 @@
 #include "media/av/av_probe.h"
 #include "media/av/av_temp_files.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -167,8 +166,9 @@ QCoro::Task<QVariant> DesktopVideoChannel::transcode(QVariantMap arguments)
 
     // One child at a time: later jobs wait their turn, each cancellable on its own.
     waiting_.insert(job);
+    // Resumed from the event loop, never inside the emit of a job that is ending.
     while (busy_ && !cancelledWaiting_.contains(job))
-        co_await qCoro(this, &DesktopVideoChannel::slotFreed);
+        co_await signalOnce(this, &DesktopVideoChannel::slotFreed, this);
     waiting_.remove(job);
     if (cancelledWaiting_.remove(job))
         throw HostChannelException(QStringLiteral("cancelled"), std::nullopt);
@@ -176,11 +176,14 @@ QCoro::Task<QVariant> DesktopVideoChannel::transcode(QVariantMap arguments)
     busy_ = true;
     runningJob_ = job;
     runningCancelled_ = false;
+    // Guarded: a channel destroyed mid-job ends this frame from its own destructor.
     struct Release
     {
-        DesktopVideoChannel *self;
+        QPointer<DesktopVideoChannel> self;
         ~Release()
         {
+            if (!self)
+                return;
             self->busy_ = false;
             self->runningJob_.clear();
             Q_EMIT self->slotFreed();

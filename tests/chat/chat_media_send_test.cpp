@@ -22,13 +22,18 @@
 #include "media/av/voice_recorder.h"
 #include "media/media_limits.h"
 #include "media/voice_file_player.h"
+#include "media/video_transcoder.h"
 #include "run_task.h"
+#include "scripted_file_dialogs.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -670,6 +675,103 @@ TEST_F(ChatVoiceSendTest, APageDestroyedWhileAClipPlaysReleasesItsPlayer)
     EXPECT_EQ(disposed, 1);
     time.advance(std::chrono::seconds(10));
     settle();
+}
+
+class ChatVideoSendTest : public ChatMediaSendTest
+{
+protected:
+    ~ChatVideoSendTest() override
+    {
+        // The page's sends use the transcoder, which goes first.
+        if (state)
+            state->dispose();
+        state.reset();
+        settle();
+    }
+    static QString ffmpeg() { return QStandardPaths::findExecutable(QStringLiteral("ffmpeg")); }
+
+    // A clip of ffmpeg's own test picture and tone.
+    QString makeClip(const QString &name, int seconds, const QString &size)
+    {
+        const QString path = files.filePath(name);
+        QProcess p;
+        p.start(ffmpeg(), {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                           QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                           QStringLiteral("testsrc=size=%1:rate=15:duration=%2").arg(size).arg(seconds),
+                           QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                           QStringLiteral("sine=duration=%1").arg(seconds), QStringLiteral("-shortest"),
+                           QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-y"), path});
+        return p.waitForFinished(60000) && p.exitCode() == 0 ? path : QString();
+    }
+
+    // Lets the real transcoder work while the test's clock moves the uploads on.
+    bool runUntil(const std::function<bool()> &done)
+    {
+        QElapsedTimer real;
+        real.start();
+        while (!done() && real.elapsed() < 120000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            settle();
+            // The clock moves only for the uploads: while a video is made ready it stands,
+            // so the three-minute bound never runs out on a fast loop.
+            bool processing = false;
+            for (const SharedChatMessage &m : state->messages())
+                processing = processing || m->videoProcessing;
+            if (!processing)
+                time.advance(InProcessLink::kUploadStep);
+        }
+        return done();
+    }
+
+    media::DesktopVideoChannel transcoder;
+    std::shared_ptr<ScriptedFileDialogs> dialogs = std::make_shared<ScriptedFileDialogs>();
+};
+
+// Two videos picked one after the other are both made ready and sent: the second never
+// abandons the first. The user's files stay where they are.
+TEST_F(ChatVideoSendTest, TwoVideosPickedInARowAreBothTranscodedCheckedAndSent)
+{
+    if (ffmpeg().isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const QString first = makeClip(QStringLiteral("first clip.mov"), 4, QStringLiteral("1280x720"));
+    const QString second = makeClip(QStringLiteral("-second.mp4"), 2, QStringLiteral("320x240"));
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+    openPage();
+    ChatDraftPorts ports;
+    ports.dialogs = dialogs;
+    state->setDraftPorts(ports);
+    state->setVideoChannel(&transcoder);
+
+    dialogs->chosen = {first};
+    Started<void> a(state->pickAndSendVideo());
+    ASSERT_TRUE(spinUntil([&] { return dialogs->requests.size() == 1; }));
+    EXPECT_TRUE(dialogs->requests.first().filter.contains(QLatin1String("*.mov")));
+    dialogs->chosen = {second};
+    Started<void> b(state->pickAndSendVideo());
+    ASSERT_TRUE(spinUntil([&] { return state->messages().size() == 2; })) << snackTexts().join('|').toStdString();
+    for (const SharedChatMessage &m : state->messages()) {
+        EXPECT_EQ(m->status, QStringLiteral("pending"));
+        EXPECT_TRUE(m->videoProcessing);
+    }
+
+    ASSERT_TRUE(runUntil([&] { return a.done() && b.done(); }));
+    ASSERT_EQ(state->messages().size(), 2) << snackTexts().join('|').toStdString();
+    QList<int> durations;
+    for (const SharedChatMessage &m : state->messages()) {
+        EXPECT_EQ(m->status, QStringLiteral("sent"));
+        EXPECT_EQ(m->kind, QStringLiteral("video"));
+        ASSERT_TRUE(m->media);
+        EXPECT_EQ(m->media->ext, QStringLiteral("mp4"));
+        durations.append(m->media->dur.value_or(0));
+    }
+    std::sort(durations.begin(), durations.end());
+    EXPECT_EQ(durations, (QList<int>{2, 4}));
+    EXPECT_EQ(uploader->sentBytes.size(), 2);
+    EXPECT_TRUE(snackTexts().isEmpty()) << snackTexts().join('|').toStdString();
+    EXPECT_TRUE(QFile::exists(first));
+    EXPECT_TRUE(QFile::exists(second));
+    EXPECT_FALSE(transcoder.childRunning());
 }
 
 } // namespace

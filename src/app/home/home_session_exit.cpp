@@ -10,6 +10,7 @@
 #include "core/transport/errors.h"
 #include "desktop/ports/dsk_ports.h"
 #include "im/session/nim_session.h"
+#include "media/host_channel.h"
 #include "sensitive/sensitive_runtime.h"
 
 namespace orvane {
@@ -34,6 +35,8 @@ QCoro::Task<void> HomeController::leaveSessionSteps()
         co_return;
     stopOfflineRetry();
     sensitive().stop();
+    // A video being made ready belongs to the session that picked it.
+    media::endDesktopVideoTranscodes();
     // The next account must never see this one's remarks, whether its friend list loads or not.
     (options_.names ? *options_.names : PersonNameBook::instance()).clear();
 }
