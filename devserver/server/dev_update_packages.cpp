@@ -17,10 +17,6 @@ namespace {
 
 constexpr qsizetype kMaxPackageNameChars = 128;
 
-DevPackageRange devWholePackage(qint64 size) { return {200, 0, size, {}}; }
-
-DevPackageRange devUnsatisfiable(qint64 size) { return {416, 0, 0, "bytes */" + QByteArray::number(size)}; }
-
 // Opens a kept package for reading, never through a link and never anything but a regular
 // file (a pipe would block the server).
 class DevPackageFd
@@ -68,38 +64,6 @@ private:
 
 } // namespace
 
-DevPackageRange devPackageRange(const QByteArray &rangeHeader, qint64 size)
-{
-    static const QRegularExpression single(QStringLiteral("^bytes=(\\d{0,18})-(\\d{0,18})$"));
-    const QString text = QString::fromLatin1(rangeHeader).trimmed();
-    if (text.isEmpty())
-        return devWholePackage(size);
-    const QRegularExpressionMatch match = single.match(text);
-    if (!match.hasMatch())
-        return devWholePackage(size); // another unit, several ranges or no range at all
-    const QString from = match.captured(1);
-    const QString to = match.captured(2);
-    if (from.isEmpty()) {
-        if (to.isEmpty())
-            return devWholePackage(size);
-        const qint64 suffix = to.toLongLong();
-        if (suffix == 0 || size == 0)
-            return devUnsatisfiable(size);
-        const qint64 first = size - std::min(suffix, size);
-        return {206, first, size - first,
-                "bytes " + QByteArray::number(first) + '-' + QByteArray::number(size - 1) + '/' + QByteArray::number(size)};
-    }
-    const qint64 first = from.toLongLong();
-    qint64 last = to.isEmpty() ? size - 1 : to.toLongLong();
-    if (!to.isEmpty() && last < first)
-        return devWholePackage(size); // not a valid range: ignored
-    if (first >= size)
-        return devUnsatisfiable(size);
-    last = std::min(last, size - 1);
-    return {206, first, last - first + 1,
-            "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/' + QByteArray::number(size)};
-}
-
 DevUpdatePackages::DevUpdatePackages(QString folder) : folder_(QDir(folder).absolutePath())
 {
     makePrivateFolder(folder_);
@@ -136,7 +100,7 @@ std::optional<DevUpdatePackages::Served> DevUpdatePackages::serve(const QString 
     const DevPackageFd file(pathOf(name));
     if (!file.valid())
         return std::nullopt;
-    Served served{devPackageRange(rangeHeader, file.size()), {}};
+    Served served{httpByteRange(rangeHeader, file.size()), {}};
     if (served.range.status == 416)
         return served;
     std::optional<QByteArray> bytes = file.read(served.range.first, served.range.length);

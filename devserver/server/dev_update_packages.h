@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/transport/http_byte_range.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -7,22 +9,6 @@
 #include <utility>
 
 namespace orvane {
-
-// What the server answers to a download of one package, after any "range" header.
-struct DevPackageRange
-{
-    int status = 200;      // 200 whole, 206 one range, 416 nothing satisfiable
-    qint64 first = 0;      // the first byte sent (206)
-    qint64 length = 0;     // bytes sent
-    QByteArray contentRange; // the "content-range" value for 206 and 416; empty for 200
-
-    bool operator==(const DevPackageRange &) const = default;
-};
-
-// Reads a "range" header against a file of `size` bytes: one "bytes=a-b", "bytes=a-" or
-// "bytes=-n" range gives 206 when it starts inside the file and 416 when it starts at or past
-// the end; an absent, malformed or multiple-range header is ignored and gives 200 whole.
-DevPackageRange devPackageRange(const QByteArray &rangeHeader, qint64 size);
 
 // The update packages the server keeps for downloads at "/updates/<name>": files in a folder
 // of the server's own (mode 0700, files 0600, no link followed), one name each.
@@ -47,7 +33,7 @@ public:
     // regular is kept under it.
     struct Served
     {
-        DevPackageRange range;
+        HttpByteRange range;
         QByteArray bytes;
     };
     std::optional<Served> serve(const QString &name, const QByteArray &rangeHeader) const;

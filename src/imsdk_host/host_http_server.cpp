@@ -1,6 +1,7 @@
 #include "imsdk_host/host_http_server.h"
 
 #include "core/base/json.h"
+#include "core/transport/http_byte_range.h"
 #include "imsdk/nim_storage_records.h"
 #include "imsdk_host/host_tcp_server.h"
 #include "imsdk_host/http_framing.h"
@@ -32,6 +33,19 @@ QByteArray hostHeader(const QHttpServerRequest &request, const QByteArray &name)
             return value;
     }
     return {};
+}
+
+// The value of a header the request names exactly once; several of one name (two ranges
+// given apart, say) count as none.
+QByteArray hostSingleHeader(const QHttpServerRequest &request, const QByteArray &name)
+{
+    QByteArray found;
+    int count = 0;
+    for (const auto &[key, value] : request.headers()) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0 && ++count == 1)
+            found = value;
+    }
+    return count == 1 ? found : QByteArray();
 }
 
 bool isWebSocketUpgrade(const QHttpServerRequest &request)
@@ -71,7 +85,7 @@ bool hostNamedRightly(const QHttpServerRequest &request, const QTcpSocket *socke
 } // namespace
 
 HostHttpServer::HostHttpServer(std::shared_ptr<ImServiceSide> service, QObject *parent)
-    : QAbstractHttpServer(parent), service_(std::move(service))
+    : QAbstractHttpServer(parent), service_(std::move(service)), maxFileBytes_(kWireMaxFileBytes)
 {
 }
 
@@ -126,7 +140,9 @@ void HostHttpServer::upload(const QHttpServerRequest &request, QHttpServerRespon
     const std::optional<QString> account = hostBearerAccount(request, *service_);
     if (!account)
         return replyError(responder, Status::Unauthorized, "unknown upload token");
-    if (request.body().size() > kWireMaxFileBytes)
+    // Shared, not copied: the stored file keeps the bytes Qt read.
+    const QByteArray body = request.body();
+    if (body.size() > maxFileBytes_)
         return replyError(responder, Status::PayloadTooLarge, "file too large");
 
     const QUrlQuery query = request.query();
@@ -134,7 +150,7 @@ void HostHttpServer::upload(const QHttpServerRequest &request, QHttpServerRespon
     QString scene = query.queryItemValue(QStringLiteral("scene"), QUrl::FullyDecoded);
     if (scene.isEmpty())
         scene = nimDefaultScene();
-    const QString url = service_->files().store(request.body(), name, scene, *account);
+    const QString url = service_->files().store(body, name, scene, *account);
     replyJson(responder, Json{{"url", utf8(url)}});
 }
 
@@ -151,7 +167,18 @@ void HostHttpServer::download(const QHttpServerRequest &request, QHttpServerResp
     const ServiceFiles::File *file = fileForAccount(*service_, *account, url);
     if (!file)
         return replyError(responder, Status::NotFound, "no such file");
-    responder.write(file->bytes, "application/octet-stream");
+
+    // One range resumes or seeks in a large file (a video); anything else gets the whole file.
+    const HttpByteRange range = httpByteRange(hostSingleHeader(request, "range"), file->bytes.size());
+    responder.writeStatusLine(Status(range.status));
+    responder.writeHeader("Accept-Ranges", "bytes");
+    if (!range.contentRange.isEmpty())
+        responder.writeHeader("Content-Range", range.contentRange);
+    if (range.length > 0)
+        responder.writeHeader("Content-Type", "application/octet-stream");
+    responder.writeHeader("Content-Length", QByteArray::number(range.length));
+    // Straight from the stored bytes into the socket's buffer: no slice is copied on the way.
+    responder.writeBody(file->bytes.constData() + range.first, range.length);
 }
 
 } // namespace orvane

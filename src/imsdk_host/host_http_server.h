@@ -24,6 +24,8 @@ public:
 
     // The WebSocket address that discovery answers.
     void setImUrl(QString url) { imUrl_ = std::move(url); }
+    // The largest upload body; larger ones answer 413.
+    void setMaxFileBytes(qint64 bytes) { maxFileBytes_ = bytes; }
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -35,6 +37,7 @@ private:
 
     std::shared_ptr<ImServiceSide> service_;
     QString imUrl_;
+    qint64 maxFileBytes_;
 };
 
 } // namespace orvane

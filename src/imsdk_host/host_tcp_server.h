@@ -13,13 +13,17 @@ class HostTcpServer final : public GuardedTcpServer
 {
     Q_OBJECT
 public:
-    using GuardedTcpServer::GuardedTcpServer;
+    // Bodies up to `maxBodyBytes` (the host's file cap) get through the metering.
+    HostTcpServer(ConnectionLimits limits, TimerSource &timers, qint64 maxBodyBytes, QObject *parent = nullptr);
 
     // The request on the socket was handed over whole: the next one counts from zero.
     static void requestHandled(QTcpSocket *socket);
 
 protected:
     void prepare(QTcpSocket *socket) override;
+
+private:
+    qint64 maxBodyBytes_;
 };
 
 } // namespace orvane

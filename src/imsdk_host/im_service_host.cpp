@@ -5,6 +5,7 @@
 #include "imsdk_host/host_tcp_server.h"
 #include "imsdk_service/im_service_side.h"
 #include "imsdk_service/service_files.h"
+#include "imsdk_wire/wire_frame.h"
 
 #include <QTcpSocket>
 #include <QUrl>
@@ -28,7 +29,8 @@ QTcpSocket *hostCarrierOf(const QTcpServer *server, const QWebSocket &socket)
 } // namespace
 
 ImServiceHost::ImServiceHost(std::shared_ptr<ImServiceSide> service, TimerSource &timers)
-    : service_(std::move(service)), timers_(timers), http_(std::make_unique<HostHttpServer>(service_))
+    : service_(std::move(service)), timers_(timers), http_(std::make_unique<HostHttpServer>(service_)),
+      maxFileBytes_(kWireMaxFileBytes)
 {
     connect(http_.get(), &HostHttpServer::newWebSocketConnection, this, &ImServiceHost::acceptWebSockets);
 }
@@ -40,11 +42,17 @@ ImServiceHost::~ImServiceHost()
     http_.reset();
 }
 
+void ImServiceHost::setMaxFileBytes(qint64 bytes)
+{
+    maxFileBytes_ = bytes;
+    http_->setMaxFileBytes(bytes);
+}
+
 bool ImServiceHost::listen(const QHostAddress &address, quint16 port)
 {
     if (tcp_)
         return false;
-    auto *tcp = new HostTcpServer(limits_, timers_, http_.get());
+    auto *tcp = new HostTcpServer(limits_, timers_, maxFileBytes_, http_.get());
     if (!tcp->listenGuarded(address, port)) {
         delete tcp;
         return false;

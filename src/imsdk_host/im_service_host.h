@@ -28,6 +28,9 @@ public:
 
     // Applies to connections accepted after the next listen.
     void setConnectionLimits(ConnectionLimits limits) { limits_ = limits; }
+    // The largest upload body (kWireMaxFileBytes unless set); set before listen. Tests use a
+    // small one so that the cap is reached without moving 100 MiB.
+    void setMaxFileBytes(qint64 bytes);
     // Listens on the address and port (0: any free port). False when it cannot.
     bool listen(const QHostAddress &address = QHostAddress(QHostAddress::LocalHost), quint16 port = 0);
     quint16 port() const { return port_; }
@@ -52,6 +55,7 @@ private:
     QString host_;
     quint16 port_ = 0;
     ConnectionLimits limits_;
+    qint64 maxFileBytes_;
     std::map<HostConnection *, std::unique_ptr<HostConnection>> connections_;
 };
 

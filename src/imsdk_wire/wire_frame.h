@@ -12,8 +12,9 @@ namespace orvane {
 inline constexpr int kWireProtocolVersion = 1;
 // The largest text frame either side accepts; file bytes travel over HTTP instead.
 inline constexpr qsizetype kWireMaxFrameBytes = 1 << 20;
-// The largest file body either side moves over HTTP (uploads and downloads).
-inline constexpr qint64 kWireMaxFileBytes = qint64(50) << 20;
+// The largest file body either side moves over HTTP (uploads and downloads): 100 MiB, room
+// for a video message.
+inline constexpr qint64 kWireMaxFileBytes = qint64(100) << 20;
 
 // The answer to one request: a code as the SDK layer knows it (200 success) and its data.
 struct WireAnswer

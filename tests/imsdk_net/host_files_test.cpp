@@ -41,18 +41,47 @@ protected:
         return status;
     }
 
-    // GETs the address with the authorization given and answers the HTTP status.
-    int get(const QString &url, const QByteArray &authorization)
+    struct Fetched
+    {
+        int status = 0;
+        QByteArray body;
+        QByteArray contentRange;
+        QByteArray acceptRanges;
+    };
+
+    // GETs the address with the authorization and "Range" header given.
+    Fetched fetch(const QString &url, const QByteArray &authorization, const QByteArray &range = {})
     {
         QNetworkRequest request{QUrl(url)};
         request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
         if (!authorization.isEmpty())
             request.setRawHeader("Authorization", authorization);
+        if (!range.isEmpty())
+            request.setRawHeader("Range", range);
         QNetworkReply *reply = client.get(request);
         spinUntil([&] { return reply->isFinished(); }, std::chrono::seconds(60));
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        Fetched fetched{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
+                        reply->rawHeader("Content-Range"), reply->rawHeader("Accept-Ranges")};
         reply->deleteLater();
-        return status;
+        return fetched;
+    }
+
+    // GETs the address with the authorization given and answers the HTTP status.
+    int get(const QString &url, const QByteArray &authorization) { return fetch(url, authorization).status; }
+
+    // The status line and head of a GET written byte for byte (a client would merge headers).
+    QByteArray rawHead(const QString &url, const QByteArray &extraHeaders)
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, host->port());
+        socket.write("GET " + QUrl(url).path(QUrl::FullyEncoded).toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1:"
+                     + QByteArray::number(host->port()) + "\r\n" + extraHeaders + "\r\n");
+        QByteArray received;
+        spinUntil([&] {
+            received += socket.readAll();
+            return received.contains("\r\n\r\n") || socket.state() == QAbstractSocket::UnconnectedState;
+        });
+        return received.left(received.indexOf("\r\n\r\n"));
     }
 
     QByteArray uploadToken(WebSocketServiceLink &link)
@@ -182,19 +211,102 @@ TEST_F(NetFilesTest, UploadWithoutTheSessionsTokenIsRefused)
     }
 }
 
+// A stored file answers one byte range (a player seeking in a video, a download resuming),
+// with the same account rules as a whole download.
+TEST_F(NetFilesTest, StoredFileAnswersOneByteRange)
+{
+    service->accounts().add(QStringLiteral("carol"), QStringLiteral("tok-carol"));
+    auto alice = signedIn(QStringLiteral("alice"));
+    auto bob = signedIn(QStringLiteral("bob"));
+    auto carol = signedIn(QStringLiteral("carol"));
+    const QByteArray bytes = netFileBytes(100'000);
+    const NimResult<QString> uploaded =
+        runTask(alice->upload(bytes, QStringLiteral("clip.mp4"), QStringLiteral("nim_default_im"), nullptr));
+    ASSERT_TRUE(uploaded.ok()) << uploaded.code;
+    const QString url = *uploaded.data;
+    NimMessage video;
+    video.messageType = NimMessageType::Video;
+    video.attachment = NimAttachment{};
+    video.attachment->kind = NimAttachmentKind::Video;
+    video.attachment->url = url;
+    const QString chat =
+        joinNimConversationId(QStringLiteral("alice"), NimConversationType::P2p, QStringLiteral("bob"));
+    ASSERT_TRUE(service->messages().send(QStringLiteral("alice"), {}, chat, video).ok());
+    // The receiver seeks in what it was sent.
+    const QByteArray bearer = "Bearer " + uploadToken(*bob);
+
+    struct Case
+    {
+        const char *range;
+        int status;
+        qsizetype first; // of the bytes sent
+        qsizetype length;
+        QByteArray contentRange;
+    };
+    const Case cases[] = {
+        {"", 200, 0, 100'000, {}},
+        {"bytes=0-99", 206, 0, 100, "bytes 0-99/100000"},               // the first bytes
+        {"bytes=99000-", 206, 99'000, 1'000, "bytes 99000-99999/100000"}, // open-ended
+        {"bytes=-500", 206, 99'500, 500, "bytes 99500-99999/100000"},     // the last bytes
+        {"bytes=50000-1000000", 206, 50'000, 50'000, "bytes 50000-99999/100000"},
+        {"bytes=100000-", 416, 0, 0, "bytes */100000"}, // past the end
+        {"bytes=-0", 416, 0, 0, "bytes */100000"},
+        {"bytes=0-9,20-29", 200, 0, 100'000, {}}, // several ranges: the whole file
+        {"bytes=abc", 200, 0, 100'000, {}},       // malformed: the whole file
+        {"bytes=20-10", 200, 0, 100'000, {}},
+        {"items=0-9", 200, 0, 100'000, {}},
+    };
+    // One client for all: a wrong length on any answer would garble the ones behind it on
+    // the kept connection.
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.range);
+        const Fetched fetched = fetch(url, bearer, c.range);
+        EXPECT_EQ(fetched.status, c.status);
+        EXPECT_EQ(fetched.contentRange, c.contentRange);
+        EXPECT_EQ(fetched.acceptRanges, "bytes");
+        EXPECT_EQ(fetched.body, bytes.mid(c.first, c.length));
+    }
+
+    // Two "Range" headers are not one range.
+    const QByteArray head = rawHead(url, "Authorization: " + bearer + "\r\nRange: bytes=0-9\r\nRange: bytes=10-19\r\n");
+    EXPECT_TRUE(head.startsWith("HTTP/1.1 200 ")) << head.constData();
+    EXPECT_FALSE(head.toLower().contains("content-range")) << head.constData();
+
+    // A range changes nothing about who gets the file: not a third account, not a request
+    // without a token.
+    const QByteArray outsider = "Bearer " + uploadToken(*carol);
+    for (const char *range : {"bytes=0-99", "bytes=100000-", "bytes=-0"}) {
+        SCOPED_TRACE(range);
+        EXPECT_EQ(fetch(url, outsider, range).status, 404);
+        EXPECT_EQ(fetch(url, {}, range).status, 401);
+    }
+}
+
+// The cap is the host's: a body over it is refused, one at it is kept (a small cap stands in
+// for the real one, which would move 100 MiB).
 TEST_F(NetFilesTest, UploadOverTheCapIsRefused)
 {
+    constexpr qint64 cap = 256 * 1024;
+    startHost(0, cap);
     auto link = signedIn(QStringLiteral("alice"));
     const QByteArray token = uploadToken(*link);
-    EXPECT_EQ(post("Bearer " + token, netFileBytes(kWireMaxFileBytes + 1)), 413);
+    EXPECT_EQ(post("Bearer " + token, netFileBytes(cap + 1)), 413);
+    EXPECT_EQ(post("Bearer " + token, netFileBytes(cap)), 200);
     EXPECT_EQ(post("Bearer " + token, "small"), 200);
+    // The link reports the host's refusal as such.
+    const NimResult<QString> refused =
+        runTask(link->upload(netFileBytes(cap + 1), QStringLiteral("v.mp4"), QStringLiteral("nim_default_im"), nullptr));
+    EXPECT_EQ(refused.code, 413);
 }
 
 // Qt holds a request in memory until it is whole: one that declares more than the cap and
 // keeps sending is cut off on the way, whoever sends it.
 TEST_F(NetFilesTest, BodyThatKeepsComingIsCutOff)
 {
-    constexpr qint64 declared = 4 * kWireMaxFileBytes;
+    constexpr qint64 cap = qint64(1) << 20;
+    startHost(0, cap);
+    // Far more than the cap and its head room plus what the kernel buffers on loopback.
+    constexpr qint64 declared = 64 * cap;
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, host->port());
     ASSERT_TRUE(spinUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
@@ -215,6 +327,7 @@ TEST_F(NetFilesTest, BodyThatKeepsComingIsCutOff)
         std::chrono::seconds(60));
     EXPECT_TRUE(hungUp);
     EXPECT_LT(sent, declared);
+    EXPECT_GT(sent, cap); // not before the cap
 }
 
 TEST_F(NetFilesTest, DiscoveryNamesTheWebSocketAddress)

@@ -19,10 +19,11 @@ NetTest::NetTest() : service(std::make_shared<ImServiceSide>(kNetAppKey, service
     startHost();
 }
 
-void NetTest::startHost(quint16 port)
+void NetTest::startHost(quint16 port, qint64 maxFileBytes)
 {
     host.reset();
     host = std::make_unique<ImServiceHost>(service, hostTime);
+    host->setMaxFileBytes(maxFileBytes);
     if (!host->listen(QHostAddress(QHostAddress::LocalHost), port))
         throw std::runtime_error("the service host cannot listen");
 }

@@ -4,6 +4,7 @@
 #include "imsdk_host/im_service_host.h"
 #include "imsdk_service/im_service_side.h"
 #include "imsdk_wire/service_connection.h"
+#include "imsdk_wire/wire_frame.h"
 #include "manual_time.h"
 
 #include <QByteArray>
@@ -45,8 +46,8 @@ protected:
     NetTest();
     ~NetTest() override;
 
-    // A new host for the service (the fixture starts one).
-    void startHost(quint16 port = 0);
+    // A new host for the service (the fixture starts one), with the upload cap given.
+    void startHost(quint16 port = 0, qint64 maxFileBytes = kWireMaxFileBytes);
     std::unique_ptr<WebSocketServiceLink> newLink();
     WireAnswer call(WebSocketServiceLink &link, const QString &method, Json params = Json::object());
     // A link signed in as the account.
