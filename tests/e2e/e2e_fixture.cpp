@@ -6,7 +6,10 @@
 #include "imsdk_client/nim_sdk_factory.h"
 #include "run_task.h"
 
+#include <QHostAddress>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <cstdio>
 
 namespace orvane::test {
@@ -42,6 +45,30 @@ void EndToEndTest::startServer()
 void EndToEndTest::stopServer()
 {
     server.reset();
+}
+
+namespace {
+
+// A port in 20000..31999 that is free now; Linux hands out ephemeral ports from 32768 up.
+quint16 freeFixedPort(quint16 other)
+{
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const auto port = quint16(20000 + QRandomGenerator::global()->bounded(12000));
+        if (port == other)
+            continue;
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, port))
+            return port;
+    }
+    return 0;
+}
+
+} // namespace
+
+void EndToEndTest::useFixedPorts()
+{
+    options.apiPort = freeFixedPort(0);
+    options.imPort = freeFixedPort(options.apiPort);
 }
 
 SessionInfo EndToEndTest::registerAccount(const QString &email, const QString &password)

@@ -35,6 +35,9 @@ protected:
     // Starts (or starts again) the server on the options; keeps the ports of the first start.
     void startServer();
     void stopServer();
+    // The next starts listen on two free ports below the system's ephemeral range, which a
+    // restart can take again: an ephemeral port freed by a stop may go to any other process.
+    void useFixedPorts();
 
     // An account made through the e-mail registration flow, the code read from the server's log.
     SessionInfo registerAccount(const QString &email, const QString &password = QStringLiteral("Passw0rd!"));

@@ -130,6 +130,7 @@ TEST_F(EndToEndTest, RestartOnTheSameFileKeepsFriendsAndHistory)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     options.databasePath = folder.filePath(QStringLiteral("state.sqlite"));
+    useFixedPorts();
     startServer();
     const SessionInfo alice = registerAccount(QStringLiteral("alice@example.test"));
     const SessionInfo bob = registerAccount(QStringLiteral("bob@example.test"));

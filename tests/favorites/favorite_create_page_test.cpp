@@ -153,6 +153,14 @@ protected:
     {
         return spinUntil([this] { return !page->state()->uploading() && !page->state()->submitting(); });
     }
+    // A pick reads its file before the upload starts: idle only counts once the upload ran.
+    bool waitUploaded()
+    {
+        return spinUntil([this] {
+            return server.count(QStringLiteral("POST /api/v1/files")) >= 1 && !page->state()->uploading()
+                   && !page->state()->submitting();
+        });
+    }
 
     QWidget window;
     PageStack *stack = nullptr;
@@ -176,7 +184,7 @@ TEST_F(FavoriteCreatePageTest, AnUploadedPictureSavesOnlyFromThePictureTabWithIt
     tab(2);
     pickNext(QStringLiteral("holiday.JPEG"), 3000);
     press(QStringLiteral("favCreate-image-pick"));
-    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(waitUploaded());
     EXPECT_TRUE(accepts.first().startsWith(QStringLiteral("image/jpeg,")));
     EXPECT_EQ(server.count(QStringLiteral("POST /api/v1/files")), 1);
     EXPECT_EQ(server.last().body.count(QByteArray(3000, 'x')), 1);
@@ -266,7 +274,7 @@ TEST_F(FavoriteCreatePageTest, ATooLargeUploadPausesSavingForTenSeconds)
     tab(3);
     pickNext(QStringLiteral("a.pdf"), 100);
     press(QStringLiteral("favCreate-file-pick"));
-    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(waitUploaded());
     EXPECT_EQ(errorText(), QStringLiteral("文件过大：图片不超过 10MB，其它文件不超过 50MB"));
     EXPECT_FALSE(page->state()->uploadedUrl().has_value());
     EXPECT_FALSE(find<QWidget>(QStringLiteral("favCreate-file-title"))->isVisibleTo(page));
