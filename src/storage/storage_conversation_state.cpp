@@ -31,40 +31,27 @@ QCoro::Task<void> StorageConversationState::clear(Ask ask)
     busy_ = true;
     Q_EMIT changed();
 
-    std::exception_ptr failure;
-    qint64 cleared = 0;
-    try {
-        cleared = co_await ops.clearConversation(layout_, key);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    std::optional<media::StorageSnapshot> scanned;
-    std::exception_ptr scanFailure;
-    if (self) {
-        try {
-            scanned = co_await ops.rescan();
-        } catch (...) {
-            scanFailure = std::current_exception();
-        }
-    }
+    const media::StorageLayout layout = layout_;
+    const StorageClearRun run = co_await clearThenRescan(
+        [clear = ops.clearConversation, layout, key] { return clear(layout, key); }, ops.rescan, self.data());
     if (!self)
         co_return;
     busy_ = false;
-    if (scanned) {
+    if (run.scanned) {
         media::StorageConversation now{key, row_.name, 0, {}};
-        for (const media::StorageConversation &found : scanned->report.conversations) {
+        for (const media::StorageConversation &found : run.scanned->report.conversations) {
             if (found.key == key) {
                 now = found;
                 break;
             }
         }
         row_ = std::move(now);
-        if (!failure)
-            result_ = storageClearedText(cleared);
+        if (!run.failure)
+            result_ = storageClearedText(run.cleared);
     }
     Q_EMIT changed();
-    if (failure || scanFailure)
-        Q_EMIT failed(presentError(failure ? failure : scanFailure));
+    if (run.firstFailure())
+        Q_EMIT failed(presentError(run.firstFailure()));
 }
 
 } // namespace orvane

@@ -4,6 +4,26 @@
 
 namespace orvane {
 
+QCoro::Task<StorageClearRun> clearThenRescan(std::function<QCoro::Task<qint64>()> clear,
+                                             std::function<QCoro::Task<media::StorageSnapshot>()> rescan,
+                                             QPointer<QObject> owner)
+{
+    StorageClearRun run;
+    try {
+        run.cleared = co_await clear();
+    } catch (...) {
+        run.failure = std::current_exception();
+    }
+    if (owner) {
+        try {
+            run.scanned = co_await rescan();
+        } catch (...) {
+            run.scanFailure = std::current_exception();
+        }
+    }
+    co_return run;
+}
+
 StorageOps storageOps(std::function<QCoro::Task<media::StorageSnapshot>()> rescan)
 {
     StorageOps ops;

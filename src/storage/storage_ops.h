@@ -7,6 +7,9 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <optional>
+#include <exception>
+#include <QPointer>
 
 class QWidget;
 
@@ -22,6 +25,23 @@ struct StorageOps
     std::function<QCoro::Task<qint64>(media::StorageLayout layout)> clearCache;
     std::function<QCoro::Task<qint64>(media::StorageLayout layout, QString key)> clearConversation;
 };
+
+// One clearing and the scan after it.
+struct StorageClearRun
+{
+    qint64 cleared = 0;
+    std::exception_ptr failure;     // the clearing's
+    std::optional<media::StorageSnapshot> scanned;
+    std::exception_ptr scanFailure; // the scan's
+    // What the page reports: the clearing's failure first.
+    std::exception_ptr firstFailure() const { return failure ? failure : scanFailure; }
+};
+
+// Clears, then scans again — also after a failed clearing, since the files deleted before it
+// are gone — unless `owner` went meanwhile.
+QCoro::Task<StorageClearRun> clearThenRescan(std::function<QCoro::Task<qint64>()> clear,
+                                             std::function<QCoro::Task<media::StorageSnapshot>()> rescan,
+                                             QPointer<QObject> owner);
 
 // The operations over `rescan` with the library's clearings.
 StorageOps storageOps(std::function<QCoro::Task<media::StorageSnapshot>()> rescan);

@@ -54,33 +54,19 @@ QCoro::Task<void> StorageSpaceState::clearCache(Ask ask)
     busy_ = true;
     Q_EMIT changed();
 
-    std::exception_ptr failure;
-    qint64 cleared = 0;
-    try {
-        cleared = co_await ops.clearCache(snapshot_.layout);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // Also after a failed clearing: the files deleted before it are gone.
-    std::optional<media::StorageSnapshot> scanned;
-    std::exception_ptr scanFailure;
-    if (self) {
-        try {
-            scanned = co_await ops.rescan();
-        } catch (...) {
-            scanFailure = std::current_exception();
-        }
-    }
+    const media::StorageLayout layout = snapshot_.layout;
+    const StorageClearRun run =
+        co_await clearThenRescan([clear = ops.clearCache, layout] { return clear(layout); }, ops.rescan, self.data());
     if (!self)
         co_return;
     busy_ = false;
-    if (scanned)
-        snapshot_ = std::move(*scanned);
-    if (!failure && scanned)
-        result_ = storageClearedText(cleared);
+    if (run.scanned)
+        snapshot_ = *run.scanned;
+    if (!run.failure && run.scanned)
+        result_ = storageClearedText(run.cleared);
     Q_EMIT changed();
-    if (failure || scanFailure)
-        Q_EMIT failed(presentError(failure ? failure : scanFailure));
+    if (run.firstFailure())
+        Q_EMIT failed(presentError(run.firstFailure()));
 }
 
 } // namespace orvane
