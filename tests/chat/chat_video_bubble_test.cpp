@@ -354,50 +354,62 @@ TEST_F(ChatVideoPostersTest, GoingAwayMidCheckReleasesTheLoadingPlayerAndDropsLa
     EXPECT_TRUE(framed.isEmpty());
 }
 
+struct VideoNoImages : ChatImageFetcher
+{
+    QCoro::Task<std::optional<QString>> lookup(QString, std::optional<QString>, QString, std::optional<QString>) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> lookupFull(QString, std::optional<QString>, QString) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<QString> download(QString, media::ChatProgress, QString, QString) override { co_return QString(); }
+    bool autoFetch() const override { return false; }
+};
+
+struct VideoNoFiles : ChatFileOpenBackend
+{
+    QCoro::Task<bool> isCached(media::ChatFileRef) override { co_return false; }
+    QCoro::Task<void> openOrDownload(media::ChatFileRef, QString, media::ChatProgress) override { co_return; }
+};
+
+// A message list of video rows whose media state and clicks go through the posters.
 class ChatVideoListTest : public ChatVideoPostersTest
 {
+protected:
+    void show(const QList<ChatMessage> &messages, int height)
+    {
+        QList<SharedChatRow> rows;
+        for (const ChatMessage &message : messages)
+            rows.append(std::make_shared<const ChatRowItem>(videoRow(message, true)));
+        model.apply(rows);
+        delegate.setWindowHeight(800);
+        view.setModel(&model);
+        view.setItemDelegate(&delegate);
+        view.setFrameShape(QFrame::NoFrame);
+        media.attach(delegate, view);
+        media.setVideoPosters(posters.get());
+        view.resize(600, height);
+        view.show();
+        settle();
+    }
+
+    VideoNoImages images;
+    VideoNoFiles files;
+    ChatRowModel model;
+    ChatRowDelegate delegate{ovixSnowTheme()};
+    QListView view;
+    ChatMediaRows media{images, files};
 };
 
 // The list routes clicks on video bodies to the posters: a pending or failed one opens
 // nothing, a sent one opens from its frame, its play mark and its fullscreen button.
 TEST_F(ChatVideoListTest, ClicksOpenOnlySentVideosAndTheButtonTellsWhatItDoes)
 {
-    struct NoImages : ChatImageFetcher
-    {
-        QCoro::Task<std::optional<QString>> lookup(QString, std::optional<QString>, QString,
-                                                   std::optional<QString>) override
-        {
-            co_return std::nullopt;
-        }
-        QCoro::Task<std::optional<QString>> lookupFull(QString, std::optional<QString>, QString) override
-        {
-            co_return std::nullopt;
-        }
-        QCoro::Task<QString> download(QString, media::ChatProgress, QString, QString) override { co_return QString(); }
-        bool autoFetch() const override { return false; }
-    } images;
-    struct NoFiles : ChatFileOpenBackend
-    {
-        QCoro::Task<bool> isCached(media::ChatFileRef) override { co_return false; }
-        QCoro::Task<void> openOrDownload(media::ChatFileRef, QString, media::ChatProgress) override { co_return; }
-    } files;
-    QList<SharedChatRow> rows;
-    for (const auto &[id, status] : {std::pair{"p", "pending"}, std::pair{"f", "failed"}, std::pair{"s", "sent"}})
-        rows.append(std::make_shared<const ChatRowItem>(
-            videoRow(videoMessage(QString::fromLatin1(id), QString::fromLatin1(status), 640, 360), true)));
-    ChatRowModel model;
-    model.apply(rows);
-    ChatRowDelegate delegate(ovixSnowTheme());
-    delegate.setWindowHeight(800);
-    QListView view;
-    view.setModel(&model);
-    view.setItemDelegate(&delegate);
-    ChatMediaRows media(images, files);
-    media.attach(delegate, view);
-    media.setVideoPosters(posters.get());
-    view.resize(600, 1400);
-    view.show();
-    settle();
+    show({videoMessage("p", "pending", 640, 360), videoMessage("f", "failed", 640, 360),
+          videoMessage("s", "sent", 640, 360)},
+         1400);
     ASSERT_TRUE(spinUntil([&] { return posters->stateOf(videoMessage("s")).hasPicture; }));
 
     for (const char *id : {"p", "f"}) {
@@ -418,6 +430,31 @@ TEST_F(ChatVideoListTest, ClicksOpenOnlySentVideosAndTheButtonTellsWhatItDoes)
     EXPECT_EQ(delegate.toolTipAt(view, button->center()), QStringLiteral("全屏"));
     // The poster is painted from the posters under the row's picture key.
     EXPECT_TRUE(media.imagePictureOf(kChatVideoPictureScheme + "s", QSize(100, 100), false, 1.0).has_value());
+}
+
+TEST_F(ChatVideoListTest, PaintsPendingReadyFailedAndPosterFailedBubbles)
+{
+    ShotFont font;
+    ChatMessage processing = videoMessage("p", "pending", 1280, 720);
+    processing.videoProcessing = true;
+    processing.uploadProgress = 0.0;
+    ChatMessage untranscoded = videoMessage("s", "sent", 1280, 720, 75);
+    untranscoded.videoUntranscoded = true;
+    ChatMessage localOnly = videoMessage("x", "sent", 720, 1280, 12);
+    localOnly.media->url = QStringLiteral("file:///tmp/x.mp4");
+    show({processing, untranscoded, videoMessage("f", "failed", 1280, 720, 9), localOnly}, 1500);
+    ASSERT_TRUE(spinUntil([&] { return posters->stateOf(untranscoded).hasPicture; }));
+    settle();
+    const QImage shot = keepShot(view.viewport()->grab().toImage(), QStringLiteral("chat_video_bubbles.png"));
+    EXPECT_TRUE(showsContent(shot, view.viewport()->size()));
+    // The poster is drawn inside the ready bubble's frame: its middle is the picture's red
+    // under the light veil, not the placeholder.
+    const QRect frame = *delegate.rectOfKey(view, QStringLiteral("chatVideo-s"));
+    const QColor middle = shot.pixelColor(frame.topLeft() + QPoint(frame.width() / 4, frame.height() / 4) *
+                                                                 shot.devicePixelRatio());
+    EXPECT_GT(middle.red(), 150);
+    EXPECT_LT(middle.green(), 80);
+    EXPECT_EQ(delegate.textOfKey(view, QStringLiteral("chatVideoProcessing-p")), QStringLiteral("正在处理视频…"));
 }
 
 } // namespace

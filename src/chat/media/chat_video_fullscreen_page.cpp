@@ -66,10 +66,10 @@ ChatVideoFullscreenPage::ChatVideoFullscreenPage(VideoFullscreenRequest request,
     close_->setAccessibleName(QStringLiteral("关闭"));
     close_->setFocusPolicy(Qt::NoFocus);
     close_->setCursor(Qt::PointingHandCursor);
-    close_->setAutoRaise(true);
-    QPalette buttonPalette = close_->palette();
-    buttonPalette.setColor(QPalette::ButtonText, Qt::white);
-    close_->setPalette(buttonPalette);
+    // One button on black, styled once: the white mark, no face of its own.
+    close_->setStyleSheet(QStringLiteral("QToolButton { background: transparent; color: white; border: none;"
+                                         " border-radius: 20px; }"
+                                         " QToolButton:hover { background: rgba(255, 255, 255, 40); }"));
     QFont closeFont = close_->font();
     closeFont.setPixelSize(20);
     close_->setFont(closeFont);
