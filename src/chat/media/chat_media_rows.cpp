@@ -1,6 +1,8 @@
 #include "chat/media/chat_media_rows.h"
 
+#include "chat/media/chat_video_posters.h"
 #include "chat/rows/chat_audio_playback.h"
+#include "chat/rows/chat_row_video.h"
 
 #include "ui/nav/page_stack.h"
 #include "chat/composer/dsk_save_io.h"
@@ -49,6 +51,15 @@ void ChatMediaRows::setAudioPlayback(ChatAudioPlayback *audio)
     audio_ = audio;
     if (audio)
         connect(audio, &ChatAudioPlayback::changed, this, &ChatMediaRows::noteChanged);
+}
+
+void ChatMediaRows::setVideoPosters(ChatVideoPosters *videos)
+{
+    if (videos_)
+        disconnect(videos_, nullptr, this, nullptr);
+    videos_ = videos;
+    if (videos)
+        connect(videos, &ChatVideoPosters::changed, this, &ChatMediaRows::noteChanged);
 }
 
 void ChatMediaRows::settleChangedRows()
@@ -112,6 +123,11 @@ ChatRowMediaState ChatMediaRows::stateOf(const ChatRowItem &row)
     } else if (row.kind == ChatBodyKind::audio) {
         if (audio_)
             state = audio_->stateOf(message);
+    } else if (row.kind == ChatBodyKind::video) {
+        if (videos_) {
+            videos_->ensure(message);
+            state = videos_->stateOf(message);
+        }
     } else if (row.kind == ChatBodyKind::file) {
         const ChatFileCardState file = opener_.stateOf(message.clientMsgId);
         state.busy = file.downloading;
@@ -130,6 +146,8 @@ std::optional<QPixmap> ChatMediaRows::pictureOf(const QString &key) const
 
 std::optional<QPixmap> ChatMediaRows::imagePictureOf(const QString &key, QSize frame, bool cropped, qreal ratio)
 {
+    if (key.startsWith(kChatVideoPictureScheme))
+        return videos_ ? videos_->posterOf(key.mid(kChatVideoPictureScheme.size())) : std::nullopt;
     if (!key.startsWith(kChatImagePictureScheme))
         return std::nullopt;
     const SharedChatMessage message = messages_.value(key.mid(kChatImagePictureScheme.size()));
@@ -141,6 +159,16 @@ void ChatMediaRows::activate(const SharedChatRow &row, const QString &key)
     if (!row || !row->message)
         return;
     const ChatMessage &message = *row->message;
+    if (row->kind == ChatBodyKind::video) {
+        if (!videos_)
+            return;
+        if (key.startsWith(QLatin1String("chatVideoPosterRetry-")))
+            videos_->retryPoster(message);
+        else if (key.startsWith(QLatin1String("chatVideo-")) || key.startsWith(QLatin1String("chatAvPlay-")) ||
+                 key.startsWith(QLatin1String("chatAvFullscreen-")))
+            videos_->openFullscreen(message);
+        return;
+    }
     if (key.startsWith(QLatin1String("chatAvPlay-")) || key.startsWith(QLatin1String("chatAudioRetry-"))) {
         if (audio_)
             audio_->toggle(message);

@@ -16,6 +16,7 @@ class QAbstractItemView;
 namespace orvane {
 
 class ChatAudioPlayback;
+class ChatVideoPosters;
 
 // The image and file bodies of one chat page's message list: their loads and opens, the
 // states and pictures the delegate paints, and what their controls do. The page creates one,
@@ -35,6 +36,8 @@ public:
 
     // The voice bubbles' playback, the page's: a changed bubble repaints its own row only.
     void setAudioPlayback(ChatAudioPlayback *audio);
+    // The video bubbles' posters and fullscreen player, the page's.
+    void setVideoPosters(ChatVideoPosters *videos);
 
     ChatRowMediaState stateOf(const ChatRowItem &row);
     std::optional<QPixmap> pictureOf(const QString &key) const;
@@ -64,6 +67,7 @@ private:
     void settleChangedRows();
     void noteChanged(const QString &clientMsgId);
     QPointer<ChatAudioPlayback> audio_;
+    QPointer<ChatVideoPosters> videos_;
 
     ChatImageFetcher &fetcher_;
     ChatImageLoader loader_;

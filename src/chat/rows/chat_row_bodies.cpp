@@ -3,6 +3,7 @@
 #include "chat/rows/chat_row_audio.h"
 #include "chat/rows/chat_row_block.h"
 #include "chat/rows/chat_row_style.h"
+#include "chat/rows/chat_row_video.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,8 +102,8 @@ ChatRowBlock chatRowCardBody(const ChatRowItem &row, double maxWidth, double col
     return block;
 }
 
-// Video and location bodies show their one-line placeholder until
-// their own bodies arrive; sending state, failures and upload progress are shown already.
+// Location bodies show their one-line placeholder until
+// their own body arrives; sending state, failures and upload progress are shown already.
 ChatRowBlock chatRowMediaBody(const ChatRowItem &row, double maxWidth, const ChatRowStyle &style)
 {
     const ChatMessage &message = *row.message;
@@ -208,6 +209,7 @@ ChatRowBlock chatRowBody(const ChatRowItem &row, double maxWidth, double columnW
     case ChatBodyKind::audio:
         return chatRowAudioBody(row, maxWidth, columnWidth, style, media);
     case ChatBodyKind::video:
+        return chatRowVideoBody(row, maxWidth, columnWidth, style, media);
     case ChatBodyKind::location:
         return chatRowMediaBody(row, maxWidth, style);
     case ChatBodyKind::recalled:

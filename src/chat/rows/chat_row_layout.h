@@ -59,6 +59,8 @@ struct ChatRowHit
     QString key;
     QRectF rect;
     bool enabled = true;
+    // Shown over a control that is only a mark ("全屏").
+    QString tip;
 };
 
 // The avatar of a shared team on a card: painted at paint time from the page's look of that

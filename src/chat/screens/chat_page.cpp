@@ -14,6 +14,8 @@
 #include "chat/media/chat_file_card.h"
 #include "chat/media/chat_image_loader.h"
 #include "chat/media/chat_media_rows.h"
+#include "chat/media/chat_video_fullscreen_page.h"
+#include "chat/media/chat_video_posters.h"
 #include "chat/pins/chat_pin_views.h"
 #include "chat/rows/chat_row_delegate.h"
 #include "chat/rows/chat_row_model.h"
@@ -34,6 +36,9 @@
 #include "imsdk/nim_storage_service.h"
 #include "media/chat_file_cache.h"
 #include "media/chat_image_cache.h"
+#include "media/video_landing.h"
+#include "media/video_player.h"
+#include "media/video_poster.h"
 
 #include <QApplication>
 #include <QColor>
@@ -297,6 +302,20 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
     mediaRows_ = new ChatMediaRows(*run_->imageFetcher, *fileBackend_, this, run_->pictures.get());
     mediaRows_->attach(*delegate_, *list_);
     mediaRows_->setAudioPlayback(&state_->audioPlayback());
+    {
+        // Videos play from the run's file cache, which lands them with the session's token.
+        ChatVideoPosters::Landing landing = [run = run_](ChatMessage message) {
+            return media::landVideoForPlayback(*run->files, chatFileRefOf(message));
+        };
+        auto *videos = new ChatVideoPosters(
+            run_->files ? std::move(landing) : ChatVideoPosters::Landing(),
+            [] { return media::createQtVideoPlayer(false); }, [] { return media::createQtVideoPlayer(true); }, this);
+        videos->setFrames([](QString path, QSize box) { return media::videoPosterFrameOffMain(path, box); });
+        videos->setOpener([anchor = QPointer<QWidget>(list_)](VideoFullscreenRequest request) {
+            return pushChatVideoFullscreen(anchor, std::move(request));
+        });
+        mediaRows_->setVideoPosters(videos);
+    }
     // Only the desktop page's file cards offer "另存为", and only there is a save dialog.
     if (state_->params().desktop && state_->params().desktopComposer)
         mediaRows_->setSaveDialogs(std::make_shared<QtFileDialogPort>());
