@@ -319,6 +319,13 @@ TEST_F(ChatVideoPostersTest, OnlyWebAddressesAreLandedAndNothingRunsForPendingOr
     EXPECT_TRUE(landings.urls.isEmpty());
     EXPECT_EQ(script->made, 0);
     EXPECT_TRUE(requests.isEmpty());
+
+    // The sender's own video, once sent, gets its poster after all.
+    ChatMessage sent = videoMessage(QStringLiteral("pending"));
+    sent.media->url = QStringLiteral("https://cdn.example/x.mp4");
+    posters->ensure(sent);
+    settle();
+    EXPECT_EQ(landings.urls, QStringList{QStringLiteral("https://cdn.example/x.mp4")});
 }
 
 TEST_F(ChatVideoPostersTest, ChecksRunTwoAtATimeAndEachShowsItsSpinnerMeanwhile)

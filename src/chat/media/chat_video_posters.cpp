@@ -59,6 +59,10 @@ void ChatVideoPosters::ensure(const ChatMessage &message)
     const QString id = message.clientMsgId;
     if (disposed_ || id.isEmpty() || entries_.contains(id))
         return;
+    // A video still on its way out gets its check once it has gone: the sender's own bubble
+    // would otherwise stay without a poster until the chat is opened again.
+    if (message.status == QLatin1String("pending") || message.status == QLatin1String("failed"))
+        return;
     auto entry = std::make_shared<Entry>();
     entries_.insert(id, entry);
     if (!chatVideoOpenable(message))

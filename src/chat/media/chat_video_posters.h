@@ -47,9 +47,8 @@ public:
     void setFrames(Frames frames) { frames_ = std::move(frames); }
     void setOpener(Opener opener) { opener_ = std::move(opener); }
 
-    // Starts the poster check of a message the first time its bubble is shown: not for a
-    // pending or failed message nor one without an address (it never runs again when the
-    // status changes later).
+    // Starts the poster check of a message the first time its bubble is shown sent: not while
+    // it is pending or failed, nor for one without an address; once run it never runs again.
     void ensure(const ChatMessage &message);
     // What the bubble paints: `busy` while the check waits or runs, `failed` when it failed,
     // `hasPicture` once the poster picture is there.
