@@ -259,6 +259,12 @@ void ChatComposerArea::feedComposer()
         if (self)
             state->pickAndSendVideo();
     };
+    if (const auto open = state_.params().openCommonPhrases) {
+        inputs.onPickPhrases = [self, state, open] {
+            if (self)
+                open(*state, self);
+        };
+    }
     inputs.onRemoveImage = [self, state](const QString &id) {
         if (self)
             state->removeDraftImage(id);

@@ -16,6 +16,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@
 namespace orvane {
 
 class AnnouncementSeenStore;
+class ChatPageState;
 class AppVisibility;
 class ChatClearStore;
 struct ChatRunServices;
@@ -77,6 +79,9 @@ struct ChatPageParams
     // the card opens as a person does.
     std::function<void(const QString &, const QString &, const QString &)> onOpenContactCard;
     bool desktopComposer = false;
+    // The desktop composer's "常用话术": opens the common phrases over `anchor` for this page.
+    // None: the composer shows no such tool.
+    std::function<void(ChatPageState &page, QWidget *anchor)> openCommonPhrases;
 };
 
 // One page of a conversation's history, as the read model answers it.

@@ -43,6 +43,16 @@ DskKeptPage dskMeStage(DskDesktopShellState &state)
                 },
                 {}};
     }
+    if (section == QStringLiteral("phrases")) {
+        auto builder = state.inputs().phrasesBuilder;
+        return {key,
+                [builder]() -> QWidget * {
+                    if (QWidget *page = builder ? builder() : nullptr)
+                        return page;
+                    return new DskMeGap(QStringLiteral("还没有常用话术"), QStringLiteral("dsk-phrases-empty"));
+                },
+                {}};
+    }
     if (section == QStringLiteral("moments")) {
         const DskMomentsBoard board = state.inputs().moments.value_or(DskMomentsBoard{});
         return {key, [board] { return new DskMomentsPane(SkinPalette::dark(), DskMomentsScope::own, board); },

@@ -165,7 +165,7 @@ TEST(MeMenu, LastRowFollowsTheHeldUpdate)
     QStringList chosen;
     DskMeMenu menu(QStringLiteral("版本更新"), [&](const QString &id) { chosen.append(id); });
     const QList<DskMeEntry> entries = dskMeEntries(QStringLiteral("版本更新"));
-    ASSERT_EQ(entries.size(), 6);
+    ASSERT_EQ(entries.size(), 7);
     EXPECT_EQ(menu.findChild<QAbstractButton *>(QStringLiteral("dsk-me-about"))->text(), QStringLiteral("版本更新"));
     menu.setLastLabel(QStringLiteral("关于"));
     EXPECT_EQ(menu.findChild<QAbstractButton *>(QStringLiteral("dsk-me-about"))->text(), QStringLiteral("关于"));
@@ -173,7 +173,7 @@ TEST(MeMenu, LastRowFollowsTheHeldUpdate)
         menu.findChild<QAbstractButton *>(QStringLiteral("dsk-me-") + entry.id)->click();
     EXPECT_EQ(chosen,
               (QStringList{QStringLiteral("favorites"), QStringLiteral("moments"), QStringLiteral("emoji"),
-                           QStringLiteral("feedback"), QStringLiteral("settings"), QStringLiteral("about")}));
+                           QStringLiteral("phrases"), QStringLiteral("feedback"), QStringLiteral("settings"), QStringLiteral("about")}));
 }
 
 // The account line: the session's e-mail, else the card's, else the account id once settled.
