@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScroller>
+#include <QScrollerProperties>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -55,9 +57,7 @@ StickerGrid::StickerGrid(QColor placeholder, QColor mark, TimerSource &timers, S
     : QWidget(parent), placeholder_(placeholder), mark_(mark), timers_(&timers), pictures_(std::move(pictures))
 {
     setObjectName(QStringLiteral("stickers-grid"));
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 StickerGridGeometry StickerGrid::geometry() const { return {width(), int(order_.size())}; }
@@ -86,7 +86,6 @@ void StickerGrid::setStickers(const QList<StickerItem> &stickers)
         delete gone;
     cells_ = std::move(kept);
     order_ = std::move(order);
-    updateGeometry();
     place();
 }
 
@@ -98,6 +97,10 @@ void StickerGrid::resizeEvent(QResizeEvent *event)
 
 void StickerGrid::place()
 {
+    // The height follows the width and the count; the scroll area's layout does not ask.
+    const int wanted = heightForWidth(width());
+    if (height() != wanted || minimumHeight() != wanted)
+        setFixedHeight(wanted);
     const StickerGridGeometry grid = geometry();
     for (int i = 0; i < order_.size(); ++i)
         cells_.value(order_.at(i))->setGeometry(grid.cellRect(i));
@@ -152,6 +155,11 @@ MyStickersPage::MyStickersPage(MyStickersInputs inputs, const OvixTheme &theme, 
                                         co_await state->reload();
                                 },
                                 palette);
+    // A press on a sticker reaches it at once, so its long press counts from when the button
+    // went down; a drag that follows still pulls the list.
+    QScrollerProperties scrolling = pull_->physics()->scroller()->scrollerProperties();
+    scrolling.setScrollMetric(QScrollerProperties::MousePressEventDelay, 0.0);
+    pull_->physics()->scroller()->setScrollerProperties(scrolling);
 
     auto *body = new QWidget;
     auto *bodyColumn = new QVBoxLayout(body);

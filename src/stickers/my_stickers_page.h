@@ -83,7 +83,6 @@ public:
     StickerCell *cell(qint64 stickerId) const { return cells_.value(stickerId); }
     StickerGridGeometry geometry() const;
 
-    bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
