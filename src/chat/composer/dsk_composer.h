@@ -46,6 +46,8 @@ struct DskComposerInputs
     std::function<void()> onPickFiles;
     // The video tool; hidden when unset.
     std::function<void()> onPickVideo;
+    // The location tool; hidden when unset.
+    std::function<void()> onPickLocation;
     std::function<void(const QString &id)> onRemoveImage;
     std::function<void(const QString &id)> onRemoveFile;
     std::function<void(const QList<WinComposerImage> &images)> onPasteImages;
@@ -148,6 +150,7 @@ private:
     DskComposerTool *imageTool_;
     DskComposerTool *fileTool_;
     DskComposerTool *videoTool_;
+    DskComposerTool *locationTool_;
     DskComposerTool *voiceTool_;
     QVBoxLayout *column_;
     Pressvoice *holdToTalk_ = nullptr;

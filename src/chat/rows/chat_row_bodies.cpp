@@ -2,6 +2,7 @@
 #include "chat/media/chat_media_bodies.h"
 #include "chat/rows/chat_row_audio.h"
 #include "chat/rows/chat_row_block.h"
+#include "chat/rows/chat_row_location.h"
 #include "chat/rows/chat_row_style.h"
 
 #include <algorithm>
@@ -101,7 +102,7 @@ ChatRowBlock chatRowCardBody(const ChatRowItem &row, double maxWidth, double col
     return block;
 }
 
-// Video and location bodies show their one-line placeholder until
+// Video bodies show their one-line placeholder until
 // their own bodies arrive; sending state, failures and upload progress are shown already.
 ChatRowBlock chatRowMediaBody(const ChatRowItem &row, double maxWidth, const ChatRowStyle &style)
 {
@@ -127,13 +128,10 @@ ChatRowBlock chatRowMediaBody(const ChatRowItem &row, double maxWidth, const Cha
         const ChatRowTextBlock failed = chatRowText(QStringLiteral("发送失败"), style.small, width - 60, 2);
         block.pieces.boxes.append(ChatRowBox{QRectF(0, y + 1, 16, 16), 8, style.danger, true});
         block.addText(failed, QPointF(20, y), style.danger);
-        // A location is never sent again from here: it offers no retry at all.
-        if (chatRetryRouteOf(message) != ChatRetryRoute::location) {
-            const ChatRowTextBlock retry = chatRowText(QStringLiteral("重试"), style.small, width, 1);
-            const QPointF at(20 + failed.size.width() + 8, y);
-            block.addText(retry, at, row.canRetry ? style.accent : style.textHint);
-            block.addHit(ChatRowControl::retry, row, QRectF(at, retry.size).adjusted(-4, -4, 4, 4), row.canRetry);
-        }
+        const ChatRowTextBlock retry = chatRowText(QStringLiteral("重试"), style.small, width, 1);
+        const QPointF at(20 + failed.size.width() + 8, y);
+        block.addText(retry, at, row.canRetry ? style.accent : style.textHint);
+        block.addHit(ChatRowControl::retry, row, QRectF(at, retry.size).adjusted(-4, -4, 4, 4), row.canRetry);
         y += std::max(18.0, failed.size.height());
     }
     block.size = QSizeF(width, y);
@@ -207,8 +205,9 @@ ChatRowBlock chatRowBody(const ChatRowItem &row, double maxWidth, double columnW
         return chatRowFileBody(row, maxWidth, columnWidth, style, media);
     case ChatBodyKind::audio:
         return chatRowAudioBody(row, maxWidth, columnWidth, style, media);
-    case ChatBodyKind::video:
     case ChatBodyKind::location:
+        return chatRowLocationBody(row, maxWidth, columnWidth, style, media);
+    case ChatBodyKind::video:
         return chatRowMediaBody(row, maxWidth, style);
     case ChatBodyKind::recalled:
     case ChatBodyKind::notice:

@@ -259,6 +259,10 @@ void ChatComposerArea::feedComposer()
         if (self)
             state->pickAndSendVideo();
     };
+    inputs.onPickLocation = [self, state] {
+        if (self)
+            state->pickAndSendLocation();
+    };
     inputs.onRemoveImage = [self, state](const QString &id) {
         if (self)
             state->removeDraftImage(id);
