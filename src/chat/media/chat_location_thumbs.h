@@ -44,7 +44,8 @@ public:
     // message opens nothing.
     QCoro::Task<void> openMap(ChatMessage message);
 
-    // The key and address of the last thumbnail asked of the cache (tests and logs).
+    // The key and address of the last thumbnail asked of the cache, for tests; the address may
+    // carry the map service's key and is never logged.
     QString lastKey() const { return lastKey_; }
     QString lastUrl() const { return lastUrl_; }
 
