@@ -443,7 +443,6 @@ TEST_F(ChatLocationSendTest, TheComposersLocationButtonLocatesUnderAModalThatEsc
     p.desktopComposer = true;
     ChatPageServices s = services();
     s.directSend = false;
-    s.run = run;
     auto page = std::make_unique<ChatPage>(p, ovixSnowTheme(), s);
     page->state().setLocationChannel(&channel);
     page->resize(560, 680);
