@@ -41,6 +41,7 @@ DskChatComposer::DskChatComposer(const SkinPalette &palette, Clock &clock, Timer
       fileTool_(new DskComposerTool(DskComposerGlyph::file, palette, this)),
       videoTool_(new DskComposerTool(DskComposerGlyph::video, palette, this)),
       phrasesTool_(new DskComposerTool(DskComposerGlyph::phrases, palette, this)),
+      locationTool_(new DskComposerTool(DskComposerGlyph::location, palette, this)),
       voiceTool_(new DskComposerTool(DskComposerGlyph::voice, palette, this)), counter_(new QLabel(this)),
       send_(new DskSendButton(palette, this)), fallback_(composerThumbFallback(palette))
 {
@@ -114,6 +115,9 @@ DskChatComposer::DskChatComposer(const SkinPalette &palette, Clock &clock, Timer
     phrasesTool_->setObjectName(QStringLiteral("dskComposerPhrases"));
     phrasesTool_->setToolTip(QStringLiteral("常用话术"));
     phrasesTool_->setAccessibleName(QStringLiteral("常用话术"));
+    locationTool_->setObjectName(QStringLiteral("dskComposerLocation"));
+    locationTool_->setToolTip(QStringLiteral("位置"));
+    locationTool_->setAccessibleName(QStringLiteral("位置"));
     voiceTool_->setObjectName(QStringLiteral("dskComposerVoice"));
     voiceTool_->setToolTip(QStringLiteral("语音"));
     voiceTool_->setCheckable(true);
@@ -138,6 +142,8 @@ DskChatComposer::DskChatComposer(const SkinPalette &palette, Clock &clock, Timer
     });
     connect(phrasesTool_, &QAbstractButton::clicked, this, [this] {
         if (const auto act = inputs_.onPickPhrases)
+    connect(locationTool_, &QAbstractButton::clicked, this, [this] {
+        if (const auto act = inputs_.onPickLocation)
             act();
     });
     connect(send_, &QAbstractButton::clicked, this, [this] {
@@ -161,6 +167,7 @@ DskChatComposer::DskChatComposer(const SkinPalette &palette, Clock &clock, Timer
     tools->addWidget(fileTool_);
     tools->addWidget(videoTool_);
     tools->addWidget(phrasesTool_);
+    tools->addWidget(locationTool_);
     tools->addWidget(voiceTool_);
     tools->addStretch(1);
     tools->addWidget(counter_);
@@ -198,6 +205,8 @@ void DskChatComposer::setInputs(DskComposerInputs inputs)
     videoTool_->setVisible(bool(inputs_.onPickVideo));
     videoTool_->setEnabled(!inputs_.busy);
     phrasesTool_->setVisible(bool(inputs_.onPickPhrases));
+    locationTool_->setVisible(bool(inputs_.onPickLocation));
+    locationTool_->setEnabled(!inputs_.busy);
     mentionIndex_ = dskMentionIndexAfter(mentionIndex_, before, inputs_.mentionCandidates);
     refreshMentions();
     refreshStrip(false);

@@ -80,6 +80,14 @@ void paintDskComposerGlyph(QPainter &painter, DskComposerGlyph glyph, const QRec
         painter.drawPath(bubble);
         painter.drawLine(at(6, 7.5), at(14, 7.5));
         painter.drawLine(at(6, 10.5), at(11.5, 10.5));
+    case DskComposerGlyph::location: {
+        // A map pin: a round head with a point below, and its hole.
+        QPainterPath pin(at(10, 18));
+        pin.cubicTo(at(7, 14.5), at(4, 11.5), at(4, 8));
+        pin.arcTo(QRectF(at(4, 2), at(16, 14)), 180, -180);
+        pin.cubicTo(at(16, 11.5), at(13, 14.5), at(10, 18));
+        painter.drawPath(pin);
+        painter.drawEllipse(at(10, 8), 2.2 * unit, 2.2 * unit);
         break;
     }
     case DskComposerGlyph::remove:

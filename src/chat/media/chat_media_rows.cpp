@@ -10,6 +10,7 @@
 #include "core/transport/errors.h"
 #include "media/chat_file_errors.h"
 #include "chat/rows/chat_row_model.h"
+#include "chat/rows/chat_row_location.h"
 #include "media/chat_image_display.h"
 
 #include <QAbstractItemView>
@@ -20,7 +21,7 @@ namespace orvane {
 ChatMediaRows::ChatMediaRows(ChatImageFetcher &images, ChatFileOpenBackend &files, QObject *parent,
                              ChatImageMemory *memory)
     : QObject(parent), fetcher_(images), loader_(images, nullptr, nullptr, memory), files_(files), opener_(files),
-      runMemory_(memory)
+      locations_(images, memory), runMemory_(memory)
 {
     // States change while rows are being laid out (a load that answers at once): the rows
     // that changed are settled from the event loop, once per burst.
@@ -33,6 +34,12 @@ ChatMediaRows::ChatMediaRows(ChatImageFetcher &images, ChatFileOpenBackend &file
     });
     connect(&opener_, &ChatFileOpener::changed, this, repaint);
     connect(&opener_, &ChatFileOpener::notice, this, &ChatMediaRows::notice);
+    connect(&locations_, &ChatLocationThumbs::changed, this, repaint);
+    connect(&locations_, &ChatLocationThumbs::pictureReady, this, [this] {
+        if (view_)
+            view_->viewport()->update();
+    });
+    connect(&locations_, &ChatLocationThumbs::notice, this, &ChatMediaRows::notice);
 }
 
 void ChatMediaRows::noteChanged(const QString &clientMsgId)
@@ -120,6 +127,9 @@ ChatRowMediaState ChatMediaRows::stateOf(const ChatRowItem &row)
         state.hasPicture = (message.localPreview && !message.localPreview->isEmpty()) ||
                            (loader_.stateOf(message.clientMsgId) &&
                             loader_.stateOf(message.clientMsgId)->resolvedPath.has_value());
+    } else if (row.kind == ChatBodyKind::location) {
+        messages_.insert(message.clientMsgId, row.message);
+        state = locations_.stateOf(message);
     } else if (row.kind == ChatBodyKind::audio) {
         if (audio_)
             state = audio_->stateOf(message);
@@ -148,6 +158,10 @@ std::optional<QPixmap> ChatMediaRows::imagePictureOf(const QString &key, QSize f
 {
     if (key.startsWith(kChatVideoPictureScheme))
         return videos_ ? videos_->posterOf(key.mid(kChatVideoPictureScheme.size())) : std::nullopt;
+    if (const auto location = chatLocationPictureOf(key)) {
+        const SharedChatMessage message = messages_.value(location->second);
+        return message ? locations_.pictureOf(*message, location->first, ratio) : std::nullopt;
+    }
     if (!key.startsWith(kChatImagePictureScheme))
         return std::nullopt;
     const SharedChatMessage message = messages_.value(key.mid(kChatImagePictureScheme.size()));
@@ -174,6 +188,10 @@ void ChatMediaRows::activate(const SharedChatRow &row, const QString &key)
             audio_->toggle(message);
     } else if (key.startsWith(QLatin1String("chatImageRetry-")))
         loader_.retry(message);
+    else if (key.startsWith(QLatin1String("chatLocationMapRetry-")))
+        locations_.retry(message.clientMsgId);
+    else if (key.startsWith(QLatin1String("chatLocation-")))
+        locations_.openMap(message);
     else if (key.startsWith(QLatin1String("chatImage-")))
         openPreview(message);
     else if (key.startsWith(QLatin1String("chatFileCard-")) || key.startsWith(QLatin1String("chatFileRetry-")))

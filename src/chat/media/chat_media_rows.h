@@ -3,6 +3,7 @@
 #include "chat/composer/file_dialog_port.h"
 #include "chat/media/chat_file_card.h"
 #include "chat/media/chat_image_loader.h"
+#include "chat/media/chat_location_thumbs.h"
 #include "chat/rows/chat_row_delegate.h"
 
 #include <QObject>
@@ -56,6 +57,8 @@ public:
     // How often a changed row's new height made the whole list be laid out again.
     int fullLayouts() const { return fullLayouts_; }
     ChatFileOpener &files() { return opener_; }
+    // The location cards' thumbnails and map links.
+    ChatLocationThumbs &locations() { return locations_; }
 
 Q_SIGNALS:
     void notice(const QString &text);
@@ -73,6 +76,7 @@ private:
     ChatImageLoader loader_;
     ChatFileOpenBackend &files_;
     ChatFileOpener opener_;
+    ChatLocationThumbs locations_;
     // The run's picture memory, which previews may share as they may outlive these rows.
     ChatImageMemory *runMemory_;
     std::shared_ptr<FileDialogPort> saveDialogs_;

@@ -265,6 +265,10 @@ void ChatComposerArea::feedComposer()
                 open(*state, self);
         };
     }
+    inputs.onPickLocation = [self, state] {
+        if (self)
+            state->pickAndSendLocation();
+    };
     inputs.onRemoveImage = [self, state](const QString &id) {
         if (self)
             state->removeDraftImage(id);

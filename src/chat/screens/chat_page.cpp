@@ -27,6 +27,7 @@
 #include "chat/composer/dsk_composer.h"
 #include "chat/widgets/chat_action_menu.h"
 #include "chat/widgets/chat_edit_dialog.h"
+#include "chat/widgets/chat_location_dialogs.h"
 #include "chat/widgets/chat_forward_choice.h"
 #include "chat/select/chat_select_actions.h"
 #include "chat/select/chat_select_bar.h"
@@ -271,6 +272,13 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
     };
     state_->hooks().confirmRecall = [this](QString text) { return confirmChatRecall(this, theme_, std::move(text)); };
     state_->hooks().editText = [this](QString body) { return showChatEditDialog(this, theme_, std::move(body)); };
+    state_->hooks().showLocating = [this] { return showChatLocating(this, theme_); };
+    state_->hooks().promptLocationSettings = [this](QString message) {
+        return showChatLocationDenied(this, theme_, std::move(message));
+    };
+    state_->hooks().confirmLocation = [this](ChatLocation location) {
+        return confirmChatLocation(this, theme_, std::move(location));
+    };
     state_->hooks().pickForwardTarget = [this](ChatForwardExclusion exclusion) {
         const std::shared_ptr<NimSession> &nim = state_->params().nim;
         return chooseChatForwardTarget(this, theme_, state_->params().client, state_->params().session,
