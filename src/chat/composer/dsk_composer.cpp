@@ -142,6 +142,8 @@ DskChatComposer::DskChatComposer(const SkinPalette &palette, Clock &clock, Timer
     });
     connect(phrasesTool_, &QAbstractButton::clicked, this, [this] {
         if (const auto act = inputs_.onPickPhrases)
+            act();
+    });
     connect(locationTool_, &QAbstractButton::clicked, this, [this] {
         if (const auto act = inputs_.onPickLocation)
             act();

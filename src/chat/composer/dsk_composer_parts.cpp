@@ -80,6 +80,8 @@ void paintDskComposerGlyph(QPainter &painter, DskComposerGlyph glyph, const QRec
         painter.drawPath(bubble);
         painter.drawLine(at(6, 7.5), at(14, 7.5));
         painter.drawLine(at(6, 10.5), at(11.5, 10.5));
+        break;
+    }
     case DskComposerGlyph::location: {
         // A map pin: a round head with a point below, and its hole.
         QPainterPath pin(at(10, 18));
