@@ -106,12 +106,20 @@ DskChildServeOps DskLiveHome::childOps()
     };
     const Clock *clock = &clock_;
     ops.newClientMsgId = [clock] { return newClientMsgId(*clock); };
-    // The book of the account signed in now; it owns what it needs, so a picker may outlive
-    // this home.
-    const auto book = std::make_shared<CommonPhraseBook>(deps_.phrases ? deps_.phrases : defaultCommonPhraseStore(),
-                                                         args_.session.accid, clock);
-    ops.listPhrases = [book] { return book->list(); };
-    ops.phrasePicture = [book](CommonPhrase phrase) { return book->imageBytes(std::move(phrase)); };
+    // The book of the account signed in now, made only when a child asks for phrases; it owns
+    // what it needs, so a picker may outlive this home.
+    const std::shared_ptr<CommonPhraseStore> phrases = deps_.phrases;
+    const auto book = [phrases, accid = args_.session.accid, clock] {
+        return std::make_shared<CommonPhraseBook>(phrases ? phrases : defaultCommonPhraseStore(), accid, clock);
+    };
+    ops.listPhrases = [book]() -> QCoro::Task<QList<CommonPhrase>> {
+        const std::shared_ptr<CommonPhraseBook> held = book();
+        co_return co_await held->list();
+    };
+    ops.phrasePicture = [book](CommonPhrase phrase) -> QCoro::Task<std::optional<QByteArray>> {
+        const std::shared_ptr<CommonPhraseBook> held = book();
+        co_return co_await held->imageBytes(std::move(phrase));
+    };
     ops.sendImage = [self](ConversationSummary row, QByteArray bytes, QString name) {
         return self ? self->sendChildImage(std::move(row), std::move(bytes), std::move(name))
                     : dskChildGone<ChatMessage>();
