@@ -2,6 +2,7 @@
 
 #include "friends/friend_page_kit.h"
 #include "friends/friend_screens.h"
+#include "ui/kit/go_settings_prompt.h"
 #include "ui/kit/ovix_button.h"
 
 #include <QBuffer>
@@ -80,9 +81,14 @@ QCoro::Task<void> QrSaveSlot::save()
     const QrAlbumResult result = co_await save(png, fileName_);
     if (!self)
         co_return;
-    if (result.saved)
+    if (result.saved) {
         showFriendSnack(this, QStringLiteral("已保存到相册 ") + result.savedName.value_or(fileName_), theme_);
-    else
+    } else if (result.denied) {
+        // The Pictures folder never refuses; an album that does gets the settings prompt.
+        const AppSettingsOpener opener = appSettingsOpener();
+        showGoSettingsPrompt(bool(opener), this, theme_, QStringLiteral("qrSaveDenied"), qrAlbumDeniedHint(), opener,
+                             QStringLiteral("qrSaveOpenSettings"));
+    } else
         showFriendSnack(this, result.errorText.value_or(kQrAlbumSaveFailed), theme_);
     saving_ = false;
     render();

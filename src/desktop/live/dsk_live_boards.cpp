@@ -11,6 +11,7 @@
 #include "media/chat_image_display.h"
 #include "desktop/live/dsk_live_friend_pages.h"
 #include "desktop/live/dsk_live_home.h"
+#include "desktop/live/dsk_live_scan.h"
 #include "desktop/live/dsk_live_people.h"
 #include "desktop/live/dsk_live_profile.h"
 #include "desktop/live/dsk_live_search.h"
@@ -225,6 +226,7 @@ DskDesktopShell dskLiveShellInputs(const DskLiveBoardSources &sources)
         return new CommonPhrasesPage(accid, std::move(seams));
     };
     shell.notices = dskNoticesBuilder(home->args());
+    shell.scan = dskScanBuilder(home, sources.openProfile);
 
     DskTeamBoard personOps;
     personOps.messagePerson = actions.message;

@@ -29,6 +29,8 @@ struct DskDesktopShell
     DskPageBuilder phrasesBuilder;
     std::optional<DskMomentsBoard> moments;
     DskPageBuilder notices;
+    // The social pane's scan page; none keeps the placeholder.
+    DskPageBuilder scan;
     DskPageBuilder newFriendsBuilder;
     // Raised by the live home each time the user asks to see the friend requests.
     int friendRequestOpens = 0;

@@ -110,6 +110,8 @@ DskKeptPage dskSocialStage(DskDesktopShellState &state)
         key += inputs.moments ? QStringLiteral(":board") : QStringLiteral(":none");
     if (kind == DskSocialBodyKind::notices)
         key += inputs.notices ? QStringLiteral(":page") : QStringLiteral(":none");
+    if (kind == DskSocialBodyKind::scan)
+        key += inputs.scan ? QStringLiteral(":page") : QStringLiteral(":none");
     QPointer<DskDesktopShellState> guard(&state);
     auto build = [guard, section, kind]() -> QWidget * {
         if (!guard)
@@ -125,6 +127,8 @@ DskKeptPage dskSocialStage(DskDesktopShellState &state)
             body.moments = new DskMomentsPane(light, DskMomentsScope::friends, *now.moments);
         if (kind == DskSocialBodyKind::notices && now.notices)
             body.notices = now.notices();
+        if (kind == DskSocialBodyKind::scan && now.scan)
+            body.scan = now.scan();
         DskLiveCount *news = nullptr;
         if (kind == DskSocialBodyKind::news) {
             news = dskTeamNewsCount(nullptr);

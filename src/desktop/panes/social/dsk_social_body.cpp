@@ -68,7 +68,10 @@ DskSocialBody::DskSocialBody(const SkinPalette &palette, DskSocialBodyInputs inp
                                    : note(QStringLiteral("登录后查看公告"), QStringLiteral("dsk-social-notices-empty")));
         break;
     case DskSocialBodyKind::scan:
-        column->addWidget(note(QStringLiteral("桌面暂未开放扫一扫"), QStringLiteral("dsk-social-scan-empty")));
+        scan_ = inputs.scan;
+        inputs.scan = nullptr;
+        column->addWidget(scan_ ? scan_
+                                : note(QStringLiteral("桌面暂未开放扫一扫"), QStringLiteral("dsk-social-scan-empty")));
         break;
     case DskSocialBodyKind::home: {
         QLabel *home = note(QStringLiteral("社交"), QStringLiteral("dsk-social-home"));
@@ -84,7 +87,7 @@ DskSocialBody::DskSocialBody(const SkinPalette &palette, DskSocialBodyInputs inp
     }
     }
     // Pages handed over for another entry are not shown: they go with the body.
-    for (QWidget *unused : {inputs.moments, inputs.notices}) {
+    for (QWidget *unused : {inputs.moments, inputs.notices, inputs.scan}) {
         if (unused) {
             unused->hide();
             unused->setParent(this);

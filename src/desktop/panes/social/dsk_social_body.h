@@ -26,6 +26,7 @@ struct DskSocialBodyInputs
     std::function<void(const QString &key)> onOpenTeam;
     std::optional<DskTeamEntries> teamEntries; // the team list's header and lookup line
     QWidget *notices = nullptr; // the notice list page; the body takes it
+    QWidget *scan = nullptr;    // the scan page; the body takes it
     QPointer<DskLiveCount> news; // the team-news count; none reads as 0
     // Opens the team news page over the window of the widget given; none offers no button.
     std::function<void(QWidget *from)> onOpenNews;
@@ -50,6 +51,7 @@ public:
     DskSocialTeams *teams() const { return teams_; }
     QWidget *moments() const { return moments_; }
     QWidget *notices() const { return notices_; }
+    QWidget *scan() const { return scan_; }
 
 private:
     QLabel *note(const QString &text, const QString &key);
@@ -60,6 +62,7 @@ private:
     DskSocialTeams *teams_ = nullptr;
     QWidget *moments_ = nullptr;
     QWidget *notices_ = nullptr;
+    QWidget *scan_ = nullptr;
 };
 
 } // namespace orvane

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QCamera;
+class QMediaCaptureSession;
+class QVideoSink;
+
+namespace orvane {
+
+inline const QString kScanCameraDenied = QStringLiteral("未获得相机权限，请在系统设置中允许使用相机");
+inline const QString kScanCameraFailed = QStringLiteral("无法打开相机");
+
+// Whether the system lists a camera at all; the scan page shows no camera view without one.
+bool scanCameraListed();
+
+// The live camera view: the first listed camera, drawn to cover the widget, every frame handed
+// to `onFrame`. A camera failure replaces the picture with its text.
+class ScanCameraView final : public QWidget
+{
+public:
+    explicit ScanCameraView(std::function<void(QImage frame)> onFrame, QWidget *parent = nullptr);
+    ~ScanCameraView() override;
+
+    const QString &failure() const { return failure_; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::function<void(QImage)> onFrame_;
+    std::unique_ptr<QMediaCaptureSession> session_;
+    std::unique_ptr<QCamera> camera_;
+    QVideoSink *sink_;
+    QImage latest_;
+    QString failure_;
+};
+
+} // namespace orvane
