@@ -164,6 +164,15 @@ TEST(SocialBody, PlaceholdersByEntry)
     EXPECT_EQ(body.notices(), withPage.notices);
     EXPECT_EQ(body.notices()->parentWidget(), &body);
     EXPECT_FALSE(body.findChild<QLabel *>(QStringLiteral("dsk-social-notices-empty")));
+
+    // A scan page replaces the scan placeholder.
+    DskSocialBodyInputs withScan;
+    withScan.entry = QStringLiteral("scan");
+    withScan.scan = new QLabel(QStringLiteral("扫吖"));
+    DskSocialBody scanBody(SkinPalette::snow(), withScan);
+    EXPECT_EQ(scanBody.scan(), withScan.scan);
+    EXPECT_EQ(scanBody.scan()->parentWidget(), &scanBody);
+    EXPECT_FALSE(scanBody.findChild<QLabel *>(QStringLiteral("dsk-social-scan-empty")));
 }
 
 TEST(SocialBody, TeamSearchKeepsItsTextAcrossFreshRows)
