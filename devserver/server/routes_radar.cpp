@@ -17,13 +17,14 @@ namespace orvane {
 
 namespace {
 
-constexpr qint64 kRadarRadiusM = 1000;
+// The radar page tells people "100 米内": nobody farther is answered.
+constexpr qint64 kRadarRadiusM = 100;
 constexpr qint64 kRadarTtlSeconds = 30;
 constexpr qint64 kRadarMinGapMicros = 2'000'000;
 constexpr int kRadarItemsMax = 50;
 // Distances are shown in steps: exact metres from a few made-up positions would give a
-// person's position away.
-constexpr qint64 kRadarStepM = 100;
+// person's position away. Ten steps across the radius still order people on the disc.
+constexpr qint64 kRadarStepM = 10;
 constexpr double kEarthRadiusM = 6'371'008.8;
 
 struct RadarPoint

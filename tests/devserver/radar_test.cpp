@@ -1,5 +1,5 @@
 // People nearby: a query keeps the caller on the radar for a while and answers who else is
-// within reach, by distance only, without blocked accounts, at most once every 2 s.
+// within 100 m, by distance only, without blocked accounts, at most once every 2 s.
 #include "dev_fixture.h"
 #include "run_task.h"
 
@@ -60,7 +60,7 @@ TEST_F(RadarRoutesTest, TheAnswerGivesDistancesOnlyAndLeavesBlockedAccountsOut)
     const SessionInfo far = signedInAccount(QStringLiteral("far@example.test"));
     runTask(client->blockAdd(alice.accid, blocker.token));
     runTask(client->blockAdd(blocked.accid, alice.token));
-    ASSERT_EQ(nearby(bob, 31.0027, 121.4737).status, 200); // about 300 m north
+    ASSERT_EQ(nearby(bob, 31.0005, 121.4737).status, 200); // about 56 m north
     ASSERT_EQ(nearby(blocker, 31.0001, 121.4737).status, 200);
     ASSERT_EQ(nearby(blocked, 31.0001, 121.4737).status, 200);
     ASSERT_EQ(nearby(far, 31.1, 121.4737).status, 200);
@@ -73,8 +73,7 @@ TEST_F(RadarRoutesTest, TheAnswerGivesDistancesOnlyAndLeavesBlockedAccountsOut)
         EXPECT_TRUE(it.key() == "accid" || it.key() == "name" || it.key() == "avatar" || it.key() == "distance_m")
             << it.key();
     const qint64 metres = person.value("distance_m", qint64(0));
-    EXPECT_GE(metres, 300);
-    EXPECT_LE(metres, 400);
+    EXPECT_EQ(metres, 60); // about 56 m, shown in steps of 10
     const std::string text = seen.body.dump();
     EXPECT_EQ(text.find("31.00"), std::string::npos);
     EXPECT_EQ(text.find("121.47"), std::string::npos);
@@ -83,6 +82,21 @@ TEST_F(RadarRoutesTest, TheAnswerGivesDistancesOnlyAndLeavesBlockedAccountsOut)
     const QStringList blockerSees = accidsOf(nearby(blocker, 31.0001, 121.4737));
     EXPECT_TRUE(blockerSees.contains(bob.accid));
     EXPECT_FALSE(blockerSees.contains(alice.accid));
+}
+
+// The page promises "100 米内": the edge of the answer is 100 m, not a step further.
+TEST_F(RadarRoutesTest, OnlyPeopleWithinAHundredMetresAreAnswered)
+{
+    // One thousandth of a degree of latitude is about 111 m; 0.00085 about 95 m.
+    const SessionInfo near = signedInAccount(QStringLiteral("near@example.test"));
+    const SessionInfo beyond = signedInAccount(QStringLiteral("beyond@example.test"));
+    ASSERT_EQ(nearby(near, 31.00085, 121.4737).status, 200);
+    ASSERT_EQ(nearby(beyond, 31.001, 121.4737).status, 200);
+    const RawReply seen = nearby(alice, 31.0, 121.4737);
+    ASSERT_EQ(seen.status, 200);
+    EXPECT_EQ(accidsOf(seen), QStringList{near.accid});
+    EXPECT_EQ(seen.body["data"]["items"][0].value("distance_m", qint64(0)), 100);
+    EXPECT_EQ(seen.body["data"].value("radius", qint64(0)), 100);
 }
 
 TEST_F(RadarRoutesTest, QueriesComeAtMostEveryTwoSecondsAndAPresenceLastsItsTtl)
