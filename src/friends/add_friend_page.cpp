@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -37,8 +38,24 @@ public:
     }
 
     QVBoxLayout *column() const { return column_; }
+    // What a click on the card runs; none: the card only shows.
+    void setOnTap(std::function<void()> tap)
+    {
+        tap_ = std::move(tap);
+        setCursor(tap_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
 
 protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && tap_ && rect().contains(event->position().toPoint())) {
+            const auto tap = tap_;
+            tap();
+            return;
+        }
+        QWidget::mouseReleaseEvent(event);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -54,6 +71,7 @@ private:
     QColor fill_;
     QColor line_;
     QVBoxLayout *column_;
+    std::function<void()> tap_;
 };
 
 void setAddFriendText(QLabel *label, const QString &text)
@@ -225,8 +243,11 @@ QWidget *AddFriendPage::buildRadarRow()
     radar_->line()->addWidget(new OvixColorIcon(OvixColorGlyph::radar));
     radar_->line()->addWidget(friendLabel(screens_.theme, QStringLiteral("雷达加朋友"), 15, colours.textPrimary), 1);
     radar_->line()->addWidget(friendChevron(colours.textHint));
-    // The radar page does not exist in this client yet: the row stays hidden until it does.
-    radar_->hide();
+    // A build without the radar leaves the row out rather than show it dead.
+    if (const auto open = screens_.openRadar)
+        radar_->setAction([this, open] { open(this); });
+    else
+        radar_->hide();
     return radar_;
 }
 
@@ -254,8 +275,8 @@ QWidget *AddFriendPage::buildOwnCard()
     QLabel *caption = friendLabel(theme, QStringLiteral("扫一扫上面的二维码，加我为好友"), 12, colours.textHint);
     caption->setAlignment(Qt::AlignCenter);
     card->column()->addWidget(caption);
-    // A tap would open the full-screen QR card, which this client does not have yet: the card
-    // only shows.
+    if (const auto open = screens_.openMyQr)
+        card->setOnTap([this, open] { open(this, state_->displayName(), state_->accountLine()); });
     return card;
 }
 

@@ -55,6 +55,11 @@ struct FriendScreens
     // Opens the lookup page of a team the user does not belong to, found by its number over
     // `from`; none: the add-friend page applies to it in place.
     std::function<void(QWidget *from, const QString &teamId)> openTeamLookup;
+    // Opens the nearby-people radar over `from`; none: the add-friend page has no radar row.
+    std::function<void(QWidget *from)> openRadar;
+    // Opens the user's own QR card over `from` with the name and account line the add-friend
+    // page shows; none: that page's card only shows.
+    std::function<void(QWidget *from, const QString &name, const std::optional<QString> &accountLine)> openMyQr;
     // How a page is pushed (the desktop frames it first); none pushes it on the window's stack.
     FriendPagePush push;
     QPointer<FriendFaces> faces;

@@ -93,4 +93,18 @@ QWidget *MyQrPage::buildCard()
     return card_;
 }
 
+void openMyQrPage(const FriendScreens &screens, QWidget *from, const QString &name,
+                  const std::optional<QString> &accountLine)
+{
+    const QString accid = screens.session.accid.trimmed();
+    if (accid.isEmpty())
+        return;
+    MyQrInputs mine;
+    mine.screens = screens;
+    mine.accid = accid;
+    mine.name = name.trimmed().isEmpty() ? QStringLiteral("我") : name.trimmed();
+    mine.accountLine = accountLine;
+    pushFriendPage(screens, from, new MyQrPage(std::move(mine)), QStringLiteral("myQr"));
+}
+
 } // namespace orvane

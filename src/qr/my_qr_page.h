@@ -44,4 +44,8 @@ private:
     QrSaveSlot *slot_ = nullptr;
 };
 
+// Pushes the user's card (the session's account) over the screen that holds `from`.
+void openMyQrPage(const FriendScreens &screens, QWidget *from, const QString &name,
+                  const std::optional<QString> &accountLine);
+
 } // namespace orvane

@@ -308,6 +308,32 @@ TEST_F(AddFriendTest, ATeamTheUserBelongsToOpensItsConversation)
     EXPECT_TRUE(opened.isEmpty());
 }
 
+TEST_F(AddFriendTest, TheRadarRowAndTheOwnCardOpenThroughTheScreens)
+{
+    QList<QWidget *> radarFrom;
+    QList<std::tuple<QWidget *, QString, std::optional<QString>>> qrOpened;
+    FriendScreens given = addScreens();
+    given.openRadar = [&radarFrom](QWidget *from) { radarFrom.append(from); };
+    given.openMyQr = [&qrOpened](QWidget *from, const QString &name, const std::optional<QString> &line) {
+        qrOpened.append({from, name, line});
+    };
+    auto *page = push(new AddFriendPage(std::move(given)));
+    ASSERT_TRUE(spinUntil([page] { return page->state()->profile().has_value(); }));
+    friendsPump();
+    ASSERT_TRUE(shown(QStringLiteral("addRadar")));
+    friendsClick(find(QStringLiteral("addRadar")));
+    EXPECT_EQ(radarFrom, QList<QWidget *>{page});
+    friendsClick(find(QStringLiteral("addCard")));
+    ASSERT_EQ(qrOpened.size(), 1);
+    EXPECT_EQ(std::get<0>(qrOpened[0]), page);
+    EXPECT_EQ(std::get<1>(qrOpened[0]), QStringLiteral("一号"));
+    EXPECT_EQ(std::get<2>(qrOpened[0]), std::optional<QString>(QStringLiteral("one@example.com")));
+    {
+        ShotFont font;
+        EXPECT_TRUE(shotShowsContent(window, QStringLiteral("add_friend_page_radar_row.png")));
+    }
+}
+
 TEST_F(AddFriendTest, TheOwnCardCarriesTheAddCodeOfTheAccountAndItsFallbacks)
 {
     server.on(QStringLiteral("GET /api/v1/me/profile"), FakeReply::json(500, "{}"));
@@ -327,7 +353,7 @@ TEST_F(AddFriendTest, TheOwnCardCarriesTheAddCodeOfTheAccountAndItsFallbacks)
     EXPECT_EQ(qr->code().size(), QSize(128, 128));
     EXPECT_TRUE(shown(QStringLiteral("addSearch-guide")));
     EXPECT_EQ(text(QStringLiteral("addSearch-guide")), "输入账号加朋友，或输入群号申请入群。对方同意后才会加上。");
-    // The radar page does not exist yet.
+    // Screens without a radar leave its row out rather than show it dead.
     EXPECT_FALSE(shown(QStringLiteral("addRadar")));
 
     // A profile that arrives later names the card.

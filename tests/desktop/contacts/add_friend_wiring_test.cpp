@@ -1,9 +1,12 @@
+#include "core/base/ovix_qr.h"
 #include "desktop/live/dsk_live_add_friend.h"
 #include "desktop/panes/contacts/dsk_contact_list.h"
 #include "desktop/panes/contacts/dsk_contact_list_parts.h"
 #include "desktop/shell/dsk_framed_page.h"
 #include "friends/add_friend_page.h"
 #include "people/friend_profile_page.h"
+#include "qr/my_qr_page.h"
+#include "radar/radar_page.h"
 #include "friends/friend_profile_state.h"
 #include "live_shell_fixture.h"
 #include "shot.h"
@@ -112,6 +115,41 @@ TEST_F(AddFriendWiringTest, TheAddFriendRowSitsUnderNewFriendsAndAFoundPersonOpe
         ShotFont font;
         EXPECT_TRUE(shotShowsContent(window, QStringLiteral("dsk_profile_stranger.png")));
     }
+}
+
+// The add-friend page's radar row and its own card lead to their pages over the window; the
+// radar withdraws the user's presence when it is closed.
+TEST_F(AddFriendWiringTest, TheRadarRowOpensTheRadarAndTheOwnCardOpensTheQrCard)
+{
+    server.on(QStringLiteral("DELETE /api/v1/radar/presence"), FakeReply::ok());
+    openAddFriend();
+    ASSERT_TRUE(spinUntil([this] {
+        const auto *name = find<QLabel>(QStringLiteral("addCardName"));
+        return name && name->text() == QStringLiteral("一号");
+    }));
+    QWidget *row = find(QStringLiteral("addRadar"));
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->isVisible());
+    click(row);
+    ASSERT_EQ(stack->depth(), 3);
+    auto *host = dynamic_cast<DskFramedPageHost *>(stack->top()->page());
+    ASSERT_TRUE(host);
+    ASSERT_TRUE(dynamic_cast<RadarPage *>(host->page()));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("radar-title"))->text().toStdString(), "雷达加朋友");
+    QTest::keyClick(host, Qt::Key_Escape);
+    pump();
+    EXPECT_EQ(stack->depth(), 2);
+    ASSERT_TRUE(spinUntil([this] { return server.count(QStringLiteral("DELETE /api/v1/radar/presence")) == 1; }));
+
+    click(find(QStringLiteral("addCard")));
+    ASSERT_EQ(stack->depth(), 3);
+    host = dynamic_cast<DskFramedPageHost *>(stack->top()->page());
+    ASSERT_TRUE(host);
+    auto *mine = dynamic_cast<MyQrPage *>(host->page());
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(mine->data(), ovixAddQrData(QStringLiteral("ov1")));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("myQrName"))->text().toStdString(), "一号");
+    EXPECT_EQ(find<QLabel>(QStringLiteral("myQrAccountLine"))->text().toStdString(), "账号：one@example.com");
 }
 
 TEST_F(AddFriendWiringTest, AJoinedTeamOpensItsConversation)
