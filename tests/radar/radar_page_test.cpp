@@ -73,13 +73,13 @@ protected:
         friends = {{QStringLiteral("ovF"), QStringLiteral("老友")}};
     }
 
-    RadarPage *open()
+    RadarPage *open(bool motion = false)
     {
         RadarPageInputs inputs;
         inputs.screens = screens();
         inputs.timers = &time;
         inputs.visibility = &visibility;
-        inputs.motion = [] { return false; };
+        inputs.motion = [motion] { return motion; };
         inputs.locate = [this] { return radarLocated(fix, locateFailure, locateGate); };
         auto *made = new RadarPage(std::move(inputs));
         // Before the first turn of the loop: what the boot tells comes in it.
@@ -297,6 +297,31 @@ TEST_F(RadarPageTest, ASentRequestMarksTheBlipAndAFriendIsNeverOfferedTheForm)
     EXPECT_FALSE(visible(QStringLiteral("radar-apply")));
     // The note stays for the next person.
     EXPECT_EQ(field->text().size(), 150);
+}
+
+TEST_F(RadarPageTest, BlipsFadeInAndFloatUnlessMotionIsReduced)
+{
+    nearbyReply = FakeReply::ok(radarPeople({{QStringLiteral("ovA"), QStringLiteral("阿明"), 12}}));
+    for (const bool motion : {true, false}) {
+        SCOPED_TRACE(motion);
+        open(motion);
+        ASSERT_TRUE(spinUntil([this] { return page->disc()->blip(QStringLiteral("ovA")) != nullptr; }));
+        RadarBlip *blip = page->disc()->blip(QStringLiteral("ovA"));
+        EXPECT_EQ(page->disc()->reducedMotion(), !motion);
+        if (motion) {
+            EXPECT_LT(blip->value(), 1) << "a new blip grows in";
+            EXPECT_TRUE(spinUntil([blip] { return blip->value() == 1; }));
+            const QPoint first = blip->pos();
+            EXPECT_TRUE(spinUntil([blip, first] { return blip->pos() != first; })) << "it floats";
+        } else {
+            EXPECT_EQ(blip->value(), 1);
+            EXPECT_EQ(page->disc()->floatValue(), 0);
+            const QPointF box = radarBlipBoxTopLeft(page->disc()->offsets().value(QStringLiteral("ovA")), 0);
+            EXPECT_EQ(blip->pos(), QPoint(qRound(box.x()) - RadarBlip::kHaloLeft, qRound(box.y())));
+        }
+        stack->pop();
+        friendsPump();
+    }
 }
 
 TEST_F(RadarPageTest, AnApproximatePositionRunsTheRadarAndHintsOnce)
