@@ -1,3 +1,4 @@
+#include "core/async/one_shot.h"
 #include "core/base/brand.h"
 #include "core/base/ovix_qr.h"
 #include "manual_time.h"
@@ -217,16 +218,21 @@ TEST_F(ScanQrStateTest, APastedPictureDecodesAndCameraFramesAreReadOneAtATime)
     EXPECT_EQ(empty.hint(), kScanNoCode);
 
     // A frame that arrives while one is being read is dropped.
+    // The read waits for the test, so the second frame surely arrives while the first is read.
     ScanQrPorts held = ports();
     int reads = 0;
-    held.readImage = [&reads](QImage image) -> QCoro::Task<QStringList> {
+    OneShot release;
+    held.readImage = [&reads, release](QImage image) -> QCoro::Task<QStringList> {
         ++reads;
+        OneShot wait = release;
+        co_await wait;
         co_return co_await scanQrImage(std::move(image));
     };
     ScanQrState camera(held);
     auto first = camera.offerFrame(qrPicture(addText(QStringLiteral("u6"))));
     EXPECT_TRUE(camera.frameBusy());
     auto dropped = camera.offerFrame(qrPicture(addText(QStringLiteral("u7"))));
+    release.settle();
     runTask(std::move(first));
     runTask(std::move(dropped));
     EXPECT_EQ(reads, 1);
