@@ -1,10 +1,11 @@
 // Videos as the send road meets them. A minute of 1080p at about 13.5 Mbit/s (about 100 MB),
 // made once from ffmpeg's test source: its probe (duration and frame size, read in a worker),
 // and its transcode for sending through the desktop transcoder (an ffmpeg child) under the
-// send road's settings, against the road's three-minute bound. Memory: the resident set's
+// send road's settings, against the road's three-minute bound; and its poster picture. Memory: the resident set's
 // growth during the probe, which must not follow the file's size.
 #include "core/base/private_temp.h"
 #include "media/av/av_probe.h"
+#include "media/video_poster.h"
 #include "media/video_temp_files.h"
 #include "media/video_transcode.h"
 #include "media/video_transcoder.h"
@@ -83,6 +84,34 @@ void BM_ProbeAHundredMegabyteVideo(benchmark::State &state)
         state.SkipWithError("the probe does not read the minute back");
 }
 BENCHMARK(BM_ProbeAHundredMegabyteVideo)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The poster of the same file at the size the chat's bubbles ask for.
+void BM_PosterFrameOfAHundredMegabyteVideo(benchmark::State &state)
+{
+    bench::benchApp();
+    const QString clip = hundredMegabyteClip();
+    if (clip.isEmpty()) {
+        state.SkipWithError("ffmpeg cannot make the clip");
+        return;
+    }
+    double longestMs = 0;
+    long growthKiB = 0;
+    QImage poster;
+    for (auto _ : state) {
+        const long before = residentKiB();
+        QElapsedTimer watch;
+        watch.start();
+        poster = videoPosterFrame(clip, QSize(800, 800));
+        longestMs = std::max(longestMs, double(watch.nsecsElapsed()) / 1e6);
+        growthKiB = std::max(growthKiB, residentKiB() - before);
+    }
+    state.counters["poster_max_ms"] = longestMs;
+    state.counters["rss_growth_KiB"] = double(growthKiB);
+    state.counters["poster_w"] = poster.width();
+    if (poster.isNull())
+        state.SkipWithError("no poster");
+}
+BENCHMARK(BM_PosterFrameOfAHundredMegabyteVideo)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // One transcode attempt as the send road makes its first: our bit-rate plan at 1920.
 void BM_TranscodeAMinuteOf1080pForSending(benchmark::State &state)

@@ -21,5 +21,6 @@ void addContactTagRoutes(DevRouter &router, DevContext &context);   // the accou
 void addRadarRoutes(DevRouter &router, DevContext &context);        // people nearby
 void addNoticeRoutes(DevRouter &router, DevContext &context);       // the operators' notices
 void addFeedbackRoutes(DevRouter &router, DevContext &context);     // the users' feedback
+void addMapRoutes(DevRouter &router, DevContext &context);          // stand-in map images and marker pages
 
 } // namespace orvane

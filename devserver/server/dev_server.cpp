@@ -134,6 +134,7 @@ DevServer::DevServer(Options options, const Clock &clock, TimerSource &timers)
     addRadarRoutes(*s.router, *s.context);
     addNoticeRoutes(*s.router, *s.context);
     addFeedbackRoutes(*s.router, *s.context);
+    addMapRoutes(*s.router, *s.context);
     // After the team routes, which make the side tables it reads.
     s.im->teamSendGuard = devTeamSendGuard(*s.db, *s.im);
     // After the friend routes, which make the block table it reads.

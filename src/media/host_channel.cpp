@@ -1,6 +1,7 @@
 #include "media/host_channel.h"
 
 #include "media/desktop_photo_channel.h"
+#include "media/location/desktop_location_channel.h"
 #include "media/video_transcoder.h"
 
 #include <QVariantList>
@@ -83,7 +84,8 @@ void endDesktopVideoTranscodes() { desktopVideoSide().cancelAll(); }
 
 HostChannel &desktopLocationChannel()
 {
-    static AbsentHostChannel channel(QStringLiteral("ovix/location"));
+    // Positions come from Qt Positioning (or the NMEA file the start options name).
+    static DesktopLocationChannel channel(systemPositionSources());
     return channel;
 }
 

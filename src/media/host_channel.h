@@ -53,8 +53,9 @@ class DesktopPhotoChannel;
 
 // The three channels of the desktop build. Process-wide because the native host is one per
 // process; callers take a HostChannel& so tests hand in fakes. Video is DesktopVideoChannel
-// (ffmpeg children); location answers "missing" to everything; the photo channel is DesktopPhotoChannel (the same object as
-// desktopPhotoSide, which the entry point equips with the file dialogs).
+// (ffmpeg children); location is DesktopLocationChannel over Qt Positioning; the photo channel
+// is DesktopPhotoChannel (the same object as desktopPhotoSide, which the entry point equips
+// with the file dialogs).
 HostChannel &desktopPhotoChannel();
 DesktopPhotoChannel &desktopPhotoSide();
 HostChannel &desktopVideoChannel();

@@ -10,6 +10,8 @@
 #include "desktop/child/dsk_child_launch.h"
 #include "imsdk/nim_sdk.h"
 #include "imsdk_client/nim_sdk_factory.h"
+#include "media/location/location_services.h"
+#include "media/location/position_source.h"
 #include "network_threads.h"
 #include "manual_time.h"
 #include "platform/data_key_vault.h"
@@ -22,6 +24,8 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QEvent>
+#include <QFile>
+#include <QGeoPositionInfoSource>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -261,6 +265,36 @@ TEST_F(EngineStartTest, ASilentKeychainGivesUpAfterThreeSecondsAndSaysSoOnce)
             notices.append(toast->text());
     }
     EXPECT_EQ(notices, QStringList{kKeychainInMemoryText});
+}
+
+// "--position-nmea=<file>" reaches the program's location channel: locating replays the file.
+TEST_F(EngineStartTest, ThePositionOptionReplaysItsNmeaFile)
+{
+    if (!QGeoPositionInfoSource::availableSources().contains(QStringLiteral("nmea")))
+        GTEST_SKIP() << "Qt's nmea position plugin is not installed (libqt6positioning6-plugins)";
+    const auto sentence = [](const QByteArray &body) {
+        char sum = 0;
+        for (const char c : body)
+            sum ^= c;
+        return "$" + body + "*" + QByteArray::number(quint8(sum), 16).toUpper().rightJustified(2, '0') + "\n";
+    };
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("beijing.nmea")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(sentence("GPGGA,080000.00,3954.0000,N,11624.0000,E,1,08,1.0,50.0,M,0.0,M,,")
+               + sentence("GPRMC,080000.00,A,3954.0000,N,11624.0000,E,0.0,0.0,010226,,,A"));
+    file.close();
+
+    const std::unique_ptr<OvixApp> root =
+        test::runTask(startEngine({QStringLiteral("--position-nmea=") + file.fileName()}, environment));
+    ASSERT_NE(root, nullptr);
+    std::optional<ChatLocation> located;
+    EXPECT_NO_THROW(located = test::runTask(media::locateCurrentPosition()));
+    media::setPositionNmeaFile(std::nullopt);
+    ASSERT_TRUE(located);
+    EXPECT_NEAR(located->lat, 39.9, 1e-6);
+    EXPECT_NEAR(located->lng, 116.4, 1e-6);
+    EXPECT_EQ(located->accuracy, QStringLiteral("precise"));
 }
 
 } // namespace

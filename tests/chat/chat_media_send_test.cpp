@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QImage>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -772,6 +773,39 @@ TEST_F(ChatVideoSendTest, TwoVideosPickedInARowAreBothTranscodedCheckedAndSent)
     EXPECT_TRUE(QFile::exists(first));
     EXPECT_TRUE(QFile::exists(second));
     EXPECT_FALSE(transcoder.childRunning());
+}
+
+// A video whose upload failed goes again through the video road: probed for its frame,
+// made ready again and sent under the same client id.
+TEST_F(ChatVideoSendTest, AFailedVideoIsRetriedThroughTheVideoRoad)
+{
+    if (ffmpeg().isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const QString clip = makeClip(QStringLiteral("retry.mp4"), 2, QStringLiteral("320x240"));
+    ASSERT_FALSE(clip.isEmpty());
+    openPage();
+    state->setVideoChannel(&transcoder);
+    uploader->failUploads = true;
+    Started<void> first(state->sendPickedAv(std::nullopt, QStringLiteral("video"),
+                                            PickedLocalFile{QStringLiteral("retry.mp4"), clip, QFileInfo(clip).size(), {}}));
+    ASSERT_TRUE(runUntil([&] { return first.done(); }));
+    ASSERT_EQ(state->messages().size(), 1);
+    const ChatMessage failed = *state->messages().first();
+    EXPECT_EQ(failed.status, QStringLiteral("failed"));
+    ASSERT_TRUE(rowOf(failed.clientMsgId));
+    EXPECT_TRUE(rowOf(failed.clientMsgId)->canRetry);
+
+    uploader->failUploads = false;
+    state->retryFailed(failed);
+    ASSERT_TRUE(runUntil([&] {
+        return state->messages().size() == 1 && state->messages().first()->status == QLatin1String("sent");
+    }));
+    const SharedChatMessage sent = state->messages().first();
+    EXPECT_EQ(sent->clientMsgId, failed.clientMsgId);
+    EXPECT_EQ(sent->kind, QStringLiteral("video"));
+    EXPECT_EQ(sent->media->dur, 2);
+    EXPECT_EQ(sent->media->width, 320);
+    EXPECT_EQ(uploader->sentBytes.size(), 2);
 }
 
 } // namespace

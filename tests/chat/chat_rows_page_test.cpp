@@ -139,7 +139,7 @@ TEST_F(ChatRowsPageTest, ASecondaryClickOnAnImageThatCannotOpenStillOpensTheMenu
     drain(*page);
 }
 
-TEST_F(ChatRowsPageTest, AFailedLocationOffersNoRetry)
+TEST_F(ChatRowsPageTest, AFailedLocationOffersItsRetryLikeAFile)
 {
     serve({rowsItem(1, "c1", "ov1", "[位置]", 1, "failed",
                     R"("kind":"location","location":{"lat":31.2,"lng":121.5,"title":"外滩"})"),
@@ -151,15 +151,13 @@ TEST_F(ChatRowsPageTest, AFailedLocationOffersNoRetry)
     const ChatRowModel &rows = *page->rows();
     const SharedChatRow location = rows.rowAt(rows.rowOfKey(QStringLiteral("chatBubble-c1")));
     ASSERT_TRUE(location && location->message);
-    EXPECT_FALSE(location->canRetry);
+    EXPECT_TRUE(location->canRetry);
     const auto layout = page->rowDelegate()->layoutOf(location, page->list()->viewport()->width());
     ASSERT_TRUE(layout);
-    EXPECT_EQ(layout->hitOfKey(QStringLiteral("chatMediaRetry-c1")), nullptr) << "no retry control is drawn";
-    EXPECT_TRUE(click(*page, QStringLiteral("chatStatusFailed-c1")));
-    page->state().activateRow(location, ChatRowControl::retry);
-    // A failed file still retries.
+    ASSERT_NE(layout->hitOfKey(QStringLiteral("chatMediaRetry-c1")), nullptr) << "the failure line's retry is drawn";
+    EXPECT_TRUE(click(*page, QStringLiteral("chatMediaRetry-c1")));
     EXPECT_TRUE(click(*page, QStringLiteral("chatMediaRetry-c2")));
-    EXPECT_EQ(ran, QStringList{QStringLiteral("c2")});
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("c1"), QStringLiteral("c2")}));
     drain(*page);
 }
 

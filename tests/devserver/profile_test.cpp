@@ -116,6 +116,27 @@ TEST_F(ProfileRoutesTest, StickersBelongToTheirOwner)
     EXPECT_TRUE(runTask(client->stickersList(alice.token)).isEmpty());
 }
 
+// Each account keeps at most 300 stickers of its own: the 301st is refused, an address already
+// kept still answers its sticker, and another account's count is its own.
+TEST_F(ProfileRoutesTest, StickersStopAtThreeHundredPerAccount)
+{
+    const auto url = [](int i) { return QStringLiteral("https://cdn.example.test/%1.png").arg(i); };
+    for (int i = 0; i < 300; ++i)
+        runTask(client->stickerAdd(alice.token, url(i)));
+    EXPECT_EQ(runTask(client->stickersList(alice.token)).size(), 300);
+    try {
+        runTask(client->stickerAdd(alice.token, url(300)));
+        ADD_FAILURE() << "the 301st sticker was taken";
+    } catch (const CoreException &e) {
+        EXPECT_EQ(e.status(), 400);
+        EXPECT_EQ(e.message(), QStringLiteral("表情数量已达上限"));
+    }
+    EXPECT_EQ(runTask(client->stickerAdd(alice.token, url(7))).url, url(7));
+    EXPECT_EQ(runTask(client->stickersList(alice.token)).size(), 300);
+    runTask(client->stickerAdd(bob.token, url(300)));
+    EXPECT_EQ(runTask(client->stickersList(bob.token)).size(), 1);
+}
+
 // The editor takes 64 characters, as registration does.
 TEST_F(ProfileRoutesTest, NicknameTakesSixtyFourCharacters)
 {

@@ -40,6 +40,7 @@
 #include "im/read/nim_read_port.h"
 #include "im/read/roaming_sync.h"
 #include "media/desktop_photo_channel.h"
+#include "media/location/position_source.h"
 #include "media/photo_library.h"
 #include "im/stores/data_source_store.h"
 #include "im/stores/stick_top_store.h"
@@ -148,6 +149,10 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     BootTraceRing *ring = environment.ring;
     Brand::current(); // a missing or malformed configuration stops the engine here
     ring->trace(QStringLiteral("binding"), QStringLiteral("ok"));
+    // "--position-nmea=<file>" (or ORVANE_POSITION_NMEA) replays a position offline instead of
+    // asking the system's position service.
+    if (auto nmea = media::positionNmeaFileFrom(arguments, qEnvironmentVariable("ORVANE_POSITION_NMEA")))
+        media::setPositionNmeaFile(std::move(nmea));
 
     if (DskChildLaunch::isChildArgs(arguments)) {
         ring->trace(QStringLiteral("child"), QStringLiteral("ok"));

@@ -40,6 +40,8 @@ DskChatComposer::DskChatComposer(const SkinPalette &palette, Clock &clock, Timer
       imageTool_(new DskComposerTool(DskComposerGlyph::image, palette, this)),
       fileTool_(new DskComposerTool(DskComposerGlyph::file, palette, this)),
       videoTool_(new DskComposerTool(DskComposerGlyph::video, palette, this)),
+      phrasesTool_(new DskComposerTool(DskComposerGlyph::phrases, palette, this)),
+      locationTool_(new DskComposerTool(DskComposerGlyph::location, palette, this)),
       voiceTool_(new DskComposerTool(DskComposerGlyph::voice, palette, this)), counter_(new QLabel(this)),
       send_(new DskSendButton(palette, this)), fallback_(composerThumbFallback(palette))
 {
@@ -110,6 +112,12 @@ DskChatComposer::DskChatComposer(const SkinPalette &palette, Clock &clock, Timer
     fileTool_->setToolTip(QStringLiteral("附件"));
     videoTool_->setObjectName(QStringLiteral("dskComposerVideo"));
     videoTool_->setToolTip(QStringLiteral("视频"));
+    phrasesTool_->setObjectName(QStringLiteral("dskComposerPhrases"));
+    phrasesTool_->setToolTip(QStringLiteral("常用话术"));
+    phrasesTool_->setAccessibleName(QStringLiteral("常用话术"));
+    locationTool_->setObjectName(QStringLiteral("dskComposerLocation"));
+    locationTool_->setToolTip(QStringLiteral("位置"));
+    locationTool_->setAccessibleName(QStringLiteral("位置"));
     voiceTool_->setObjectName(QStringLiteral("dskComposerVoice"));
     voiceTool_->setToolTip(QStringLiteral("语音"));
     voiceTool_->setCheckable(true);
@@ -132,6 +140,14 @@ DskChatComposer::DskChatComposer(const SkinPalette &palette, Clock &clock, Timer
         if (const auto act = inputs_.onPickVideo)
             act();
     });
+    connect(phrasesTool_, &QAbstractButton::clicked, this, [this] {
+        if (const auto act = inputs_.onPickPhrases)
+            act();
+    });
+    connect(locationTool_, &QAbstractButton::clicked, this, [this] {
+        if (const auto act = inputs_.onPickLocation)
+            act();
+    });
     connect(send_, &QAbstractButton::clicked, this, [this] {
         if (!canSend())
             return;
@@ -152,6 +168,8 @@ DskChatComposer::DskChatComposer(const SkinPalette &palette, Clock &clock, Timer
     tools->addWidget(imageTool_);
     tools->addWidget(fileTool_);
     tools->addWidget(videoTool_);
+    tools->addWidget(phrasesTool_);
+    tools->addWidget(locationTool_);
     tools->addWidget(voiceTool_);
     tools->addStretch(1);
     tools->addWidget(counter_);
@@ -188,6 +206,9 @@ void DskChatComposer::setInputs(DskComposerInputs inputs)
     fileTool_->setEnabled(!inputs_.busy);
     videoTool_->setVisible(bool(inputs_.onPickVideo));
     videoTool_->setEnabled(!inputs_.busy);
+    phrasesTool_->setVisible(bool(inputs_.onPickPhrases));
+    locationTool_->setVisible(bool(inputs_.onPickLocation));
+    locationTool_->setEnabled(!inputs_.busy);
     mentionIndex_ = dskMentionIndexAfter(mentionIndex_, before, inputs_.mentionCandidates);
     refreshMentions();
     refreshStrip(false);

@@ -46,6 +46,10 @@ struct DskComposerInputs
     std::function<void()> onPickFiles;
     // The video tool; hidden when unset.
     std::function<void()> onPickVideo;
+    // The common phrases tool; hidden when unset.
+    std::function<void()> onPickPhrases;
+    // The location tool; hidden when unset.
+    std::function<void()> onPickLocation;
     std::function<void(const QString &id)> onRemoveImage;
     std::function<void(const QString &id)> onRemoveFile;
     std::function<void(const QList<WinComposerImage> &images)> onPasteImages;
@@ -148,6 +152,8 @@ private:
     DskComposerTool *imageTool_;
     DskComposerTool *fileTool_;
     DskComposerTool *videoTool_;
+    DskComposerTool *phrasesTool_;
+    DskComposerTool *locationTool_;
     DskComposerTool *voiceTool_;
     QVBoxLayout *column_;
     Pressvoice *holdToTalk_ = nullptr;

@@ -63,6 +63,35 @@ void paintDskComposerGlyph(QPainter &painter, DskComposerGlyph glyph, const QRec
         painter.drawPolygon(QPolygonF({at(13, 8.5), at(17.5, 6), at(17.5, 14), at(13, 11.5)}));
         break;
     }
+    case DskComposerGlyph::phrases: {
+        // A speech bubble holding two lines of text.
+        QPainterPath bubble(at(4.5, 3.5));
+        bubble.lineTo(at(15.5, 3.5));
+        bubble.quadTo(at(17.5, 3.5), at(17.5, 5.5));
+        bubble.lineTo(at(17.5, 12));
+        bubble.quadTo(at(17.5, 14), at(15.5, 14));
+        bubble.lineTo(at(9, 14));
+        bubble.lineTo(at(5.5, 17));
+        bubble.lineTo(at(5.5, 14));
+        bubble.lineTo(at(4.5, 14));
+        bubble.quadTo(at(2.5, 14), at(2.5, 12));
+        bubble.lineTo(at(2.5, 5.5));
+        bubble.quadTo(at(2.5, 3.5), at(4.5, 3.5));
+        painter.drawPath(bubble);
+        painter.drawLine(at(6, 7.5), at(14, 7.5));
+        painter.drawLine(at(6, 10.5), at(11.5, 10.5));
+        break;
+    }
+    case DskComposerGlyph::location: {
+        // A map pin: a round head with a point below, and its hole.
+        QPainterPath pin(at(10, 18));
+        pin.cubicTo(at(7, 14.5), at(4, 11.5), at(4, 8));
+        pin.arcTo(QRectF(at(4, 2), at(16, 14)), 180, -180);
+        pin.cubicTo(at(16, 11.5), at(13, 14.5), at(10, 18));
+        painter.drawPath(pin);
+        painter.drawEllipse(at(10, 8), 2.2 * unit, 2.2 * unit);
+        break;
+    }
     case DskComposerGlyph::remove:
         painter.drawLine(at(6, 6), at(14, 14));
         painter.drawLine(at(14, 6), at(6, 14));

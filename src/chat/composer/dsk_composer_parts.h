@@ -17,7 +17,7 @@ namespace orvane {
 
 struct SkinPalette;
 
-enum class DskComposerGlyph { emoji, image, file, remove, voice, keyboard, video };
+enum class DskComposerGlyph { emoji, image, file, remove, voice, keyboard, video, phrases, location };
 
 // The composer's marks, drawn in one colour inside the box.
 void paintDskComposerGlyph(QPainter &painter, DskComposerGlyph glyph, const QRectF &box, const QColor &colour);

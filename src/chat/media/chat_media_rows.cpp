@@ -1,6 +1,8 @@
 #include "chat/media/chat_media_rows.h"
 
+#include "chat/media/chat_video_posters.h"
 #include "chat/rows/chat_audio_playback.h"
+#include "chat/rows/chat_row_video.h"
 
 #include "ui/nav/page_stack.h"
 #include "chat/composer/dsk_save_io.h"
@@ -8,6 +10,7 @@
 #include "core/transport/errors.h"
 #include "media/chat_file_errors.h"
 #include "chat/rows/chat_row_model.h"
+#include "chat/rows/chat_row_location.h"
 #include "media/chat_image_display.h"
 
 #include <QAbstractItemView>
@@ -18,7 +21,7 @@ namespace orvane {
 ChatMediaRows::ChatMediaRows(ChatImageFetcher &images, ChatFileOpenBackend &files, QObject *parent,
                              ChatImageMemory *memory)
     : QObject(parent), fetcher_(images), loader_(images, nullptr, nullptr, memory), files_(files), opener_(files),
-      runMemory_(memory)
+      locations_(images, memory), runMemory_(memory)
 {
     // States change while rows are being laid out (a load that answers at once): the rows
     // that changed are settled from the event loop, once per burst.
@@ -31,6 +34,12 @@ ChatMediaRows::ChatMediaRows(ChatImageFetcher &images, ChatFileOpenBackend &file
     });
     connect(&opener_, &ChatFileOpener::changed, this, repaint);
     connect(&opener_, &ChatFileOpener::notice, this, &ChatMediaRows::notice);
+    connect(&locations_, &ChatLocationThumbs::changed, this, repaint);
+    connect(&locations_, &ChatLocationThumbs::pictureReady, this, [this] {
+        if (view_)
+            view_->viewport()->update();
+    });
+    connect(&locations_, &ChatLocationThumbs::notice, this, &ChatMediaRows::notice);
 }
 
 void ChatMediaRows::noteChanged(const QString &clientMsgId)
@@ -49,6 +58,15 @@ void ChatMediaRows::setAudioPlayback(ChatAudioPlayback *audio)
     audio_ = audio;
     if (audio)
         connect(audio, &ChatAudioPlayback::changed, this, &ChatMediaRows::noteChanged);
+}
+
+void ChatMediaRows::setVideoPosters(ChatVideoPosters *videos)
+{
+    if (videos_)
+        disconnect(videos_, nullptr, this, nullptr);
+    videos_ = videos;
+    if (videos)
+        connect(videos, &ChatVideoPosters::changed, this, &ChatMediaRows::noteChanged);
 }
 
 void ChatMediaRows::settleChangedRows()
@@ -109,9 +127,17 @@ ChatRowMediaState ChatMediaRows::stateOf(const ChatRowItem &row)
         state.hasPicture = (message.localPreview && !message.localPreview->isEmpty()) ||
                            (loader_.stateOf(message.clientMsgId) &&
                             loader_.stateOf(message.clientMsgId)->resolvedPath.has_value());
+    } else if (row.kind == ChatBodyKind::location) {
+        messages_.insert(message.clientMsgId, row.message);
+        state = locations_.stateOf(message);
     } else if (row.kind == ChatBodyKind::audio) {
         if (audio_)
             state = audio_->stateOf(message);
+    } else if (row.kind == ChatBodyKind::video) {
+        if (videos_) {
+            videos_->ensure(message);
+            state = videos_->stateOf(message);
+        }
     } else if (row.kind == ChatBodyKind::file) {
         const ChatFileCardState file = opener_.stateOf(message.clientMsgId);
         state.busy = file.downloading;
@@ -130,6 +156,12 @@ std::optional<QPixmap> ChatMediaRows::pictureOf(const QString &key) const
 
 std::optional<QPixmap> ChatMediaRows::imagePictureOf(const QString &key, QSize frame, bool cropped, qreal ratio)
 {
+    if (key.startsWith(kChatVideoPictureScheme))
+        return videos_ ? videos_->posterOf(key.mid(kChatVideoPictureScheme.size())) : std::nullopt;
+    if (const auto location = chatLocationPictureOf(key)) {
+        const SharedChatMessage message = messages_.value(location->second);
+        return message ? locations_.pictureOf(*message, location->first, ratio) : std::nullopt;
+    }
     if (!key.startsWith(kChatImagePictureScheme))
         return std::nullopt;
     const SharedChatMessage message = messages_.value(key.mid(kChatImagePictureScheme.size()));
@@ -141,11 +173,25 @@ void ChatMediaRows::activate(const SharedChatRow &row, const QString &key)
     if (!row || !row->message)
         return;
     const ChatMessage &message = *row->message;
+    if (row->kind == ChatBodyKind::video) {
+        if (!videos_)
+            return;
+        if (key.startsWith(QLatin1String("chatVideoPosterRetry-")))
+            videos_->retryPoster(message);
+        else if (key.startsWith(QLatin1String("chatVideo-")) || key.startsWith(QLatin1String("chatAvPlay-")) ||
+                 key.startsWith(QLatin1String("chatAvFullscreen-")))
+            videos_->openFullscreen(message);
+        return;
+    }
     if (key.startsWith(QLatin1String("chatAvPlay-")) || key.startsWith(QLatin1String("chatAudioRetry-"))) {
         if (audio_)
             audio_->toggle(message);
     } else if (key.startsWith(QLatin1String("chatImageRetry-")))
         loader_.retry(message);
+    else if (key.startsWith(QLatin1String("chatLocationMapRetry-")))
+        locations_.retry(message.clientMsgId);
+    else if (key.startsWith(QLatin1String("chatLocation-")))
+        locations_.openMap(message);
     else if (key.startsWith(QLatin1String("chatImage-")))
         openPreview(message);
     else if (key.startsWith(QLatin1String("chatFileCard-")) || key.startsWith(QLatin1String("chatFileRetry-")))

@@ -3,6 +3,7 @@
 #include "chat/composer/file_dialog_port.h"
 #include "chat/media/chat_file_card.h"
 #include "chat/media/chat_image_loader.h"
+#include "chat/media/chat_location_thumbs.h"
 #include "chat/rows/chat_row_delegate.h"
 
 #include <QObject>
@@ -16,6 +17,7 @@ class QAbstractItemView;
 namespace orvane {
 
 class ChatAudioPlayback;
+class ChatVideoPosters;
 
 // The image and file bodies of one chat page's message list: their loads and opens, the
 // states and pictures the delegate paints, and what their controls do. The page creates one,
@@ -35,6 +37,8 @@ public:
 
     // The voice bubbles' playback, the page's: a changed bubble repaints its own row only.
     void setAudioPlayback(ChatAudioPlayback *audio);
+    // The video bubbles' posters and fullscreen player, the page's.
+    void setVideoPosters(ChatVideoPosters *videos);
 
     ChatRowMediaState stateOf(const ChatRowItem &row);
     std::optional<QPixmap> pictureOf(const QString &key) const;
@@ -53,6 +57,8 @@ public:
     // How often a changed row's new height made the whole list be laid out again.
     int fullLayouts() const { return fullLayouts_; }
     ChatFileOpener &files() { return opener_; }
+    // The location cards' thumbnails and map links.
+    ChatLocationThumbs &locations() { return locations_; }
 
 Q_SIGNALS:
     void notice(const QString &text);
@@ -64,11 +70,13 @@ private:
     void settleChangedRows();
     void noteChanged(const QString &clientMsgId);
     QPointer<ChatAudioPlayback> audio_;
+    QPointer<ChatVideoPosters> videos_;
 
     ChatImageFetcher &fetcher_;
     ChatImageLoader loader_;
     ChatFileOpenBackend &files_;
     ChatFileOpener opener_;
+    ChatLocationThumbs locations_;
     // The run's picture memory, which previews may share as they may outlive these rows.
     ChatImageMemory *runMemory_;
     std::shared_ptr<FileDialogPort> saveDialogs_;

@@ -2,7 +2,9 @@
 #include "chat/media/chat_media_bodies.h"
 #include "chat/rows/chat_row_audio.h"
 #include "chat/rows/chat_row_block.h"
+#include "chat/rows/chat_row_location.h"
 #include "chat/rows/chat_row_style.h"
+#include "chat/rows/chat_row_video.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,45 +103,6 @@ ChatRowBlock chatRowCardBody(const ChatRowItem &row, double maxWidth, double col
     return block;
 }
 
-// Video and location bodies show their one-line placeholder until
-// their own bodies arrive; sending state, failures and upload progress are shown already.
-ChatRowBlock chatRowMediaBody(const ChatRowItem &row, double maxWidth, const ChatRowStyle &style)
-{
-    const ChatMessage &message = *row.message;
-    const bool picture = row.kind == ChatBodyKind::image || row.kind == ChatBodyKind::video;
-    const double width = std::min(maxWidth, picture ? 160.0 : row.kind == ChatBodyKind::audio ? 140.0 : 220.0);
-    const double height = picture ? 120 : row.kind == ChatBodyKind::audio ? 40 : 64;
-    ChatRowBlock block;
-    const QRectF frame(0, 0, width, height);
-    block.pieces.boxes.append(ChatRowBox{frame, picture ? 8.0 : 6.0, style.neutralFill, false});
-    const bool uploading = message.status == QLatin1String("pending");
-    if (!uploading) {
-        const ChatRowTextBlock label = chatRowText(message.body.trimmed(), style.small, width - 16, 2);
-        block.addText(label, frame.center() - QPointF(label.size.width() / 2, label.size.height() / 2),
-                      style.textSecondary, QStringLiteral("chatPlaceholder-") + row.keyId());
-    }
-    if (uploading)
-        chatRowUploadOverlay(block, row, frame, style);
-    double y = height;
-    if (message.status == QLatin1String("failed") && chatRetryRouteOf(message) != ChatRetryRoute::none) {
-        // The failure line: mark, text, and a "重试" that runs the retry.
-        y += 6;
-        const ChatRowTextBlock failed = chatRowText(QStringLiteral("发送失败"), style.small, width - 60, 2);
-        block.pieces.boxes.append(ChatRowBox{QRectF(0, y + 1, 16, 16), 8, style.danger, true});
-        block.addText(failed, QPointF(20, y), style.danger);
-        // A location is never sent again from here: it offers no retry at all.
-        if (chatRetryRouteOf(message) != ChatRetryRoute::location) {
-            const ChatRowTextBlock retry = chatRowText(QStringLiteral("重试"), style.small, width, 1);
-            const QPointF at(20 + failed.size.width() + 8, y);
-            block.addText(retry, at, row.canRetry ? style.accent : style.textHint);
-            block.addHit(ChatRowControl::retry, row, QRectF(at, retry.size).adjusted(-4, -4, 4, 4), row.canRetry);
-        }
-        y += std::max(18.0, failed.size.height());
-    }
-    block.size = QSizeF(width, y);
-    return block;
-}
-
 } // namespace
 
 // The upload overlay over a media frame: a ring (a spinner before any progress), the
@@ -208,8 +171,9 @@ ChatRowBlock chatRowBody(const ChatRowItem &row, double maxWidth, double columnW
     case ChatBodyKind::audio:
         return chatRowAudioBody(row, maxWidth, columnWidth, style, media);
     case ChatBodyKind::video:
+        return chatRowVideoBody(row, maxWidth, columnWidth, style, media);
     case ChatBodyKind::location:
-        return chatRowMediaBody(row, maxWidth, style);
+        return chatRowLocationBody(row, maxWidth, columnWidth, style, media);
     case ChatBodyKind::recalled:
     case ChatBodyKind::notice:
         break;

@@ -5,10 +5,12 @@
 #include "chat/rows/chat_row_model.h"
 
 #include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QToolTip>
 #include <cmath>
 
 namespace orvane {
@@ -249,6 +251,31 @@ bool ChatRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, cons
     }
     Q_EMIT activated(row, hit->control);
     return true;
+}
+
+bool ChatRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                const QModelIndex &index)
+{
+    if (!event || !view || event->type() != QEvent::ToolTip)
+        return QAbstractItemDelegate::helpEvent(event, view, option, index);
+    const QString tip = toolTipAt(*view, event->pos());
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        return false;
+    }
+    QToolTip::showText(event->globalPos(), tip, view);
+    return true;
+}
+
+QString ChatRowDelegate::toolTipAt(const QAbstractItemView &view, QPoint point) const
+{
+    const QModelIndex index = view.indexAt(point);
+    const ChatRowModel *model = chatRowModelOf(view);
+    if (!index.isValid() || !model)
+        return {};
+    const auto layout = layoutOf(model->rowAt(index.row()), view.viewport()->width());
+    const ChatRowHit *hit = layout ? layout->hitAt(point - view.visualRect(index).topLeft()) : nullptr;
+    return hit ? hit->tip : QString();
 }
 
 std::optional<std::pair<int, std::shared_ptr<const ChatRowLayout>>>

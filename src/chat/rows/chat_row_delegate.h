@@ -32,6 +32,11 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
+    // The tip of a control that is only a mark, over it.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+    // The tip of the control under a point of the view's viewport; empty when none.
+    QString toolTipAt(const QAbstractItemView &view, QPoint point) const;
 
     // The layout of a row at a width, from the cache when it still holds.
     std::shared_ptr<const ChatRowLayout> layoutOf(const SharedChatRow &row, int width) const;

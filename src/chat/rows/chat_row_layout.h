@@ -59,6 +59,8 @@ struct ChatRowHit
     QString key;
     QRectF rect;
     bool enabled = true;
+    // Shown over a control that is only a mark ("全屏").
+    QString tip;
 };
 
 // The avatar of a shared team on a card: painted at paint time from the page's look of that
@@ -110,7 +112,7 @@ struct ChatRowLayout
     QStringList textKeys;
 };
 
-// The loading state of an image, file or audio body, kept by the page outside the immutable rows.
+// The loading state of an image, file, audio or location body, kept by the page outside the immutable rows.
 // Image: `busy` while its picture loads, `failed` when that failed. File: `busy` while the
 // file downloads for opening, `failed` when that download failed.
 struct ChatRowMediaState
@@ -125,6 +127,9 @@ struct ChatRowMediaState
     qint64 elapsedMs = 0;
     int wavePhase = -1;
     std::optional<QString> playError;
+    // Location: `busy` while the map thumbnail loads, `failed` when it did not (the fallback),
+    // `hasPicture` once it is there; the China region's map services drew it (its credit).
+    bool chinaMaps = false;
     bool operator==(const ChatRowMediaState &) const = default;
 };
 

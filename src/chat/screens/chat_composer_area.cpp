@@ -259,6 +259,16 @@ void ChatComposerArea::feedComposer()
         if (self)
             state->pickAndSendVideo();
     };
+    if (const auto open = state_.params().openCommonPhrases) {
+        inputs.onPickPhrases = [self, state, open] {
+            if (self)
+                open(*state, self);
+        };
+    }
+    inputs.onPickLocation = [self, state] {
+        if (self)
+            state->pickAndSendLocation();
+    };
     inputs.onRemoveImage = [self, state](const QString &id) {
         if (self)
             state->removeDraftImage(id);

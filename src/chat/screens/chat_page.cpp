@@ -14,6 +14,8 @@
 #include "chat/media/chat_file_card.h"
 #include "chat/media/chat_image_loader.h"
 #include "chat/media/chat_media_rows.h"
+#include "chat/media/chat_video_fullscreen_page.h"
+#include "chat/media/chat_video_posters.h"
 #include "chat/pins/chat_pin_views.h"
 #include "chat/rows/chat_row_delegate.h"
 #include "chat/rows/chat_row_model.h"
@@ -25,6 +27,7 @@
 #include "chat/composer/dsk_composer.h"
 #include "chat/widgets/chat_action_menu.h"
 #include "chat/widgets/chat_edit_dialog.h"
+#include "chat/widgets/chat_location_dialogs.h"
 #include "chat/widgets/chat_forward_choice.h"
 #include "chat/select/chat_select_actions.h"
 #include "chat/select/chat_select_bar.h"
@@ -34,6 +37,9 @@
 #include "imsdk/nim_storage_service.h"
 #include "media/chat_file_cache.h"
 #include "media/chat_image_cache.h"
+#include "media/video_landing.h"
+#include "media/video_player.h"
+#include "media/video_poster.h"
 
 #include <QApplication>
 #include <QColor>
@@ -266,6 +272,13 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
     };
     state_->hooks().confirmRecall = [this](QString text) { return confirmChatRecall(this, theme_, std::move(text)); };
     state_->hooks().editText = [this](QString body) { return showChatEditDialog(this, theme_, std::move(body)); };
+    state_->hooks().showLocating = [this] { return showChatLocating(this, theme_); };
+    state_->hooks().promptLocationSettings = [this](QString message) {
+        return showChatLocationDenied(this, theme_, std::move(message));
+    };
+    state_->hooks().confirmLocation = [this](ChatLocation location) {
+        return confirmChatLocation(this, theme_, std::move(location));
+    };
     state_->hooks().pickForwardTarget = [this](ChatForwardExclusion exclusion) {
         const std::shared_ptr<NimSession> &nim = state_->params().nim;
         return chooseChatForwardTarget(this, theme_, state_->params().client, state_->params().session,
@@ -297,6 +310,20 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
     mediaRows_ = new ChatMediaRows(*run_->imageFetcher, *fileBackend_, this, run_->pictures.get());
     mediaRows_->attach(*delegate_, *list_);
     mediaRows_->setAudioPlayback(&state_->audioPlayback());
+    {
+        // Videos play from the run's file cache, which lands them with the session's token.
+        ChatVideoPosters::Landing landing = [run = run_](ChatMessage message) {
+            return media::landVideoForPlayback(*run->files, chatFileRefOf(message));
+        };
+        auto *videos = new ChatVideoPosters(
+            run_->files ? std::move(landing) : ChatVideoPosters::Landing(),
+            [] { return media::createQtVideoPlayer(false); }, [] { return media::createQtVideoPlayer(true); }, this);
+        videos->setFrames([](QString path, QSize box) { return media::videoPosterFrameOffMain(path, box); });
+        videos->setOpener([anchor = QPointer<QWidget>(list_)](VideoFullscreenRequest request) {
+            return pushChatVideoFullscreen(anchor, std::move(request));
+        });
+        mediaRows_->setVideoPosters(videos);
+    }
     // Only the desktop page's file cards offer "另存为", and only there is a save dialog.
     if (state_->params().desktop && state_->params().desktopComposer)
         mediaRows_->setSaveDialogs(std::make_shared<QtFileDialogPort>());

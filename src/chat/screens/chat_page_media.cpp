@@ -348,7 +348,8 @@ void ChatPageState::retryFailed(const ChatMessage &message)
         send(message.body, message.quote, message.clientMsgId);
         return;
     case ChatRetryRoute::location:
-        // Location messages are resent by the location road, which this page does not run yet.
+        if (message.location)
+            sendLocation(*message.location, message.clientMsgId);
         return;
     case ChatRetryRoute::media:
         retryMedia(message);

@@ -16,6 +16,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@
 namespace orvane {
 
 class AnnouncementSeenStore;
+class ChatPageState;
 class AppVisibility;
 class ChatClearStore;
 struct ChatRunServices;
@@ -77,6 +79,9 @@ struct ChatPageParams
     // the card opens as a person does.
     std::function<void(const QString &, const QString &, const QString &)> onOpenContactCard;
     bool desktopComposer = false;
+    // The desktop composer's "常用话术": opens the common phrases over `anchor` for this page.
+    // None: the composer shows no such tool.
+    std::function<void(ChatPageState &page, QWidget *anchor)> openCommonPhrases;
 };
 
 // One page of a conversation's history, as the read model answers it.
@@ -156,6 +161,15 @@ struct ChatPageHooks
     std::function<void(ChatMessage)> enterSelect;
     // Gives the composer's input the focus (after "引用").
     std::function<void()> focusComposer;
+    // The location road's dialogs, which the view shows; tests answer them.
+    // Opens the "正在获取位置…" modal, which neither the user nor the back action closes; what it
+    // answers closes it and may be called after the page has gone. Empty: none is shown.
+    std::function<std::function<void()>()> showLocating;
+    // The "chatLocationDenied" dialog with the locator's message. Empty: nothing is shown.
+    std::function<QCoro::Task<void>(QString)> promptLocationSettings;
+    // The "chatLocationConfirm" sheet: the location to send; none when cancelled. Empty: the
+    // road ends as if cancelled.
+    std::function<QCoro::Task<std::optional<ChatLocation>>(ChatLocation)> confirmLocation;
     // Completes once the page's window has painted what was just staged, at once when the page
     // is gone. Empty: there is no view to paint it.
     std::function<QCoro::Task<void>()> paintSoon;

@@ -128,9 +128,10 @@ ChatRowItem ChatPageState::messageRow(const ChatDisplaySlot &slot) const
         row.readLabel = readReceiptLabel(team_ && team_->groupReadAvailable, isTeam(), message, own, showReceipts_);
     // A message whose original is gone cannot be retried; an upload can be cancelled only
     // while it runs and before its message is handed over for delivery.
-    // A failed location stays failed: this page has no road to send a location again.
+    // A failed location goes again from what its message holds.
     const ChatRetryRoute retryRoute = chatRetryRouteOf(message);
-    row.canRetry = retryRoute != ChatRetryRoute::none && retryRoute != ChatRetryRoute::location
+    row.canRetry = retryRoute != ChatRetryRoute::none
+                   && (retryRoute != ChatRetryRoute::location || message.location.has_value())
                    && !mediaCopies().retryClosed(message.clientMsgId);
     row.canCancel = chatMayCancel(message)
                     && (message.videoProcessing

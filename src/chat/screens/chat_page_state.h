@@ -406,6 +406,24 @@ public:
     static const QString kRecordPendingText;
     static const QString kStickerInvalidText;
 
+    // Location messages (chat_page_location.cpp). Locates the device under the loading modal,
+    // validates the place, lets the user confirm it and sends it; failures end in the denied
+    // dialog or a snack. One at a time.
+    QCoro::Task<void> pickAndSendLocation();
+    QCoro::Task<void> promptLocationSettings(QString message);
+    // The confirm sheet; none when cancelled (or when no view shows it).
+    QCoro::Task<std::optional<ChatLocation>> confirmLocation(ChatLocation location);
+    // Validates and sends in the conversation's lane, which finishes the post after this page
+    // has gone; also the retry of a failed location, with its client id.
+    QCoro::Task<void> sendLocation(ChatLocation location, std::optional<QString> reuseId = std::nullopt);
+    bool locating() const { return locating_; }
+    // Where the device is asked for its position ("ovix/location"); the program's when unset.
+    void setLocationChannel(media::HostChannel *channel) { locationChannel_ = channel; }
+    // Replaces the locator altogether (a test's); none: the channel's.
+    using Locator = std::function<QCoro::Task<ChatLocation>()>;
+    void setLocator(Locator locator) { locator_ = std::move(locator); }
+    static const QString kLocateFailedText;
+
     // Failure texts of the first load.
     static const QString kTeamDeletedText;
     static const QString kNimSyncUnavailableText;
@@ -553,6 +571,9 @@ private:
     media::ChatFileCache *fileCache_ = nullptr;
     FileDialogPort *fileDialogs_ = nullptr;
     media::HostChannel *videoChannel_ = nullptr;
+    media::HostChannel *locationChannel_ = nullptr;
+    Locator locator_;
+    bool locating_ = false;
 
     ChatPageParams params_;
     ChatPageServices services_;

@@ -130,6 +130,11 @@ QCoro::Task<std::optional<ChatMedia>> laneReadyToSend(QByteArray bytes, QString 
 
 } // namespace
 
+QCoro::Task<qint64> chatLaneCoreConversation(ChatSendContext context)
+{
+    return laneCoreConversation(std::move(context));
+}
+
 QString newChatClientId()
 {
     // A fresh draw each time: ids made within one microsecond must still differ.

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -60,6 +61,9 @@ struct ChatSendContext
     TimerSource *timers = nullptr;
 };
 
+// The product server's id of the send's conversation (looked up when the summary has none).
+QCoro::Task<qint64> chatLaneCoreConversation(ChatSendContext context);
+
 // The outgoing media of one conversation: compress, upload, deliver and record run here and
 // not in a page, since the desktop drops the page on every switch of conversation. It keeps
 // the bubbles of sends that are running or failed (with what a retry needs); any page of the
@@ -92,6 +96,11 @@ public:
     // How many videos are being made ready.
     qsizetype videoJobs() const { return videoJobs_.size(); }
     QCoro::Task<void> retry(ChatMessage message);
+    // A location under this client id: its pending bubble, the post to the product server,
+    // then the stored message, or the bubble failed with a notice. A send of the same id that
+    // still runs makes this a no-op.
+    QCoro::Task<void> sendLocation(ChatLocation location, QString clientId);
+    bool sendingLocation(const QString &clientId) const { return locationSends_.contains(clientId); }
     // The user's cancel of a running upload; false when it can no longer be stopped.
     bool cancelUpload(const QString &clientId);
     // A failed bubble the user deleted.
@@ -148,6 +157,7 @@ private:
                                  qint64 size, const media::AvProbeResult &probe) const;
 
     QHash<QString, VideoJob> videoJobs_;
+    QSet<QString> locationSends_;
     quint64 nextVideoSerial_ = 0;
     ChatSendContext context_;
     ChatHistory bubbles_;

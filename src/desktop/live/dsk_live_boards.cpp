@@ -19,11 +19,13 @@
 #include "desktop/live/dsk_live_tags.h"
 #include "desktop/live/dsk_live_team_board.h"
 #include "desktop/live/dsk_live_team_entries.h"
+#include "desktop/shell/dsk_framed_page.h"
 #include "desktop/panes/contacts/dsk_new_friends_pane.h"
 #include "im/session/nim_session.h"
 #include "imsdk/nim_sdk.h"
 #include "imsdk/nim_user_service.h"
 #include "notices/push_desktop_mutex.h"
+#include "phrases/common_phrases_page.h"
 #include "update/download/update_downloader.h"
 
 #include <QPointer>
@@ -215,6 +217,11 @@ DskDesktopShell dskLiveShellInputs(const DskLiveBoardSources &sources)
     }
     shell.contacts = std::move(contacts);
     shell.favoritesBuilder = dskFavoritesBuilder(home->args());
+    shell.phrasesBuilder = [accid = home->args().session.accid]() -> QWidget * {
+        CommonPhrasesPageSeams seams;
+        seams.pushPage = &dskPushFramedPage;
+        return new CommonPhrasesPage(accid, std::move(seams));
+    };
     shell.notices = dskNoticesBuilder(home->args());
 
     DskTeamBoard personOps;

@@ -8,6 +8,7 @@
 #include "desktop/shell/dsk_framed_page.h"
 #include "desktop/shell/dsk_pictures.h"
 #include "im/session/nim_session.h"
+#include "phrases/common_phrases_chat.h"
 #include "teams/team_card_join.h"
 #include "teams/team_card_join_sheet.h"
 #include "teams/profile/team_profile_rules.h"
@@ -100,6 +101,9 @@ QWidget *DskLiveChat::pageFor(const std::optional<ConversationSummary> &opened, 
     params.onActivity = deps_.onActivity;
     params.desktop = true;
     params.desktopComposer = true;
+    params.openCommonPhrases = [](ChatPageState &state, QWidget *anchor) {
+        openCommonPhrasesForChat(&state, anchor);
+    };
     // The forward picker is framed over the window like the other pushed pages.
     params.pushPage = &dskPushFramedPage;
     params.friendFaces = &DskFriendFaces::instance();

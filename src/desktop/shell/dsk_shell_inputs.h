@@ -25,6 +25,8 @@ struct DskDesktopShell
     std::optional<DskSettingsBoard> settings;
     std::function<void(const DskDrop &drop)> onDrop;
     DskPageBuilder favoritesBuilder;
+    // The me pane's "常用话术" page of the signed-in account.
+    DskPageBuilder phrasesBuilder;
     std::optional<DskMomentsBoard> moments;
     DskPageBuilder notices;
     DskPageBuilder newFriendsBuilder;

@@ -1,4 +1,5 @@
 #include "ui/theme/app_colors.h"
+#include "chat/composer/file_dialog_port.h"
 #include "desktop/host/desktop_host.h"
 #include "desktop/panes/me/dsk_about_pane.h"
 #include "desktop/panes/me/dsk_me_home.h"
@@ -10,6 +11,7 @@
 #include "desktop/shell/dsk_shell_state.h"
 #include "desktop/shell/dsk_stage_panes.h"
 #include "desktop/shell/win_avatar.h"
+#include "stickers/my_stickers_page.h"
 
 #include <QPointer>
 
@@ -43,6 +45,16 @@ DskKeptPage dskMeStage(DskDesktopShellState &state)
                 },
                 {}};
     }
+    if (section == QStringLiteral("phrases")) {
+        auto builder = state.inputs().phrasesBuilder;
+        return {key,
+                [builder]() -> QWidget * {
+                    if (QWidget *page = builder ? builder() : nullptr)
+                        return page;
+                    return new DskMeGap(QStringLiteral("还没有常用话术"), QStringLiteral("dsk-phrases-empty"));
+                },
+                {}};
+    }
     if (section == QStringLiteral("moments")) {
         const DskMomentsBoard board = state.inputs().moments.value_or(DskMomentsBoard{});
         return {key, [board] { return new DskMomentsPane(SkinPalette::dark(), DskMomentsScope::own, board); },
@@ -51,10 +63,23 @@ DskKeptPage dskMeStage(DskDesktopShellState &state)
                         pane->setInputs(DskMomentsScope::own, board);
                 }};
     }
-    if (section == QStringLiteral("emoji"))
+    if (section == QStringLiteral("emoji")) {
+        // The stickers page works with the same signed-in client and IM uploader as the own
+        // moments; without a client (no signed-in home) the entry keeps its gap.
+        const DskMomentsBoard board = state.inputs().moments.value_or(DskMomentsBoard{});
         return {key,
-                [] { return new DskMeGap(QStringLiteral("桌面暂未开放表情"), QStringLiteral("dsk-emoji-empty")); },
+                [board]() -> QWidget * {
+                    if (!board.client)
+                        return new DskMeGap(QStringLiteral("桌面暂未开放表情"), QStringLiteral("dsk-emoji-empty"));
+                    MyStickersInputs inputs;
+                    inputs.client = board.client;
+                    inputs.session = board.session;
+                    inputs.uploader = board.uploader;
+                    inputs.dialogs = std::make_shared<QtFileDialogPort>();
+                    return new MyStickersPage(std::move(inputs), ovixDarkTheme());
+                },
                 {}};
+    }
     if (section == QStringLiteral("feedback"))
         return {
             key,

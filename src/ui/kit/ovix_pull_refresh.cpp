@@ -196,6 +196,15 @@ PullIndicatorGeometry OvixPullRefresh::indicatorGeometry() const
     return pullIndicatorGeometry(width(), state_, stroke_, turn);
 }
 
+void OvixPullRefresh::refreshNow()
+{
+    if (state_.refreshing())
+        return;
+    state_.pull(PullRefreshState::kArmDistance);
+    state_.release();
+    follow();
+}
+
 void OvixPullRefresh::follow()
 {
     indicator_->place(indicatorGeometry());

@@ -89,6 +89,9 @@ public:
     const PullRefreshState &state() const { return state_; }
     OvixRefreshPhysics *physics() const { return physics_; }
     PullIndicatorGeometry indicatorGeometry() const;
+    // Runs the refresh as a pull let go past the arm distance would (a wheel past the top, a
+    // key), with the spinner; nothing while one runs.
+    void refreshNow();
     void setMotionGate(OvixMotionGate gate) { motionPlays_ = std::move(gate); }
 
 protected:

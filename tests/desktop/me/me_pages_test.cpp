@@ -10,6 +10,10 @@
 #include "desktop/shell/dsk_shell_view.h"
 #include "desktop/shell/dsk_stage.h"
 #include "me_pages_fixture.h"
+#include "core/api/io_core_client.h"
+#include "core/records/sticker_catalog.h"
+#include "fake_server.h"
+#include "stickers/my_stickers_page.h"
 #include "run_task.h"
 
 #include <QAbstractButton>
@@ -104,6 +108,36 @@ TEST_F(MePagesShellTest, MenuRowsWithoutADesktopPageShowTheirGap)
     }
 }
 
+// With a signed-in client the "表情" entry is the user's own stickers page, loaded at once.
+TEST_F(MePagesShellTest, EmojiRowShowsTheOwnStickersPageWhenSignedIn)
+{
+    StickerCatalog::resetInstance();
+    FakeServer api;
+    // The picture's address is the fake server's own, which has none: the cell shows its mark.
+    api.on(QStringLiteral("GET /api/v1/me/stickers"),
+           FakeReply::ok(R"([{"id":41,"url":")" + api.baseUrl().toUtf8() + R"(/s/41.png"}])"));
+    DskDesktopShell shell = inputs();
+    DskMomentsBoard board;
+    board.client = std::make_shared<IoCoreClient>(api.baseUrl());
+    board.session = mePagesSession(QStringLiteral("me@example.test"));
+    shell.moments = board;
+    view->setInputs(shell);
+    QCoreApplication::processEvents();
+
+    click(QStringLiteral("dsk-nav-avatar"));
+    click(QStringLiteral("dsk-me-emoji"));
+    auto *page = find<MyStickersPage>(QStringLiteral("stickers-page"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(find(QStringLiteral("dsk-emoji-empty")), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("sticker-cell-41")) != nullptr; }));
+    EXPECT_EQ(api.requests().first().header("authorization"), "Bearer " + board.session.token.toUtf8());
+    auto *cell = find<StickerCell>(QStringLiteral("sticker-cell-41"));
+    EXPECT_TRUE(spinUntil([&] { return cell->failed(); })) << "a picture that cannot be had shows the mark";
+    ASSERT_TRUE(StickerCatalog::instance().items());
+    EXPECT_EQ(StickerCatalog::instance().items()->size(), 1);
+    StickerCatalog::resetInstance();
+}
+
 TEST_F(MePagesShellTest, AboutRowShowsTheAboutPaneAndSettingsRowSwitchesPane)
 {
     click(QStringLiteral("dsk-nav-avatar"));
@@ -165,7 +199,7 @@ TEST(MeMenu, LastRowFollowsTheHeldUpdate)
     QStringList chosen;
     DskMeMenu menu(QStringLiteral("版本更新"), [&](const QString &id) { chosen.append(id); });
     const QList<DskMeEntry> entries = dskMeEntries(QStringLiteral("版本更新"));
-    ASSERT_EQ(entries.size(), 6);
+    ASSERT_EQ(entries.size(), 7);
     EXPECT_EQ(menu.findChild<QAbstractButton *>(QStringLiteral("dsk-me-about"))->text(), QStringLiteral("版本更新"));
     menu.setLastLabel(QStringLiteral("关于"));
     EXPECT_EQ(menu.findChild<QAbstractButton *>(QStringLiteral("dsk-me-about"))->text(), QStringLiteral("关于"));
@@ -173,7 +207,7 @@ TEST(MeMenu, LastRowFollowsTheHeldUpdate)
         menu.findChild<QAbstractButton *>(QStringLiteral("dsk-me-") + entry.id)->click();
     EXPECT_EQ(chosen,
               (QStringList{QStringLiteral("favorites"), QStringLiteral("moments"), QStringLiteral("emoji"),
-                           QStringLiteral("feedback"), QStringLiteral("settings"), QStringLiteral("about")}));
+                           QStringLiteral("phrases"), QStringLiteral("feedback"), QStringLiteral("settings"), QStringLiteral("about")}));
 }
 
 // The account line: the session's e-mail, else the card's, else the account id once settled.

@@ -14,7 +14,8 @@ QList<DskMeEntry> dskMeEntries(const QString &lastLabel)
 {
     return {
         {QStringLiteral("favorites"), QStringLiteral("收藏")}, {QStringLiteral("moments"), QStringLiteral("朋友圈")},
-        {QStringLiteral("emoji"), QStringLiteral("表情")},     {QStringLiteral("feedback"), QStringLiteral("反馈建议")},
+        {QStringLiteral("emoji"), QStringLiteral("表情")},     {QStringLiteral("phrases"), QStringLiteral("常用话术")},
+        {QStringLiteral("feedback"), QStringLiteral("反馈建议")},
         {QStringLiteral("settings"), QStringLiteral("设置")},  {QStringLiteral("about"), lastLabel}};
 }
 

@@ -14,11 +14,11 @@ struct DskMeEntry {
     QString label;
 };
 
-// favorites 收藏, moments 朋友圈, emoji 表情, feedback 反馈建议, settings 设置, about with the
+// favorites 收藏, moments 朋友圈, emoji 表情, phrases 常用话术, feedback 反馈建议, settings 设置, about with the
 // given label ("关于", or "版本更新" while a newer release is held).
 QList<DskMeEntry> dskMeEntries(const QString &lastLabel);
 
-// The me pane's list in the list column: six 48 pixel rows, each running the action with its
+// The me pane's list in the list column: seven 48 pixel rows, each running the action with its
 // entry id. No row shows as selected.
 class DskMeMenu final : public QWidget {
 public:

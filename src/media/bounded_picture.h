@@ -1,0 +1,40 @@
+#pragma once
+
+#include "media/media_limits.h"
+#include "media/scaled_image_decode.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace orvane::media {
+
+// No picture the user picks is decoded when its header claims more pixels than this.
+inline constexpr qint64 kBoundedPictureMaxPixels = qint64(8192) * 8192;
+
+// A file read with a ceiling: at most `maxBytes` are ever held.
+struct BoundedFileRead
+{
+    QByteArray bytes;
+    // The file's size on disk (or what was read when it grew meanwhile).
+    qint64 size = 0;
+    // Larger than the ceiling: nothing was kept.
+    bool over = false;
+};
+
+// Reads the file at `path` in a background worker ("readFileBounded"), stopping past
+// `maxBytes`. Fails with a Failure when it cannot be read.
+QCoro::Task<BoundedFileRead> readFileBounded(QString path, qint64 maxBytes);
+
+// Whether the bytes start like a picture Qt reads, whose header claims at most
+// kBoundedPictureMaxPixels and fits the decoder's allocation limit. Only the header is read.
+bool pictureHeaderWithinBounds(const QByteArray &bytes);
+
+// decodeImageScaled for bytes that pass the checks above and are at most `maxBytes` long;
+// a null image otherwise. Any thread.
+QImage decodeBoundedPicture(const QByteArray &bytes, QSize box, ScaledFit fit,
+                            qint64 maxBytes = kOriginalImageMaxBytes);
+
+} // namespace orvane::media
