@@ -5,6 +5,7 @@
 #include "ui/window/app_layout.h"
 #include "../desktop/scoped_env.h"
 #include "desktop/host/desktop_host.h"
+#include "im/send/direct_send_switch.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,8 @@ TEST(AppLayoutSwitch, EnvironmentIsReadAtEveryCallAndTurnsTheDesktopHostOff)
         EXPECT_TRUE(phoneLayout());
         EXPECT_FALSE(dskDesktopHost());
         EXPECT_FALSE(dskUseV2Shell());
+        EXPECT_EQ(directSdkSendEnabled(p2pSdkSendInTest()), directSdkSendEnabled(false))
+            << "the phone layout keeps direct send as the build sets it";
     }
     EXPECT_FALSE(phoneLayout());
     EXPECT_TRUE(dskDesktopHost());

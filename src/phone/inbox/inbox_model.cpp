@@ -1,5 +1,7 @@
 #include "phone/inbox/inbox_model.h"
 
+#include "phone/inbox/conversation_tile.h"
+
 #include <QHash>
 #include <QSet>
 
@@ -14,6 +16,7 @@ QVariant InboxListModel::data(const QModelIndex &index, int role) const
     const ConversationRow &row = rows_.at(index.row());
     switch (role) {
     case Qt::DisplayRole: return row->peer.title();
+    case Qt::AccessibleTextRole: return conversationTileSpoken(*row);
     case IdRole: return row->id;
     case RowRole: return QVariant::fromValue(row);
     default: return {};

@@ -21,7 +21,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -59,6 +58,28 @@ protected:
 
 private:
     QColor fill_;
+};
+
+// Pops the page it watches when an Esc press reaches it (its children let it through).
+class EscapeGoesBack : public QObject
+{
+public:
+    explicit EscapeGoesBack(QWidget *page) : QObject(page), page_(page) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == page_ && event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            if (PageStack *own = PageStack::of(page_))
+                own->maybePop();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget *page_;
 };
 
 QLabel *plainLabel(const QString &text, const QFont &font, QColor colour, QWidget *parent)
@@ -140,9 +161,6 @@ InboxPage::InboxPage(std::unique_ptr<InboxPageState> state, OvixTheme theme, QWi
                                         co_await self->state_->reload();
                                 },
                                 palette);
-    auto *pullLayout = new QVBoxLayout(pull_);
-    pullLayout->setContentsMargins(0, 0, 0, 0);
-    pullLayout->addWidget(list_);
     body_->addWidget(pull_);
 
     blank_ = new QWidget;
@@ -338,12 +356,8 @@ InboxScreen InboxPage::screen()
         params.desktopComposer = true;
         auto *page = new ChatPage(std::move(params), self->theme_);
         page->setObjectName(QStringLiteral("phoneChatPage"));
-        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), page);
-        escape->setContext(Qt::WidgetWithChildrenShortcut);
-        QObject::connect(escape, &QShortcut::activated, page, [page] {
-            if (PageStack *own = PageStack::of(page))
-                own->maybePop();
-        });
+        // Esc anywhere on the page that nothing inside took goes back to the list.
+        page->installEventFilter(new EscapeGoesBack(page));
         co_await stack->push(page, {QStringLiteral("chat")});
     };
     screen.openProfile = [self](ConversationSummary row) {
