@@ -12,8 +12,38 @@
 #include <QDateTime>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace orvane {
+
+namespace {
+
+// The mute mark: a bell struck through, painted (the program ships no icon font).
+void paintMutedBell(QPainter &painter, const QRectF &box, const QColor &colour)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(colour, 1.4);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const double w = box.width();
+    const double h = box.height();
+    QPainterPath bell;
+    bell.moveTo(box.left() + w * 0.2, box.top() + h * 0.72);
+    bell.lineTo(box.left() + w * 0.8, box.top() + h * 0.72);
+    bell.quadTo(box.left() + w * 0.68, box.top() + h * 0.6, box.left() + w * 0.7, box.top() + h * 0.42);
+    bell.cubicTo(box.left() + w * 0.7, box.top() + h * 0.12, box.left() + w * 0.3, box.top() + h * 0.12,
+                 box.left() + w * 0.3, box.top() + h * 0.42);
+    bell.quadTo(box.left() + w * 0.32, box.top() + h * 0.6, box.left() + w * 0.2, box.top() + h * 0.72);
+    painter.drawPath(bell);
+    painter.drawLine(QPointF(box.left() + w * 0.42, box.top() + h * 0.84), QPointF(box.left() + w * 0.58, box.top() + h * 0.84));
+    painter.drawLine(QPointF(box.left() + w * 0.15, box.top() + h * 0.15), QPointF(box.left() + w * 0.85, box.top() + h * 0.85));
+    painter.restore();
+}
+
+} // namespace
+
 
 namespace {
 
@@ -199,11 +229,7 @@ void ConversationTileDelegate::paint(QPainter *painter, const QStyleOptionViewIt
     painter->drawText(QRectF(g.time.left(), timeTop, g.time.width(), smallMetrics.height()),
                       Qt::AlignRight | Qt::AlignVCenter, time);
     if (row.muted) {
-        QFont icons(QStringLiteral("AppIcons"));
-        icons.setPixelSize(16);
-        painter->setFont(icons);
-        painter->drawText(QRectF(g.time.right() - 16, g.time.center().y() + 2, 16, 16), Qt::AlignCenter,
-                          QString(QChar(0xE022)));
+        paintMutedBell(*painter, QRectF(g.time.right() - 16, g.time.center().y() + 2, 16, 16), palette.textHint);
     }
     painter->fillRect(g.divider, palette.divider);
     painter->restore();
