@@ -243,9 +243,7 @@ TEST_F(PhoneInboxTest, NicknameWithMarkupIsShownLiterally)
 
 // With sending held, the delete says the cloud follows later, and the row stays away while
 // the IM cloud still lists it.
-// Off for now: after the confirmation no product-server delete arrives and no note shows; to be
-// traced (the delete road with sending held, over the window's cloud-delete queue).
-TEST_F(PhoneInboxTest, DISABLED_DeleteWhileTheLinkIsDownRemovesLocallyFirst)
+TEST_F(PhoneInboxTest, DeleteWhileTheLinkIsDownRemovesLocallyFirst)
 {
     registerAliceAndBob(QStringLiteral("你好"));
     ASSERT_NO_FATAL_FAILURE(startAlice());
@@ -257,7 +255,9 @@ TEST_F(PhoneInboxTest, DISABLED_DeleteWhileTheLinkIsDownRemovesLocallyFirst)
     ASSERT_TRUE(waitFor([&] { return (body = alice->root->findChild<QLabel *>(QStringLiteral("conversationDeleteConfirmBody"))) != nullptr; }));
     EXPECT_EQ(body->text(), QStringLiteral("将先从本机移除，联网后同步从云端删除"));
     shoot(*alice, QStringLiteral("phone-05-delete-confirm"));
-    alice->root->findChild<QAbstractButton *>(QStringLiteral("conversationDeleteConfirm"))->click();
+    auto *confirm = alice->root->findChild<QAbstractButton *>(QStringLiteral("conversationDeleteConfirm"));
+    ASSERT_TRUE(confirm && confirm->isEnabled());
+    QTest::mouseClick(confirm, Qt::LeftButton);
 
     ASSERT_TRUE(waitFor([&] { return toasts().contains(QStringLiteral("已在本机删除；云端同步将在联网后完成")); }))
         << toasts().join(',').toStdString();

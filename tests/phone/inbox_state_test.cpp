@@ -1,8 +1,13 @@
 #include "inbox_state_fixture.h"
 
+#include "core/base/brand.h"
+#include "phone/inbox/inbox_model.h"
 #include "phone/inbox/inbox_page.h"
 #include "ui/prefs/skin_controller.h"
 #include "ui/theme/ovix_theme.h"
+
+#include <QAbstractButton>
+#include <QTest>
 
 #include "im/read/nim_read_port.h"
 #include "imsdk_service/im_service_side.h"
@@ -236,6 +241,25 @@ TEST_F(InboxStateTest, EndsWhileItsFirstReloadWaits)
     spinUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_TRUE(splits.isEmpty());
     EXPECT_EQ(signOuts, 0);
+}
+
+// The error body's "重试" takes a press and reloads; the rows replace the error.
+TEST_F(InboxStateTest, RetryButtonReloadsAfterAFailure)
+{
+    server.on(kListRoute, FakeReply::json(500, R"({"code":"BUSY","message":"服务器忙"})"));
+    makeState(false);
+    InboxPage page(std::move(state), ovixThemeFor(SkinThemeMode::light, false, false));
+    page.resize(420, 800);
+    page.show();
+    ASSERT_TRUE(spinUntil([&] { return page.bodyKey() == QLatin1String("inboxError"); }));
+    auto *retry = page.findChild<QAbstractButton *>(QStringLiteral("inboxRetry"));
+    ASSERT_TRUE(retry);
+    EXPECT_TRUE(retry->isEnabled());
+    server.on(kListRoute, listOf({rowJson(1, "ov2", 2)}));
+    QTest::mouseClick(retry, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return page.bodyKey() == QLatin1String("inboxPullRefresh"); }));
+    EXPECT_EQ(page.model().rowCount(), 1);
+    EXPECT_EQ(page.title(), Brand::current().displayName + QStringLiteral(" (2)"));
 }
 
 // The page itself goes while its first reload waits (the window closes during start-up).

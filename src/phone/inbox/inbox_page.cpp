@@ -150,7 +150,7 @@ InboxPage::InboxPage(std::unique_ptr<InboxPageState> state, OvixTheme theme, QWi
     errorLayout->addWidget(errorText_);
     auto *retry = new OvixButton(theme_, QStringLiteral("重试"), {}, defaultMotionGate(), errorBox_);
     retry->setObjectName(QStringLiteral("inboxRetry"));
-    connect(retry, &QAbstractButton::clicked, this, [this] { state_->reload(); });
+    retry->setAction([this] { state_->reload(); });
     errorLayout->addWidget(retry, 0, Qt::AlignHCenter);
     errorLayout->addStretch(1);
     body_->addWidget(errorBox_);

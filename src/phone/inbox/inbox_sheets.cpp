@@ -135,11 +135,12 @@ QCoro::Task<bool> confirmConversationDelete(QWidget *anchor, OvixTheme theme, QS
         confirm->setObjectName(QStringLiteral("conversationDeleteConfirm"));
         QPointer<TwinShowerRoute> sheet(&route);
         sheet->setObjectName(QStringLiteral("conversationDeleteConfirmDialog"));
-        QObject::connect(cancel, &QAbstractButton::clicked, cancel, [sheet] {
+        // A kit button without an action is shown disabled and takes no press.
+        cancel->setAction([sheet] {
             if (sheet)
                 sheet->pop(QVariant(false));
         });
-        QObject::connect(confirm, &QAbstractButton::clicked, confirm, [sheet] {
+        confirm->setAction([sheet] {
             if (sheet)
                 sheet->pop(QVariant(true));
         });
