@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QListView>
+#include <QSize>
 #include <QTest>
 
 namespace orvane::test {
@@ -60,6 +61,14 @@ protected:
     {
         alice = startMainWindow(QStringLiteral("alice"));
         alice->root->resize(kPhoneWindowWidth, kPhoneWindowHeight);
+        // The splash gives way to the sign-in page, laid out in the narrow window.
+        ASSERT_TRUE(waitFor([&] {
+            auto *tab = alice->root->findChild<QWidget *>(QStringLiteral("dsk-login-tab-password"));
+            return tab && tab->isVisible();
+        }));
+        shoot(*alice, QStringLiteral("phone-00-sign-in"));
+        auto *close = alice->root->findChild<QWidget *>(QStringLiteral("dsk-login-caption-close"));
+        EXPECT_TRUE(close && !close->isVisible()) << "the framed narrow window draws no caption of its own";
         ASSERT_NO_FATAL_FAILURE(
             signInThroughWindow(*alice, QStringLiteral("alice@example.test"), QStringLiteral("Passw0rd!")));
         ASSERT_TRUE(waitFor([&] { return inbox() && inbox()->bodyKey() != QLatin1String("inboxSkeleton"); }));
