@@ -105,7 +105,7 @@ protected:
         return {};
     }
     // The row's sheet by the context-menu click, then the entry with this key.
-    void chooseAction(const QString &title, const QString &key)
+    void chooseAction(const QString &title, const QString &key, const QString &shot = QString())
     {
         const QRect rect = rowRect(title);
         ASSERT_TRUE(rect.isValid()) << title.toStdString();
@@ -114,7 +114,11 @@ protected:
         QCoreApplication::sendEvent(viewport, &menu);
         QAbstractButton *entry = nullptr;
         ASSERT_TRUE(waitFor([&] { return (entry = alice->root->findChild<QAbstractButton *>(key)) != nullptr; }));
-        entry->click();
+        if (!shot.isEmpty()) {
+            waitFor([] { return false; }, std::chrono::milliseconds(500)); // the sheet slides in
+            shoot(*alice, shot);
+        }
+        QTest::mouseClick(entry, Qt::LeftButton);
     }
     QStringList toasts() const
     {
@@ -178,7 +182,8 @@ TEST_F(PhoneInboxTest, UnreadCountTitleOpeningAndMuting)
     runPolls(3);
     EXPECT_EQ(rows(), QStringList{bobName + QStringLiteral("|0")}) << "and stays cleared";
 
-    ASSERT_NO_FATAL_FAILURE(chooseAction(bobName, QStringLiteral("conversationAction-mute")));
+    ASSERT_NO_FATAL_FAILURE(
+        chooseAction(bobName, QStringLiteral("conversationAction-mute"), QStringLiteral("phone-03-row-sheet")));
     ASSERT_TRUE(waitFor([&] { return rows() == QStringList{bobName + QStringLiteral("|0|muted")}; }))
         << rows().join(',').toStdString();
     sendThroughApi(pair.bob, pair.alice.accid, QStringLiteral("第4条"));

@@ -6,6 +6,9 @@
 #include "ui/prefs/skin_controller.h"
 #include "ui/theme/ovix_theme.h"
 
+#include "shot.h"
+#include "shot_font.h"
+
 #include <QAbstractButton>
 #include <QTest>
 
@@ -252,6 +255,10 @@ TEST_F(InboxStateTest, RetryButtonReloadsAfterAFailure)
     page.resize(420, 800);
     page.show();
     ASSERT_TRUE(spinUntil([&] { return page.bodyKey() == QLatin1String("inboxError"); }));
+    {
+        ShotFont font;
+        EXPECT_TRUE(shotShowsContent(page, QStringLiteral("phone-inbox-error.png")));
+    }
     auto *retry = page.findChild<QAbstractButton *>(QStringLiteral("inboxRetry"));
     ASSERT_TRUE(retry);
     EXPECT_TRUE(retry->isEnabled());
