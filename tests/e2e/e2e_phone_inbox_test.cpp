@@ -263,6 +263,16 @@ TEST_F(PhoneInboxTest, NicknameWithMarkupIsShownLiterally)
         << rows().join(',').toStdString();
     const QModelIndex index = inbox()->model().index(0);
     EXPECT_EQ(index.data(Qt::AccessibleTextRole).toString(), QStringLiteral("单聊 <b>x</b>"));
+
+    // The menu key opens the current row's sheet as a long press does.
+    inbox()->list()->setCurrentIndex(index);
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(10, 10), inbox()->list()->mapToGlobal(QPoint(10, 10)));
+    QCoreApplication::sendEvent(inbox()->list(), &menuKey);
+    QAbstractButton *cancel = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        return (cancel = alice->root->findChild<QAbstractButton *>(QStringLiteral("conversationAction-cancel"))) != nullptr;
+    }));
+    QTest::mouseClick(cancel, Qt::LeftButton);
 }
 
 // With sending held, the delete says the cloud follows later, and the row stays away while
@@ -303,12 +313,14 @@ TEST_F(PhoneInboxTest, LeavingATeamElsewhereRemovesItsRowAndAlertPrefs)
                                 QStringLiteral("text"), text));
     ASSERT_NO_FATAL_FAILURE(startAlice());
     // Team rows show once the list has a table that tells joined teams from left ones (or after 15 s).
-    ASSERT_TRUE(waitFor([&] { return rows().size() == 1 && rows().first().startsWith(QStringLiteral("周末爬山|")); }))
-        << rows().join(',').toStdString();
-    const ConversationRow row = inbox()->model().rowAt(0);
-    const QString key = row->nimConversationId && !row->nimConversationId->isEmpty()
-                            ? *row->nimConversationId
-                            : QStringLiteral("core:%1").arg(row->id);
+    // The chat settings keep a conversation's alert preferences under its IM conversation id:
+    // wait for the row as the IM service lists it.
+    ASSERT_TRUE(waitFor([&] {
+        const ConversationRow row = inbox()->model().rowAt(0);
+        return rows().size() == 1 && rows().first().startsWith(QStringLiteral("周末爬山|")) && row->nimConversationId
+               && !row->nimConversationId->isEmpty();
+    })) << rows().join(',').toStdString();
+    const QString key = *inbox()->model().rowAt(0)->nimConversationId;
     const QString accid = inbox()->state().account().accid;
     runTask(ChatAlertStore::instance().save(accid, key, ChatAlertPrefs{false, false}));
 

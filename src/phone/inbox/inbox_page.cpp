@@ -117,6 +117,7 @@ InboxPage::InboxPage(std::unique_ptr<InboxPageState> state, OvixTheme theme, QWi
     list_->setModel(model_);
     list_->setItemDelegate(delegate_);
     list_->viewport()->installEventFilter(this);
+    list_->installEventFilter(this);
 
     chrome_ = new QWidget;
     chrome_->setObjectName(QStringLiteral("inboxChrome"));
@@ -248,6 +249,14 @@ void InboxPage::render()
 
 bool InboxPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == list_ && event->type() == QEvent::ContextMenu
+        && static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard) {
+        // The menu key opens the sheet of the current row (the top row when none is current).
+        const QModelIndex current = list_->currentIndex().isValid() ? list_->currentIndex() : model_->index(0);
+        if (const ConversationRow row = model_->rowAt(current.row()))
+            state_->showActions(*row);
+        return true;
+    }
     if (watched != list_->viewport())
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
