@@ -228,8 +228,10 @@ TEST_F(PhoneInboxTest, HiddenRowComesBackWhenAnotherClientUnmutesIt)
     EXPECT_EQ(inbox()->bodyKey(), QStringLiteral("inboxBlank"));
     shell()->enterHidden();
     EXPECT_EQ(shell()->face(), ShellFace::hiddenChats);
+    ASSERT_TRUE(waitFor([&] { return !shell()->busy(); })) << "the swipe ends";
     shoot(*alice, QStringLiteral("phone-04-hidden"));
     shell()->leaveHidden();
+    ASSERT_TRUE(waitFor([&] { return !shell()->busy() && shell()->face() == ShellFace::chats; }));
     // A reload sees her own mute before the other client changes anything.
     reloadNow();
     runPolls(2);

@@ -8,6 +8,7 @@
 #include "im/read/chat_read_provider.h"
 #include "im/read/data_source_controller.h"
 #include "im/stores/data_source_store.h"
+#include "im/stores/stale_purge_store.h"
 #include "im/stores/team_stale_store.h"
 #include "im/teams/team_stale_controller.h"
 #include "im/teams/team_exit_log.h"
@@ -71,7 +72,8 @@ protected:
     std::unique_ptr<ChatReadProvider> reads;
     PersonNameBook names{[this] { return createNameBookStore(storage); }};
     TeamExitLog exitLog{time};
-    StaleTeamPurgeSchedule purges{StaleTeamPurgeSettings{.clock = &time}};
+    StaleTeamPurgeSchedule purges{StaleTeamPurgeSettings{.clock = &time},
+                                  [] { return std::make_shared<MemoryStaleTeamPurgeStore>(); }};
     ChatAlertStore alerts{storage};
     StaleTeamConversationController staleTeams{createStaleTeamConversationStore(storage)};
     CountingSounds sounds;

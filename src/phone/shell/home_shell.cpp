@@ -14,9 +14,15 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QEasingCurve>
+#include <QVariantAnimation>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace orvane {
 
@@ -74,6 +80,68 @@ QString shellChatsTabLabel(ShellFace face)
 {
     return face == ShellFace::hiddenChats ? QStringLiteral("会话（隐藏）") : QStringLiteral("聊天");
 }
+
+ShellPagerOffsets shellPagerOffsets(double t, int direction, int width)
+{
+    const double progress = std::clamp(t, 0.0, 1.0);
+    return {int(std::lround(-progress * direction * width)), int(std::lround((1.0 - progress) * direction * width))};
+}
+
+// The two faces of a running swipe, drawn from pictures over the pager; it takes the touches
+// meanwhile (the face being left ignores them, the one coming in is not there yet).
+class HomeShell::Slide : public QWidget
+{
+public:
+    explicit Slide(QWidget *pager) : QWidget(pager)
+    {
+        setObjectName(QStringLiteral("shellSwipeSlide"));
+        hide();
+        animation_.setDuration(kShellSwipeMillis);
+        animation_.setEasingCurve(QEasingCurve::InOutCubic);
+        animation_.setStartValue(0.0);
+        animation_.setEndValue(1.0);
+        QObject::connect(&animation_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        QObject::connect(&animation_, &QVariantAnimation::finished, this, [this] { hide(); });
+    }
+
+    void run(QPixmap leaving, QPixmap incoming, int direction)
+    {
+        leaving_ = std::move(leaving);
+        incoming_ = std::move(incoming);
+        direction_ = direction;
+        setGeometry(parentWidget()->rect());
+        raise();
+        show();
+        animation_.start();
+    }
+    bool running() const { return animation_.state() == QAbstractAnimation::Running; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const ShellPagerOffsets at = shellPagerOffsets(animation_.currentValue().toDouble(), direction_, width());
+        painter.drawPixmap(at.leaving, 0, leaving_);
+        painter.drawPixmap(at.incoming, 0, incoming_);
+    }
+    bool event(QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel: return true;
+        default: return QWidget::event(event);
+        }
+    }
+
+private:
+    QVariantAnimation animation_;
+    QPixmap leaving_;
+    QPixmap incoming_;
+    int direction_ = 1;
+};
 
 HomeShell::HomeShell(HomeShellArgs args, OvixTheme theme, QWidget *parent)
     : QWidget(parent), args_(std::move(args)), theme_(std::move(theme))
@@ -147,6 +215,7 @@ HomeShell::HomeShell(HomeShellArgs args, OvixTheme theme, QWidget *parent)
     faces_->addWidget(inbox_);
     faces_->addWidget(hidden_);
     faces_->installEventFilter(this);
+    slide_ = new Slide(faces_);
     inbox_->list()->viewport()->installEventFilter(this);
     hidden_->list()->viewport()->installEventFilter(this);
     layout->addWidget(faces_, 1);
@@ -263,20 +332,36 @@ void HomeShell::showFace(ShellFace face)
     renderBar();
 }
 
+bool HomeShell::busy() const { return slide_ && slide_->running(); }
+
+void HomeShell::slideTo(ShellFace face, int direction)
+{
+    QWidget *leaving = faces_->currentWidget();
+    const bool slides = isVisible() && leaving && (!args_.motionPlays || args_.motionPlays());
+    const QPixmap from = slides ? leaving->grab() : QPixmap();
+    showFace(face);
+    if (!slides)
+        return;
+    slide_->run(from, faces_->currentWidget()->grab(), direction);
+}
+
 void HomeShell::swipeBy(int direction)
 {
-    if (direction != 1 && direction != -1)
+    if ((direction != 1 && direction != -1) || busy())
         return;
     const ShellFace target = shellFaceNeighbour(face_, direction);
     // Only the two list faces are built so far; the others come with their own pages.
     if (target != ShellFace::chats && target != ShellFace::hiddenChats)
         return;
-    showFace(target);
+    slideTo(target, direction);
 }
 
 void HomeShell::enterHidden()
 {
-    if (face_ != ShellFace::hiddenChats)
+    // The hidden chats sit one swipe back from the chats.
+    if (face_ == ShellFace::chats)
+        swipeBy(-1);
+    else if (face_ != ShellFace::hiddenChats && !busy())
         showFace(ShellFace::hiddenChats);
 }
 
@@ -290,7 +375,7 @@ void HomeShell::tapChatsTab()
 {
     if (face_ == ShellFace::hiddenChats)
         leaveHidden();
-    else if (face_ != ShellFace::chats)
+    else if (face_ != ShellFace::chats && !busy())
         showFace(ShellFace::chats);
 }
 

@@ -2,6 +2,7 @@
 
 #include "im/stores/team_exit_store.h"
 #include "phone/inbox/inbox_args.h"
+#include "ui/theme/ovix_motion.h"
 #include "ui/theme/ovix_theme.h"
 
 #include <QPointer>
@@ -29,6 +30,17 @@ int shellSwipeDirection(double velocity);
 // Tab 0's label: "聊天", or "会话（隐藏）" while the hidden chats show.
 QString shellChatsTabLabel(ShellFace face);
 
+// Where the two faces of a swipe are drawn at progress t (0 to 1) in direction d over a width
+// w: the face being left at −t·d·w, the face coming in at (1 − t)·d·w.
+struct ShellPagerOffsets
+{
+    int leaving = 0;
+    int incoming = 0;
+    bool operator==(const ShellPagerOffsets &) const = default;
+};
+ShellPagerOffsets shellPagerOffsets(double t, int direction, int width);
+inline constexpr int kShellSwipeMillis = 300;
+
 // What the home state builds the shell with.
 struct HomeShellArgs
 {
@@ -38,6 +50,8 @@ struct HomeShellArgs
     bool offlineBannerClosed = false;
     std::function<void()> onCloseOfflineBanner;
     std::shared_ptr<TeamExitStore> teamExitStore;
+    // Whether swipes slide (the reduced-motion preference turns them into a cut).
+    OvixMotionGate motionPlays = defaultMotionGate();
 };
 
 // The signed-in home of the phone layout: the conversation list and the hidden chats with the
@@ -61,6 +75,8 @@ public:
     void enterHidden();
     void leaveHidden();
     void tapChatsTab();
+    // A swipe is sliding: face changes wait until it ends.
+    bool busy() const;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -69,6 +85,8 @@ protected:
 
 private:
     void showFace(ShellFace face);
+    // Shows the face and slides it in from direction d over the face being left.
+    void slideTo(ShellFace face, int direction);
     void onUnreadSplit(int unmuted, int muted);
     void renderBar();
     void renderBanner();
@@ -80,6 +98,8 @@ private:
     int muted_ = 0;
     QWidget *banner_;
     QStackedWidget *faces_;
+    class Slide;
+    Slide *slide_ = nullptr;
     InboxPage *inbox_;
     HiddenInboxPage *hidden_;
     QWidget *bar_;
