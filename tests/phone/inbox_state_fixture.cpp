@@ -70,6 +70,11 @@ void InboxStateTest::makeState(bool start)
     screen.onTop = [] { return true; };
     screen.snack = [this](QString text) { snacks.append(text); };
     screen.showActions = [this](ConversationSummary) -> QCoro::Task<std::optional<QString>> { co_return sheetChoice; };
+    screen.openChat = [this](ConversationSummary row, std::function<void(ConversationActivity)>,
+                             std::function<void(QString, bool, bool)>) -> QCoro::Task<void> {
+        opened.append(row.id);
+        co_return; // left at once
+    };
     screen.confirmDelete = [this](QString body) -> QCoro::Task<bool> {
         confirmBodies.append(body);
         co_return true;

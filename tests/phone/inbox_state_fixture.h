@@ -84,6 +84,7 @@ protected:
     QStringList snacks;
     QStringList confirmBodies;
     std::optional<QString> sheetChoice; // what the row sheet answers
+    QList<qint64> opened;               // the rows the chat page was opened for
     std::unique_ptr<InboxPageState> state;
 };
 

@@ -233,6 +233,32 @@ TEST_F(InboxStateTest, FirstPaintIsSilentAndGrowingUnreadSoundsOnce)
     EXPECT_EQ(sounds.asks, 1);
 }
 
+// Leaving the chat page clears the row's unread at once, and it stays cleared while the
+// server still counts the old messages; a newer message counts again.
+TEST_F(InboxStateTest, LeavingAChatClearsItsUnreadAgainstSlowerSources)
+{
+    args.offline = true; // the row opens as it is, without asking the server
+    server.on(kListRoute, listOf({rowJson(1, "ov2", 3, 30), rowJson(2, "ov3", 1, 20)}));
+    makeState();
+    ASSERT_TRUE(spinUntil([&] { return shownIds().size() == 2; }));
+    splits.clear();
+
+    runTask(state->open(*state->rows().at(0)));
+    EXPECT_EQ(opened, QList<qint64>{1});
+    EXPECT_EQ(state->rows().at(0)->unread, 0);
+    ASSERT_FALSE(splits.isEmpty());
+    EXPECT_EQ(splits.last(), std::make_pair(1, 0)) << "the shell's badge follows at once";
+
+    for (int i = 0; i < 3; ++i)
+        runTask(state->reload(true)); // the server still says 3
+    EXPECT_EQ(state->rows().at(0)->unread, 0);
+    EXPECT_EQ(state->unmutedUnread(), 1);
+
+    server.on(kListRoute, listOf({rowJson(1, "ov2", 4, 40), rowJson(2, "ov3", 1, 20)}));
+    runTask(state->reload(true));
+    EXPECT_EQ(state->rows().at(0)->unread, 4) << "a message newer than the clear counts";
+}
+
 // The pages that load end mid-way: answers that land after the list is gone touch nothing.
 TEST_F(InboxStateTest, EndsWhileItsFirstReloadWaits)
 {
