@@ -1,3 +1,4 @@
+#include "phone/inbox/conversation_glyphs.h"
 #include "phone/inbox/conversation_tile.h"
 #include "phone/inbox/inbox_sheets.h"
 #include "phone/inbox/inbox_state.h"
@@ -168,6 +169,35 @@ TEST(ConversationActions, EntriesFollowTheRowsPinAndMute)
     EXPECT_EQ(entries.at(1).text, QStringLiteral("取消免打扰"));
     EXPECT_TRUE(entries.at(3).danger);
     EXPECT_EQ(entries.at(3).key, QStringLiteral("conversationAction-delete"));
+}
+
+// Each entry's mark follows the row: a struck pin to unpin, a bell to unmute; cancel has none.
+TEST(ConversationActions, MarksFollowTheRowsPinAndMute)
+{
+    struct Case
+    {
+        bool stickTop;
+        bool muted;
+        QList<char16_t> glyphs;
+    };
+    using namespace ConversationGlyph;
+    for (const Case &c : {Case{false, false, {kPin, kBellOff, kHide, kTrash, 0}},
+                          Case{true, true, {kUnpin, kBell, kHide, kTrash, 0}}}) {
+        ConversationSummary row;
+        row.stickTop = c.stickTop;
+        row.muted = c.muted;
+        QList<char16_t> glyphs;
+        for (const ConversationActionEntry &entry : conversationActionEntries(row))
+            glyphs << entry.glyph;
+        EXPECT_EQ(glyphs, c.glyphs) << c.stickTop << c.muted;
+    }
+    const QRectF box(24, 15, 22, 22);
+    for (const char16_t glyph : {kPin, kUnpin, kTrash, kHide, kBell, kBellOff}) {
+        const QPainterPath path = conversationGlyphPath(glyph, box);
+        EXPECT_FALSE(path.isEmpty()) << int(glyph);
+        EXPECT_TRUE(box.adjusted(-0.01, -0.01, 0.01, 0.01).contains(path.boundingRect())) << int(glyph);
+    }
+    EXPECT_TRUE(conversationGlyphPath(0xE999, box).isEmpty());
 }
 
 TEST(HomeShellRules, RingWrapsAndSlowFlingsDoNothing)

@@ -3,6 +3,7 @@
 #include "core/records/team_directory_faces.h"
 #include "core/records/team_lock.h"
 #include "im/read/nim_message_mapping.h"
+#include "phone/inbox/conversation_glyphs.h"
 #include "phone/inbox/inbox_model.h"
 #include "ui/kit/avatar_geometry.h"
 #include "ui/kit/avatar_painter.h"
@@ -12,13 +13,12 @@
 #include <QDateTime>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace orvane {
 
 namespace {
 
-// The mute mark: a bell struck through, painted (the program ships no icon font).
+// The mute mark, stroked in the hint colour.
 void paintMutedBell(QPainter &painter, const QRectF &box, const QColor &colour)
 {
     painter.save();
@@ -27,18 +27,7 @@ void paintMutedBell(QPainter &painter, const QRectF &box, const QColor &colour)
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    const double w = box.width();
-    const double h = box.height();
-    QPainterPath bell;
-    bell.moveTo(box.left() + w * 0.2, box.top() + h * 0.72);
-    bell.lineTo(box.left() + w * 0.8, box.top() + h * 0.72);
-    bell.quadTo(box.left() + w * 0.68, box.top() + h * 0.6, box.left() + w * 0.7, box.top() + h * 0.42);
-    bell.cubicTo(box.left() + w * 0.7, box.top() + h * 0.12, box.left() + w * 0.3, box.top() + h * 0.12,
-                 box.left() + w * 0.3, box.top() + h * 0.42);
-    bell.quadTo(box.left() + w * 0.32, box.top() + h * 0.6, box.left() + w * 0.2, box.top() + h * 0.72);
-    painter.drawPath(bell);
-    painter.drawLine(QPointF(box.left() + w * 0.42, box.top() + h * 0.84), QPointF(box.left() + w * 0.58, box.top() + h * 0.84));
-    painter.drawLine(QPointF(box.left() + w * 0.15, box.top() + h * 0.15), QPointF(box.left() + w * 0.85, box.top() + h * 0.85));
+    painter.drawPath(conversationGlyphPath(ConversationGlyph::kBellOff, box));
     painter.restore();
 }
 

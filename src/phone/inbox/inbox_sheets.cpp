@@ -1,5 +1,7 @@
 #include "phone/inbox/inbox_sheets.h"
 
+#include "phone/inbox/conversation_glyphs.h"
+
 #include "contacts/person_name_book.h"
 #include "im/read/chat_read_provider.h"
 #include "im/read/data_source.h"
@@ -42,9 +44,22 @@ protected:
         QPainter painter(this);
         if (isDown())
             painter.fillRect(rect(), theme_.colours().neutralFill);
+        const QColor colour = entry_.danger ? kSheetRed : theme_.colours().textPrimary;
+        int textLeft = 24;
+        if (entry_.glyph) {
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPen pen(colour, 1.6);
+            pen.setCapStyle(Qt::RoundCap);
+            pen.setJoinStyle(Qt::RoundJoin);
+            painter.setPen(pen);
+            painter.drawPath(conversationGlyphPath(entry_.glyph, QRectF(24, (height() - 22) / 2.0, 22, 22)));
+            painter.restore();
+            textLeft = 24 + 22 + 16;
+        }
         painter.setFont(theme_.font(OvixTextRole::bodyLarge));
-        painter.setPen(entry_.danger ? kSheetRed : theme_.colours().textPrimary);
-        painter.drawText(rect().adjusted(24, 0, -24, 0), Qt::AlignVCenter | Qt::AlignLeft, entry_.text);
+        painter.setPen(colour);
+        painter.drawText(rect().adjusted(textLeft, 0, -24, 0), Qt::AlignVCenter | Qt::AlignLeft, entry_.text);
     }
 
 private:
@@ -89,11 +104,13 @@ QList<ConversationActionEntry> conversationActionEntries(const ConversationSumma
 {
     return {
         {QStringLiteral("conversationAction-stick"), row.stickTop ? QStringLiteral("取消置顶") : QStringLiteral("置顶"),
-         QStringLiteral("stick")},
+         QStringLiteral("stick"), false, row.stickTop ? ConversationGlyph::kUnpin : ConversationGlyph::kPin},
         {QStringLiteral("conversationAction-mute"), row.muted ? QStringLiteral("取消免打扰") : QStringLiteral("免打扰"),
-         QStringLiteral("mute")},
-        {QStringLiteral("conversationAction-hide"), QStringLiteral("隐藏会话"), QStringLiteral("hide")},
-        {QStringLiteral("conversationAction-delete"), QStringLiteral("删除该聊天"), QStringLiteral("delete"), true},
+         QStringLiteral("mute"), false, row.muted ? ConversationGlyph::kBell : ConversationGlyph::kBellOff},
+        {QStringLiteral("conversationAction-hide"), QStringLiteral("隐藏会话"), QStringLiteral("hide"), false,
+         ConversationGlyph::kHide},
+        {QStringLiteral("conversationAction-delete"), QStringLiteral("删除该聊天"), QStringLiteral("delete"), true,
+         ConversationGlyph::kTrash},
         {QStringLiteral("conversationAction-cancel"), QStringLiteral("取消"), QStringLiteral("cancel")},
     };
 }

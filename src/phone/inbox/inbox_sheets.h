@@ -20,6 +20,7 @@ struct ConversationActionEntry
     QString text;
     QString result;
     bool danger = false;
+    char16_t glyph = 0; // none: no mark
 };
 // The five entries for a row as the list shows it (overrides applied).
 QList<ConversationActionEntry> conversationActionEntries(const ConversationSummary &row);
