@@ -3,6 +3,7 @@
 #include "app/root/ovix_app.h"
 #include "core/transport/errors.h"
 #include "media/host_channel.h"
+#include "ui/window/app_layout.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -36,6 +37,17 @@ QCoro::Task<void> runOrvaneEngine(QStringList arguments, std::unique_ptr<orvane:
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // The layout is fixed before anything reads it; a value the program does not know ends the
+    // start with status 2.
+    const orvane::AppLayoutChoice layout = orvane::chooseAppLayout(
+        app.arguments().mid(1), qEnvironmentVariableIsSet("ORVANE_LAYOUT")
+                                    ? std::optional<QString>(qEnvironmentVariable("ORVANE_LAYOUT"))
+                                    : std::nullopt);
+    if (layout.refused) {
+        QTextStream(stderr) << *layout.refused << Qt::endl;
+        return 2;
+    }
+    orvane::fixCommandLineLayout(layout.layout);
     orvane::installAppLocale(app);
     std::unique_ptr<orvane::OvixApp> root;
     runOrvaneEngine(app.arguments().mid(1), &root);

@@ -19,6 +19,8 @@ class DataSourceController;
 class HomeLink;
 class NimSession;
 class NimUploader;
+class Clock;
+class SoundServicePort;
 class StickTopStore;
 
 // What the sign-in window is built with. The calls stay safe after the home is gone (they
@@ -105,6 +107,11 @@ struct HomePages
     // The friends pages a tapped friend notice opens; the home's options win.
     FriendRequestsOpener openFriendRequests;
     FriendProfileOpener openFriendProfile;
+    // The phone layout's message sounds; the process's sound service when none.
+    SoundServicePort *phoneSounds = nullptr;
+    // The clock the phone list's polls and mute stamps age on: one that only moves forward;
+    // the process's monotonic clock when none.
+    const Clock *phoneMonotonic = nullptr;
 };
 
 } // namespace orvane

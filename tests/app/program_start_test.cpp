@@ -40,6 +40,50 @@ TEST(ProgramStart, ReachesItsFirstWindowOffscreen)
     EXPECT_TRUE(program.waitForFinished(10'000));
 }
 
+// The layout switch of the program itself: an unknown value ends the start with status 2 before
+// any store is read; the phone layout boots behind its splash and reaches the sign-in page.
+TEST(ProgramStart, LayoutSwitchRefusesUnknownValuesAndBootsThePhoneLayout)
+{
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("ORVANE_BOOT_TRACE"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    struct Refused
+    {
+        QStringList arguments;
+        std::optional<QString> layout;
+    };
+    for (const Refused &c : {Refused{{QStringLiteral("--layout=tablet")}, std::nullopt},
+                             Refused{{}, QStringLiteral("tablet")}}) {
+        QProcessEnvironment refused = environment;
+        if (c.layout)
+            refused.insert(QStringLiteral("ORVANE_LAYOUT"), *c.layout);
+        QProcess program;
+        program.setProcessEnvironment(refused);
+        program.start(QStringLiteral(ORVANE_PROGRAM), c.arguments);
+        ASSERT_TRUE(program.waitForFinished(30'000));
+        EXPECT_EQ(program.exitCode(), 2);
+        EXPECT_TRUE(program.readAllStandardError().contains("unknown layout"));
+        EXPECT_FALSE(program.readAllStandardOutput().contains("sessions"));
+    }
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(ORVANE_PROGRAM), {QStringLiteral("--layout=phone")});
+    ASSERT_TRUE(program.waitForStarted());
+    QByteArray seen;
+    while (!seen.contains("[boot] page ok other") && program.waitForReadyRead(30'000))
+        seen += program.readAllStandardOutput();
+    EXPECT_TRUE(seen.contains("[boot] page ok splash")) << seen.toStdString();
+    EXPECT_TRUE(seen.contains("[boot] page ok other")) << seen.toStdString();
+    EXPECT_FALSE(seen.contains("[boot] page ok canvas")) << seen.toStdString();
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(10'000));
+}
+
 // A second start on the same profile reads no store: it hands itself to the running program,
 // which brings its window back, and ends with status 0.
 TEST(ProgramStart, ASecondStartRaisesTheFirstWindowAndExits)

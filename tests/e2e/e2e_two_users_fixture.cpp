@@ -232,6 +232,8 @@ std::unique_ptr<TwoUsersEngine> TwoUsersEndToEndTest::startMainWindow(const QStr
     live.foreground = engine->visibility.get();
     setup.pages.live = dskLiveHomePageFactory(std::move(live));
     engineTapPages(setup.pages, services);
+    setup.pages.phoneSounds = phoneSounds;
+    setup.pages.phoneMonotonic = &time;
     setup.home.nim = engine->nim;
     setup.home.sensitive = engine->sensitive.get();
     setup.home.securityEventStore = std::make_shared<SecureSecurityEventStore>(storage);
@@ -271,8 +273,11 @@ void TwoUsersEndToEndTest::signInThroughWindow(TwoUsersEngine &engine, const QSt
     QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("dsk-source-cloud")), Qt::LeftButton);
     shoot(engine, QStringLiteral("02-source-pick"));
     QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("dsk-source-confirm")), Qt::LeftButton);
+    // The desktop home's list, or the phone layout's (which may be empty).
     ASSERT_TRUE(waitFor([&] {
         auto *rows = window.findChild<QListView *>(QStringLiteral("dsk-rows"));
+        if (window.findChild<QWidget *>(QStringLiteral("inboxPage")))
+            return window.findChild<QListView *>(QStringLiteral("inboxList")) != nullptr;
         return rows && rows->isVisible() && rows->model()->rowCount() > 0;
     })) << "the signed-in home shows its conversation list";
 }

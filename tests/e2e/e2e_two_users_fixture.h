@@ -26,6 +26,7 @@ class NimDatabaseKey;
 class NimSession;
 class OvixApp;
 class SensitiveRuntime;
+class SoundServicePort;
 } // namespace orvane
 
 namespace orvane::test {
@@ -128,6 +129,9 @@ protected:
 
     // Grabs the engine's main window into the shots folder as "<step>-<engine>.png".
     void shoot(const TwoUsersEngine &engine, const QString &step);
+
+    // The phone layout's message sounds in the windows started after it is set.
+    SoundServicePort *phoneSounds = nullptr;
 
     const QString aliceName = QStringLiteral("艾丽丝");
     const QString bobName = QStringLiteral("鲍勃");

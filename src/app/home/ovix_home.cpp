@@ -15,6 +15,13 @@
 #include "update/hosts/ovix_update_banner.h"
 #include "update/hosts/update_scope.h"
 #include "update/update_controller.h"
+#include "app/entry/app_services.h"
+#include "im/teams/team_events.h"
+#include "imsdk/nim_sdk.h"
+#include "notices/sound_service.h"
+#include "phone/shell/home_shell.h"
+#include "phone/splash/brand_splash.h"
+#include "ui/window/app_layout.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -43,6 +50,11 @@ OvixHome::OvixHome(std::shared_ptr<CoreClient> core, AppServices &services, Boot
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
+    if (phoneLayout()) {
+        // Whatever the phone home chooses waits behind the brand splash for its first beats.
+        gate_ = new BrandSplashGate(theme_.pageBg, timers, defaultMotionGate(), this);
+        layout_->addWidget(gate_);
+    }
 
     QPointer<QWidget> self(this);
     if (!options.openUpdatePage)
@@ -141,6 +153,14 @@ void OvixHome::showChosenPage()
 
 void OvixHome::replacePage(QWidget *page)
 {
+    if (gate_) {
+        if (page_)
+            page_->removeEventFilter(this);
+        page_ = page;
+        page_->installEventFilter(this);
+        gate_->setContent(page);
+        return;
+    }
     QWidget *old = page_;
     page_ = page;
     page_->setParent(this);
@@ -158,6 +178,10 @@ void OvixHome::replacePage(QWidget *page)
 
 QWidget *OvixHome::buildPage(const PageKey &key)
 {
+    if (gate_) {
+        if (QWidget *page = buildPhonePage(key))
+            return page;
+    }
     switch (key.kind) {
     case HomePageKind::Booting: return new DskBootCanvas(controller_->ring());
     case HomePageKind::Held: {
@@ -185,6 +209,48 @@ QWidget *OvixHome::buildPage(const PageKey &key)
     auto *empty = new QWidget;
     empty->setObjectName(QStringLiteral("home-empty"));
     return empty;
+}
+
+QWidget *OvixHome::buildPhonePage(const PageKey &key)
+{
+    switch (key.kind) {
+    case HomePageKind::Booting: return new BrandSplashPage(theme_.pageBg);
+    case HomePageKind::SignedIn: break;
+    case HomePageKind::SignIn:
+    case HomePageKind::Held: return nullptr;
+    }
+    const LiveHomeArgs live = controller_->liveArgs();
+    AppServices &services = controller_->services();
+    QPointer<HomeController> home(controller_);
+    HomeShellArgs args;
+    args.inbox.client = live.core;
+    args.inbox.account = live.session;
+    args.inbox.onUnauthorized = live.onUnauthorized;
+    args.inbox.nim = live.nim;
+    args.inbox.uploader = live.uploader;
+    args.inbox.reads = live.reads;
+    args.inbox.offline = live.offline;
+    args.inbox.stickTop = services.stickTop;
+    args.inbox.unreadHolds = services.unreadHolds;
+    args.inbox.hidden = services.hidden.get();
+    args.inbox.staleTeams = services.staleTeams.get();
+    args.inbox.teamGateWait = std::chrono::seconds(15);
+    args.inbox.sounds = pages_.phoneSounds ? pages_.phoneSounds : &SoundService::instance();
+    args.services.timers = &controller_->timers();
+    args.services.monotonic = pages_.phoneMonotonic;
+    if (services.nimSdk)
+        args.services.teamEvents = &liveTeamEvents(*services.nimSdk);
+    args.services.cloudDeletes = [home] { return home ? home->cloudDeletes() : nullptr; };
+    args.home = controller_;
+    args.offlineBannerClosed = controller_->offlineBannerDismissed();
+    args.onCloseOfflineBanner = [home] {
+        if (home)
+            home->dismissOfflineBanner();
+    };
+    args.teamExitStore = services.teamExits;
+    auto *shell = new HomeShell(std::move(args), theme_);
+    shell->setObjectName(QStringLiteral("shell-%1").arg(key.epoch));
+    return shell;
 }
 
 HoldScaffold *OvixHome::buildHoldPage(const AccessHold &hold)

@@ -14,6 +14,7 @@ class QVBoxLayout;
 
 namespace orvane {
 
+class BrandSplashGate;
 class HoldScaffold;
 
 // Shown on the sign-in window after a sign-out whose saved account the store kept.
@@ -62,6 +63,9 @@ private:
     void replacePage(QWidget *page);
     QWidget *buildPage(const PageKey &key);
     HoldScaffold *buildHoldPage(const AccessHold &hold);
+    // The phone layout's own pages: the splash and the home shell; none where it shares the
+    // desktop's (sign-in, holds).
+    QWidget *buildPhonePage(const PageKey &key);
     bool holdPageKeepsItsState() const;
     void runAfterFrame(std::function<void()> callback);
     void flushFrameCallbacks();
@@ -72,6 +76,7 @@ private:
     HomeController *controller_;
     QVBoxLayout *layout_;
     QWidget *page_ = nullptr;
+    BrandSplashGate *gate_ = nullptr; // the phone layout's splash gate around every page
     std::optional<PageKey> key_;
     std::vector<std::function<void()>> frameCallbacks_;
 };

@@ -14,6 +14,7 @@
 #include "update/hosts/update_scope.h"
 #include "update/update_controller.h"
 #include "desktop/host/desktop_host.h"
+#include "ui/window/app_layout.h"
 
 #include <QEvent>
 #include <QVBoxLayout>
@@ -25,7 +26,8 @@ OvixApp::OvixApp(AppServices services, BootTraceRing &ring, RootSetup setup, QWi
 {
     setObjectName(QStringLiteral("ovix-app"));
     setWindowTitle(Brand::current().welcomeName);
-    resize(kInitialSize);
+    // The phone layout runs in a narrow framed window.
+    resize(phoneLayout() ? QSize(kPhoneWindowWidth, kPhoneWindowHeight) : kInitialSize);
     theme_ = new WindowTheme(ovixThemeFor(*services_.skin, *services_.fontWeight), this);
 
     pages_ = new PageStack;

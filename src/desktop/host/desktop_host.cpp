@@ -1,5 +1,7 @@
 #include "desktop/host/desktop_host.h"
 
+#include "ui/window/app_layout.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -11,7 +13,7 @@ const char kCompiledShellKind[] = "v2";
 
 bool dskDesktopHost()
 {
-    return qgetenv("ORVANE_TEST_HARNESS") != "true";
+    return qgetenv("ORVANE_TEST_HARNESS") != "true" && !phoneLayout();
 }
 
 DskShellKind parseDskShell()

@@ -4,8 +4,9 @@
 
 namespace orvane {
 
-// False only under the toolkit's test harness (ORVANE_TEST_HARNESS is exactly "true"); read
-// at every use. Off means: in-memory ports, no window or tray calls, phone layout.
+// False under the toolkit's test harness (ORVANE_TEST_HARNESS is exactly "true") and in the
+// phone layout (appLayout); read at every use. Off means: in-memory ports, no tray, no
+// frameless window and no child windows.
 bool dskDesktopHost();
 
 // Desktop shortcuts use the Control key.

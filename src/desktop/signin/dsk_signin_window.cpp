@@ -14,6 +14,7 @@
 #include "desktop/signin/dsk_signin_brand.h"
 #include "desktop/signin/dsk_source_pick.h"
 #include "desktop/window/dsk_window_chrome.h"
+#include "ui/window/app_layout.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -109,6 +110,9 @@ DskSignInWindow::DskSignInWindow(const OvixTheme &theme, DskSignInCalls calls, D
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     brand_ = new DskSignInBrand(ports_.window, page);
+    // The phone layout's narrow framed window has room for the form only, and a frame of its
+    // own: no brand panel and no drawn caption.
+    brand_->setVisible(!phoneLayout());
     row->addWidget(brand_);
     row->addWidget(buildForm(), 1);
     layer_->setChild(page);
@@ -127,6 +131,7 @@ QWidget *DskSignInWindow::buildForm()
     column->setSpacing(0);
     auto *caption = new DskCaptionBar(ports_.window, QString(), [this] { closeToTray(); }, form);
     renameCaptionKeys(caption);
+    caption->setVisible(!phoneLayout());
     column->addWidget(caption);
 
     auto *scroll = new QScrollArea(form);

@@ -34,6 +34,13 @@ public:
     void restampDisplayNames();
     // Removes the rows the test matches and answers how many; announces only a removal.
     int dropWhere(const std::function<bool(const ConversationSummary &)> &test);
+    // Puts a list's own edit of the rows (a cleared unread count, a removed or restored row) in
+    // place of the rows, so the next shot merges over it; announces nothing (the list repaints).
+    void replaceRows(ConversationRows rows)
+    {
+        rows_ = std::move(rows);
+        merge_.forgetShot();
+    }
     // Ends the announcements; later shots are still merged.
     void dispose() { disposed_ = true; }
 

@@ -7,6 +7,10 @@
 #include "imsdk/nim_sdk.h"
 #include "imsdk/nim_team_service.h"
 
+#include <QHash>
+#include <QList>
+#include <QObject>
+
 #include <algorithm>
 #include <exception>
 
@@ -134,15 +138,31 @@ NoopTeamEventSource &NoopTeamEventSource::instance()
 
 TeamEventSource &liveTeamEvents(NimSdk &sdk)
 {
-    static TeamEventSource *source = nullptr;
-    if (source)
-        return *source;
+    // One source per IM SDK: the program runs one, but every window of a test process runs its
+    // own, and a source must follow the SDK it was asked for. Sources stay for the process
+    // (pages keep pointers to them); one whose SDK is gone simply hears nothing more.
+    static QHash<const QObject *, TeamEventSource *> byService;
+    static QList<TeamEventSource *> kept;
+    NimTeamService *teams = nullptr;
     try {
-        source = new SdkTeamEventSource(sdk.teamService(), TeamExitLog::instance()); // kept for the process
+        teams = &sdk.teamService();
     } catch (...) {
         debugLog(QStringLiteral("team events unavailable: ") + failureText(std::current_exception()));
-        source = &NoopTeamEventSource::instance();
+        return NoopTeamEventSource::instance();
     }
+    if (TeamEventSource *found = byService.value(teams))
+        return *found;
+    TeamEventSource *source = nullptr;
+    try {
+        source = new SdkTeamEventSource(*teams, TeamExitLog::instance());
+    } catch (...) {
+        debugLog(QStringLiteral("team events unavailable: ") + failureText(std::current_exception()));
+        return NoopTeamEventSource::instance();
+    }
+    kept.append(source);
+    byService.insert(teams, source);
+    // A later SDK may be built at the same address.
+    QObject::connect(teams, &QObject::destroyed, [teams] { byService.remove(teams); });
     return *source;
 }
 

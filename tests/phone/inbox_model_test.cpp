@@ -1,0 +1,97 @@
+#include "phone/inbox/inbox_model.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+ConversationRow rowOf(qint64 id, int unread = 0)
+{
+    ConversationSummary row;
+    row.id = id;
+    row.unread = unread;
+    return shareConversationRow(row);
+}
+
+QList<qint64> idsOf(const InboxListModel &model)
+{
+    QList<qint64> ids;
+    for (const ConversationRow &row : model.rows())
+        ids.append(row->id);
+    return ids;
+}
+
+struct Signals
+{
+    explicit Signals(InboxListModel &model)
+        : changed(&model, &QAbstractItemModel::dataChanged), inserted(&model, &QAbstractItemModel::rowsInserted),
+          removed(&model, &QAbstractItemModel::rowsRemoved), moved(&model, &QAbstractItemModel::rowsMoved),
+          reset(&model, &QAbstractItemModel::modelReset)
+    {
+    }
+    QSignalSpy changed, inserted, removed, moved, reset;
+};
+
+// Each new list is installed with the smallest change, and the model ends up holding exactly it.
+TEST(InboxListModel, InstallsTheSmallestChange)
+{
+    struct Case
+    {
+        const char *name;
+        QList<qint64> before;
+        QList<qint64> after;
+        int changed, inserted, removed, moved;
+    };
+    for (const Case &c : {
+             Case{"same rows", {1, 2, 3}, {1, 2, 3}, 0, 0, 0, 0},
+             Case{"one row to the top", {1, 2, 3, 4}, {3, 1, 2, 4}, 0, 0, 0, 1},
+             Case{"one new row", {1, 2}, {9, 1, 2}, 0, 1, 0, 0},
+             Case{"two rows gone", {1, 2, 3, 4}, {1, 4}, 0, 0, 1, 0},
+             Case{"everything new", {1, 2}, {5, 6}, 0, 2, 1, 0},
+         }) {
+        InboxListModel model;
+        ConversationRows before;
+        for (qint64 id : c.before)
+            before.append(rowOf(id));
+        model.setRows(before);
+        ConversationRows after;
+        for (qint64 id : c.after) {
+            const qsizetype at = c.before.indexOf(id);
+            after.append(at >= 0 ? before.at(at) : rowOf(id));
+        }
+        Signals spy(model);
+        model.setRows(after);
+        EXPECT_EQ(idsOf(model), c.after) << c.name;
+        EXPECT_EQ(spy.changed.count(), c.changed) << c.name;
+        EXPECT_EQ(spy.inserted.count(), c.inserted) << c.name;
+        EXPECT_EQ(spy.removed.count(), c.removed) << c.name;
+        EXPECT_EQ(spy.moved.count(), c.moved) << c.name;
+        EXPECT_EQ(spy.reset.count(), 0) << c.name;
+    }
+}
+
+TEST(InboxListModel, AChangedRowSignalsOnlyItsOwnIndexAndAnEqualCopyNothing)
+{
+    InboxListModel model;
+    model.setRows({rowOf(1), rowOf(2), rowOf(3)});
+    Signals spy(model);
+    model.setRows({rowOf(1), rowOf(2, 5), rowOf(3)});
+    ASSERT_EQ(spy.changed.count(), 1) << "rows 1 and 3 are new objects but equal: no signal";
+    EXPECT_EQ(spy.changed.at(0).at(0).toModelIndex().row(), 1);
+    EXPECT_EQ(spy.changed.at(0).at(1).toModelIndex().row(), 1);
+    EXPECT_EQ(model.rowAt(1)->unread, 5);
+}
+
+TEST(InboxListModel, ARepeatedIdIsInstalledAsAReset)
+{
+    InboxListModel model;
+    model.setRows({rowOf(1), rowOf(2)});
+    Signals spy(model);
+    model.setRows({rowOf(1), rowOf(1)});
+    EXPECT_EQ(spy.reset.count(), 1);
+    EXPECT_EQ(model.rowCount(), 2);
+}
+
+} // namespace
+} // namespace orvane
