@@ -6,6 +6,7 @@
 // pure noise whose PNG at 2,560 pixels does not. Run one case per process
 // (--benchmark_filter=pure_noise:1) for a clean peak: freed worker memory stays resident.
 
+#include "../support/process_memory.h"
 #include "media/feedback_image.h"
 #include "media_bench_support.h"
 
@@ -18,26 +19,6 @@
 
 namespace orvane::media {
 namespace {
-
-// /proc/self/status in KiB: VmHWM (the peak) or VmRSS (now).
-qint64 feedbackBenchStatusKiB(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
-void feedbackBenchResetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 // A 5,200 × 3,900 camera-like JPEG of about 12 MiB: a smooth scene with strong sensor noise
 // at high quality, as a phone's full-size shot would be.
@@ -84,14 +65,14 @@ void BM_FeedbackPhotoThroughPngRounds(benchmark::State &state)
 {
     bench::benchApp();
     const QByteArray photo = feedbackBenchPhoto(state.range(0) != 0);
-    const qint64 baseKiB = feedbackBenchStatusKiB("VmRSS:");
-    feedbackBenchResetPeak();
+    const qint64 baseKiB = ::orvane::bench::processStatusKiB("VmRSS:");
+    ::orvane::bench::resetProcessPeak();
     FeedbackImageFile out;
     for (auto _ : state) {
         out = bench::benchRun(compressFeedbackImage(photo, "IMG_0001.jpg"));
         benchmark::DoNotOptimize(out.bytes.data());
     }
-    const qint64 peakKiB = feedbackBenchStatusKiB("VmHWM:");
+    const qint64 peakKiB = ::orvane::bench::processStatusKiB("VmHWM:");
     state.counters["input_MiB"] = double(photo.size()) / 1048576.0;
     state.counters["output_MiB"] = double(out.bytes.size()) / 1048576.0;
     state.counters["rounds"] = double(out.attempts.size());

@@ -3,6 +3,7 @@
 // and its transcode for sending through the desktop transcoder (an ffmpeg child) under the
 // send road's settings, against the road's three-minute bound; and its poster picture. Memory: the resident set's
 // growth during the probe, which must not follow the file's size.
+#include "../support/process_memory.h"
 #include "core/base/private_temp.h"
 #include "media/av/av_probe.h"
 #include "media/video_poster.h"
@@ -23,18 +24,6 @@
 
 namespace orvane::media {
 namespace {
-
-// The resident set in KiB, from the kernel's own account of this process.
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
 
 // The minute of 1080p, made on first use; empty when ffmpeg is missing or fails.
 const QString &hundredMegabyteClip()
@@ -67,15 +56,15 @@ void BM_ProbeAHundredMegabyteVideo(benchmark::State &state)
         return;
     }
     double longestMs = 0;
-    long growthKiB = 0;
+    qint64 growthKiB = 0;
     AvProbeResult probed;
     for (auto _ : state) {
-        const long before = residentKiB();
+        const qint64 before = ::orvane::bench::processStatusKiB("VmRSS:");
         QElapsedTimer watch;
         watch.start();
         probed = bench::benchRun(probeVideoAtPath(QStringLiteral("minute.mp4"), clip));
         longestMs = std::max(longestMs, double(watch.nsecsElapsed()) / 1e6);
-        growthKiB = std::max(growthKiB, residentKiB() - before);
+        growthKiB = std::max(growthKiB, ::orvane::bench::processStatusKiB("VmRSS:") - before);
     }
     state.counters["file_MB"] = double(QFileInfo(clip).size()) / 1e6;
     state.counters["probe_max_ms"] = longestMs;
@@ -95,15 +84,15 @@ void BM_PosterFrameOfAHundredMegabyteVideo(benchmark::State &state)
         return;
     }
     double longestMs = 0;
-    long growthKiB = 0;
+    qint64 growthKiB = 0;
     QImage poster;
     for (auto _ : state) {
-        const long before = residentKiB();
+        const qint64 before = ::orvane::bench::processStatusKiB("VmRSS:");
         QElapsedTimer watch;
         watch.start();
         poster = videoPosterFrame(clip, QSize(800, 800));
         longestMs = std::max(longestMs, double(watch.nsecsElapsed()) / 1e6);
-        growthKiB = std::max(growthKiB, residentKiB() - before);
+        growthKiB = std::max(growthKiB, ::orvane::bench::processStatusKiB("VmRSS:") - before);
     }
     state.counters["poster_max_ms"] = longestMs;
     state.counters["rss_growth_KiB"] = double(growthKiB);

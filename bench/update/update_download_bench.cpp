@@ -2,6 +2,7 @@
 // downloader: the time, the peak memory of the process (the body goes to disk chunk by chunk
 // and the digest reads it in chunks, so it should stay flat), and the longest the UI thread
 // went without turning while the digest ran (it runs on a worker).
+#include "../support/process_memory.h"
 #include "update/download/update_downloader.h"
 
 #include <QByteArray>
@@ -58,27 +59,6 @@ QString downloadBenchDigest()
     for (qint64 i = 0; i < downloadBenchBlocks; ++i)
         hash.addData(downloadBenchBlock());
     return QString::fromLatin1(hash.result().toHex());
-}
-
-// /proc/self/status in KiB: VmHWM (the peak) or VmRSS (now).
-qint64 downloadBenchStatusKiB(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
-// Resets the peak so that each run measures its own.
-void downloadBenchResetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
 }
 
 // A loopback HTTP server on a thread of its own that streams the package from one block in
@@ -177,8 +157,8 @@ void BM_UpdateDownloadAndVerify(benchmark::State &state)
                 digestTo = clock.nsecsElapsed();
         });
 
-        downloadBenchResetPeak();
-        const qint64 before = downloadBenchStatusKiB("VmRSS:");
+        bench::resetProcessPeak();
+        const qint64 before = bench::processStatusKiB("VmRSS:");
         bool done = false;
         [](UpdateDownloader &d, bool &finished) -> QCoro::Task<void> {
             co_await d.start();
@@ -189,7 +169,7 @@ void BM_UpdateDownloadAndVerify(benchmark::State &state)
         while (!done && clock.elapsed() < 300'000)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
         tick.stop();
-        const qint64 peak = downloadBenchStatusKiB("VmHWM:");
+        const qint64 peak = bench::processStatusKiB("VmHWM:");
 
         ok = ok && done && downloader.value().state == UpdateDownloadState::Done;
         peakMiB = double(peak) / 1024;

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
+#include <algorithm>
 #include <array>
 
 namespace orvane {
@@ -46,7 +48,7 @@ void devDrawCaption(QPainter &painter, const QString &caption, int width)
     const int textWidth = int(caption.size()) * advance;
     const QRect box(4, 4, textWidth + 2 * kDevGlyphScale, 7 * kDevGlyphScale);
     if (box.right() > width)
-        return; // too narrow for the caption: the grid and pin say enough
+        return; // too narrow for the caption: the grid and the point say enough
     painter.fillRect(box, QColor(255, 255, 255, 220));
     int x = box.left() + kDevGlyphScale;
     const int y = box.top() + kDevGlyphScale;
@@ -62,22 +64,16 @@ void devDrawCaption(QPainter &painter, const QString &caption, int width)
     }
 }
 
+// The point itself, as a small ringed dot: the client draws its own pin over the picture, and
+// a second pin beside it would read as a second place.
 void devDrawPin(QPainter &painter, int width, int height)
 {
-    const qreal radius = std::max<qreal>(1.5, std::min(width, height) / 12.0);
-    const QPointF tip(width / 2.0, height / 2.0);
-    const QPointF centre(tip.x(), tip.y() - radius * 2.2);
-    QPainterPath pin;
-    pin.moveTo(tip);
-    pin.lineTo(centre.x() - radius * 0.8, centre.y() + radius * 0.6);
-    pin.arcTo(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), 217, -254);
-    pin.closeSubpath();
+    const qreal radius = std::clamp<qreal>(std::min(width, height) / 40.0, 1.5, 4.0);
+    const QPointF point(width / 2.0, height / 2.0);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
+    painter.setPen(QPen(Qt::white, std::max<qreal>(1, radius / 2)));
     painter.setBrush(QColor(0xE5, 0x48, 0x3C));
-    painter.drawPath(pin);
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(centre, radius * 0.4, radius * 0.4);
+    painter.drawEllipse(point, radius, radius);
 }
 
 } // namespace

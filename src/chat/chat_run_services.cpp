@@ -6,6 +6,7 @@
 #include "chat/sending/chat_outbox.h"
 #include "media/chat_file_cache.h"
 #include "media/chat_image_cache.h"
+#include "media/sticker_pictures.h"
 
 namespace orvane {
 
@@ -17,6 +18,7 @@ std::shared_ptr<ChatRunServices> createChatRunServices(const media::ChatFileServ
     auto run = std::make_shared<ChatRunServices>();
     run->files = std::make_unique<media::ChatFileCache>(files);
     run->images = std::make_unique<media::ChatImageCache>(*run->files);
+    run->stickers = std::make_unique<media::StickerPictureSource>(*run->files);
     run->imageFetcher = std::make_unique<ChatImageCacheFetcher>(*run->images);
     run->drafts = std::make_unique<ChatDraftStore>();
     run->pictures = std::make_unique<ChatImageMemory>();

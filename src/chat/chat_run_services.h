@@ -11,6 +11,7 @@ class ChatOutbox;
 namespace media {
 class ChatFileCache;
 class ChatImageCache;
+class StickerPictureSource;
 struct ChatFileServices;
 } // namespace media
 
@@ -22,6 +23,8 @@ struct ChatRunServices
 {
     std::unique_ptr<media::ChatFileCache> files;
     std::unique_ptr<media::ChatImageCache> images;
+    // The sticker pictures of the emoji panels, the stickers page and sticker sends.
+    std::unique_ptr<media::StickerPictureSource> stickers;
     // The image cache as the image bubbles and the picture preview ask it; a preview opens
     // above the stage and may outlive the page that opened it.
     std::unique_ptr<ChatImageCacheFetcher> imageFetcher;

@@ -55,7 +55,7 @@ QCoro::Task<BoundedFileRead> readFileBounded(QString path, qint64 maxBytes)
     co_return std::move(*read);
 }
 
-bool pictureHeaderWithinBounds(const QByteArray &bytes)
+bool pictureHeaderWithinBounds(const QByteArray &bytes, UnsizedPicture unsized)
 {
     if (bytes.isEmpty())
         return false;
@@ -67,15 +67,18 @@ bool pictureHeaderWithinBounds(const QByteArray &bytes)
     if (!reader.canRead())
         return false;
     const QSize full = reader.size();
+    if (unsized == UnsizedPicture::refuse && (!full.isValid() || full.isEmpty()))
+        return false;
     // A format that cannot tell its size up front is left to the decoder's allocation limit.
     if (full.isValid() && qint64(full.width()) * full.height() > kBoundedPictureMaxPixels)
         return false;
     return imageWithinAllocationLimit(full, reader.format());
 }
 
-QImage decodeBoundedPicture(const QByteArray &bytes, QSize box, ScaledFit fit, qint64 maxBytes)
+QImage decodeBoundedPicture(const QByteArray &bytes, QSize box, ScaledFit fit, qint64 maxBytes,
+                            UnsizedPicture unsized)
 {
-    if (bytes.size() > maxBytes || !pictureHeaderWithinBounds(bytes))
+    if (bytes.size() > maxBytes || !pictureHeaderWithinBounds(bytes, unsized))
         return {};
     return decodeImageScaled(bytes, box, fit);
 }

@@ -28,13 +28,22 @@ struct BoundedFileRead
 // `maxBytes`. Fails with a Failure when it cannot be read.
 QCoro::Task<BoundedFileRead> readFileBounded(QString path, qint64 maxBytes);
 
+// What becomes of a picture whose header tells no size: the user's own picks go to the
+// decoder's allocation limit; pictures from elsewhere (stickers) are refused.
+enum class UnsizedPicture
+{
+    decoderDecides,
+    refuse,
+};
+
 // Whether the bytes start like a picture Qt reads, whose header claims at most
 // kBoundedPictureMaxPixels and fits the decoder's allocation limit. Only the header is read.
-bool pictureHeaderWithinBounds(const QByteArray &bytes);
+bool pictureHeaderWithinBounds(const QByteArray &bytes, UnsizedPicture unsized = UnsizedPicture::decoderDecides);
 
 // decodeImageScaled for bytes that pass the checks above and are at most `maxBytes` long;
 // a null image otherwise. Any thread.
 QImage decodeBoundedPicture(const QByteArray &bytes, QSize box, ScaledFit fit,
-                            qint64 maxBytes = kOriginalImageMaxBytes);
+                            qint64 maxBytes = kOriginalImageMaxBytes,
+                            UnsizedPicture unsized = UnsizedPicture::decoderDecides);
 
 } // namespace orvane::media

@@ -29,13 +29,24 @@ QCoro::Task<void> sendCommonPhrase(CommonPhrase phrase, CommonPhrasePictureReade
     co_await sendText(text);
 }
 
-QCoro::Task<void> pickAndSendCommonPhrase(QWidget *context, CommonPhraseBook book, CommonPhraseNotice notice,
+CommonPhraseSource commonPhraseSourceOf(CommonPhraseBook book)
+{
+    // The picker and its thumbnails may outlive the caller's frame: both hold the book.
+    auto held = std::make_shared<CommonPhraseBook>(std::move(book));
+    CommonPhraseSource source;
+    source.list = [held] { return held->list(); };
+    source.reader = [held](CommonPhrase phrase) { return held->imageBytes(std::move(phrase)); };
+    return source;
+}
+
+QCoro::Task<void> pickAndSendCommonPhrase(QWidget *context, CommonPhraseSource source, CommonPhraseNotice notice,
                                           CommonPhrasePictureSender sendPicture, CommonPhraseTextSender sendText)
 {
     const QPointer<QWidget> anchor(context);
     QList<CommonPhrase> phrases;
     try {
-        phrases = co_await book.list();
+        if (source.list)
+            phrases = co_await source.list();
     } catch (...) {
         if (notice)
             notice(QStringLiteral("读取常用话术失败：") + presentError(std::current_exception()));
@@ -43,10 +54,7 @@ QCoro::Task<void> pickAndSendCommonPhrase(QWidget *context, CommonPhraseBook boo
     }
     if (!anchor)
         co_return;
-    // The reader owns its own copy of the book: the picker and its thumbnails may outlive this
-    // call's frame.
-    auto held = std::make_shared<CommonPhraseBook>(book);
-    CommonPhrasePictureReader reader = [held](CommonPhrase phrase) { return held->imageBytes(std::move(phrase)); };
+    const CommonPhrasePictureReader reader = source.reader;
     const std::optional<CommonPhrase> chosen = co_await showCommonPhrasePicker(anchor, phrases, reader);
     if (!chosen || !anchor)
         co_return;
@@ -56,6 +64,13 @@ QCoro::Task<void> pickAndSendCommonPhrase(QWidget *context, CommonPhraseBook boo
         if (notice)
             notice(QStringLiteral("发送失败：") + presentError(std::current_exception()));
     }
+}
+
+QCoro::Task<void> pickAndSendCommonPhrase(QWidget *context, CommonPhraseBook book, CommonPhraseNotice notice,
+                                          CommonPhrasePictureSender sendPicture, CommonPhraseTextSender sendText)
+{
+    co_await pickAndSendCommonPhrase(context, commonPhraseSourceOf(std::move(book)), std::move(notice),
+                                     std::move(sendPicture), std::move(sendText));
 }
 
 } // namespace orvane

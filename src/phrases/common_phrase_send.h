@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -29,8 +30,21 @@ using CommonPhraseNotice = std::function<void(QString)>;
 QCoro::Task<void> sendCommonPhrase(CommonPhrase phrase, CommonPhrasePictureReader reader,
                                    CommonPhrasePictureSender sendPicture, CommonPhraseTextSender sendText);
 
-// Reads the book, lets the user choose in the picker over `context`'s window and sends the
+// Where a picker's phrases come from: the list, and each picture's bytes. The reader may be
+// called after the list's caller is gone (the picker's thumbnails): it owns what it reads.
+struct CommonPhraseSource
+{
+    std::function<QCoro::Task<QList<CommonPhrase>>()> list;
+    CommonPhrasePictureReader reader;
+};
+
+// The source over one account's book.
+CommonPhraseSource commonPhraseSourceOf(CommonPhraseBook book);
+
+// Reads the list, lets the user choose in the picker over `context`'s window and sends the
 // chosen phrase. Every failure ends in the notice; nothing happens once `context` is gone.
+QCoro::Task<void> pickAndSendCommonPhrase(QWidget *context, CommonPhraseSource source, CommonPhraseNotice notice,
+                                          CommonPhrasePictureSender sendPicture, CommonPhraseTextSender sendText);
 QCoro::Task<void> pickAndSendCommonPhrase(QWidget *context, CommonPhraseBook book, CommonPhraseNotice notice,
                                           CommonPhrasePictureSender sendPicture, CommonPhraseTextSender sendText);
 

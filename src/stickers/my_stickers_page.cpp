@@ -109,7 +109,7 @@ void StickerGrid::place()
 MyStickersPage::MyStickersPage(MyStickersInputs inputs, const OvixTheme &theme, MyStickersPageOptions options,
                                QWidget *parent)
     : QWidget(parent), theme_(theme), timers_(options.timers ? options.timers : &systemTimers()),
-      pictures_(options.pictures ? std::move(options.pictures) : stickerPictureLoader()),
+      pictures_(std::move(options.pictures)),
       state_(new MyStickersState(std::move(inputs), this))
 {
     setObjectName(QStringLiteral("stickers-page"));

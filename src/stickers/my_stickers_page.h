@@ -23,7 +23,7 @@ class TimerSource;
 struct MyStickersPageOptions
 {
     TimerSource *timers = nullptr; // the system timers when none: long presses, snack bars
-    StickerPictureLoad pictures;   // stickerPictureLoader() when empty
+    StickerPictureLoad pictures;   // the run's sticker pictures; none: every cell shows the mark
     bool start = true;             // the first load at once (tests may hold it back)
 };
 

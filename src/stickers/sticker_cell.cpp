@@ -1,46 +1,15 @@
 #include "stickers/sticker_cell.h"
 
 #include "core/base/time_source.h"
-#include "core/transport/public_download.h"
-#include "stickers/sticker_png.h"
 
 #include <QContextMenuEvent>
-#include <QCoro/QCoroFuture>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 namespace orvane {
-namespace {
-
-constexpr qint64 kStickerPictureMaxBytes = 5 * 1024 * 1024;
-// Decoded for cells up to this side at a device pixel ratio of 2.
-constexpr int kStickerPictureBox = 256;
-
-QImage stickerPictureDecoded(QByteArray bytes)
-{
-    return stickerPictureFromBytes(bytes, QSize(kStickerPictureBox, kStickerPictureBox));
-}
-
-} // namespace
-
-StickerPictureLoad stickerPictureLoader()
-{
-    return [](QString url) -> QCoro::Task<QImage> {
-        QByteArray bytes;
-        try {
-            PublicDownloadOptions options;
-            options.maxBytes = kStickerPictureMaxBytes;
-            bytes = co_await readPublicBytes(url, options);
-        } catch (...) {
-            co_return QImage();
-        }
-        co_return co_await QtConcurrent::run(&stickerPictureDecoded, bytes);
-    };
-}
 
 BrokenPictureMark BrokenPictureMark::in(const QRectF &box)
 {
@@ -65,6 +34,8 @@ StickerCell::StickerCell(qint64 id, QString url, QColor placeholder, QColor mark
     pressTimer_ = timers.createTimer([this] { Q_EMIT removeAsked(id_); });
     if (load)
         loadPicture(std::move(load));
+    else
+        failed_ = true;
 }
 
 StickerCell::~StickerCell() = default;
@@ -73,7 +44,12 @@ QCoro::Task<void> StickerCell::loadPicture(StickerPictureLoad load)
 {
     QPointer<StickerCell> self(this);
     const QString url = url_;
-    QImage picture = co_await load(url);
+    QImage picture;
+    try {
+        picture = co_await load(url);
+    } catch (...) {
+        picture = QImage(); // a loader that fails shows the mark like one that finds nothing
+    }
     if (!self)
         co_return;
     self->failed_ = picture.isNull();

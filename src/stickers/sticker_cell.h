@@ -14,15 +14,17 @@ namespace orvane {
 class Timer;
 class TimerSource;
 
-// Fetches and decodes a sticker's picture; a null image when it cannot be had.
+// Fetches and decodes a sticker's picture; a null image when it cannot be had. The program
+// hands in the run's sticker source: the IM file host serves its files only with the IM
+// transfer token, which a plain fetch of the address lacks.
 using StickerPictureLoad = std::function<QCoro::Task<QImage>(QString url)>;
 
-// The program's loader: the public address read within 5 MiB, decoded small in a worker
-// within the sticker reader's bounds.
-StickerPictureLoad stickerPictureLoader();
+// The side of the square the page's pictures are decoded to fit: cells up to 128 pixels at
+// a device pixel ratio of 2.
+inline constexpr int kStickerPictureBox = 256;
 
 // One sticker of the grid: its picture contained with 8 pixels of padding on the placeholder
-// colour, a broken-picture mark when it fails. A long press or a right click asks to remove it.
+// colour, a broken-picture mark when it fails (or there is no loader to ask). A long press or a right click asks to remove it.
 class StickerCell final : public QWidget
 {
     Q_OBJECT

@@ -1,14 +1,12 @@
 #include "stickers/sticker_png.h"
 
 #include "core/transport/errors.h"
+#include "media/bounded_picture.h"
 #include "media/media_limits.h"
-#include "media/scaled_image_decode.h"
 
-#include <QBuffer>
 #include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace orvane {
@@ -20,26 +18,6 @@ QString stickerTooLargeText(qint64 size)
     return hit ? hit->message() : kStickerUnusableText;
 }
 
-// Only the header is read here: a picture whose declared size is unknown or beyond the caps
-// is never handed to a decoder.
-bool stickerHeaderAcceptable(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return false;
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    if (!reader.canRead())
-        return false;
-    const QSize declared = reader.size();
-    if (!declared.isValid() || declared.isEmpty())
-        return false;
-    if (qint64(declared.width()) * declared.height() > kStickerSourceMaxPixels)
-        return false;
-    return media::imageWithinAllocationLimit(declared, reader.format());
-}
-
 } // namespace
 
 StickerPngOutcome stickerPngFromBytes(const QByteArray &bytes)
@@ -48,7 +26,7 @@ StickerPngOutcome stickerPngFromBytes(const QByteArray &bytes)
         return kStickerUnusableText;
     if (bytes.size() > media::kOriginalImageMaxBytes)
         return stickerTooLargeText(bytes.size());
-    if (!stickerHeaderAcceptable(bytes))
+    if (!media::pictureHeaderWithinBounds(bytes, media::UnsizedPicture::refuse))
         return kStickerUnusableText;
     const QImage image =
         media::decodeImageScaled(bytes, QSize(kStickerMaxEdge, kStickerMaxEdge), media::ScaledFit::Inside);
@@ -73,13 +51,6 @@ StickerPngOutcome stickerPngFromFile(const QString &path)
     if (bytes.size() > media::kOriginalImageMaxBytes)
         return stickerTooLargeText(qMax<qint64>(bytes.size(), file.size()));
     return stickerPngFromBytes(bytes);
-}
-
-QImage stickerPictureFromBytes(const QByteArray &bytes, QSize box)
-{
-    if (bytes.isEmpty() || bytes.size() > media::kOriginalImageMaxBytes || !stickerHeaderAcceptable(bytes))
-        return {};
-    return media::decodeImageScaled(bytes, box, media::ScaledFit::Inside);
 }
 
 QCoro::Task<StickerPng> encodeStickerFile(QString path)

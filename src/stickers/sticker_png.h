@@ -4,17 +4,10 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
-#include <QImage>
-#include <QSize>
 #include <QString>
 #include <variant>
 
 namespace orvane {
-
-// A picture file is refused before decoding when it is larger than the image limit of sends
-// (30 MiB) or its header claims more than this many pixels (8192 × 8192): either could make
-// one add take the memory of the whole program.
-inline constexpr qint64 kStickerSourceMaxPixels = qint64(8192) * 8192;
 
 // The text an add shows after "转换失败：" when the picture cannot be made into a sticker.
 inline const QString kStickerUnusableText = QStringLiteral("无法处理图片");
@@ -22,6 +15,9 @@ inline const QString kStickerUnusableText = QStringLiteral("无法处理图片")
 // A sticker made from a file, or the user text of why it could not be made.
 using StickerPngOutcome = std::variant<StickerPng, QString>;
 
+// A picture file is refused before decoding when it is larger than the image limit of sends
+// (30 MiB) or its header claims no size or more pixels than the bounded picture reader takes
+// (media/bounded_picture.h): either could make one add take the memory of the whole program.
 // Reads the file within the image limit, checks the size its header declares, decodes it
 // scaled to fit kStickerMaxEdge square (never up), turned upright, and encodes it as PNG with
 // its transparency. Any thread.
@@ -29,10 +25,6 @@ StickerPngOutcome stickerPngFromFile(const QString &path);
 
 // The same for bytes already read (at most the image limit).
 StickerPngOutcome stickerPngFromBytes(const QByteArray &bytes);
-
-// A picture fetched for display, decoded within the same bounds to fit `box`; null when it
-// cannot be decoded. Any thread.
-QImage stickerPictureFromBytes(const QByteArray &bytes, QSize box);
 
 // stickerPngFromFile in a background worker; fails with StateError carrying the user text.
 QCoro::Task<StickerPng> encodeStickerFile(QString path);

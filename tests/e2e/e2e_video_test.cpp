@@ -103,8 +103,7 @@ TEST_F(TwoUsersVideo, AClipPickedWithTheVideoButtonReachesThePeerWhoseBubbleOpen
     })) << "the fullscreen page opens";
     shoot(*bob, QStringLiteral("32-bob-fullscreen"));
     QTest::keyClick(page, Qt::Key_Escape);
-    EXPECT_TRUE(waitFor([&] { return !page || !page->isVisible(); }))
-        << "Escape closes the player";
+    EXPECT_TRUE(waitFor([&] { return !page; })) << "Escape closes the player, and the page goes";
 }
 
 } // namespace

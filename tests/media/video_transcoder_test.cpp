@@ -195,22 +195,11 @@ TEST(VideoTranscoder, CancelKillsChildAndLeavesNoOutput)
     DesktopVideoChannel channel;
     const QStringList before = ourOutputs();
     orvane::test::Started<TranscodedVideo> job(transcodeVideoForSend(channel, clip, false, {}, 30, 1920, false, false));
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (channel.childRunning() || job.done())
-            loop.quit();
-    });
-    poll.start(5);
-    loop.exec();
+    ASSERT_TRUE(orvane::test::spinUntil([&] { return channel.childRunning() || job.done(); }));
     ASSERT_TRUE(channel.childRunning());
     runTask(cancelVideoTranscode(channel));
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (job.done())
-            loop.quit();
-    });
-    loop.exec();
+    // A killed child is reaped a little later; the job ends once it has been.
+    orvane::test::spinUntil([&] { return job.done(); }, std::chrono::seconds(20));
     ASSERT_TRUE(job.done());
     EXPECT_FALSE(channel.childRunning());
     try {

@@ -1,4 +1,5 @@
 // The bounded reader that turns a picked picture into a sticker.
+#include "media/bounded_picture.h"
 #include "stickers/sticker_png.h"
 
 #include <QBuffer>
@@ -110,11 +111,15 @@ TEST(StickerPng, OnlyRegularFilesAreRead)
     }
 }
 
+// The reader the sticker pages display through is the same bounded one.
 TEST(StickerPng, DisplayPicturesAreDecodedSmallWithinTheSameBounds)
 {
-    EXPECT_EQ(stickerPictureFromBytes(encoded(filled(QSize(1000, 500), Qt::blue), "PNG"), QSize(256, 256)).size(),
-              QSize(256, 128));
-    EXPECT_TRUE(stickerPictureFromBytes(jpegClaiming(QSize(9000, 9000)), QSize(256, 256)).isNull());
+    const auto shown = [](const QByteArray &bytes) {
+        return media::decodeBoundedPicture(bytes, QSize(256, 256), media::ScaledFit::Inside,
+                                           media::kCompressedImageMaxBytes, media::UnsizedPicture::refuse);
+    };
+    EXPECT_EQ(shown(encoded(filled(QSize(1000, 500), Qt::blue), "PNG")).size(), QSize(256, 128));
+    EXPECT_TRUE(shown(jpegClaiming(QSize(9000, 9000))).isNull());
 }
 
 } // namespace

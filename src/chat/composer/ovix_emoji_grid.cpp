@@ -32,8 +32,8 @@ OvixEmojiGrid::OvixEmojiGrid(OvixEmojiPage page, const SkinPalette &palette, Sti
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    // Hook: sticker pictures come from the loader the host hands in; without one (no picture
-    // service in this build yet) the cells stay empty and still take presses.
+    // Sticker pictures come from the loader the host hands in (the run's sticker source);
+    // without one the cells stay empty and still take presses.
     if (pictures_) {
         for (int i = 0; i < page_.stickers.size(); ++i)
             loadPicture(i, page_.stickers[i].url);

@@ -26,6 +26,8 @@ public:
                   QWidget *parent = nullptr);
 
     const OvixEmojiPage &page() const { return page_; }
+    // Whether sticker cell `index` has its picture (a failed one stays empty).
+    bool showsPicture(int index) const { return loaded_.contains(index); }
     EmojiGridGeometry geometryNow() const;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -43,8 +43,8 @@ public:
 
     // New inputs from the host: the custom page comes and goes with the stickers.
     void setStickers(QList<StickerItem> stickers);
-    // Hook for the sticker picture service; until a host hands one in, sticker cells are
-    // empty (and still tappable).
+    // Where the custom page's pictures come from (the composer hands in the run's sticker
+    // source); without it the sticker cells are empty (and still tappable).
     void setStickerPictures(StickerPictureLoader loader);
     // Inline the panel paints its own background and top divider; inside the popover the
     // popover's surface is the background.

@@ -267,14 +267,20 @@ bool ChatRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, cons
     return true;
 }
 
-QString ChatRowDelegate::toolTipAt(const QAbstractItemView &view, QPoint point) const
+std::optional<ChatRowHit> ChatRowDelegate::hitAtPoint(const QAbstractItemView &view, QPoint point) const
 {
     const QModelIndex index = view.indexAt(point);
     const ChatRowModel *model = chatRowModelOf(view);
     if (!index.isValid() || !model)
-        return {};
+        return std::nullopt;
     const auto layout = layoutOf(model->rowAt(index.row()), view.viewport()->width());
     const ChatRowHit *hit = layout ? layout->hitAt(point - view.visualRect(index).topLeft()) : nullptr;
+    return hit ? std::optional<ChatRowHit>(*hit) : std::nullopt;
+}
+
+QString ChatRowDelegate::toolTipAt(const QAbstractItemView &view, QPoint point) const
+{
+    const std::optional<ChatRowHit> hit = hitAtPoint(view, point);
     return hit ? hit->tip : QString();
 }
 
@@ -298,12 +304,7 @@ ChatRowDelegate::rowOfKey(const QAbstractItemView &view, const QString &key) con
 
 QString ChatRowDelegate::controlKeyAt(const QAbstractItemView &view, QPoint point) const
 {
-    const QModelIndex index = view.indexAt(point);
-    const ChatRowModel *model = chatRowModelOf(view);
-    if (!index.isValid() || !model)
-        return {};
-    const auto layout = layoutOf(model->rowAt(index.row()), view.viewport()->width());
-    const ChatRowHit *hit = layout ? layout->hitAt(point - view.visualRect(index).topLeft()) : nullptr;
+    const std::optional<ChatRowHit> hit = hitAtPoint(view, point);
     return hit ? hit->key : QString();
 }
 

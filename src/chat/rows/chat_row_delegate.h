@@ -78,6 +78,8 @@ Q_SIGNALS:
     void mediaActivated(const orvane::SharedChatRow &row, const QString &key);
 
 private:
+    // The control under a point of the view, copied out of its row's layout.
+    std::optional<ChatRowHit> hitAtPoint(const QAbstractItemView &view, QPoint point) const;
     void paintTeamCard(QPainter &painter, const ChatRowTeamCard &card, QPointF origin) const;
 
     OvixTheme theme_;

@@ -14,6 +14,7 @@
 #include "chat/composer/win_composer_keys.h"
 #include "chat/composer/ovix_emoji_picker.h"
 #include "chat/composer/win_emoji_popover.h"
+#include "chat/media/chat_sticker_pictures.h"
 #include "chat/screens/chat_page_state.h"
 #include "chat/widgets/chat_quote_bar.h"
 #include "contacts/person_name_book.h"
@@ -32,6 +33,8 @@ namespace {
 
 constexpr int kBannerHeight = 56;
 constexpr int kTextLimit = 5000;
+// The panel's cells are at most 44 pixels with 4 of padding: decoded for a pixel ratio of 2.
+constexpr QSize kPanelStickerBox(88, 88);
 
 // A widget on the composer background with a hairline along its top.
 class ChatComposerSurface final : public QWidget
@@ -400,6 +403,8 @@ void ChatComposerArea::syncEmojiPopover()
         pickerInputs.stickers = state_.stickers();
         panelStickers_ = pickerInputs.stickers;
         auto *panel = new OvixEmojiPicker(pickerInputs, theme_.colours());
+        // Sticker pictures come through the run: its file cache carries the IM transfer token.
+        panel->setStickerPictures(runStickerPictures(state_.run(), kPanelStickerBox));
         emojiPanel_ = panel;
         popover_ = new WinEmojiPopover(
             kEmojiAnchorKey, kComposerKey,

@@ -9,6 +9,7 @@
 #include "chat/composer/dsk_send_plan.h"
 #include "chat/composer/win_composer_keys.h"
 #include "chat/composer/win_composer_pick_io.h"
+#include "chat/media/chat_sticker_pictures.h"
 #include "chat/screens/chat_draft_fetch.h"
 #include "chat/sending/chat_media_lane.h"
 #include "core/api/core_client.h"
@@ -513,6 +514,10 @@ QCoro::Task<void> ChatPageState::sendSticker(StickerItem sticker)
         QByteArray bytes;
         if (draftPorts_.fetchSticker) {
             auto fetching = draftPorts_.fetchSticker(sticker.url);
+            bytes = co_await fetching;
+        } else if (services_.run) {
+            // Through the run's file cache: the IM file host wants the transfer token.
+            auto fetching = runStickerBytes(services_.run, sticker.url);
             bytes = co_await fetching;
         } else {
             auto fetching = fetchHttpsBytes(sticker.url, &timers_);

@@ -107,6 +107,8 @@ public:
     const std::optional<TeamProfile> &team() const { return team_; }
     const QList<TeamPinnedItem> &pins() const { return pins_; }
     const QList<StickerItem> &stickers() const { return stickers_; }
+    // What every page of the run shares (caches, sticker pictures); none for a bare state.
+    const std::shared_ptr<ChatRunServices> &run() const { return services_.run; }
     bool showReceipts() const { return showReceipts_; }
     bool showRecallNotices() const { return showRecallNotices_; }
     bool isTeam() const;

@@ -91,9 +91,31 @@ QCoro::Task<void> DskChildController::send()
 {
     if (!canSend() || !deps_.link)
         co_return;
-    QPointer<DskChildController> self(this);
     const std::shared_ptr<DskChildLink> link = deps_.link;
     const QString text = state_.input;
+    co_await deliver([link, text] { return link->send(text); }, text);
+}
+
+QCoro::Task<bool> DskChildController::sendPhraseText(QString text)
+{
+    if (!canUsePhrases() || state_.sending)
+        co_return false;
+    const std::shared_ptr<DskChildLink> link = deps_.link;
+    co_return co_await deliver([link, text] { return link->send(text); }, std::nullopt);
+}
+
+QCoro::Task<bool> DskChildController::sendPicture(QByteArray bytes, QString name)
+{
+    if (!canUsePhrases() || state_.sending)
+        co_return false;
+    const std::shared_ptr<DskChildLink> link = deps_.link;
+    co_return co_await deliver([link, bytes, name] { return link->sendPicture(bytes, name); }, std::nullopt);
+}
+
+QCoro::Task<bool> DskChildController::deliver(std::function<QCoro::Task<DskChildLine>()> sending,
+                                              std::optional<QString> typed)
+{
+    QPointer<DskChildController> self(this);
     update([](DskChildState &state) {
         state.sending = true;
         state.error.reset();
@@ -101,24 +123,30 @@ QCoro::Task<void> DskChildController::send()
     std::optional<DskChildLine> sent;
     QString error = QStringLiteral("没有发出去");
     try {
-        sent = co_await link->send(text);
+        sent = co_await sending();
     } catch (const DskChildFailure &failure) {
         error = failure.message();
     } catch (...) {
     }
     if (!self)
-        co_return;
+        co_return false;
     update([&](DskChildState &state) {
         state.sending = false;
         if (sent) {
             state.lines.append(*sent);
             // What was typed while the send ran stays; an input changed otherwise stays whole.
-            if (state.input.startsWith(text))
-                state.input.remove(0, text.size());
+            if (typed && state.input.startsWith(*typed))
+                state.input.remove(0, typed->size());
         } else {
             state.error = error; // the input keeps its text
         }
     });
+    co_return sent.has_value();
+}
+
+void DskChildController::showError(const QString &text)
+{
+    update([&text](DskChildState &state) { state.error = text; });
 }
 
 void DskChildController::togglePin()

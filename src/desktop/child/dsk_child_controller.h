@@ -3,6 +3,7 @@
 #include "desktop/child/dsk_child_launch.h"
 #include "desktop/child/dsk_child_line.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
@@ -64,6 +65,14 @@ public:
 
     QCoro::Task<void> start();
     QCoro::Task<void> send();
+    // What the composer's phrase tool sends, the way a typed text goes (the input stays as
+    // it is). A failure shows as the error; false when nothing went.
+    QCoro::Task<bool> sendPhraseText(QString text);
+    QCoro::Task<bool> sendPicture(QByteArray bytes, QString name);
+    // The phrase tool works while the window reaches the main window.
+    bool canUsePhrases() const { return !state_.offline && deps_.link != nullptr; }
+    std::shared_ptr<DskChildLink> link() const { return deps_.link; }
+    void showError(const QString &text);
     void setInput(const QString &text);
     void togglePin();
     const DskChildWindowActions &actions() const { return deps_.actions; }
@@ -73,6 +82,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> load();
+    // Sends through the link; `typed` is the input's text when that is what goes.
+    QCoro::Task<bool> deliver(std::function<QCoro::Task<DskChildLine>()> sending, std::optional<QString> typed);
     void update(const std::function<void(DskChildState &)> &change);
 
     Deps deps_;

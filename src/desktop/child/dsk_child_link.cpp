@@ -50,12 +50,71 @@ public:
         co_return dskChildSentFrom(co_await ask(kDskChildSend, std::move(payload)));
     }
 
+    QCoro::Task<QList<CommonPhrase>> phrases() override
+    {
+        Json payload = Json::object();
+        payload["windowId"] = utf8(windowId_);
+        const DskParentAsk ask = ask_;
+        co_return dskChildPhrasesFrom(co_await ask(kDskChildPhrases, std::move(payload)));
+    }
+
+    QCoro::Task<std::optional<QByteArray>> phrasePicture(QString id) override
+    {
+        Json payload = Json::object();
+        payload["windowId"] = utf8(windowId_);
+        payload["id"] = utf8(id);
+        const DskParentAsk ask = ask_;
+        Json answer;
+        try {
+            answer = co_await ask(kDskChildPhraseImage, std::move(payload));
+        } catch (...) {
+            co_return std::nullopt;
+        }
+        if (!childAnswerOk(answer))
+            co_return std::nullopt;
+        const auto data = answer.find("data");
+        if (data == answer.end() || !data->is_string())
+            co_return std::nullopt;
+        const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(data->get<std::string>()),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded || decoded.decoded.isEmpty())
+            co_return std::nullopt;
+        co_return decoded.decoded;
+    }
+
+    QCoro::Task<DskChildLine> sendPicture(QByteArray bytes, QString name) override
+    {
+        Json payload = Json::object();
+        payload["windowId"] = utf8(windowId_);
+        payload["name"] = utf8(name);
+        payload["data"] = bytes.toBase64().toStdString();
+        const DskParentAsk ask = ask_;
+        co_return dskChildSentFrom(co_await ask(kDskChildSendImage, std::move(payload)));
+    }
+
 private:
     DskParentAsk ask_;
     QString windowId_;
 };
 
 } // namespace
+
+QCoro::Task<QList<CommonPhrase>> DskChildLink::phrases()
+{
+    throw DskChildFailure(QStringLiteral("主窗不认识这个请求"));
+    co_return {};
+}
+
+QCoro::Task<std::optional<QByteArray>> DskChildLink::phrasePicture(QString)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<DskChildLine> DskChildLink::sendPicture(QByteArray, QString)
+{
+    throw DskChildFailure(QStringLiteral("主窗不认识这个请求"));
+    co_return {};
+}
 
 std::shared_ptr<DskChildLink> remoteDskChildLink(DskParentAsk ask, QString windowId)
 {
@@ -86,6 +145,22 @@ DskChildLine dskChildSentFrom(const Json &answer)
     if (!line)
         throw DskChildFailure(QStringLiteral("主窗没有交回这条消息"));
     return *line;
+}
+
+QList<CommonPhrase> dskChildPhrasesFrom(const Json &answer)
+{
+    if (!childAnswerOk(answer))
+        throw childError(answer, QStringLiteral("主窗没有给出常用话术"));
+    QList<CommonPhrase> phrases;
+    const auto items = answer.find("items");
+    if (items == answer.end() || !items->is_array())
+        return phrases;
+    for (const Json &item : *items) {
+        if (std::optional<CommonPhrase> phrase = CommonPhrase::fromJson(item))
+            phrases.append(std::move(*phrase));
+    }
+    sortCommonPhrases(phrases);
+    return phrases;
 }
 
 } // namespace orvane

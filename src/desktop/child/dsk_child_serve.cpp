@@ -4,7 +4,7 @@
 
 #include "core/base/time_source.h"
 #include "desktop/child/dsk_child_line.h"
-
+#include "desktop/child/dsk_child_phrase_serve.h"
 
 namespace orvane {
 
@@ -30,20 +30,25 @@ std::optional<QString> dskWindowPeerKey(const Json &arguments)
     return windowId.mid(kPrefix.size());
 }
 
-namespace {
+bool isDskChildRequest(const QString &method)
+{
+    return method == kDskChildSnapshot || method == kDskChildSend || method == kDskChildPhrases
+           || method == kDskChildPhraseImage || method == kDskChildSendImage;
+}
 
-// The row as it stands when it has a server id, else as the main side can open it.
-QCoro::Task<ConversationSummary> openableChildRow(ConversationSummary row, DskChildServeOps ops)
+QCoro::Task<ConversationSummary> dskOpenableChildRow(ConversationSummary row, DskChildServeOps ops)
 {
     if (row.id > 0 || !ops.ensureRow)
         co_return row;
     co_return co_await ops.ensureRow(row);
 }
 
+namespace {
+
 QCoro::Task<Json> serveChildSnapshot(ConversationSummary row, DskChildServeOps ops)
 {
     try {
-        const ConversationSummary opened = co_await openableChildRow(row, ops);
+        const ConversationSummary opened = co_await dskOpenableChildRow(row, ops);
         if (opened.id <= 0)
             co_return dskChildRefusal(QStringLiteral("这个会话还打不开，看不到消息"));
         const ChatHistory history = chronologicalChatMessages(co_await ops.readHistory(opened));
@@ -74,7 +79,7 @@ QCoro::Task<Json> serveChildSend(ConversationSummary row, Json arguments, DskChi
     if (raw.size() > kDskChildTextLimit || text.size() > kDskChildTextLimit)
         co_return dskChildRefusal(QStringLiteral("文本消息上限 5000 字符"));
     try {
-        const ConversationSummary opened = co_await openableChildRow(row, ops);
+        const ConversationSummary opened = co_await dskOpenableChildRow(row, ops);
         if (opened.id <= 0)
             co_return dskChildRefusal(QStringLiteral("这个会话还打不开，发不出去"));
         const QString clientMsgId = ops.newClientMsgId ? ops.newClientMsgId() : newClientMsgId(systemClock());
@@ -107,6 +112,8 @@ QCoro::Task<Json> dskServeChild(QString method, Json arguments, DskChildServeOps
         co_return co_await serveChildSnapshot(*row, std::move(ops));
     if (method == kDskChildSend)
         co_return co_await serveChildSend(*row, std::move(arguments), std::move(ops));
+    if (method == kDskChildPhrases || method == kDskChildPhraseImage || method == kDskChildSendImage)
+        co_return co_await dskServeChildPhrases(std::move(method), *row, std::move(arguments), std::move(ops));
     co_return dskChildRefusal(QStringLiteral("主窗不认识这个请求"));
 }
 

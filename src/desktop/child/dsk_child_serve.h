@@ -4,6 +4,10 @@
 #include "core/records/conversation_summary.h"
 #include "core/base/json.h"
 #include "im/send/message_merge.h"
+#include "phrases/common_phrase.h"
+
+#include <QByteArray>
+#include <QList>
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -16,6 +20,14 @@ inline const QString kDskChildSnapshot = QStringLiteral("dsk.chat.snapshot");
 inline const QString kDskChildSend = QStringLiteral("dsk.chat.send");
 inline const QString kDskChildFocus = QStringLiteral("dsk.chat.focus");
 inline const QString kDskChildClose = QStringLiteral("dsk.chat.close");
+// The composer's common phrases: the list, one picture's bytes, and a picture sent into the
+// conversation (the child has no road of its own for pictures).
+inline const QString kDskChildPhrases = QStringLiteral("dsk.chat.phrases");
+inline const QString kDskChildPhraseImage = QStringLiteral("dsk.chat.phraseImage");
+inline const QString kDskChildSendImage = QStringLiteral("dsk.chat.sendImage");
+
+// Whether the main window answers the method for a child.
+bool isDskChildRequest(const QString &method);
 
 // The longest text a child may send, in UTF-16 code units.
 inline constexpr int kDskChildTextLimit = 5000;
@@ -34,6 +46,14 @@ struct DskChildServeOps
     std::function<void(ConversationSummary row, QString text)> noteSent;
     // The chat screen's client message id generator; newClientMsgId when unset.
     std::function<QString()> newClientMsgId;
+
+    // The own account's common phrases and a picture phrase's bytes (none when it is gone);
+    // unset: the child's picker is refused.
+    std::function<QCoro::Task<QList<CommonPhrase>>()> listPhrases;
+    std::function<QCoro::Task<std::optional<QByteArray>>(CommonPhrase phrase)> phrasePicture;
+    // Sends a picture (bytes, file name) into the row's conversation through the chat's
+    // media road, compressed; the sent message. Fails with DskChildFailure to give its text.
+    std::function<QCoro::Task<ChatMessage>(ConversationSummary row, QByteArray bytes, QString name)> sendImage;
 };
 
 // "ok": false with the text.
@@ -42,7 +62,10 @@ Json dskChildRefusal(const QString &error);
 // The peer key after "chat:" in the arguments' "windowId"; none without one.
 std::optional<QString> dskWindowPeerKey(const Json &arguments);
 
-// Answers one child request ("dsk.chat.snapshot" or "dsk.chat.send"); never fails.
+// The row as it stands when it has a server id, else as the main side can open it.
+QCoro::Task<ConversationSummary> dskOpenableChildRow(ConversationSummary row, DskChildServeOps ops);
+
+// Answers one child request (any method isDskChildRequest names); never fails.
 QCoro::Task<Json> dskServeChild(QString method, Json arguments, DskChildServeOps ops);
 
 } // namespace orvane

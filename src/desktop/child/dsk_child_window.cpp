@@ -1,12 +1,14 @@
 #include "desktop/child/dsk_child_window.h"
 
 #include "ui/theme/app_colors.h"
+#include "chat/composer/dsk_composer_parts.h"
 #include "desktop/caption/caption_button.h"
 #include "desktop/caption/caption_drag.h"
 #include "desktop/caption/caption_glyph.h"
 #include "desktop/child/dsk_child_bubble.h"
 #include "desktop/child/dsk_child_controller.h"
 #include "desktop/child/dsk_child_engine.h"
+#include "desktop/child/dsk_child_phrases.h"
 #include "desktop/controls/dsk_elided_label.h"
 
 #include <QFont>
@@ -246,6 +248,13 @@ QWidget *DskChildWindow::buildComposer()
     auto *row = new QHBoxLayout(composer);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(10);
+    // The same tool as the main window's composer: the picker opens over this window.
+    phrases_ = new DskComposerTool(DskComposerGlyph::phrases, AppColors::paletteOf(), composer);
+    phrases_->setObjectName(QStringLiteral("dskComposerPhrases"));
+    phrases_->setToolTip(QStringLiteral("常用话术"));
+    phrases_->setAccessibleName(QStringLiteral("常用话术"));
+    connect(phrases_, &QAbstractButton::clicked, this, [this] { openDskChildPhrases(controller_, this); });
+    row->addWidget(phrases_, 0, Qt::AlignVCenter);
     auto *field = new ChildInputField(composer);
     input_ = new QLineEdit(field);
     input_->setObjectName(QStringLiteral("dsk-child-input"));
@@ -297,6 +306,7 @@ void DskChildWindow::render()
     if (input_->text() != state.input)
         input_->setText(state.input);
     input_->setEnabled(!state.offline);
+    phrases_->setEnabled(controller_->canUsePhrases());
     const bool canSend = controller_->canSend();
     send_->setEnabled(canSend);
     send_->setColours(canSend ? OvixColors::onAccent() : palette.textHint,

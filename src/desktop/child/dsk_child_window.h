@@ -15,6 +15,7 @@ namespace orvane {
 
 class DskChildController;
 class DskChildEngine;
+class DskComposerTool;
 
 // A caption or composer button painted as text, optionally on a rounded fill.
 class DskChildTextButton : public QAbstractButton
@@ -59,6 +60,7 @@ private:
     QScrollArea *scroll_ = nullptr;
     QVBoxLayout *linesLayout_ = nullptr;
     QLabel *lineError_ = nullptr;
+    DskComposerTool *phrases_ = nullptr;
     QLineEdit *input_ = nullptr;
     DskChildTextButton *send_ = nullptr;
     int shownLines_ = 0;

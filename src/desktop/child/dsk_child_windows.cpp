@@ -117,7 +117,7 @@ void DskChildWindows::armMainHandler()
         return;
     mainHandlerArmed_ = true;
     host_->mainChannel()->setHandler([slot = slot_](DskMethodCall call) -> QCoro::Task<Json> {
-        if (call.method == kDskChildSnapshot || call.method == kDskChildSend)
+        if (isDskChildRequest(call.method))
             return routeChildRequest(slot, std::move(call));
         throw DskMethodUnknown(call.method);
     });

@@ -1,5 +1,6 @@
 #include "desktop/live/dsk_live_boards.h"
 
+#include "chat/media/chat_sticker_pictures.h"
 #include "core/transport/errors.h"
 #include "desktop/host/dsk_pref_store.h"
 #include "desktop/live/dsk_friend_requests.h"
@@ -26,6 +27,7 @@
 #include "imsdk/nim_user_service.h"
 #include "notices/push_desktop_mutex.h"
 #include "phrases/common_phrases_page.h"
+#include "stickers/sticker_cell.h"
 #include "update/download/update_downloader.h"
 
 #include <QPointer>
@@ -262,6 +264,7 @@ DskDesktopShell dskLiveShellInputs(const DskLiveBoardSources &sources)
             if (start >= 0 && start < pages.size())
                 dskOpenImagePreview(from, run, pages.at(start).url, pages.at(start).clientMsgId, pages, start);
         };
+        moments.stickerPictures = runStickerPictures(home->args().chat, QSize(kStickerPictureBox, kStickerPictureBox));
         shell.moments = std::move(moments);
     }
     return shell;

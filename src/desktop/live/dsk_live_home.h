@@ -30,6 +30,7 @@ namespace orvane {
 
 class AccountTextStore;
 class BootTraceRing;
+class CommonPhraseStore;
 class ConvCloudDeleteQueue;
 class DskChildHandlerSlot;
 class HiddenConversationController;
@@ -124,6 +125,9 @@ struct DskLiveHomeDeps
     // The live team events the ledger follows (own exits retire, joins reopen); the IM
     // session's when none.
     TeamEventSource *teamEvents = nullptr;
+    // Where the own account's common phrases are kept, for a child window's picker; the
+    // program's when none.
+    std::shared_ptr<CommonPhraseStore> phrases;
 };
 
 // The controller of the signed-in main window of the desktop shell: the conversation list,
@@ -285,6 +289,8 @@ private:
     QCoro::Task<ChatHistory> readChildHistory(ConversationSummary row);
     QCoro::Task<ChatMessage> sendChildText(ConversationSummary row, QString text, QString clientMsgId);
     QCoro::Task<ChatMessage> sendChildTextDirect(ConversationSummary row, QString text, QString clientMsgId);
+    // A child's picture, through the conversation's media lane as the chat page sends one.
+    QCoro::Task<ChatMessage> sendChildImage(ConversationSummary row, QByteArray bytes, QString name);
     void noteChildSent(const ConversationSummary &row, const QString &text);
 
     void rebuild();

@@ -3,6 +3,11 @@
 #include "core/records/client_msg_id.h"
 #include "core/api/core_client.h"
 #include "core/transport/errors.h"
+#include "chat/chat_run_services.h"
+#include "chat/composer/chat_draft_store.h"
+#include "chat/sending/chat_media_lane.h"
+#include "chat/sending/chat_outbox.h"
+#include "desktop/child/dsk_child_line.h"
 #include "desktop/child/dsk_child_serve.h"
 #include "desktop/live/dsk_peer_key.h"
 #include "im/read/chat_read_provider.h"
@@ -11,6 +16,8 @@
 #include "im/send/text_send_gate.h"
 #include "im/session/nim_session.h"
 #include "im/teams/team_roam_history.h"
+#include "phrases/common_phrase_book.h"
+#include "phrases/common_phrase_store.h"
 
 #include <QPointer>
 #include <utility>
@@ -60,6 +67,19 @@ QCoro::Task<Json> DskLiveHome::onChild(QString method, Json arguments)
             }
         }
     }
+    // A child's picture meets the chat page's write checks (the network, the team's lock).
+    if (method == kDskChildSendImage) {
+        const std::optional<QString> key = dskWindowPeerKey(arguments);
+        if (const std::optional<ConversationSummary> row = key ? rowOf(*key) : std::nullopt) {
+            std::optional<QString> refusal = teamLockWriteBlock(row->peer);
+            if (sendHeld())
+                refusal = kTextSendOfflineText;
+            if (refusal) {
+                QCoro::Task<Json> refusing = dskChildRefused(*refusal);
+                co_return co_await std::move(refusing);
+            }
+        }
+    }
     QCoro::Task<Json> serving = dskServeChild(std::move(method), std::move(arguments), childOps());
     co_return co_await std::move(serving);
 }
@@ -86,7 +106,75 @@ DskChildServeOps DskLiveHome::childOps()
     };
     const Clock *clock = &clock_;
     ops.newClientMsgId = [clock] { return newClientMsgId(*clock); };
+    // The book of the account signed in now, made only when a child asks for phrases; it owns
+    // what it needs, so a picker may outlive this home.
+    const std::shared_ptr<CommonPhraseStore> phrases = deps_.phrases;
+    const auto book = [phrases, accid = args_.session.accid, clock] {
+        return std::make_shared<CommonPhraseBook>(phrases ? phrases : defaultCommonPhraseStore(), accid, clock);
+    };
+    ops.listPhrases = [book]() -> QCoro::Task<QList<CommonPhrase>> {
+        const std::shared_ptr<CommonPhraseBook> held = book();
+        co_return co_await held->list();
+    };
+    ops.phrasePicture = [book](CommonPhrase phrase) -> QCoro::Task<std::optional<QByteArray>> {
+        const std::shared_ptr<CommonPhraseBook> held = book();
+        co_return co_await held->imageBytes(std::move(phrase));
+    };
+    ops.sendImage = [self](ConversationSummary row, QByteArray bytes, QString name) {
+        return self ? self->sendChildImage(std::move(row), std::move(bytes), std::move(name))
+                    : dskChildGone<ChatMessage>();
+    };
     return ops;
+}
+
+QCoro::Task<ChatMessage> DskLiveHome::sendChildImage(ConversationSummary row, QByteArray bytes, QString name)
+{
+    // The lane belongs to the run and finishes the send whatever happens to this home.
+    const LiveHomeArgs args = args_;
+    const std::shared_ptr<ChatRunServices> run = args.chat;
+    if (!run || !run->outbox)
+        throw StateError(QStringLiteral("没有可用的发送通道"));
+    ChatSendContext context;
+    context.client = args.core;
+    context.session = args.session;
+    context.conversation = row;
+    context.nim = args.nim;
+    context.uploader = args.uploader;
+    context.clock = &clock_;
+    context.desktop = true;
+    context.images = run->images.get();
+    context.files = run->files.get();
+    ChatMediaLane &lane = run->outbox->lane(chatDraftKeyOf(args.session.accid, row));
+    lane.setContext(std::move(context));
+
+    // The lane tells its outcome only as signals: follow the one send of this client id.
+    struct Outcome
+    {
+        std::optional<ChatMessage> sent;
+        QString notice;
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    const QString clientId = newChatClientId();
+    const QMetaObject::Connection delivered = connect(
+        &lane, &ChatMediaLane::delivered, &lane, [outcome, clientId](const ChatMessage &message, const QStringList &replaced) {
+            if (replaced.contains(clientId))
+                outcome->sent = message;
+        });
+    const QMetaObject::Connection noticed = connect(&lane, &ChatMediaLane::notice, &lane, [outcome](const QString &text) {
+        if (!outcome->sent && outcome->notice.isEmpty())
+            outcome->notice = text;
+    });
+    try {
+        QCoro::Task<void> sending = lane.sendImageBytes(std::move(bytes), std::move(name), false, clientId, false);
+        co_await std::move(sending);
+    } catch (...) {
+    }
+    // The lane lives as long as the run held above.
+    QObject::disconnect(delivered);
+    QObject::disconnect(noticed);
+    if (outcome->sent)
+        co_return *outcome->sent;
+    throw DskChildFailure(outcome->notice.isEmpty() ? QStringLiteral("没有发出去") : outcome->notice);
 }
 
 QCoro::Task<ConversationSummary> DskLiveHome::ensureChildRow(ConversationSummary row)

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -165,6 +166,9 @@ struct DskMomentsBoard
     std::function<QCoro::Task<QList<PickedLocalFile>>()> pickFiles;
     // The full-window image viewer over `from`'s window, from slide `start`.
     std::function<void(QWidget *from, QList<DskMomentSlide> slides, int start)> openImages;
+    // The pictures of the own stickers page (which works with the same client and uploader),
+    // through the run's sticker source.
+    std::function<QCoro::Task<QImage>(QString url)> stickerPictures;
 };
 
 } // namespace orvane

@@ -76,7 +76,9 @@ DskKeptPage dskMeStage(DskDesktopShellState &state)
                     inputs.session = board.session;
                     inputs.uploader = board.uploader;
                     inputs.dialogs = std::make_shared<QtFileDialogPort>();
-                    return new MyStickersPage(std::move(inputs), ovixDarkTheme());
+                    MyStickersPageOptions options;
+                    options.pictures = board.stickerPictures;
+                    return new MyStickersPage(std::move(inputs), ovixDarkTheme(), std::move(options));
                 },
                 {}};
     }

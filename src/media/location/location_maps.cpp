@@ -153,12 +153,26 @@ MapHosts MapHosts::fromBrand(const Brand &brand)
     return hosts;
 }
 
+namespace {
+
+std::optional<MapHosts> &mapHostsForTests()
+{
+    static std::optional<MapHosts> hosts;
+    return hosts;
+}
+
+} // namespace
+
 const MapHosts &programMapHosts()
 {
+    if (const std::optional<MapHosts> &given = mapHostsForTests())
+        return *given;
     // The brand is compiled in and never changes during a run.
     static const MapHosts hosts = MapHosts::fromBrand(Brand::current());
     return hosts;
 }
+
+void setProgramMapHostsForTests(std::optional<MapHosts> hosts) { mapHostsForTests() = std::move(hosts); }
 
 QString staticMapThumbUrl(int reloadCount, bool china, int height, int width, double lat, double lng,
                           const MapHosts &hosts)

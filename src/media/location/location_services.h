@@ -86,6 +86,9 @@ struct MapHosts
 };
 // The program's brand's hosts.
 const MapHosts &programMapHosts();
+// A test's development server on a port of its own stands in for the brand's (none: the
+// brand's again).
+void setProgramMapHostsForTests(std::optional<MapHosts> hosts);
 
 QString staticMapThumbUrl(int reloadCount, bool china, int height, int width, double lat, double lng,
                           const MapHosts &hosts = programMapHosts());

@@ -1,5 +1,6 @@
 #include "chat/screens/chat_page.h"
 #include "chat/screens/chat_page_state.h"
+#include "desktop/live/dsk_live_chat.h"
 #include "desktop/live/dsk_live_home_page.h"
 #include "desktop/live/dsk_peer_key.h"
 #include "desktop/shell/dsk_framed_page.h"

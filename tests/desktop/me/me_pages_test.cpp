@@ -26,6 +26,8 @@
 namespace orvane::test {
 namespace {
 
+QCoro::Task<QImage> mePagesNoPicture() { co_return QImage(); }
+
 // The shell at the main window's size with a settings board that counts its profile loads.
 class MePagesShellTest : public ::testing::Test {
 protected:
@@ -113,13 +115,19 @@ TEST_F(MePagesShellTest, EmojiRowShowsTheOwnStickersPageWhenSignedIn)
 {
     StickerCatalog::resetInstance();
     FakeServer api;
-    // The picture's address is the fake server's own, which has none: the cell shows its mark.
+    // The picture's address is the fake server's own, which has none: the board's picture
+    // source is asked for it, finds nothing, and the cell shows its mark.
     api.on(QStringLiteral("GET /api/v1/me/stickers"),
            FakeReply::ok(R"([{"id":41,"url":")" + api.baseUrl().toUtf8() + R"(/s/41.png"}])"));
     DskDesktopShell shell = inputs();
     DskMomentsBoard board;
     board.client = std::make_shared<IoCoreClient>(api.baseUrl());
     board.session = mePagesSession(QStringLiteral("me@example.test"));
+    auto asked = std::make_shared<QStringList>();
+    board.stickerPictures = [asked](QString url) {
+        asked->append(url);
+        return mePagesNoPicture();
+    };
     shell.moments = board;
     view->setInputs(shell);
     QCoreApplication::processEvents();
@@ -133,6 +141,7 @@ TEST_F(MePagesShellTest, EmojiRowShowsTheOwnStickersPageWhenSignedIn)
     EXPECT_EQ(api.requests().first().header("authorization"), "Bearer " + board.session.token.toUtf8());
     auto *cell = find<StickerCell>(QStringLiteral("sticker-cell-41"));
     EXPECT_TRUE(spinUntil([&] { return cell->failed(); })) << "a picture that cannot be had shows the mark";
+    EXPECT_EQ(*asked, QStringList{api.baseUrl() + QStringLiteral("/s/41.png")}) << "through the board's source";
     ASSERT_TRUE(StickerCatalog::instance().items());
     EXPECT_EQ(StickerCatalog::instance().items()->size(), 1);
     StickerCatalog::resetInstance();
