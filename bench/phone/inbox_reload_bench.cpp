@@ -55,7 +55,8 @@ struct BenchList
         view.resize(420, 760);
         view.show();
         QObject::connect(&table, &LocalConversationTable::updates, &view, [this](const ConversationTableDiff &diff) {
-            if (!diff.changed)
+            // As the page paints: a shot that added, updated, removed and moved nothing is quiet.
+            if (!diff.changed || (diff.added == 0 && diff.updated == 0 && diff.removed == 0 && !diff.reordered))
                 return;
             model.setRows(sortConversationRows(diff.rows()));
             view.viewport()->repaint();
@@ -98,8 +99,12 @@ void BM_InboxNothingChanged(benchmark::State &state)
     QObject::connect(&list.model, &QAbstractItemModel::rowsInserted, &list.view, count);
     QObject::connect(&list.model, &QAbstractItemModel::rowsRemoved, &list.view, count);
     QObject::connect(&list.model, &QAbstractItemModel::modelReset, &list.view, count);
+    // Two lists of the same rows read apart (as two reads parse them): each shot is compared
+    // row by row, never recognised as the very list offered before.
+    const QList<ConversationSummary> again = benchShot();
+    int round = 0;
     for (auto _ : state)
-        list.table.offer(list.flags, list.shot, ConversationTableRole::Sync, ++list.seq);
+        list.table.offer(list.flags, ++round % 2 ? again : list.shot, ConversationTableRole::Sync, ++list.seq);
     state.counters["model_signals"] = double(signalled);
 }
 BENCHMARK(BM_InboxNothingChanged)->Unit(benchmark::kMillisecond);

@@ -43,6 +43,7 @@ QCoro::Task<void> PersonNameBook::bindAccount(QString accid)
         co_return;
     }
     if (boundAccid_ != account) {
+        ++revision_;
         remarks_.clear();
         nicknames_.clear();
         rosterComplete_ = false;
@@ -69,11 +70,13 @@ void PersonNameBook::install(const NameBookSnapshot &stored)
     };
     fill(remarks_, stored.remarks);
     fill(nicknames_, stored.nicknames);
+    ++revision_;
 }
 
 void PersonNameBook::clear()
 {
     ++generation_;
+    ++revision_;
     boundAccid_.reset();
     saveQueued_ = false;
     remarks_.clear();
@@ -156,6 +159,8 @@ void PersonNameBook::rememberFriends(const QList<NameBookFriend> &friends, bool 
 
 void PersonNameBook::scheduleSave()
 {
+    // Every change of the names passes here.
+    ++revision_;
     if (!boundAccid_ || !store_ || saveQueued_)
         return;
     saveQueued_ = true;

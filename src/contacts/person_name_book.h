@@ -71,6 +71,9 @@ public:
     std::optional<QString> boundAccount() const { return boundAccid_; }
     bool rosterComplete() const { return rosterComplete_; }
     qint64 generation() const { return generation_; }
+    // Moves on with every change of the names, so that a caller can tell that names it
+    // derived earlier are still current.
+    quint64 revision() const { return revision_; }
     NameBookSnapshot snapshot() const { return {remarks_, nicknames_}; }
 
 private:
@@ -84,6 +87,7 @@ private:
     std::shared_ptr<NameBookStore> store_;
     std::optional<QString> boundAccid_;
     qint64 generation_ = 0;
+    quint64 revision_ = 0;
     bool saveQueued_ = false;
     bool rosterComplete_ = false;
     // Context of the queued save, so that a save never runs after the book is gone.

@@ -1,6 +1,8 @@
 #include "e2e_two_users_fixture.h"
 
 #include "app/root/ovix_app.h"
+#include "chat/chat_alert_store.h"
+#include "core/records/team_profile.h"
 #include "core/base/brand.h"
 #include "core/transport/network_link.h"
 #include "im/read/chat_read_provider.h"
@@ -286,6 +288,37 @@ TEST_F(PhoneInboxTest, DeleteWhileTheLinkIsDownRemovesLocallyFirst)
     EXPECT_TRUE(rows().isEmpty());
     runPolls(3);
     EXPECT_TRUE(rows().isEmpty()) << rows().join(',').toStdString();
+}
+
+// Alice leaves a team on another client: the team's row leaves her phone list and the
+// conversation's alert preferences are forgotten.
+TEST_F(PhoneInboxTest, LeavingATeamElsewhereRemovesItsRowAndAlertPrefs)
+{
+    const Pair pair = registerAliceAndBob();
+    const TeamProfile team = runTask(client->createTeam(pair.bob.token, QStringLiteral("周末爬山"), {pair.alice.accid}));
+    ASSERT_GT(team.conversationId, 0);
+    SendMessageOptions text;
+    text.text = QStringLiteral("集合啦");
+    runTask(client->sendMessage(pair.bob.token, QStringLiteral("team-hello"), team.conversationId,
+                                QStringLiteral("text"), text));
+    ASSERT_NO_FATAL_FAILURE(startAlice());
+    // Team rows show once the list has a table that tells joined teams from left ones (or after 15 s).
+    ASSERT_TRUE(waitFor([&] { return rows().size() == 1 && rows().first().startsWith(QStringLiteral("周末爬山|")); }))
+        << rows().join(',').toStdString();
+    const ConversationRow row = inbox()->model().rowAt(0);
+    const QString key = row->nimConversationId && !row->nimConversationId->isEmpty()
+                            ? *row->nimConversationId
+                            : QStringLiteral("core:%1").arg(row->id);
+    const QString accid = inbox()->state().account().accid;
+    runTask(ChatAlertStore::instance().save(accid, key, ChatAlertPrefs{false, false}));
+
+    // Her other client (the product API with her session) leaves the team.
+    runTask(client->leaveTeam(inbox()->state().account().token, team.teamId));
+    ASSERT_TRUE(waitFor([&] { return rows().isEmpty(); })) << rows().join(',').toStdString();
+    EXPECT_TRUE(waitFor([&] { return runTask(ChatAlertStore::instance().load(accid, key)) == ChatAlertPrefs{}; }))
+        << "the left team's alert preferences are forgotten";
+    runPolls(2);
+    EXPECT_TRUE(rows().isEmpty()) << "and the row stays away";
 }
 
 } // namespace

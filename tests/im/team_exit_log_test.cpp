@@ -1,3 +1,4 @@
+#include "core/transport/errors.h"
 #include "im/teams/team_exit_hub.h"
 #include "im/teams/team_exit_ledger.h"
 #include "im/teams/team_exit_log.h"

@@ -34,6 +34,13 @@ QList<ConversationSummary> conversationValues(const ConversationRows &rows)
 
 ConversationRows sortConversationRows(const ConversationRows &rows)
 {
+    // Lists are mostly in order already (a merge keeps the order, one row moves at a time):
+    // one pass over neighbours settles that without sorting.
+    bool ordered = true;
+    for (qsizetype i = 1; i < rows.size() && ordered; ++i)
+        ordered = compareConversationRecency(*rows.at(i - 1), *rows.at(i)) <= 0;
+    if (ordered)
+        return rows;
     const QList<qsizetype> order = conversationRecencyOrder(
         rows.size(), [&rows](qsizetype i) -> const ConversationSummary & { return *rows.at(i); });
     bool inOrder = true;

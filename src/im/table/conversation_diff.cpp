@@ -2,6 +2,8 @@
 
 #include "contacts/person_name_book.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <vector>
 
@@ -187,12 +189,88 @@ ConversationTableDiff ConversationTableMerge::apply(ConversationRows &rows, cons
         return ConversationTableDiff::ignored(rows, role);
     if (role == ConversationTableRole::Sync)
         lastSyncSeq_ = seq;
-    return patch(rows, flags, std::move(incoming), role);
+    if (std::optional<ConversationTableDiff> few = patchFew(rows, flags, incoming, role))
+        return *few;
+    ConversationRows merged;
+    const QList<ConversationSummary> kept = incoming; // shares the rows; the merge may move from its own copy
+    ConversationTableDiff diff = patch(rows, flags, std::move(incoming), role, &merged);
+    remember(flags, kept, std::move(merged), rows);
+    return diff;
+}
+
+void ConversationTableMerge::remember(const ConversationIngestFlags &flags, QList<ConversationSummary> incoming,
+                                      ConversationRows merged, const ConversationRows &rows)
+{
+    // Only a table made of exactly the shot's rows, one row per key, can be patched by position.
+    memo_.valid = !merged.isEmpty() && merged.size() == incoming.size() && rows.size() == merged.size()
+                  && std::none_of(merged.cbegin(), merged.cend(), [](const ConversationRow &row) { return !row; });
+    if (!memo_.valid) {
+        memo_.incoming.clear();
+        memo_.merged.clear();
+        return;
+    }
+    memo_.incoming = std::move(incoming);
+    memo_.merged = std::move(merged);
+    memo_.stickTopOverrides = flags.stickTopOverrides;
+    memo_.muteOverrides = flags.muteOverrides;
+    memo_.stickTopsRestored = flags.stickTopsRestored;
+    memo_.names = book_.revision();
+}
+
+std::optional<ConversationTableDiff> ConversationTableMerge::patchFew(ConversationRows &rows,
+                                                                      const ConversationIngestFlags &flags,
+                                                                      const QList<ConversationSummary> &incoming,
+                                                                      ConversationTableRole role)
+{
+    if (!memo_.valid || incoming.size() != memo_.incoming.size() || rows.size() != memo_.merged.size()
+        || flags.stickTopsRestored != memo_.stickTopsRestored || book_.revision() != memo_.names
+        || flags.stickTopOverrides != memo_.stickTopOverrides || flags.muteOverrides != memo_.muteOverrides)
+        return std::nullopt;
+    // The rows that differ from the last shot; a shot that is the very same list differs nowhere.
+    QVarLengthArray<qsizetype, kFewChanges> changed;
+    if (incoming.constData() != memo_.incoming.constData()) {
+        for (qsizetype i = 0; i < incoming.size(); ++i) {
+            const ConversationSummary &now = incoming.at(i);
+            const ConversationSummary &before = memo_.incoming.at(i);
+            if (now == before)
+                continue;
+            // A row of another conversation in this place, or too many changes: merge in full.
+            if (changed.size() == kFewChanges || !(diffRowKey(now) == diffRowKey(before)))
+                return std::nullopt;
+            changed.append(i);
+        }
+    }
+
+    ConversationTableDiff diff;
+    diff.changed = true;
+    diff.role = role;
+    diff.rowList = &rows;
+    for (const qsizetype i : changed) {
+        const ConversationRow &current = memo_.merged.at(i);
+        ConversationRow merged = mergedRow(current, incoming.at(i), flags);
+        if (merged == current)
+            continue;
+        const qsizetype at = rows.indexOf(current);
+        if (at < 0) {
+            memo_.valid = false;
+            return std::nullopt;
+        }
+        rows[at] = merged;
+        memo_.merged[i] = std::move(merged);
+        ++diff.updated;
+    }
+    memo_.incoming = incoming;
+    if (diff.updated > 0) {
+        ConversationRows sorted = sortConversationRows(rows);
+        diff.reordered = sorted.constData() != rows.constData();
+        rows = std::move(sorted);
+    }
+    return diff;
 }
 
 ConversationTableDiff ConversationTableMerge::patch(ConversationRows &rows, const ConversationIngestFlags &flags,
-                                                    QList<ConversationSummary> incoming,
-                                                    ConversationTableRole role) const
+                                                    QList<ConversationSummary> incoming, ConversationTableRole role,
+                                                    ConversationRows *mergedOut) const
 {
     // Each key indexes its last incoming row; `taken` marks the keys already in the table,
     // by that row's position.
@@ -205,6 +283,11 @@ ConversationTableDiff ConversationTableMerge::patch(ConversationRows &rows, cons
         index.insert(incomingKeys.back(), i);
     }
     std::vector<char> taken(size_t(incoming.size()), 0);
+    // A shot naming one conversation twice cannot be patched by position later.
+    if (mergedOut)
+        mergedOut->resize(index.size() == incoming.size() ? incoming.size() : 0);
+    if (mergedOut && mergedOut->isEmpty())
+        mergedOut = nullptr;
     // A shot the caller still shares is read, never moved from.
     const bool movable = incoming.isDetached();
 
@@ -228,6 +311,8 @@ ConversationTableDiff ConversationTableMerge::patch(ConversationRows &rows, cons
         ConversationRow merged = mergedRow(current, std::move(row), flags);
         if (merged != current)
             ++diff.updated;
+        if (mergedOut)
+            (*mergedOut)[at] = merged;
         next.append(std::move(merged));
     }
     for (qsizetype i = 0; i < incoming.size(); ++i) {
@@ -236,6 +321,8 @@ ConversationTableDiff ConversationTableMerge::patch(ConversationRows &rows, cons
             continue;
         keyTaken = 1;
         next.append(shareConversationRow(addedRow(incoming.at(i), flags)));
+        if (mergedOut)
+            (*mergedOut)[index.value(incomingKeys[size_t(i)])] = next.last();
         ++diff.added;
     }
 

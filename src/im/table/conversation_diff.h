@@ -71,10 +71,34 @@ public:
     // stale shot, a cache shot after a sync shot and an empty shot change nothing.
     ConversationTableDiff apply(ConversationRows &rows, const ConversationIngestFlags &flags,
                                 QList<ConversationSummary> incoming, ConversationTableRole role, qint64 seq);
+    // The rows were changed outside a merge: the next shot is merged in full.
+    void forgetShot() { memo_.valid = false; }
 
 private:
+    // The last shot merged and the row each of its rows became. A shot that repeats it with a
+    // few rows changed (a poll, a refresh signal) is merged row by row for those few only.
+    struct ShotMemo
+    {
+        bool valid = false;
+        QList<ConversationSummary> incoming;
+        ConversationRows merged; // by incoming position
+        QHash<qint64, bool> stickTopOverrides;
+        QHash<qint64, bool> muteOverrides;
+        bool stickTopsRestored = false;
+        quint64 names = 0;
+    };
+    // At most this many changed rows take the short road; more are merged in full.
+    static constexpr qsizetype kFewChanges = 32;
+
     ConversationTableDiff patch(ConversationRows &rows, const ConversationIngestFlags &flags,
-                                QList<ConversationSummary> incoming, ConversationTableRole role) const;
+                                QList<ConversationSummary> incoming, ConversationTableRole role,
+                                ConversationRows *mergedOut) const;
+    // The short road; none when the shot does not qualify.
+    std::optional<ConversationTableDiff> patchFew(ConversationRows &rows, const ConversationIngestFlags &flags,
+                                                  const QList<ConversationSummary> &incoming,
+                                                  ConversationTableRole role);
+    void remember(const ConversationIngestFlags &flags, QList<ConversationSummary> incoming,
+                  ConversationRows merged, const ConversationRows &rows);
     // The row shown for a current row and the incoming row of the same conversation; the
     // current row object itself when nothing shown would change.
     ConversationRow mergedRow(const ConversationRow &current, ConversationSummary incoming,
@@ -85,6 +109,7 @@ private:
     const PersonNameBook &book_;
     qint64 lastSeq_ = 0;
     qint64 lastSyncSeq_ = 0;
+    ShotMemo memo_;
 };
 
 } // namespace orvane

@@ -46,6 +46,7 @@ void LocalConversationTable::restampDisplayNames()
     }
     if (changed == 0)
         return;
+    merge_.forgetShot();
     ConversationTableDiff diff = ConversationTableDiff::ignored(rows_, ConversationTableRole::Sync);
     diff.changed = true;
     diff.updated = changed;
@@ -56,6 +57,7 @@ int LocalConversationTable::dropWhere(const std::function<bool(const Conversatio
 {
     const int removed = int(rows_.removeIf([&test](const ConversationRow &row) { return test(*row); }));
     if (removed > 0) {
+        merge_.forgetShot();
         ConversationTableDiff diff = ConversationTableDiff::ignored(rows_, ConversationTableRole::Sync);
         diff.changed = true;
         diff.removed = removed;

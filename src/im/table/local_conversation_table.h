@@ -36,7 +36,11 @@ public:
     int dropWhere(const std::function<bool(const ConversationSummary &)> &test);
     // Puts a list's own edit of the rows (a cleared unread count, a removed or restored row) in
     // place of the rows, so the next shot merges over it; announces nothing (the list repaints).
-    void replaceRows(ConversationRows rows) { rows_ = std::move(rows); }
+    void replaceRows(ConversationRows rows)
+    {
+        rows_ = std::move(rows);
+        merge_.forgetShot();
+    }
     // Ends the announcements; later shots are still merged.
     void dispose() { disposed_ = true; }
 
