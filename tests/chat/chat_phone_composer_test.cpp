@@ -279,6 +279,8 @@ TEST_F(PhoneComposerTest, ScreensOfTheComposerItsPanelsAndVoiceMode)
     state.toggleEmojiPanel();
     EXPECT_TRUE(shotShowsContent(*page, QStringLiteral("phone_composer_emoji.png")));
     state.toggleVoiceMode();
+    // The layout settles on the next turn of the loop, as it does before the window paints.
+    QCoreApplication::processEvents();
     EXPECT_TRUE(shotShowsContent(*page, QStringLiteral("phone_composer_voice.png")));
     EXPECT_TRUE(spinUntil([&] { return !state.pulling(); }));
 }

@@ -52,7 +52,7 @@ PhoneChatComposer::PhoneChatComposer(const OvixTheme &theme, QWidget *parent) : 
     field_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     field_->setFont(theme_.font(OvixTextRole::bodyLarge));
     QPalette fieldPalette = field_->palette();
-    fieldPalette.setColor(QPalette::Base, colours.pageBg);
+    fieldPalette.setColor(QPalette::Base, colours.softFill);
     fieldPalette.setColor(QPalette::Text, colours.textPrimary);
     fieldPalette.setColor(QPalette::PlaceholderText, colours.textHint);
     field_->setPalette(fieldPalette);
@@ -71,6 +71,7 @@ PhoneChatComposer::PhoneChatComposer(const OvixTheme &theme, QWidget *parent) : 
     holdBox_ = new QWidget(rowBox);
     auto *holdColumn = new QVBoxLayout(holdBox_);
     holdColumn->setContentsMargins(0, 0, 0, 0);
+    holdBox_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     holdBox_->hide();
     row->addWidget(holdBox_, 1, Qt::AlignBottom);
 
@@ -172,6 +173,7 @@ void PhoneChatComposer::refresh()
     if (voiceMode) {
         if (!holdToTalk_) {
             holdToTalk_ = new Pressvoice(*inputs_.voice, theme_, holdBox_);
+            holdToTalk_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
             holdBox_->layout()->addWidget(holdToTalk_);
         } else {
             holdToTalk_->setSettings(*inputs_.voice);

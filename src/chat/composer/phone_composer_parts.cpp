@@ -61,7 +61,7 @@ protected:
         const QRectF tile((width() - PhoneAttachPanel::kTile) / 2.0, 0, PhoneAttachPanel::kTile,
                           PhoneAttachPanel::kTile);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(isDown() ? colours.softFill : colours.pageBg);
+        painter.setBrush(isDown() ? colours.neutralFill : colours.softFill);
         painter.drawRoundedRect(tile, 14, 14);
         const QRectF mark(tile.center().x() - kMarkSize / 2.0, tile.center().y() - kMarkSize / 2.0, kMarkSize,
                           kMarkSize);

@@ -156,7 +156,9 @@ PhotoGridPage::PhotoGridPage(std::shared_ptr<PhotoLibrary> library, PhotoGridOpt
     grid_->setUniformItemSizes(true);
     grid_->setSelectionMode(QAbstractItemView::NoSelection);
     grid_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The four columns take the whole width; the wheel and the touch pad still scroll.
     grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid_->setFrameShape(QFrame::NoFrame);
     grid_->setSpacing(0);
     grid_->setModel(model_);
@@ -250,7 +252,8 @@ void PhotoGridPage::render()
 void PhotoGridPage::layOutGrid()
 {
     const int width = grid_->viewport()->width();
-    const int side = qMax(1, (width - (kColumns - 1) * kSpacing) / kColumns);
+    // The list wraps a row once its cells reach the viewport's edge: four must stay short of it.
+    const int side = qMax(1, (width - 1 - kColumns * kSpacing) / kColumns);
     if (delegate_->cellSide() != side) {
         delegate_->setCellSide(side);
         grid_->setGridSize(QSize(side + kSpacing, side + kSpacing));

@@ -187,7 +187,7 @@ void ChatComposerArea::feedPhone()
         const SkinPalette &colours = theme_.colours();
         voice.theme.accent = colours.accent;
         voice.theme.danger = colours.danger;
-        voice.theme.surface = colours.pageBg;
+        voice.theme.surface = colours.neutralFill;
         voice.theme.onSurface = colours.textPrimary;
         voice.theme.buttonHeight = 44;
         voice.theme.buttonRadius = 999;
