@@ -5,6 +5,8 @@
 #include "chat/media/chat_image_memory.h"
 #include "chat/sending/chat_outbox.h"
 #include "media/chat_file_cache.h"
+#include "media/host_channel.h"
+#include "media/photo_library.h"
 #include "media/chat_image_cache.h"
 #include "media/sticker_pictures.h"
 
@@ -23,6 +25,7 @@ std::shared_ptr<ChatRunServices> createChatRunServices(const media::ChatFileServ
     run->drafts = std::make_unique<ChatDraftStore>();
     run->pictures = std::make_unique<ChatImageMemory>();
     run->outbox = std::make_unique<ChatOutbox>();
+    run->photos = std::make_shared<IoPhotoLibrary>(media::desktopPhotoChannel());
     return run;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+
+class QWidget;
 
 namespace orvane {
 
@@ -8,6 +11,8 @@ class ChatDraftStore;
 class ChatImageCacheFetcher;
 class ChatImageMemory;
 class ChatOutbox;
+class ChatPageState;
+class PhotoLibrary;
 namespace media {
 class ChatFileCache;
 class ChatImageCache;
@@ -33,6 +38,12 @@ struct ChatRunServices
     std::unique_ptr<ChatImageMemory> pictures;
     // The media sends of every conversation; goes before the caches its sends write to.
     std::unique_ptr<ChatOutbox> outbox;
+    // The photo library the phone composer's "相册" and "原图" pick from (the Pictures folder).
+    std::shared_ptr<PhotoLibrary> photos;
+    // The phone composer's "常用话术": opens the common phrases over `anchor` for the page. The
+    // phrases live above this library, so the entry point hands the opener down; none: the
+    // cell tells that the phrases are not available.
+    std::function<void(ChatPageState &page, QWidget *anchor)> openCommonPhrases;
 
     ChatRunServices();
     ~ChatRunServices();

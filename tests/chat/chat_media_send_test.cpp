@@ -21,6 +21,7 @@
 #include "media/chat_file_cache.h"
 #include "media/av/voice_recorder.h"
 #include "media/media_limits.h"
+#include "media/photo_library.h"
 #include "media/voice_file_player.h"
 #include "media/video_transcoder.h"
 #include "run_task.h"
@@ -123,6 +124,26 @@ FakeReply storedMedia(const RecordedRequest &request, qint64 id)
     reply["server_msg_id"] = std::to_string(id * 100);
     return FakeReply::ok(QByteArray::fromStdString(reply.dump()));
 }
+
+// A photo library of pictures held in memory, by id; ids it does not hold fail as a native
+// side does.
+class HeldPhotoLibrary final : public PhotoLibrary
+{
+public:
+    QCoro::Task<QList<PhotoAsset>> listRecent(int) override { co_return QList<PhotoAsset>(); }
+    QCoro::Task<std::optional<QByteArray>> loadThumbnail(QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<PickedOriginal>> loadOriginal(QString id) override
+    {
+        if (!photos.contains(id))
+            throw StateError(QStringLiteral("照片不见了"));
+        co_return PickedOriginal{photos.value(id), id + QStringLiteral(".png")};
+    }
+    QCoro::Task<PhotoPermission> checkPermission() override { co_return PhotoPermission::Granted; }
+    QCoro::Task<PhotoPermission> requestPermission() override { co_return PhotoPermission::Granted; }
+    QCoro::Task<void> openAppSettings() override { co_return; }
+
+    QHash<QString, QByteArray> photos;
+};
 
 class ChatMediaSendTest : public ChatPageTest
 {
@@ -806,6 +827,78 @@ TEST_F(ChatVideoSendTest, AFailedVideoIsRetriedThroughTheVideoRoad)
     EXPECT_EQ(sent->media->dur, 2);
     EXPECT_EQ(sent->media->width, 320);
     EXPECT_EQ(uploader->sentBytes.size(), 2);
+}
+
+} // namespace
+} // namespace orvane::test
+
+namespace orvane::test {
+namespace {
+
+// The photo grid of the phone composer as a test answers it: the ids given, in that order.
+std::function<QCoro::Task<QStringList>(PhotoGridOptions)> pickedPhotos(QStringList ids, QList<PhotoGridOptions> *asked)
+{
+    return [ids, asked](PhotoGridOptions options) -> QCoro::Task<QStringList> {
+        asked->append(options);
+        co_return QStringList(ids);
+    };
+}
+
+QSize decodedSize(const QByteArray &bytes)
+{
+    QImage image;
+    image.loadFromData(bytes);
+    return image.size();
+}
+
+TEST_F(ChatMediaSendTest, PickedPhotosGoInPickOrderAndABrokenOneDoesNotStopTheOthers)
+{
+    shareRun();
+    auto library = std::make_shared<HeldPhotoLibrary>();
+    library->photos.insert(QStringLiteral("a"), mediaPng(64, 48));
+    // A JPEG cut off after its first bytes: nothing to compress.
+    library->photos.insert(QStringLiteral("b"), QByteArray("\xff\xd8\xff\xe0\x00\x10JFIF", 10));
+    library->photos.insert(QStringLiteral("c"), mediaPng(80, 60));
+    run->photos = library;
+    openPage();
+    QList<PhotoGridOptions> asked;
+    state->hooks().pickPhotos = pickedPhotos({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, &asked);
+
+    drive(state->pickAndSendImage(false));
+    ASSERT_TRUE(spinUntil([this] { return server.count(kMediaPostRoute) == 2 && pendingId().isEmpty(); }));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first(), (PhotoGridOptions{true, 9, QStringLiteral("发送")}));
+    ASSERT_EQ(uploader->sentBytes.size(), 2);
+    EXPECT_EQ(decodedSize(uploader->sentBytes.at(0)), QSize(64, 48)) << "the first pick goes first";
+    EXPECT_EQ(decodedSize(uploader->sentBytes.at(1)), QSize(80, 60));
+    EXPECT_EQ(snackTexts().size(), 1) << snackTexts().join(QLatin1Char('|')).toStdString();
+    QStringList kinds;
+    for (const SharedChatMessage &message : state->messages())
+        kinds.append(message->kind + QLatin1Char(':') + message->status);
+    EXPECT_EQ(kinds, (QStringList{QStringLiteral("image:sent"), QStringLiteral("image:sent")}));
+}
+
+TEST_F(ChatMediaSendTest, AnOriginalPhotoOverItsLimitIsRefusedBeforeAnythingIsStaged)
+{
+    shareRun();
+    auto library = std::make_shared<HeldPhotoLibrary>();
+    library->photos.insert(QStringLiteral("big"), paddedPng(media::kOriginalImageMaxBytes + 1));
+    run->photos = library;
+    openPage();
+    QList<PhotoGridOptions> asked;
+    state->hooks().pickPhotos = pickedPhotos({QStringLiteral("big")}, &asked);
+    QSignalSpy changes(state.get(), &ChatPageState::changed);
+
+    drive(state->pickAndSendImage(true));
+    settle();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_FALSE(asked.first().multiple) << "the original is a single pick";
+    EXPECT_TRUE(state->messages().isEmpty());
+    EXPECT_TRUE(uploader->sentBytes.isEmpty());
+    EXPECT_EQ(server.count(kMediaPostRoute), 0);
+    const auto hit = media::checkMediaLimit(QStringLiteral("image"), media::kOriginalImageMaxBytes + 1, true);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(snackTexts(), QStringList{hit->message()});
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include "chat/chat_notice.h"
 #include "chat/chat_run_services.h"
 #include "chat/composer/file_dialog_port.h"
+#include "chat/screens/chat_page_state.h"
+#include "phrases/common_phrases_chat.h"
 #include "im/hidden/hidden_controller.h"
 #include "im/hidden/hidden_records.h"
 #include "im/hidden/hidden_store.h"
@@ -129,6 +131,11 @@ void completeEngineServices(AppServices &services, const std::shared_ptr<SecureS
     // The photo channel's pickers open the program's file dialogs.
     media::desktopPhotoSide().setFileDialogs(std::make_shared<QtFileDialogPort>());
     services.photoLibrary = std::make_shared<IoPhotoLibrary>(media::desktopPhotoChannel());
+    // Every chat page of the run picks photos from this library and opens the phrases here.
+    services.chat->photos = services.photoLibrary;
+    services.chat->openCommonPhrases = [](ChatPageState &page, QWidget *anchor) {
+        openCommonPhrasesForChat(&page, anchor);
+    };
     services.childSlot = std::make_shared<DskChildHandlerSlot>();
     services.childWindows = std::make_shared<DskChildWindows>(std::make_shared<DskWindowHost>(dskChildEngine()),
                                                               services.childSlot, timers);

@@ -95,17 +95,24 @@ ChatComposerArea::ChatComposerArea(ChatPageState &state, OvixTheme theme, QWidge
     quoteBar_->setObjectName(QStringLiteral("chatQuoteBar"));
     connect(quoteBar_, &ChatQuoteBar::closeRequested, this, [this] { state_.clearQuote(); });
     column->addWidget(quoteBar_);
-    composer_ = new DskChatComposer(colours, systemClock(), systemTimers(), column_);
-    composer_->setObjectName(kComposerKey);
-    column->addWidget(composer_);
+    // The desktop shell's page writes through the desktop composer; every other page through
+    // the phone composer.
+    if (state_.params().desktop) {
+        composer_ = new DskChatComposer(colours, systemClock(), systemTimers(), column_);
+        composer_->setObjectName(kComposerKey);
+        column->addWidget(composer_);
+        connect(composer_, &DskChatComposer::inputChanged, this, &ChatComposerArea::onComposerInput);
+    } else {
+        buildPhone(column_);
+    }
     outer->addWidget(column_);
 
-    connect(composer_, &DskChatComposer::inputChanged, this, &ChatComposerArea::onComposerInput);
     connect(&state_, &ChatPageState::inputChanged, this, &ChatComposerArea::followPageInput);
     connect(&state_, &ChatPageState::composerCleared, this, &ChatComposerArea::followPageInput);
     connect(&state_, &ChatPageState::changed, this, &ChatComposerArea::render);
     // Files dropped on the window reach this page's draft.
-    state_.wireDraftHooks();
+    if (composer_)
+        state_.wireDraftHooks();
     // A page rebuilt for the conversation starts with what its composer held before.
     followPageInput();
     render();
@@ -176,7 +183,7 @@ std::optional<PressvoiceSettings> ChatComposerArea::voiceSettings()
     };
     settings.permissionDenied = [self] {
         if (self)
-            showGoSettingsPrompt(self->window(), self->theme_, micDeniedPrompt(), appSettingsOpener());
+            self->showMicDenied();
     };
     return settings;
 }
@@ -224,6 +231,10 @@ void ChatComposerArea::render()
         quoteBar_->setQuote(*state_.pendingQuote());
     const QList<TeamMemberInfo> members = state_.team() ? state_.team()->members : QList<TeamMemberInfo>();
     picker_.setMembers(members, state_.params().session.accid);
+    if (phone_) {
+        feedPhone();
+        return;
+    }
     feedComposer();
     syncEmojiPopover();
 }
@@ -323,18 +334,22 @@ void ChatComposerArea::feedComposer()
 void ChatComposerArea::onComposerInput()
 {
     if (!followingPage_)
-        state_.setInput(composer_->text());
-    const QPair<int, int> composing = composer_->composingRange();
-    if (picker_.onInputChanged(composer_->text(), composer_->caret(), composing.first, composing.second))
-        feedComposer();
+        state_.setInput(composerText());
+    const QPair<int, int> composing = composer_ ? composer_->composingRange() : QPair<int, int>(-1, -1);
+    if (picker_.onInputChanged(composerText(), composerCaret(), composing.first, composing.second)) {
+        if (phone_)
+            feedPhone();
+        else
+            feedComposer();
+    }
 }
 
 void ChatComposerArea::followPageInput()
 {
-    if (composer_->text() == state_.input())
+    if (composerText() == state_.input())
         return;
     followingPage_ = true;
-    composer_->setText(state_.input());
+    setComposerText(state_.input());
     followingPage_ = false;
 }
 
@@ -358,11 +373,10 @@ void ChatComposerArea::closeEmojiPopover()
 
 void ChatComposerArea::insertEmoji(const QString &emoji)
 {
-    QPlainTextEdit *field = composer_->field();
+    QPlainTextEdit *field = composer_ ? composer_->field() : phoneField();
     const QTextCursor cursor = field->textCursor();
-    const ChatComposerEdit edit =
-        insertEmojiAt(composer_->text(), cursor.selectionStart(), cursor.selectionEnd(), emoji);
-    composer_->setText(edit.text, edit.caret);
+    const ChatComposerEdit edit = insertEmojiAt(composerText(), cursor.selectionStart(), cursor.selectionEnd(), emoji);
+    setComposerText(edit.text, edit.caret);
 }
 
 void ChatComposerArea::focusFieldLater()
@@ -370,7 +384,7 @@ void ChatComposerArea::focusFieldLater()
     QPointer<ChatComposerArea> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self && self->state_.mounted())
-            self->composer_->field()->setFocus();
+            self->focusField();
     });
 }
 

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 class QLabel;
+class QPlainTextEdit;
 
 namespace orvane {
 
@@ -20,12 +21,15 @@ class ChatPageState;
 class ChatQuoteBar;
 class DskChatComposer;
 class OvixEmojiPicker;
+class PhoneChatComposer;
 class WinEmojiPopover;
 
-// The composer area of a desktop chat page: the banner that replaces everything while the
-// write gate is closed, else the offline line, the quote bar and the desktop composer with its
-// draft strip, emoji popover and mention list. It keeps the composer's text and the page's
-// input in step; the draft, the emoji panel's state and every send live in the page.
+// The composer area of a chat page: the banner that replaces everything while the write gate
+// is closed, else the offline line, the quote bar and the composer: on the desktop shell's page
+// the desktop composer with its draft strip, emoji popover and mention list; on every other
+// page (the phone layout, a chat pushed as a route of its own) the phone composer with its
+// voice mode, inline emoji panel and attach panel. It keeps the composer's text and the page's
+// input in step; the draft, the panels' state and every send live in the page.
 class ChatComposerArea final : public QWidget
 {
     Q_OBJECT
@@ -36,7 +40,12 @@ public:
     ChatComposerArea(ChatPageState &state, OvixTheme theme, QWidget *parent = nullptr);
     ~ChatComposerArea() override;
 
+    // The desktop composer; none on a phone composer's page.
     DskChatComposer *composer() const { return composer_; }
+    // The phone composer; none on the desktop shell's page.
+    PhoneChatComposer *phoneComposer() const { return phone_; }
+    // Gives the composer's text field the keyboard focus.
+    void focusField();
     bool emojiOpen() const;
     bool desktopSending() const;
     // The popover while it exists (it is made the first time the panel opens).
@@ -44,6 +53,11 @@ public:
 
     // The composer's send button and send chord, through the page. Refusals end in a snack.
     QCoro::Task<void> sendFromDesktop();
+    // The phone composer's "发送" (a snack while sending is held) and its Return (the send road).
+    void pressPhoneSend();
+    QCoro::Task<void> submitPhone();
+    // The go-settings prompt of a refused microphone.
+    void showMicDenied();
     void toggleEmojiPanel();
     void closeEmojiPopover();
     // Puts the emoji in place of the field's selection, the caret right after it.
@@ -52,6 +66,15 @@ public:
 private:
     void render();
     void feedComposer();
+    // The phone composer (chat_composer_area_phone.cpp).
+    void buildPhone(QWidget *column);
+    void feedPhone();
+    void syncPhoneEmoji();
+    void wirePhoneHooks();
+    QString composerText() const;
+    void setComposerText(const QString &text, int caret = -1);
+    int composerCaret() const;
+    QPlainTextEdit *phoneField() const;
     void onComposerInput();
     void followPageInput();
     void syncEmojiPopover();
@@ -67,7 +90,9 @@ private:
     QWidget *column_;
     QLabel *offline_;
     ChatQuoteBar *quoteBar_;
-    DskChatComposer *composer_;
+    DskChatComposer *composer_ = nullptr;
+    PhoneChatComposer *phone_ = nullptr;
+    QPointer<OvixEmojiPicker> phoneEmoji_;
     ChatMentionPicker picker_;
     QPointer<WinEmojiPopover> popover_;
     QPointer<OvixEmojiPicker> emojiPanel_;

@@ -178,8 +178,8 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
     stack_ = new QStackedLayout(body);
     column->addWidget(body, 1);
     // The shell's embedded page writes through the desktop composer; a page pushed as a route of
-    // its own has the phone composer's place.
-    if (state_->params().desktop && state_->params().desktopComposer) {
+    // its own (and every page of the phone layout) through the phone composer.
+    if (!state_->params().desktop || state_->params().desktopComposer) {
         composer_ = new ChatComposerArea(*state_, theme_, this);
         column->addWidget(composer_);
     }
@@ -286,8 +286,8 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
                                        state_->params().friendFaces);
     };
     state_->hooks().focusComposer = [this] {
-        if (composer_ && composer_->composer())
-            composer_->composer()->field()->setFocus();
+        if (composer_)
+            composer_->focusField();
     };
     connect(state_, &ChatPageState::revealMessage, this, &ChatPage::reveal);
     connect(state_, &ChatPageState::pinUnavailable, this,

@@ -53,7 +53,7 @@ public:
     ChatRowModel *rows() const { return rows_; }
     // Where the rows' sender pictures come from; the image bodies keep their own.
     void setAvatarPictures(std::function<std::optional<QPixmap>(const QString &url)> avatars);
-    // The desktop composer area; none outside the desktop shell.
+    // The composer area: the desktop composer on the shell's page, else the phone composer.
     ChatComposerArea *composerArea() const { return composer_; }
     ChatRowDelegate *rowDelegate() const { return delegate_; }
     // The open announcement dialog, if any.

@@ -4,6 +4,7 @@
 #include "chat/chat_run_services.h"
 #include "chat/composer/chat_draft_store.h"
 #include "chat/composer/file_dialog_port.h"
+#include "chat/composer/pick_local_file.h"
 #include "chat/sending/chat_media_lane.h"
 #include "chat/sending/chat_outbox.h"
 #include "chat/rows/chat_message_kind.h"
@@ -204,26 +205,19 @@ QCoro::Task<void> ChatPageState::sendPickedFile(PickedLocalFile file)
 QCoro::Task<void> ChatPageState::pickAndSendFile()
 {
     QPointer<ChatPageState> self(this);
-    static QtFileDialogPort programDialogs;
-    FileDialogPort &dialogs = fileDialogs_ ? *fileDialogs_ : programDialogs;
+    // A borrowed dialog port is handed on without ownership; else the composer's dialogs.
+    std::shared_ptr<FileDialogPort> dialogs =
+        fileDialogs_ ? std::shared_ptr<FileDialogPort>(std::shared_ptr<void>(), fileDialogs_) : draftDialogs();
     try {
-        FileDialogRequest request;
-        request.title = QStringLiteral("选择文件");
-        request.allowMultiple = false;
-        auto open = dialogs.open(request);
-        const QStringList paths = co_await open;
-        if (gone(self) || paths.isEmpty() || paths.first().trimmed().isEmpty())
+        auto picking = pickLocalFile(std::move(dialogs), std::nullopt);
+        const std::optional<PickedLocalFile> file = co_await picking;
+        if (gone(self) || !file)
             co_return;
-        const QFileInfo info(paths.first().trimmed());
-        PickedLocalFile file;
-        file.name = info.fileName();
-        file.path = info.filePath();
-        file.size = info.size();
-        auto send = sendPickedFile(file);
+        auto send = self->sendPickedFile(*file);
         co_await send;
     } catch (...) {
         if (!gone(self))
-            Q_EMIT snack(mediaPickFailureText(std::current_exception()));
+            Q_EMIT self->snack(mediaPickFailureText(std::current_exception()));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "im/read/conversation_activity.h"
 #include "im/send/message_merge.h"
 #include "im/teams/team_exit_records.h"
+#include "chat/photos/photo_grid_options.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -173,6 +174,18 @@ struct ChatPageHooks
     // Completes once the page's window has painted what was just staged, at once when the page
     // is gone. Empty: there is no view to paint it.
     std::function<QCoro::Task<void>()> paintSoon;
+    // The phone composer's view. Completes after the window's next frame, at once when the
+    // page is gone. Empty: after one turn of the event loop.
+    std::function<QCoro::Task<void>()> nextFrame;
+    // How many logical pixels an on-screen keyboard covers at the bottom of the page. Empty: none.
+    std::function<double()> keyboardCover;
+    // Takes the keyboard focus from the composer's field.
+    std::function<void()> unfocusComposer;
+    // Pushes the photo grid: the picked photo ids in pick order (one in single selection),
+    // empty when it closed without. Empty: no grid can be shown.
+    std::function<QCoro::Task<QStringList>(PhotoGridOptions)> pickPhotos;
+    // Where a picker that needs a page to stand on (the common phrases) opens.
+    std::function<QWidget *()> pickerAnchor;
 };
 
 } // namespace orvane

@@ -44,6 +44,7 @@ class HostChannel;
 class ChatMessageListModel;
 class ChatMediaLane;
 class ChatOutbox;
+class PhotoLibrary;
 class ChattingRouteHold;
 class TeamRoamLoader;
 class Timer;
@@ -253,6 +254,29 @@ public:
     QCoro::Task<void> sendSticker(StickerItem sticker);
     // Drops on the window reach the draft; the desktop composer area does it once when it is built.
     void wireDraftHooks();
+
+    // The phone composer (chat_page_phone.cpp): its mode and panels, and the attach actions.
+    bool voiceMode() const { return voiceMode_; }
+    bool attachOpen() const { return attachOpen_; }
+    // Into voice mode (the emoji panel closes, the field loses the focus) and back to the
+    // keyboard (the field gets the focus after the next frame).
+    void toggleVoiceMode();
+    // Closes an open attach panel; else closes the emoji panel and opens the attach panel once
+    // an on-screen keyboard has gone.
+    void toggleAttachPanel();
+    QCoro::Task<void> openAttachAfterKeyboard();
+    // An attach cell's tap: the panel closes, then the action starts on its own.
+    void runAttach(std::function<void()> action);
+    // "常用话术": the picker over the page; the chosen phrase goes as a message of its own.
+    void openCommonPhrases();
+    // "相册" (several photos, compressed) and "原图" (one photo as it is) from the photo grid.
+    QCoro::Task<void> pickAndSendImage(bool original);
+    QCoro::Task<void> sendOnePickedImage(std::shared_ptr<PhotoLibrary> library, QString photoId, bool original);
+    // The hold-to-talk control put the recognised text into the composer: back to the keyboard.
+    void onHoldToTalkTranscribed(const QString &text);
+    // The run's photo library; none for a bare page.
+    std::shared_ptr<PhotoLibrary> photoLibrary() const;
+    static const QString kHeldSendText;
 
 private:
     // A composer action the page cannot take (gone, or the write gate closed: the team hint shows).
