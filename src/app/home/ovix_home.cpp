@@ -228,6 +228,7 @@ QWidget *OvixHome::buildPhonePage(const PageKey &key)
     args.inbox.onUnauthorized = live.onUnauthorized;
     args.inbox.nim = live.nim;
     args.inbox.uploader = live.uploader;
+    args.inbox.chat = live.chat;
     args.inbox.reads = live.reads;
     args.inbox.offline = live.offline;
     args.inbox.stickTop = services.stickTop;

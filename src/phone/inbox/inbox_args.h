@@ -14,6 +14,8 @@
 
 namespace orvane {
 
+struct ChatRunServices;
+
 class ChatReadProvider;
 class Clock;
 class CoreClient;
@@ -58,6 +60,9 @@ struct InboxPageArgs
     std::function<void()> onOpenSearch;
     std::function<void()> onOpenHidden;
     SoundServicePort *sounds = nullptr;
+    // What the chat pages of the run share (caches, drafts, sends that outlive a page, the
+    // photo library and the phrase book); none: each chat page its own.
+    std::shared_ptr<ChatRunServices> chat;
 };
 
 // The process-wide objects and the time the list runs on; null members take the program's own.

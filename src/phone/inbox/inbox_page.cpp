@@ -361,9 +361,9 @@ InboxScreen InboxPage::screen()
         params.stickTopStore = args.stickTop;
         params.onActivity = std::move(onActivity);
         params.onSessionFlags = std::move(onFlags);
-        // The phone composer comes later: the page writes through the desktop composer.
-        params.desktopComposer = true;
-        auto *page = new ChatPage(std::move(params), self->theme_);
+        ChatPageServices services;
+        services.run = args.chat;
+        auto *page = new ChatPage(std::move(params), self->theme_, std::move(services));
         page->setObjectName(QStringLiteral("phoneChatPage"));
         // Esc anywhere on the page that nothing inside took goes back to the list.
         page->installEventFilter(new EscapeGoesBack(page));
