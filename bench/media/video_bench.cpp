@@ -47,29 +47,40 @@ const QString &hundredMegabyteClip()
     return path;
 }
 
-void BM_ProbeAHundredMegabyteVideo(benchmark::State &state)
+// Runs `step` once per iteration on the minute of 1080p and reports its longest time under
+// `name` and the largest growth of the resident set; false when the clip cannot be made.
+template<typename Step>
+bool timeOnTheClip(benchmark::State &state, const char *name, Step step)
 {
     bench::benchApp();
     const QString clip = hundredMegabyteClip();
     if (clip.isEmpty()) {
         state.SkipWithError("ffmpeg cannot make the clip");
-        return;
+        return false;
     }
     double longestMs = 0;
     qint64 growthKiB = 0;
-    AvProbeResult probed;
     for (auto _ : state) {
         const qint64 before = ::orvane::bench::processStatusKiB("VmRSS:");
         QElapsedTimer watch;
         watch.start();
-        probed = bench::benchRun(probeVideoAtPath(QStringLiteral("minute.mp4"), clip));
+        step(clip);
         longestMs = std::max(longestMs, double(watch.nsecsElapsed()) / 1e6);
         growthKiB = std::max(growthKiB, ::orvane::bench::processStatusKiB("VmRSS:") - before);
     }
     state.counters["file_MB"] = double(QFileInfo(clip).size()) / 1e6;
-    state.counters["probe_max_ms"] = longestMs;
+    state.counters[name] = longestMs;
     state.counters["rss_growth_KiB"] = double(growthKiB);
-    if (probed.durationSeconds != 60 || probed.width != 1920)
+    return true;
+}
+
+void BM_ProbeAHundredMegabyteVideo(benchmark::State &state)
+{
+    AvProbeResult probed;
+    const bool ran = timeOnTheClip(state, "probe_max_ms", [&probed](const QString &clip) {
+        probed = bench::benchRun(probeVideoAtPath(QStringLiteral("minute.mp4"), clip));
+    });
+    if (ran && (probed.durationSeconds != 60 || probed.width != 1920))
         state.SkipWithError("the probe does not read the minute back");
 }
 BENCHMARK(BM_ProbeAHundredMegabyteVideo)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -77,27 +88,11 @@ BENCHMARK(BM_ProbeAHundredMegabyteVideo)->Unit(benchmark::kMillisecond)->Iterati
 // The poster of the same file at the size the chat's bubbles ask for.
 void BM_PosterFrameOfAHundredMegabyteVideo(benchmark::State &state)
 {
-    bench::benchApp();
-    const QString clip = hundredMegabyteClip();
-    if (clip.isEmpty()) {
-        state.SkipWithError("ffmpeg cannot make the clip");
-        return;
-    }
-    double longestMs = 0;
-    qint64 growthKiB = 0;
     QImage poster;
-    for (auto _ : state) {
-        const qint64 before = ::orvane::bench::processStatusKiB("VmRSS:");
-        QElapsedTimer watch;
-        watch.start();
-        poster = videoPosterFrame(clip, QSize(800, 800));
-        longestMs = std::max(longestMs, double(watch.nsecsElapsed()) / 1e6);
-        growthKiB = std::max(growthKiB, ::orvane::bench::processStatusKiB("VmRSS:") - before);
-    }
-    state.counters["poster_max_ms"] = longestMs;
-    state.counters["rss_growth_KiB"] = double(growthKiB);
+    const bool ran = timeOnTheClip(state, "poster_max_ms",
+                                   [&poster](const QString &clip) { poster = videoPosterFrame(clip, QSize(800, 800)); });
     state.counters["poster_w"] = poster.width();
-    if (poster.isNull())
+    if (ran && poster.isNull())
         state.SkipWithError("no poster");
 }
 BENCHMARK(BM_PosterFrameOfAHundredMegabyteVideo)->Unit(benchmark::kMillisecond)->Iterations(5);
