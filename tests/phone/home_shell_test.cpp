@@ -5,6 +5,8 @@
 #include "phone/shell/home_shell.h"
 #include "ui/prefs/skin_controller.h"
 
+#include <QAbstractButton>
+
 namespace orvane::test {
 namespace {
 
@@ -49,6 +51,46 @@ TEST_F(InboxStateTest, ShellFaceChangesWaitForARunningSwipe)
             shell.leaveHidden();
             EXPECT_EQ(shell.face(), ShellFace::chats) << "after the slide the swipe back works";
         }
+    }
+}
+
+// The red offline bar shows while the account runs offline until the user closes it; closing
+// tells the home so the bar stays closed when the shell is built again.
+TEST_F(InboxStateTest, ShellShowsTheOfflineBannerUntilClosed)
+{
+    struct Case
+    {
+        bool offline, closed, shown;
+    };
+    for (const Case c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false}}) {
+        SCOPED_TRACE(testing::Message() << c.offline << c.closed);
+        server.on(kListRoute, listOf({}));
+        HomeShellArgs shellArgs;
+        shellArgs.inbox = args;
+        shellArgs.inbox.offline = c.offline;
+        shellArgs.services.monotonic = &time;
+        shellArgs.services.timers = &time;
+        shellArgs.services.exitLog = &exitLog;
+        shellArgs.services.names = &names;
+        shellArgs.services.purges = &purges;
+        shellArgs.services.alerts = &alerts;
+        shellArgs.teamExitStore = createTeamExitStore(storage);
+        shellArgs.offlineBannerClosed = c.closed;
+        int closes = 0;
+        shellArgs.onCloseOfflineBanner = [&closes] { ++closes; };
+        HomeShell shell(std::move(shellArgs), ovixThemeFor(SkinThemeMode::light, false, false));
+        shell.resize(420, 800);
+        shell.show();
+        auto *banner = shell.findChild<QWidget *>(QStringLiteral("offlineModeBanner"));
+        ASSERT_NE(banner, nullptr);
+        EXPECT_EQ(banner->isVisible(), c.shown);
+        if (!c.shown)
+            continue;
+        auto *close = banner->findChild<QAbstractButton *>(QStringLiteral("offlineModeBannerClose"));
+        ASSERT_NE(close, nullptr);
+        close->click();
+        EXPECT_FALSE(banner->isVisible());
+        EXPECT_EQ(closes, 1);
     }
 }
 

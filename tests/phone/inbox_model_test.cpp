@@ -95,3 +95,33 @@ TEST(InboxListModel, ARepeatedIdIsInstalledAsAReset)
 
 } // namespace
 } // namespace orvane
+
+namespace orvane {
+namespace {
+
+// A row names its peer from the signed-in account's side: the nickname of the last message names
+// the peer only when the peer sent it, in the painted title and the spoken label alike.
+TEST(InboxListModel, TitlesFollowTheOwnAccount)
+{
+    ConversationSummary theirs;
+    theirs.id = 1;
+    theirs.peer.accid = QStringLiteral("ov777001");
+    theirs.senderAccid = QStringLiteral("ov777001");
+    theirs.senderNickname = QStringLiteral("七号");
+    ConversationSummary mine = theirs;
+    mine.id = 2;
+    mine.senderAccid = QStringLiteral("ov777000");
+    mine.senderNickname = QStringLiteral("我自己");
+
+    InboxListModel model;
+    model.setRows({shareConversationRow(theirs), shareConversationRow(mine)});
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setSelfAccid(QStringLiteral("ov777000"));
+    EXPECT_EQ(changed.count(), 1) << "titles already shown are named again";
+    EXPECT_EQ(model.index(0).data().toString(), QStringLiteral("七号"));
+    EXPECT_EQ(model.index(0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("单聊 七号"));
+    EXPECT_EQ(model.index(1).data().toString(), QStringLiteral("用户")) << "the user's own nickname never names the peer";
+}
+
+} // namespace
+} // namespace orvane

@@ -192,7 +192,7 @@ TEST(ConversationActions, MarksFollowTheRowsPinAndMute)
         EXPECT_EQ(glyphs, c.glyphs) << c.stickTop << c.muted;
     }
     const QRectF box(24, 15, 22, 22);
-    for (const char16_t glyph : {kPin, kUnpin, kTrash, kHide, kBell, kBellOff}) {
+    for (const char16_t glyph : {kPin, kUnpin, kTrash, kHide, kBell, kBellOff, ConversationGlyph::kChats}) {
         const QPainterPath path = conversationGlyphPath(glyph, box);
         EXPECT_FALSE(path.isEmpty()) << int(glyph);
         EXPECT_TRUE(box.adjusted(-0.01, -0.01, 0.01, 0.01).contains(path.boundingRect())) << int(glyph);

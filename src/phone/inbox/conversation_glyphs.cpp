@@ -72,6 +72,25 @@ QPainterPath trash(const GlyphBox &b)
     return path;
 }
 
+// A speech bubble with its tail at the lower left and three dots of talk; bubble and tail are
+// one outline, so no seam crosses the tail.
+QPainterPath chats(const GlyphBox &b)
+{
+    QPainterPath body;
+    const QRectF frame(b.at(0.08, 0.14), b.at(0.92, 0.72));
+    body.addRoundedRect(frame, 0.16 * b.box.width(), 0.16 * b.box.height());
+    QPainterPath tail;
+    tail.moveTo(b.at(0.26, 0.66));
+    tail.lineTo(b.at(0.2, 0.88));
+    tail.lineTo(b.at(0.46, 0.66));
+    tail.closeSubpath();
+    QPainterPath path = body.united(tail);
+    const double r = 0.045;
+    for (const double x : {0.32, 0.5, 0.68})
+        path.addEllipse(QRectF(b.at(x - r, 0.43 - r), b.at(x + r, 0.43 + r)));
+    return path;
+}
+
 } // namespace
 
 QPainterPath conversationGlyphPath(char16_t glyph, const QRectF &box)
@@ -87,6 +106,7 @@ QPainterPath conversationGlyphPath(char16_t glyph, const QRectF &box)
     case ConversationGlyph::kTrash: return trash(b);
     case ConversationGlyph::kHide: return eyeOff(b);
     case ConversationGlyph::kBell: return bell(b);
+    case ConversationGlyph::kChats: return chats(b);
     case ConversationGlyph::kBellOff:
         path = bell(b);
         addStrike(path, b);

@@ -14,6 +14,7 @@ inline constexpr char16_t kTrash = 0xE013;
 inline constexpr char16_t kHide = 0xE01F;
 inline constexpr char16_t kBell = 0xE021;
 inline constexpr char16_t kBellOff = 0xE022;
+inline constexpr char16_t kChats = 0xE027; // the empty list's speech bubble
 } // namespace ConversationGlyph
 
 // The outline of a glyph inside the box; empty for a glyph it does not know.

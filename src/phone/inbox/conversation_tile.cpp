@@ -1,5 +1,6 @@
 #include "phone/inbox/conversation_tile.h"
 
+#include "contacts/display_title.h"
 #include "core/records/team_directory_faces.h"
 #include "core/records/team_lock.h"
 #include "im/read/nim_message_mapping.h"
@@ -67,9 +68,14 @@ std::optional<QString> teamLockText(const ConversationSummary &row)
     }
 }
 
-QString conversationTileSpoken(const ConversationSummary &row)
+QString conversationTileTitle(const ConversationSummary &row, const QString &selfAccid)
 {
-    const QString title = row.peer.title();
+    return displayTitleOf(row.peer, row.senderAccid, row.senderNickname, selfAccid);
+}
+
+QString conversationTileSpoken(const ConversationSummary &row, const QString &selfAccid)
+{
+    const QString title = conversationTileTitle(row, selfAccid);
     if (!row.peer.isTeam())
         return QStringLiteral("单聊 ") + title;
     QString spoken = QStringLiteral("群聊 ") + title;
@@ -137,7 +143,7 @@ void ConversationTileDelegate::paint(QPainter *painter, const QStyleOptionViewIt
         conversationTileGeometry(option.rect, mark, QFontMetricsF(badgeFont).horizontalAdvance(badgeText), timeWidth);
 
     // Avatar: the team mosaic with its badge, or the person's letter.
-    const QString title = row.peer.title();
+    const QString title = index.data(Qt::DisplayRole).toString();
     if (row.peer.isTeam()) {
         AvatarPaint::TeamAvatarLook look;
         QList<TeamMemberInfo> members;

@@ -18,8 +18,11 @@ UnreadMark unreadMarkOf(int unread, bool muted);
 QString unreadBadgeText(int unread);
 // The time column: hour and minute of the last message in local time, each two digits; "" without one.
 QString conversationTileTime(const std::optional<Instant> &lastAt);
+// The row's title, named from the signed-in account's side (`selfAccid`): the last sender's
+// nickname names the peer only when the peer sent that message.
+QString conversationTileTitle(const ConversationSummary &row, const QString &selfAccid);
 // What a screen reader says for a row: "群聊 " + title (+ member label, + lock text) or "单聊 " + title.
-QString conversationTileSpoken(const ConversationSummary &row);
+QString conversationTileSpoken(const ConversationSummary &row, const QString &selfAccid = QString());
 // "已封禁", "已冻结" or none, for team rows.
 std::optional<QString> teamLockText(const ConversationSummary &row);
 

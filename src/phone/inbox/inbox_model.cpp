@@ -15,12 +15,21 @@ QVariant InboxListModel::data(const QModelIndex &index, int role) const
         return {};
     const ConversationRow &row = rows_.at(index.row());
     switch (role) {
-    case Qt::DisplayRole: return row->peer.title();
-    case Qt::AccessibleTextRole: return conversationTileSpoken(*row);
+    case Qt::DisplayRole: return conversationTileTitle(*row, selfAccid_);
+    case Qt::AccessibleTextRole: return conversationTileSpoken(*row, selfAccid_);
     case IdRole: return row->id;
     case RowRole: return QVariant::fromValue(row);
     default: return {};
     }
+}
+
+void InboxListModel::setSelfAccid(const QString &accid)
+{
+    if (accid == selfAccid_)
+        return;
+    selfAccid_ = accid;
+    if (!rows_.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1), {Qt::DisplayRole, Qt::AccessibleTextRole});
 }
 
 ConversationRow InboxListModel::rowAt(int row) const

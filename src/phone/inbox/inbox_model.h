@@ -23,6 +23,8 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
+    // The signed-in account, which row titles are named against.
+    void setSelfAccid(const QString &accid);
     // Ids must be unique; a list with a repeated id is installed as a reset.
     void setRows(ConversationRows rows);
     const ConversationRows &rows() const { return rows_; }
@@ -31,6 +33,7 @@ public:
 
 private:
     ConversationRows rows_;
+    QString selfAccid_;
 };
 
 } // namespace orvane

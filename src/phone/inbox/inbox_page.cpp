@@ -4,6 +4,7 @@
 #include "core/base/brand.h"
 #include "core/base/time_source.h"
 #include "people/friend_profile_page.h"
+#include "phone/inbox/conversation_glyphs.h"
 #include "phone/inbox/conversation_tile.h"
 #include "phone/inbox/inbox_model.h"
 #include "phone/inbox/inbox_sheets.h"
@@ -20,12 +21,33 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvane {
+
+namespace {
+
+QPixmap inboxBlankIcon(const QColor &colour, double ratio)
+{
+    constexpr int kSize = 64;
+    QPixmap pixmap(QSize(kSize, kSize) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(colour, 2.5);
+    pen.setJoinStyle(Qt::RoundJoin);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    painter.drawPath(conversationGlyphPath(ConversationGlyph::kChats, QRectF(4, 4, kSize - 8, kSize - 8)));
+    return pixmap;
+}
+
+} // namespace
 
 namespace {
 
@@ -112,6 +134,7 @@ InboxPage::InboxPage(std::unique_ptr<InboxPageState> state, OvixTheme theme, QWi
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setMouseTracking(true);
     model_ = new InboxListModel(this);
+    model_->setSelfAccid(state_->args().account.accid);
     delegate_ = new ConversationTileDelegate(theme_, true, this);
     delegate_->setTeamProfiles([this]() -> const QMap<QString, TeamProfile> & { return state_->teamProfiles(); });
     list_->setModel(model_);
@@ -168,10 +191,10 @@ InboxPage::InboxPage(std::unique_ptr<InboxPageState> state, OvixTheme theme, QWi
     blank_->setObjectName(QStringLiteral("inboxBlank"));
     auto *blankLayout = new QVBoxLayout(blank_);
     blankLayout->addStretch(1);
-    auto *glyph = plainLabel(QStringLiteral("💬"), theme_.font(OvixTextRole::displayLarge), palette.textHint, blank_);
-    QFont glyphFont = glyph->font();
-    glyphFont.setPixelSize(48);
-    glyph->setFont(glyphFont);
+    // No icon font ships: the empty list's mark is our own outline, stroked at 64 in the hint colour.
+    auto *glyph = new QLabel(blank_);
+    glyph->setObjectName(QStringLiteral("inboxBlankIcon"));
+    glyph->setPixmap(inboxBlankIcon(palette.textHint, devicePixelRatioF()));
     glyph->setAlignment(Qt::AlignCenter);
     blankLayout->addWidget(glyph);
     auto *blankTitle = plainLabel(QStringLiteral("还没有会话"), theme_.font(OvixTextRole::titleMedium),

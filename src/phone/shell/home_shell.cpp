@@ -1,5 +1,6 @@
 #include "phone/shell/home_shell.h"
 
+#include "phone/inbox/inbox_model.h"
 #include "home_api/home_link.h"
 #include "im/hidden/hidden_controller.h"
 #include "im/housekeeping/stale_purge_schedule.h"
@@ -212,6 +213,7 @@ HomeShell::HomeShell(HomeShellArgs args, OvixTheme theme, QWidget *parent)
     listArgs.active = true;
     inbox_ = new InboxPage(std::make_unique<InboxPageState>(std::move(listArgs), args_.services), theme_);
     hidden_ = new HiddenInboxPage(inbox.hidden, theme_);
+    hidden_->model().setSelfAccid(inbox.account.accid);
     faces_->addWidget(inbox_);
     faces_->addWidget(hidden_);
     faces_->installEventFilter(this);
