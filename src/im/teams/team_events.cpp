@@ -141,8 +141,10 @@ TeamEventSource &liveTeamEvents(NimSdk &sdk)
     // One source per IM SDK: the program runs one, but every window of a test process runs its
     // own, and a source must follow the SDK it was asked for. Sources stay for the process
     // (pages keep pointers to them); one whose SDK is gone simply hears nothing more.
-    static QHash<const QObject *, TeamEventSource *> byService;
-    static QList<TeamEventSource *> kept;
+    // Never destroyed, like the sources they hold: a container torn down at exit would leave
+    // the sources unreachable before the process is gone.
+    static auto *byService = new QHash<const QObject *, TeamEventSource *>();
+    static auto *kept = new QList<TeamEventSource *>();
     NimTeamService *teams = nullptr;
     try {
         teams = &sdk.teamService();
@@ -150,7 +152,7 @@ TeamEventSource &liveTeamEvents(NimSdk &sdk)
         debugLog(QStringLiteral("team events unavailable: ") + failureText(std::current_exception()));
         return NoopTeamEventSource::instance();
     }
-    if (TeamEventSource *found = byService.value(teams))
+    if (TeamEventSource *found = byService->value(teams))
         return *found;
     TeamEventSource *source = nullptr;
     try {
@@ -159,10 +161,10 @@ TeamEventSource &liveTeamEvents(NimSdk &sdk)
         debugLog(QStringLiteral("team events unavailable: ") + failureText(std::current_exception()));
         return NoopTeamEventSource::instance();
     }
-    kept.append(source);
-    byService.insert(teams, source);
+    kept->append(source);
+    byService->insert(teams, source);
     // A later SDK may be built at the same address.
-    QObject::connect(teams, &QObject::destroyed, [teams] { byService.remove(teams); });
+    QObject::connect(teams, &QObject::destroyed, [teams] { byService->remove(teams); });
     return *source;
 }
 

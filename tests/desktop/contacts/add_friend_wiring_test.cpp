@@ -9,10 +9,13 @@
 #include "radar/radar_page.h"
 #include "friends/friend_profile_state.h"
 #include "live_shell_fixture.h"
+#include "media/location/position_source.h"
 #include "shot.h"
 #include "shot_font.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <gtest/gtest.h>
@@ -122,6 +125,29 @@ TEST_F(AddFriendWiringTest, TheAddFriendRowSitsUnderNewFriendsAndAFoundPersonOpe
 TEST_F(AddFriendWiringTest, TheRadarRowOpensTheRadarAndTheOwnCardOpensTheQrCard)
 {
     server.on(QStringLiteral("DELETE /api/v1/radar/presence"), FakeReply::ok());
+    server.on(QStringLiteral("GET /api/v1/radar/nearby"), FakeReply::ok(R"({"items":[]})"));
+    // The radar locates from a replayed position, so its one locate ends within the test.
+    QTemporaryDir folder;
+    const QString nmea = folder.filePath(QStringLiteral("here.nmea"));
+    {
+        QFile file(nmea);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (int second = 0; second < 5; ++second) {
+            file.write(QStringLiteral("$GPGGA,02000%1.00,3113.8240,N,12128.4220,E,1,09,0.9,12.0,M,8.5,M,,*%2\r\n")
+                           .arg(second)
+                           .arg(QString::number(0x62 ^ second, 16).toUpper())
+                           .toLatin1());
+            file.write(QStringLiteral("$GPRMC,02000%1.00,A,3113.8240,N,12128.4220,E,0.0,0.0,160126,,,A*%2\r\n")
+                           .arg(second)
+                           .arg(QString::number(0x5C ^ second, 16).toUpper())
+                           .toLatin1());
+        }
+    }
+    media::setPositionNmeaFile(nmea);
+    struct ForgetPosition
+    {
+        ~ForgetPosition() { media::setPositionNmeaFile(std::nullopt); }
+    } forget;
     openAddFriend();
     ASSERT_TRUE(spinUntil([this] {
         const auto *name = find<QLabel>(QStringLiteral("addCardName"));
@@ -136,6 +162,8 @@ TEST_F(AddFriendWiringTest, TheRadarRowOpensTheRadarAndTheOwnCardOpensTheQrCard)
     ASSERT_TRUE(host);
     ASSERT_TRUE(dynamic_cast<RadarPage *>(host->page()));
     EXPECT_EQ(find<QLabel>(QStringLiteral("radar-title"))->text().toStdString(), "雷达加朋友");
+    ASSERT_TRUE(spinUntil([this] { return server.count(QStringLiteral("GET /api/v1/radar/nearby")) >= 1; }))
+        << "the radar locates and asks who is near";
     QTest::keyClick(host, Qt::Key_Escape);
     pump();
     EXPECT_EQ(stack->depth(), 2);
