@@ -42,7 +42,10 @@ void gridBenchApp()
     static char *argv[] = {name, nullptr};
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
+    // Never destroyed: torn down among the exit handlers, after Qt's own input devices, it
+    // crashed on the way out.
+    static auto *app = new QApplication(argc, argv);
+    Q_UNUSED(app);
 }
 
 // A camera-sized JPEG with enough detail that it does not compress to nothing.
