@@ -144,6 +144,35 @@ TEST_F(PhoneComposerTest, WithSendingHeldTheButtonAndTheKeyboardSayDifferentThin
     EXPECT_EQ(composer->text(), QStringLiteral("在吗"));
 }
 
+// Back out of a chat while its text is on the way: the answer, whichever it is, lands on a page
+// that is gone and must touch nothing of it (sanitizer build).
+TEST_F(PhoneComposerTest, APageLeftWhileItsTextIsSentIsNotTouchedByTheAnswer)
+{
+    server.on(kChatPageRoute, FakeReply::ok(chatPage({}, false)));
+    server.on(kPhonePost, FakeReply::never());
+    const FakeReply answers[] = {FakeReply::ok(chatItem(31, QStringLiteral("c-gone"), QStringLiteral("路上"), 1)),
+                                 FakeReply::json(500, R"({"error":"boom"})")};
+    for (const FakeReply &answer : answers) {
+        SCOPED_TRACE(answer.status);
+        const int posts = server.count(kPhonePost);
+        auto page = openPhone(personRow());
+        PhoneChatComposer *composer = phoneOf(*page);
+        ASSERT_NE(composer, nullptr);
+        typeText(composer->field(), QStringLiteral("路上"));
+        typeKey(composer->field(), Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] { return server.count(kPhonePost) == posts + 1; }));
+        EXPECT_TRUE(composer->text().isEmpty()) << "the text left the field when it went";
+        snacks.reset();
+        page.reset();
+        server.answerHeld(answer);
+    }
+    // The chat opened again after the answers: its load follows them over the same server.
+    auto again = openPhone(personRow());
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_NE(phoneOf(*again), nullptr);
+}
+
 TEST_F(PhoneComposerTest, PanelsAndVoiceModeCloseEachOther)
 {
     server.on(kChatPageRoute, FakeReply::ok(chatPage({}, false)));

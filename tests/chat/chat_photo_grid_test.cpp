@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QImage>
 #include <QListView>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -50,10 +51,12 @@ public:
             page.append(PhotoAsset{QStringLiteral("p%1").arg(i)});
         co_return page;
     }
-    QCoro::Task<std::optional<QByteArray>> loadThumbnail(QString) override
+    QCoro::Task<std::optional<QByteArray>> loadThumbnail(QString id) override
     {
         ++thumbs;
         co_await wait();
+        if (broken.contains(id))
+            co_return std::nullopt;
         co_return gridJpeg(32, 24, QColor(0x40, 0x90, 0xe0));
     }
     QCoro::Task<std::optional<PickedOriginal>> loadOriginal(QString) override { co_return std::nullopt; }
@@ -62,6 +65,7 @@ public:
     QCoro::Task<void> openAppSettings() override { co_return; }
 
     PhotoPermission permission = PhotoPermission::Granted;
+    QSet<QString> broken;
     QList<int> offsets;
     int thumbs = 0;
 
@@ -153,6 +157,37 @@ TEST(PhotoGridStateTest, PicksAreNumberedInOrderAndCappedAtTheMaximum)
     single.pick(5);
     ASSERT_EQ(singleDone.size(), 1);
     EXPECT_EQ(singleDone.first().first().toStringList(), QStringList{QStringLiteral("p5")});
+}
+
+// A long scroll keeps only so many thumbnails; a cell that is painted again asks for its own
+// once more, but never again for a photo that gave none.
+TEST(PhotoGridStateTest, ThumbnailsLetGoOverTheBudgetAreFetchedAgainWhenPainted)
+{
+    auto library = std::make_shared<CountedPhotoLibrary>(24);
+    library->broken.insert(QStringLiteral("p23"));
+    const qsizetype one = gridJpeg(32, 24, QColor(0x40, 0x90, 0xe0)).size();
+    PhotoGridState state(library, PhotoGridOptions{true, 9, QStringLiteral("发送")});
+    state.setThumbnailBudget(one * 10);
+    PhotoGridModel model(state);
+    runTask(state.boot());
+    settleGrid();
+    ASSERT_EQ(library->thumbs, 24);
+    qsizetype held = 0;
+    for (const PhotoAsset &photo : state.photos())
+        held += state.thumbnail(photo.id).value_or(QByteArray()).size();
+    EXPECT_LE(held, one * 10);
+    EXPECT_FALSE(state.thumbnail(QStringLiteral("p0")).has_value()) << "the oldest went first";
+    EXPECT_TRUE(state.thumbnail(QStringLiteral("p22")).has_value());
+
+    EXPECT_TRUE(model.picture(0, 100).isNull());
+    settleGrid();
+    EXPECT_EQ(library->thumbs, 25);
+    EXPECT_FALSE(model.picture(0, 100).isNull());
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(model.picture(23, 100).isNull());
+        settleGrid();
+    }
+    EXPECT_EQ(library->thumbs, 25) << "a photo without a thumbnail is not asked again";
 }
 
 TEST(PhotoGridStateTest, ALibraryThatRefusesShowsTheNoAccessView)

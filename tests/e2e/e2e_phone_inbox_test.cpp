@@ -19,8 +19,10 @@
 #include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QSize>
 #include <QTest>
 
@@ -333,6 +335,52 @@ TEST_F(PhoneInboxTest, LeavingATeamElsewhereRemovesItsRowAndAlertPrefs)
         << "the left team's alert preferences are forgotten";
     runPolls(2);
     EXPECT_TRUE(rows().isEmpty()) << "and the row stays away";
+}
+
+// Alice writes through the phone composer of her full-page chat; Bob's IM client receives the
+// text from her, and her chat shows it sent.
+TEST_F(PhoneInboxTest, ATextWrittenInThePhoneComposerReachesBob)
+{
+    const Pair pair = registerAliceAndBob(QStringLiteral("早"));
+    const auto bobIm = signInIm(pair.bob);
+    ASSERT_NO_FATAL_FAILURE(startAlice());
+    ASSERT_TRUE(waitFor([&] { return rowRect(bobName).isValid(); })) << rows().join(',').toStdString();
+    QTest::mouseClick(inbox()->list()->viewport(), Qt::LeftButton, {}, rowRect(bobName).center() + QPoint(60, 0));
+    QWidget *chat = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        chat = alice->root->findChild<QWidget *>(QStringLiteral("phoneChatPage"));
+        return chat && chat->isVisible() && chatBodies(*alice).endsWith(QStringLiteral("早"));
+    }));
+    auto *field = chat->findChild<QPlainTextEdit *>(QStringLiteral("chatComposerField"));
+    auto *plus = chat->findChild<QWidget *>(QStringLiteral("chatComposerPlus"));
+    auto *send = chat->findChild<QWidget *>(QStringLiteral("chatComposerSend"));
+    ASSERT_TRUE(field && plus && send) << "the phone composer, not the desktop one";
+    EXPECT_EQ(chat->findChild<QWidget *>(QStringLiteral("dskComposerField")), nullptr);
+
+    const QString text = QStringLiteral("晚上七点见");
+    QTest::mouseClick(field->viewport(), Qt::LeftButton);
+    // Chinese comes from the input method as one committed string.
+    QInputMethodEvent typed;
+    typed.setCommitString(text);
+    QCoreApplication::sendEvent(field, &typed);
+    ASSERT_TRUE(send->isVisible());
+    EXPECT_FALSE(plus->isVisible());
+    QTest::mouseClick(send, Qt::LeftButton);
+
+    ASSERT_TRUE(waitFor([&] {
+        for (const NimMessage &message : bobIm->received)
+            if (message.text == text)
+                return true;
+        return false;
+    }));
+    for (const NimMessage &message : bobIm->received)
+        if (message.text == text)
+            EXPECT_EQ(message.senderId, pair.alice.accid);
+    EXPECT_TRUE(field->toPlainText().isEmpty());
+    EXPECT_TRUE(waitFor([&] { return chatBodies(*alice).endsWith(text); }))
+        << chatBodies(*alice).join('|').toStdString();
+    EXPECT_TRUE(plus->isVisible()) << "the empty field shows plus again";
+    shoot(*alice, QStringLiteral("phone-10-composer-sent"));
 }
 
 } // namespace

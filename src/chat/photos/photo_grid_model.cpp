@@ -89,8 +89,13 @@ QImage PhotoGridModel::picture(int row, int side) const
     if (undecodable_.contains(id))
         return {};
     const std::optional<QByteArray> bytes = state_.thumbnail(id);
-    if (!bytes)
+    if (!bytes) {
+        // Let go during a long scroll: asked again after the paint, not from inside it.
+        if (!state_.thumbnailInFlight(id))
+            QMetaObject::invokeMethod(
+                &state_, [state = &state_, id] { state->wantThumb(id); }, Qt::QueuedConnection);
         return {};
+    }
     QImage image = decodeGridThumb(*bytes, side);
     if (image.isNull()) {
         undecodable_.insert(id);

@@ -103,9 +103,18 @@ QCoro::Task<void> PhotoGridState::ensureThumb(QString id)
         co_return;
     self->inFlight_.remove(id);
     if (bytes && !bytes->isEmpty()) {
-        self->thumbnails_.insert(id, *bytes);
+        self->thumbnails_.insert(id, new QByteArray(*bytes), bytes->size());
         Q_EMIT self->thumbnailArrived(id);
+    } else {
+        self->withoutThumb_.insert(id);
     }
+}
+
+void PhotoGridState::wantThumb(const QString &id)
+{
+    if (withoutThumb_.contains(id))
+        return;
+    ensureThumb(id);
 }
 
 void PhotoGridState::pick(int index)
@@ -149,10 +158,9 @@ QCoro::Task<void> PhotoGridState::openSettings()
 
 std::optional<QByteArray> PhotoGridState::thumbnail(const QString &id) const
 {
-    const auto found = thumbnails_.constFind(id);
-    if (found == thumbnails_.constEnd())
-        return std::nullopt;
-    return *found;
+    if (const QByteArray *kept = thumbnails_.object(id))
+        return *kept;
+    return std::nullopt;
 }
 
 int PhotoGridState::badgeOf(const QString &id) const { return int(selected_.indexOf(id)) + 1; }

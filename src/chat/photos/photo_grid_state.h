@@ -4,8 +4,8 @@
 #include "media/photo_library.h"
 
 #include <QByteArray>
+#include <QCache>
 #include <QCoro/QCoroTask>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -27,6 +27,9 @@ public:
     static constexpr int kScrollSlack = 240;
     static inline const QString kOpenFailedText = QStringLiteral("无法打开相册");
     static inline const QString kLoadFailedText = QStringLiteral("加载照片失败");
+    // The thumbnails' bytes kept at once: a long scroll lets the oldest go, and a cell that
+    // comes back into view fetches its thumbnail again.
+    static constexpr qsizetype kThumbnailBudget = 24 * 1024 * 1024;
 
     PhotoGridState(std::shared_ptr<PhotoLibrary> library, PhotoGridOptions options, QObject *parent = nullptr);
 
@@ -38,6 +41,10 @@ public:
     void onScroll(double offset, double maxExtent);
     // The 256 pixel thumbnail of one photo, once.
     QCoro::Task<void> ensureThumb(QString id);
+    // A cell on screen needs this thumbnail: fetched again when it was let go; a photo that
+    // gave none is not asked again.
+    void wantThumb(const QString &id);
+    void setThumbnailBudget(qsizetype bytes) { thumbnails_.setMaxCost(bytes); }
     // A tap on the photo at `index`: single selection finishes with it; multiple selection
     // toggles it, refusing one more than the maximum with a snack.
     void pick(int index);
@@ -79,8 +86,9 @@ private:
     bool more_ = true;
     QList<PhotoAsset> photos_;
     QStringList selected_;
-    QHash<QString, QByteArray> thumbnails_;
+    QCache<QString, QByteArray> thumbnails_{kThumbnailBudget};
     QSet<QString> inFlight_;
+    QSet<QString> withoutThumb_;
     std::optional<QString> error_;
 };
 
