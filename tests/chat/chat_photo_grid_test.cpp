@@ -287,7 +287,8 @@ TEST(PhotoGridStateTest, TheGridNumbersItsPicksOnScreen)
     PhotoGridPage page(library, PhotoGridOptions{true, 9, QStringLiteral("发送")}, ovixSnowTheme());
     page.resize(420, 760);
     page.show();
-    ASSERT_TRUE(spinUntil([&] { return page.state().photos().size() == 24 && library->thumbs == 24; }));
+    // The first page leaves the view nearly unscrollable, so the rest comes at once.
+    ASSERT_TRUE(spinUntil([&] { return page.state().photos().size() == 30 && library->thumbs == 30; }));
     settleGrid();
     // Four columns, 1 apart, square.
     const QRect first = page.cellRect(0);
@@ -309,6 +310,21 @@ TEST(PhotoGridStateTest, TheGridNumbersItsPicksOnScreen)
     EXPECT_TRUE(send->isVisible());
     EXPECT_EQ(send->text(), QStringLiteral("发送(2)"));
     EXPECT_TRUE(shotShowsContent(page, QStringLiteral("photo_grid.png")));
+}
+
+// A window tall enough for more than a page asks for pages until its rows fill it, with no
+// scrolling to start them.
+TEST(PhotoGridStateTest, ATallGridLoadsPagesUntilItIsFilled)
+{
+    auto library = std::make_shared<CountedPhotoLibrary>(200);
+    PhotoGridPage page(library, PhotoGridOptions{true, 9, QStringLiteral("发送")}, ovixSnowTheme());
+    page.resize(420, 1400);
+    page.show();
+    ASSERT_TRUE(spinUntil([&] { return page.state().photos().size() >= 48; }));
+    settleGrid();
+    EXPECT_LT(page.state().photos().size(), 200) << "only what fills the view and its slack";
+    EXPECT_EQ(library->offsets.first(), 0);
+    EXPECT_EQ(library->offsets.value(1), kPhotoPageSize);
 }
 
 } // namespace

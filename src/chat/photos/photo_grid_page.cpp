@@ -180,6 +180,7 @@ PhotoGridPage::PhotoGridPage(std::shared_ptr<PhotoLibrary> library, PhotoGridOpt
     connect(scroll, &QScrollBar::valueChanged, this,
             [this, scroll](int value) { state_->onScroll(value, scroll->maximum()); });
 
+
     send_ = new OvixButton(theme_, QString(), OvixButtonLook{}, defaultMotionGate(), this);
     send_->setKey(QStringLiteral("photoGridSend"));
     send_->setAction([this] { state_->sendSelected(); });
@@ -224,8 +225,18 @@ QWidget *PhotoGridPage::buildDenied()
     return view;
 }
 
+void PhotoGridPage::askWhileNotFilled()
+{
+    // A page that does not fill the view leaves nothing to scroll: once the rows are laid out,
+    // the next page is asked for when the end is already in sight.
+    grid_->doItemsLayout();
+    const QScrollBar *scroll = grid_->verticalScrollBar();
+    state_->onScroll(scroll->value(), scroll->maximum());
+}
+
 void PhotoGridPage::render()
 {
+    QMetaObject::invokeMethod(this, &PhotoGridPage::askWhileNotFilled, Qt::QueuedConnection);
     const PhotoGridState &state = *state_;
     if (state.permission() != PhotoPermission::Granted && !state.loading())
         body_->setCurrentWidget(denied_);

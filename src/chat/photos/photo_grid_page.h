@@ -48,6 +48,7 @@ protected:
 
 private:
     void render();
+    void askWhileNotFilled();
     void layOutGrid();
     void finish(const QStringList &ids);
     QWidget *buildDenied();
