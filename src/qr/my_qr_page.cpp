@@ -39,19 +39,7 @@ MyQrPage::MyQrPage(MyQrInputs inputs, QWidget *parent) : OvixScaffold(inputs.scr
     setAppBar(new FriendPageBar(theme, QStringLiteral("我的二维码"), QStringLiteral("myQr-title")));
     slot_ = new QrSaveSlot(theme, qrAlbumFileName(inputs_.accid, false), buildCard(), QStringLiteral("myQrSave"),
                            inputs_.save);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->addStretch(1);
-    column->addWidget(slot_, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    scroll->setWidget(content);
-    setBody(scroll);
+    setBody(qrSaveSlotBody(slot_));
 }
 
 QString MyQrPage::data() const { return ovixAddQrData(inputs_.accid); }

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace orvane {
@@ -92,6 +93,23 @@ QCoro::Task<void> QrSaveSlot::save()
         showFriendSnack(this, result.errorText.value_or(kQrAlbumSaveFailed), theme_);
     saving_ = false;
     render();
+}
+
+QWidget *qrSaveSlotBody(QrSaveSlot *slot)
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->addStretch(1);
+    column->addWidget(slot, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    return scroll;
 }
 
 } // namespace orvane

@@ -51,4 +51,7 @@ private:
     bool saving_ = false;
 };
 
+// A page body holding the slot in its middle, scrolled when the window is too small for it.
+QWidget *qrSaveSlotBody(QrSaveSlot *slot);
+
 } // namespace orvane

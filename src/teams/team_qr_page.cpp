@@ -90,19 +90,7 @@ TeamQrPage::TeamQrPage(TeamQrInputs inputs, QWidget *parent)
 
     slot_ = new QrSaveSlot(theme, qrAlbumFileName(inputs_.teamId, true), buildCard(), QStringLiteral("teamQrSave"),
                            inputs_.save);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->addStretch(1);
-    column->addWidget(slot_, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    scroll->setWidget(content);
-    setBody(scroll);
+    setBody(qrSaveSlotBody(slot_));
 
     if (FriendFaces *faces = inputs_.screens.faces) {
         connect(faces, &FriendFaces::arrived, this, [this] { takePictures(); });
