@@ -255,6 +255,35 @@ TEST_F(PhoneInboxTest, HiddenRowComesBackWhenAnotherClientUnmutesIt)
     EXPECT_TRUE(hiddenRows().isEmpty());
 }
 
+// An unmute that lands less than 4 s after this page hid (and so muted) the conversation reads
+// as the page's own change: the row stays hidden.
+TEST_F(PhoneInboxTest, UnmuteSoonAfterHidingHereKeepsTheRowHidden)
+{
+    const Pair pair = registerAliceAndBob(QStringLiteral("你好"));
+    ASSERT_NO_FATAL_FAILURE(startAlice());
+    ASSERT_TRUE(waitFor([&] { return rows().size() == 1; }));
+    const std::unique_ptr<ImClient> other = signInIm(inbox()->state().account());
+    const std::shared_ptr<SdkNimReadPort> otherPort = createNimReadPort(*other->sdk);
+
+    ASSERT_NO_FATAL_FAILURE(chooseAction(bobName, QStringLiteral("conversationAction-hide")));
+    ASSERT_TRUE(waitFor([&] { return rows().isEmpty() && hiddenRows() == QStringList{bobName + QStringLiteral("|muted")}; }));
+    reloadNow(); // sees the mute made here
+    time.advance(std::chrono::seconds(1));
+
+    runTask(otherPort->setConversationMuted(false, 1, pair.bob.accid, false));
+    sendThroughApi(pair.bob, pair.alice.accid, QStringLiteral("还在吗"));
+    ASSERT_TRUE(waitFor([&] {
+        const ConversationSummary row = runTask(inbox()->state().args().reads->listConversations(
+                                                    inbox()->state().account().token, inbox()->state().account().accid))
+                                            .value(0);
+        return !row.muted && row.lastBody == QStringLiteral("还在吗");
+    }));
+    time.advance(std::chrono::seconds(2)); // 3 s after hiding
+    reloadNow();
+    EXPECT_TRUE(rows().isEmpty()) << rows().join(',').toStdString();
+    EXPECT_EQ(hiddenRows().size(), 1) << hiddenRows().join(',').toStdString();
+}
+
 // Bob's nickname is shown as he typed it, never read as markup.
 TEST_F(PhoneInboxTest, NicknameWithMarkupIsShownLiterally)
 {

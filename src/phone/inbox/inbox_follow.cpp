@@ -106,16 +106,20 @@ QCoro::Task<void> InboxPageState::syncHiddenMute(ConversationRows current)
         const std::optional<bool> previous =
             hiddenLastMuted_.contains(*key) ? std::optional<bool>(hiddenLastMuted_.value(*key)) : std::nullopt;
         hiddenLastMuted_.insert(*key, row->muted);
+        const auto stamp = hiddenMuteStamps_.constFind(*key);
+        const bool stampFresh = stamp != hiddenMuteStamps_.cend() && now() - stamp.value() < kHiddenMuteStampMicros;
         if (row->muted) {
-            hiddenMuteStamps_.remove(*key);
+            // A reading of the page's own mute keeps the stamp until it runs out: dropping it here
+            // would leave the own change unprotected against the very next reading.
+            if (!stampFresh)
+                hiddenMuteStamps_.remove(*key);
             continue;
         }
         if (previous != true)
             continue;
         // Unmuted elsewhere: the conversation comes back, unless this page changed the mute
         // itself a moment ago.
-        const auto stamp = hiddenMuteStamps_.constFind(*key);
-        if (stamp != hiddenMuteStamps_.cend() && now() - stamp.value() < kHiddenMuteStampMicros)
+        if (stampFresh)
             continue;
         hiddenMuteStamps_.remove(*key);
         muteOverrides_.remove(row->id);
