@@ -1,3 +1,4 @@
+#include "contacts/official_cs_identity.h"
 #include "phone/inbox/inbox_model.h"
 
 #include <QSignalSpy>
@@ -121,6 +122,30 @@ TEST(InboxListModel, TitlesFollowTheOwnAccount)
     EXPECT_EQ(model.index(0).data().toString(), QStringLiteral("七号"));
     EXPECT_EQ(model.index(0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("单聊 七号"));
     EXPECT_EQ(model.index(1).data().toString(), QStringLiteral("用户")) << "the user's own nickname never names the peer";
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane {
+namespace {
+
+// A peer that becomes an official sender is retitled "官方客服" at once, without a new list.
+TEST(InboxListModel, ANewOfficialSenderRetitlesTheRows)
+{
+    const QSet<QString> before = OfficialCsIdentity::instance().senderSnapshot();
+    ConversationSummary row;
+    row.id = 7;
+    row.peer.accid = QStringLiteral("ov_service_77");
+    row.peer.nickname = QStringLiteral("七七");
+    InboxListModel model;
+    model.setRows({shareConversationRow(row)});
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+    OfficialCsIdentity::instance().rememberSender(QStringLiteral("ov_service_77"));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(model.data(model.index(0)).toString(), QStringLiteral("官方客服"));
+    OfficialCsIdentity::instance().replaceSenders(before);
 }
 
 } // namespace

@@ -1,11 +1,21 @@
 #include "phone/inbox/inbox_model.h"
 
+#include "contacts/official_cs_identity.h"
 #include "phone/inbox/conversation_tile.h"
 
 #include <QHash>
 #include <QSet>
 
 namespace orvane {
+
+InboxListModel::InboxListModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+    connect(&OfficialCsIdentity::instance(), &OfficialCsIdentity::revisionChanged, this, [this] {
+        if (!rows_.isEmpty())
+            Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1));
+    });
+}
 
 int InboxListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
 

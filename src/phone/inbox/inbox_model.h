@@ -18,7 +18,8 @@ public:
         RowRole, // the ConversationRow itself, for the painting delegate
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    // Titles follow the official-sender set: a change of it repaints every row.
+    explicit InboxListModel(QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
