@@ -136,6 +136,8 @@ public:
     {
         if (!photos.contains(id))
             throw StateError(QStringLiteral("照片不见了"));
+        if (unreadable.contains(id))
+            co_return std::nullopt;
         co_return PickedOriginal{photos.value(id), id + QStringLiteral(".png")};
     }
     QCoro::Task<PhotoPermission> checkPermission() override { co_return PhotoPermission::Granted; }
@@ -143,6 +145,7 @@ public:
     QCoro::Task<void> openAppSettings() override { co_return; }
 
     QHash<QString, QByteArray> photos;
+    QSet<QString> unreadable;
 };
 
 class ChatMediaSendTest : public ChatPageTest
@@ -859,10 +862,14 @@ TEST_F(ChatMediaSendTest, PickedPhotosGoInPickOrderAndABrokenOneDoesNotStopTheOt
     // A JPEG cut off after its first bytes: nothing to compress.
     library->photos.insert(QStringLiteral("b"), QByteArray("\xff\xd8\xff\xe0\x00\x10JFIF", 10));
     library->photos.insert(QStringLiteral("c"), mediaPng(80, 60));
+    // Listed, but the library cannot hand over its bytes.
+    library->photos.insert(QStringLiteral("gone"), mediaPng(8, 8));
+    library->unreadable.insert(QStringLiteral("gone"));
     run->photos = library;
     openPage();
     QList<PhotoGridOptions> asked;
-    state->hooks().pickPhotos = pickedPhotos({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, &asked);
+    state->hooks().pickPhotos = pickedPhotos(
+        {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("gone"), QStringLiteral("c")}, &asked);
 
     drive(state->pickAndSendImage(false));
     ASSERT_TRUE(spinUntil([this] { return server.count(kMediaPostRoute) == 2 && pendingId().isEmpty(); }));
@@ -871,7 +878,8 @@ TEST_F(ChatMediaSendTest, PickedPhotosGoInPickOrderAndABrokenOneDoesNotStopTheOt
     ASSERT_EQ(uploader->sentBytes.size(), 2);
     EXPECT_EQ(decodedSize(uploader->sentBytes.at(0)), QSize(64, 48)) << "the first pick goes first";
     EXPECT_EQ(decodedSize(uploader->sentBytes.at(1)), QSize(80, 60));
-    EXPECT_EQ(snackTexts().size(), 1) << snackTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(snackTexts().size(), 2) << snackTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(snackTexts().contains(QStringLiteral("无法读取图片"))) << "an unreadable photo says so";
     QStringList kinds;
     for (const SharedChatMessage &message : state->messages())
         kinds.append(message->kind + QLatin1Char(':') + message->status);

@@ -171,8 +171,12 @@ QCoro::Task<void> ChatPageState::sendOnePickedImage(std::shared_ptr<PhotoLibrary
     QPointer<ChatPageState> self(this);
     auto loading = library->loadOriginal(photoId);
     const std::optional<PickedOriginal> picked = co_await loading;
-    if (!picked || picked->bytes.isEmpty() || gone(self))
+    if (gone(self))
         co_return;
+    // A photo that cannot be read must say so: the user picked it and would otherwise wait for
+    // a bubble that never comes.
+    if (!picked || picked->bytes.isEmpty())
+        throw StateError(QStringLiteral("无法读取图片"));
     QString name = QStringLiteral("image.jpg");
     if (original && picked->name && !picked->name->trimmed().isEmpty())
         name = picked->name->trimmed();
