@@ -166,6 +166,7 @@ bool spin(const std::function<bool()> &done, int limitMs = 20'000)
 void dropPage(std::unique_ptr<PhotoGridPage> &page)
 {
     page.reset();
+    media::photoThumbnailPool().waitForDone();
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();

@@ -13,8 +13,12 @@
 #include <QMimeDatabase>
 #include <QStringList>
 #include <QVariantList>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+#include <QThreadPool>
 #include <algorithm>
+#include <QtConcurrent/QtConcurrentRun>
 #include <limits>
 
 namespace orvane {
@@ -137,7 +141,7 @@ QFuture<QList<PictureEntry>> listInWorker(const QString &folder)
 QFuture<std::optional<QByteArray>> thumbnailInWorker(const QString &path, int edge)
 {
     noteWorkerStarted(QStringLiteral("loadPhotoThumbnail"));
-    return QtConcurrent::run(&pictureThumbnail, path, edge);
+    return QtConcurrent::run(&photoThumbnailPool(), &pictureThumbnail, path, edge);
 }
 
 QFuture<std::optional<QByteArray>> originalInWorker(const QString &path)
@@ -159,6 +163,18 @@ QFuture<std::optional<QString>> saveInWorker(const QString &folder, const QByteA
 }
 
 } // namespace
+
+QThreadPool &photoThumbnailPool()
+{
+    // Owned by the application, which waits for a running decode when it goes, as it does for
+    // its global pool.
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 2));
+    }
+    return *pool;
+}
 
 DesktopPhotoChannel::DesktopPhotoChannel(std::shared_ptr<FileDialogPort> dialogs, QString folder)
     : dialogs_(std::move(dialogs)), folder_(std::move(folder))

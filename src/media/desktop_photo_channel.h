@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QThreadPool>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,10 @@ class FileDialogPort;
 QString fileDialogFilterForAccept(const std::optional<QString> &accept);
 
 namespace media {
+
+// Where library thumbnails are decoded: at most two threads, and always one core left to the UI
+// thread, so a grid page asking for 24 thumbnails at once does not hold up its scrolling.
+QThreadPool &photoThumbnailPool();
 
 // The desktop side of "ovix/photo":
 // - "pickPhoto", "pickFile", "pickVideo": the open dialog, filtered from `accept`; the reply is
