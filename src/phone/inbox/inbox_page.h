@@ -13,6 +13,7 @@ class QStackedWidget;
 namespace orvane {
 
 class ConversationTileDelegate;
+struct HomePlusMenuArgs;
 class InboxListModel;
 class OvixPullRefresh;
 class Timer;
@@ -47,6 +48,9 @@ private:
     void tapAt(const QPoint &point);
     void longPressAt(const QPoint &point);
     InboxScreen screen();
+    // What the title bar's plus menu works with: the list's own services, its reload after a
+    // chat, its hidden chats.
+    HomePlusMenuArgs plusMenuArgs();
 
     std::unique_ptr<InboxPageState> state_;
     OvixTheme theme_;
