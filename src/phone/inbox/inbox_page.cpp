@@ -329,9 +329,8 @@ void InboxPage::longPressAt(const QPoint &point)
         state_->showActions(*row);
 }
 
-HomePlusMenuArgs InboxPage::plusMenuArgs()
+HomePlusMenuArgs homePlusMenuArgsFrom(const InboxPageArgs &args, const OvixTheme &theme)
 {
-    const InboxPageArgs &args = state_->args();
     HomePlusMenuArgs plus;
     plus.client = args.client;
     plus.account = args.account;
@@ -339,14 +338,20 @@ HomePlusMenuArgs InboxPage::plusMenuArgs()
     plus.uploader = args.uploader;
     plus.reads = args.reads;
     plus.offline = args.offline;
-    plus.theme = theme_;
+    plus.theme = theme;
     plus.chat = args.chat;
     plus.stickTop = args.stickTop;
+    return plus;
+}
+
+HomePlusMenuArgs InboxPage::plusMenuArgs()
+{
+    HomePlusMenuArgs plus = homePlusMenuArgsFrom(state_->args(), theme_);
     plus.onAfterChat = [self = QPointer<InboxPage>(this)]() -> QCoro::Task<void> {
         if (self)
             co_await self->state_->reload();
     };
-    plus.onOpenHidden = args.onOpenHidden;
+    plus.onOpenHidden = state_->args().onOpenHidden;
     return plus;
 }
 

@@ -71,4 +71,8 @@ private:
     bool started_ = false;
 };
 
+// The plus menu's services as the shell gave them to the list, without the list's own actions
+// (its reload, its hidden chats): what the contacts and social title bars' menus work with.
+HomePlusMenuArgs homePlusMenuArgsFrom(const InboxPageArgs &args, const OvixTheme &theme);
+
 } // namespace orvane
