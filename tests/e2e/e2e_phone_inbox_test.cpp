@@ -11,7 +11,12 @@
 #include "phone/hidden/hidden_inbox_page.h"
 #include "phone/inbox/inbox_model.h"
 #include "phone/inbox/inbox_page.h"
+#include "phone/plus/home_plus_float_menu.h"
 #include "phone/shell/home_shell.h"
+#include "friends/forward_target_picker_page.h"
+#include "friends/forward_target_list.h"
+#include "ui/kit/ovix_button.h"
+#include "ui/nav/page_stack.h"
 #include "run_task.h"
 #include "ui/kit/ovix_toast.h"
 #include "ui/window/app_layout.h"
@@ -410,6 +415,50 @@ TEST_F(PhoneInboxTest, ATextWrittenInThePhoneComposerReachesBob)
         << chatBodies(*alice).join('|').toStdString();
     EXPECT_TRUE(plus->isVisible()) << "the empty field shows plus again";
     shoot(*alice, QStringLiteral("phone-10-composer-sent"));
+}
+
+// The list's plus menu in the running program: four rows, "单聊" picks Bob among the friends and
+// opens the chat the server gives, and the hidden row shows the hidden chats.
+TEST_F(PhoneInboxTest, PlusMenuStartsAOneToOneChatAndShowsTheHiddenChats)
+{
+    const Pair pair = registerAliceAndBob(QStringLiteral("嗨"));
+    ASSERT_NO_FATAL_FAILURE(startAlice());
+    auto *plus = alice->root->findChild<QWidget *>(QStringLiteral("inboxAction-plus"));
+    ASSERT_TRUE(plus && plus->isVisible());
+    const auto layer = [&] {
+        return dynamic_cast<HomePlusFloatLayer *>(alice->root->findChild<QWidget *>(QStringLiteral("homePlusFloatMenu")));
+    };
+    QTest::mouseClick(plus, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return layer() != nullptr; }));
+    ASSERT_EQ(layer()->rows().size(), 4);
+    shoot(*alice, QStringLiteral("phone-11-plus-menu"));
+
+    QTest::mouseClick(layer()->findChild<QWidget *>(QStringLiteral("plusMenu-chat")), Qt::LeftButton);
+    ForwardTargetPickerPage *picker = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        // The page has no meta-object of its own: found by its class.
+        picker = nullptr;
+        for (QWidget *widget : alice->root->findChildren<QWidget *>())
+            if (auto *page = dynamic_cast<ForwardTargetPickerPage *>(widget))
+                picker = page;
+        return picker && !picker->state()->loading();
+    }));
+    const QString bobRow = QStringLiteral("forwardPick-contact-") + pair.bob.accid;
+    ASSERT_GE(picker->model()->rowOf(bobRow), 0);
+    picker->clickRow(bobRow);
+    QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
+    QWidget *chat = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        chat = alice->root->findChild<QWidget *>(QStringLiteral("phoneChatPage"));
+        return chat && chat->isVisible() && chatBodies(*alice).endsWith(QStringLiteral("嗨"));
+    }));
+    PageStack::of(chat)->pop();
+    ASSERT_TRUE(waitFor([&] { return !alice->root->findChild<QWidget *>(QStringLiteral("phoneChatPage")); }));
+
+    QTest::mouseClick(plus, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return layer() != nullptr; }));
+    QTest::mouseClick(layer()->findChild<QWidget *>(QStringLiteral("plusMenu-hidden")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return shell()->face() == ShellFace::hiddenChats; }));
 }
 
 } // namespace

@@ -3,11 +3,15 @@
 #include "chat/screens/chat_page.h"
 #include "core/base/brand.h"
 #include "core/base/time_source.h"
+#include "im/read/chat_read_provider.h"
 #include "people/friend_profile_page.h"
 #include "phone/inbox/conversation_glyphs.h"
 #include "phone/inbox/conversation_tile.h"
 #include "phone/inbox/inbox_model.h"
 #include "phone/inbox/inbox_sheets.h"
+#include "phone/plus/home_plus_menu.h"
+#include "phone/plus/phone_chat_push.h"
+#include "ui/kit/home_top_actions.h"
 #include "ui/kit/ovix_button.h"
 #include "ui/kit/ovix_pull_refresh.h"
 #include "ui/kit/ovix_toast.h"
@@ -82,28 +86,6 @@ private:
     QColor fill_;
 };
 
-// Pops the page it watches when an Esc press reaches it (its children let it through).
-class EscapeGoesBack : public QObject
-{
-public:
-    explicit EscapeGoesBack(QWidget *page) : QObject(page), page_(page) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == page_ && event->type() == QEvent::KeyPress
-            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-            if (PageStack *own = PageStack::of(page_))
-                own->maybePop();
-            return true;
-        }
-        return false;
-    }
-
-private:
-    QWidget *page_;
-};
-
 QLabel *plainLabel(const QString &text, const QFont &font, QColor colour, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -154,8 +136,13 @@ InboxPage::InboxPage(std::unique_ptr<InboxPageState> state, OvixTheme theme, QWi
     title_ = plainLabel(QString(), theme_.font(OvixTextRole::titleMedium), palette.textPrimary, chrome_);
     title_->setObjectName(QStringLiteral("inboxTitle"));
     bar->addWidget(title_, 1);
-    // The top actions (search, plus menu) come with their own pages; their slot stays empty.
-    auto *actions = new QWidget(chrome_);
+    auto *actions = new HomeTopActions(
+        theme_, QStringLiteral("inbox"),
+        [self = QPointer<InboxPage>(this)] {
+            if (self && self->state_->args().onOpenSearch)
+                self->state_->args().onOpenSearch();
+        },
+        [this](QWidget *anchor) { showHomePlusMenu(anchor, this, plusMenuArgs()); }, chrome_);
     actions->setObjectName(QStringLiteral("inboxTopActions"));
     bar->addWidget(actions);
     layout->addWidget(chrome_);
@@ -342,6 +329,32 @@ void InboxPage::longPressAt(const QPoint &point)
         state_->showActions(*row);
 }
 
+HomePlusMenuArgs homePlusMenuArgsFrom(const InboxPageArgs &args, const OvixTheme &theme)
+{
+    HomePlusMenuArgs plus;
+    plus.client = args.client;
+    plus.account = args.account;
+    plus.nim = args.nim;
+    plus.uploader = args.uploader;
+    plus.reads = args.reads;
+    plus.offline = args.offline;
+    plus.theme = theme;
+    plus.chat = args.chat;
+    plus.stickTop = args.stickTop;
+    return plus;
+}
+
+HomePlusMenuArgs InboxPage::plusMenuArgs()
+{
+    HomePlusMenuArgs plus = homePlusMenuArgsFrom(state_->args(), theme_);
+    plus.onAfterChat = [self = QPointer<InboxPage>(this)]() -> QCoro::Task<void> {
+        if (self)
+            co_await self->state_->reload();
+    };
+    plus.onOpenHidden = state_->args().onOpenHidden;
+    return plus;
+}
+
 InboxScreen InboxPage::screen()
 {
     QPointer<InboxPage> self(this);
@@ -368,8 +381,7 @@ InboxScreen InboxPage::screen()
     };
     screen.openChat = [self](ConversationSummary row, std::function<void(ConversationActivity)> onActivity,
                              std::function<void(QString, bool, bool)> onFlags) -> QCoro::Task<void> {
-        PageStack *stack = self ? PageStack::of(self) : nullptr;
-        if (!stack)
+        if (!self)
             co_return;
         const InboxPageArgs &args = self->state_->args();
         ChatPageParams params;
@@ -384,13 +396,7 @@ InboxScreen InboxPage::screen()
         params.stickTopStore = args.stickTop;
         params.onActivity = std::move(onActivity);
         params.onSessionFlags = std::move(onFlags);
-        ChatPageServices services;
-        services.run = args.chat;
-        auto *page = new ChatPage(std::move(params), self->theme_, std::move(services));
-        page->setObjectName(QStringLiteral("phoneChatPage"));
-        // Esc anywhere on the page that nothing inside took goes back to the list.
-        page->installEventFilter(new EscapeGoesBack(page));
-        co_await stack->push(page, {QStringLiteral("chat")});
+        co_await pushPhoneChat(self, std::move(params), self->theme_, args.chat);
     };
     screen.openProfile = [self](ConversationSummary row) {
         PageStack *stack = self ? PageStack::of(self) : nullptr;

@@ -13,6 +13,7 @@ class QStackedWidget;
 namespace orvane {
 
 class ConversationTileDelegate;
+struct HomePlusMenuArgs;
 class InboxListModel;
 class OvixPullRefresh;
 class Timer;
@@ -47,6 +48,9 @@ private:
     void tapAt(const QPoint &point);
     void longPressAt(const QPoint &point);
     InboxScreen screen();
+    // What the title bar's plus menu works with: the list's own services, its reload after a
+    // chat, its hidden chats.
+    HomePlusMenuArgs plusMenuArgs();
 
     std::unique_ptr<InboxPageState> state_;
     OvixTheme theme_;
@@ -66,5 +70,9 @@ private:
     bool held_ = false;
     bool started_ = false;
 };
+
+// The plus menu's services as the shell gave them to the list, without the list's own actions
+// (its reload, its hidden chats): what the contacts and social title bars' menus work with.
+HomePlusMenuArgs homePlusMenuArgsFrom(const InboxPageArgs &args, const OvixTheme &theme);
 
 } // namespace orvane
