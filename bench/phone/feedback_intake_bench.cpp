@@ -1,7 +1,8 @@
 // Nine camera photos of 10 MiB taken into the phone feedback page: the photo picker answers,
 // the originals load, the pictures are taken in and their thumbnails decoded. Reports the
 // longest stretch the UI thread was busy without turning its event loop (stall_ms, the goal is
-// under 50), and the wall time until every thumbnail shows (total_ms). Case 0: every photo is
+// under 50; stall_cpu_ms is the UI thread's own processor time within its longest busy
+// stretch, the same figure without the waits for a core on a loaded machine), and the wall time until every thumbnail shows (total_ms). Case 0: every photo is
 // exactly 10485760 bytes and goes in as it is; case 1: one byte more each, so every photo is
 // compressed before it goes in.
 #include "media/photo_library.h"
@@ -18,6 +19,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <ctime>
 
 namespace orvane {
 namespace {
@@ -70,6 +72,15 @@ QByteArray feedbackBenchPhoto(qsizetype size)
     return photo;
 }
 
+// The UI thread's own processor time: on a loaded machine a wall-clock gap may be the thread
+// waiting for a core rather than working.
+qint64 uiThreadCpuNanos()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 class BenchLibrary final : public PhotoLibrary
 {
 public:
@@ -95,6 +106,7 @@ void BM_FeedbackTakesInNinePhotos(benchmark::State &state)
     auto library = std::make_shared<BenchLibrary>(photo);
     double worstStall = 0;
     double worstTotal = 0;
+    double worstCpuStall = 0;
     for (auto _ : state) {
         FeedbackPorts ports;
         ports.photos = library;
@@ -113,12 +125,17 @@ void BM_FeedbackTakesInNinePhotos(benchmark::State &state)
         clock.start();
         qint64 last = 0;
         qint64 stall = 0;
+        qint64 lastCpu = uiThreadCpuNanos();
+        qint64 cpuStall = 0;
         QTimer beat;
         beat.setInterval(1);
         QObject::connect(&beat, &QTimer::timeout, [&] {
             const qint64 now = clock.nsecsElapsed();
+            const qint64 cpu = uiThreadCpuNanos();
             stall = qMax(stall, now - last);
+            cpuStall = qMax(cpuStall, cpu - lastCpu);
             last = now;
+            lastCpu = cpu;
         });
         beat.start();
         page.controller().pickImages();
@@ -137,12 +154,15 @@ void BM_FeedbackTakesInNinePhotos(benchmark::State &state)
         loop.exec();
         const qint64 end = clock.nsecsElapsed();
         stall = qMax(stall, end - last);
+        cpuStall = qMax(cpuStall, uiThreadCpuNanos() - lastCpu);
         worstStall = qMax(worstStall, double(stall) / 1e6);
+        worstCpuStall = qMax(worstCpuStall, double(cpuStall) / 1e6);
         worstTotal = qMax(worstTotal, double(end) / 1e6);
         if (page.controller().images().size() != kPhotos)
             state.SkipWithError("not every photo was taken in");
     }
     state.counters["stall_ms"] = worstStall;
+    state.counters["stall_cpu_ms"] = worstCpuStall;
     state.counters["total_ms"] = worstTotal;
     state.counters["photo_MiB"] = double(photo.size()) / 1048576.0;
 }

@@ -7,6 +7,9 @@
 #include "phone/feedback/feedback_page.h"
 #include "phone/feedback/feedback_parts.h"
 #include "phone/feedback/feedback_rules.h"
+#include "ui/kit/ovix_button.h"
+#include "ui/kit/ovix_toast.h"
+#include "ui/nav/page_stack.h"
 #include "ui/theme/app_colors.h"
 
 #include "fake_server.h"
@@ -17,6 +20,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <gtest/gtest.h>
@@ -337,6 +342,52 @@ TEST_F(FeedbackForm, PageShowsCounterPicturesAndUpload)
     EXPECT_FALSE(page.thumbs()[1]->image().isNull());
     spinUntil([] { return false; }, std::chrono::milliseconds(30)); // children added to a shown page show queued
     EXPECT_TRUE(test::shotShowsContent(page, QStringLiteral("phone_feedback_page.png")));
+}
+
+// Opened the way the me page opens it: typed, history visited, sent; the page leaves its stack
+// and thanks the user on the page beneath.
+TEST_F(FeedbackForm, OpenedOnTheStackItSendsAndCloses)
+{
+    test::ShotFont font;
+    server.on(QStringLiteral("GET /api/v1/feedback/mine"), FakeReply::ok(R"({"items":[]})"));
+    server.on(QStringLiteral("POST /api/v1/feedback"), FakeReply::ok());
+    PageStack stack;
+    stack.resize(420, 860);
+    auto *root = new QWidget;
+    stack.setRoot(root);
+    stack.show();
+    pushFeedbackPage(root, FeedbackPageArgs{core, SessionInfo{QStringLiteral("alice"), QStringLiteral("tok"),
+                                                              QStringLiteral("alice@example.test")},
+                                            library, nullptr, ovixSnowTheme()});
+    auto *page = dynamic_cast<FeedbackPage *>(stack.top()->page());
+    ASSERT_TRUE(page);
+    auto *submit = page->findChild<OvixButton *>(QStringLiteral("feedbackSubmit"));
+    EXPECT_FALSE(submit->hasAction());
+    page->findChild<QPlainTextEdit *>(QStringLiteral("feedbackContent"))->setPlainText(QStringLiteral("建议增加夜间模式"));
+    EXPECT_TRUE(submit->hasAction());
+
+    page->findChild<OvixButton *>(QStringLiteral("feedbackHistoryEntry"))->click();
+    ASSERT_TRUE(spinUntil([&] { return dynamic_cast<FeedbackHistoryPage *>(stack.top()->page()) != nullptr; }));
+    auto *history = dynamic_cast<FeedbackHistoryPage *>(stack.top()->page());
+    ASSERT_TRUE(spinUntil([&] { return !history->controller().loading(); }));
+    auto *empty = history->findChild<QLabel *>(QStringLiteral("feedbackHistoryEmpty"));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->text(), QStringLiteral("还没有反馈"));
+    stack.pop();
+    ASSERT_EQ(stack.top()->page(), page);
+
+    submit->click();
+    ASSERT_TRUE(spinUntil([&] { return stack.depth() == 1; }));
+    const auto body = nlohmann::ordered_json::parse(server.last().body.toStdString());
+    EXPECT_EQ(body["contact"], "alice@example.test");
+    EXPECT_FALSE(body.contains("images"));
+    QStringList toasts;
+    // The toast has no meta-object of its own: look at every widget.
+    for (QWidget *widget : stack.findChildren<QWidget *>()) {
+        if (auto *toast = dynamic_cast<OvixToast *>(widget))
+            toasts.append(toast->text());
+    }
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("已收到你的反馈，感谢！")});
 }
 
 QByteArray historyPage(int from, int count, std::optional<int> next)
