@@ -308,11 +308,17 @@ TEST_F(FeedbackForm, ThePageDestroyedMidUploadLetsTheSubmissionFinish)
     server.on(QStringLiteral("POST /api/v1/files"), FakeReply::never());
     server.on(QStringLiteral("POST /api/v1/feedback"), FakeReply::ok());
     auto *page = new FeedbackPage(ports(), nullptr, ovixSnowTheme());
+    page->resize(420, 860);
+    page->show();
     holdImages(page->controller(), 1);
     page->controller().setContent(QStringLiteral("hi"));
     page->controller().submit();
     ASSERT_TRUE(spinUntil([&] { return server.count(QStringLiteral("POST /api/v1/files")) == 1; }));
     EXPECT_TRUE(page->controller().uploading());
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("feedbackUploadLabel"))->text(), QStringLiteral("正在上传图片 1/1"));
+    EXPECT_EQ(page->findChild<OvixButton *>(QStringLiteral("feedbackSubmit"))->text(), QStringLiteral("提交中"));
+    EXPECT_FALSE(page->thumbs()[0]->removeButton()->isEnabled());
+    EXPECT_TRUE(test::shotShowsContent(*page, QStringLiteral("phone_feedback_uploading.png")));
     delete page;
     server.answerHeld(uploaded("/f/1.jpg"));
     EXPECT_TRUE(spinUntil([&] { return server.count(QStringLiteral("POST /api/v1/feedback")) == 1; }));

@@ -176,6 +176,11 @@ void FeedbackPage::render()
     QPalette countPalette = count_->palette();
     countPalette.setColor(QPalette::WindowText, c.contentOverLimit() ? colours.danger : colours.textSecondary);
     count_->setPalette(countPalette);
+    // The controller holds the texts; a text it was given directly shows in its field.
+    if (content_->toPlainText() != c.content())
+        content_->setPlainText(c.content());
+    if (contact_->text() != c.contact())
+        contact_->setText(c.contact());
     content_->setEnabled(idle);
     contact_->setEnabled(idle);
     limit_->setText(c.imageLimitLine());
