@@ -453,16 +453,24 @@ TEST_F(FeedbackForm, HistoryFailureKeepsItemsAndThePageCanGoMidLoad)
 {
     server.on(QStringLiteral("GET /api/v1/feedback/mine"),
               QList<FakeReply>{FakeReply::ok(historyPage(1, 2, 3)), FakeReply::json(500, R"({"code":"E","msg":"忙"})")});
-    FeedbackHistoryController history(core, QStringLiteral("tok"));
-    runTask(history.load(true));
-    runTask(history.load(false));
-    EXPECT_EQ(history.items().size(), 2);
-    EXPECT_TRUE(history.error().has_value());
-    EXPECT_FALSE(history.loading());
+    {
+        FeedbackHistoryPage history(core, QStringLiteral("tok"), nullptr, ovixSnowTheme());
+        ASSERT_TRUE(spinUntil([&] { return history.controller().items().size() == 2; }));
+        history.findChild<OvixButton *>(QStringLiteral("feedbackHistoryMore"))->click();
+        ASSERT_TRUE(spinUntil([&] { return history.controller().error().has_value(); }));
+        EXPECT_EQ(history.controller().items().size(), 2);
+        EXPECT_TRUE(history.findChild<QWidget *>(QStringLiteral("feedbackHistoryCard-2")));
+        auto *error = history.findChild<QLabel *>(QStringLiteral("feedbackHistoryError"));
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->isVisibleTo(&history));
+        EXPECT_FALSE(error->text().isEmpty());
+        EXPECT_FALSE(history.findChild<QLabel *>(QStringLiteral("feedbackHistoryEmpty")));
+    }
 
     server.on(QStringLiteral("GET /api/v1/feedback/mine"), FakeReply::never());
     auto *page = new FeedbackHistoryPage(core, QStringLiteral("tok"), nullptr, ovixSnowTheme());
     ASSERT_TRUE(spinUntil([&] { return server.count(QStringLiteral("GET /api/v1/feedback/mine")) == 3; }));
+    EXPECT_TRUE(page->findChild<QWidget *>(QStringLiteral("feedbackHistoryLoading"))->isVisibleTo(page));
     delete page;
     server.answerHeld(FakeReply::ok(historyPage(1, 2, std::nullopt)));
     spinUntil([] { return false; }, std::chrono::milliseconds(50));

@@ -24,7 +24,7 @@
 namespace orvane {
 namespace {
 
-constexpr int kHistoryThumbSide = 56;
+constexpr int kFeedbackHistoryThumbSide = 56;
 
 // A row of fixed-size pictures that wraps onto further lines.
 class FeedbackWrapRow final : public QWidget
@@ -218,7 +218,11 @@ void FeedbackHistoryPage::render()
         palette.setColor(QPalette::WindowText, c.error() ? theme_.colours().danger : theme_.colours().textSecondary);
         centre_->setPalette(palette);
     }
+    // One error text at a time carries the key: under the cards, or alone in the middle.
     error_->setVisible(!empty && c.error().has_value());
+    error_->setObjectName(error_->isVisibleTo(this) ? QStringLiteral("feedbackHistoryError") : QString());
+    if (!centre_->isVisibleTo(this))
+        centre_->setObjectName(QString());
     error_->setText(c.error().value_or(QString()));
     more_->setVisible(!empty && c.nextCursor().has_value());
 }
@@ -254,9 +258,9 @@ QWidget *FeedbackHistoryPage::buildCard(const FeedbackMineItem &item)
         column->addWidget(note);
     }
     if (!item.images.isEmpty()) {
-        auto *pictures = new FeedbackWrapRow(kHistoryThumbSide, 6);
+        auto *pictures = new FeedbackWrapRow(kFeedbackHistoryThumbSide, 6);
         for (int i = 0; i < item.images.size(); ++i) {
-            auto *picture = new FeedbackPicture(colours, kHistoryThumbSide);
+            auto *picture = new FeedbackPicture(colours, kFeedbackHistoryThumbSide);
             const QString key = QStringLiteral("feedbackHistoryThumb-%1-%2").arg(id).arg(i);
             picture->setObjectName(key);
             pictures->add(picture);
@@ -283,7 +287,7 @@ void FeedbackHistoryPage::loadPicture(QWidget *picture, QString key, QString url
             auto downloading = chat->images->download(key, {}, url);
             const QString path = co_await downloading;
             QFuture<QImage> decoding = QtConcurrent::run([path] {
-                return media::decodeImageFileScaled(path, QSize(kHistoryThumbSide * 2, kHistoryThumbSide * 2),
+                return media::decodeImageFileScaled(path, QSize(kFeedbackHistoryThumbSide * 2, kFeedbackHistoryThumbSide * 2),
                                                     media::ScaledFit::Cover);
             });
             image = co_await decoding;

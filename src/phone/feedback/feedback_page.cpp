@@ -22,9 +22,9 @@
 namespace orvane {
 namespace {
 
-constexpr int kThumbColumns = 4;
-constexpr int kThumbGap = 8;
-constexpr int kSidePadding = 16;
+constexpr int kFeedbackThumbColumns = 4;
+constexpr int kFeedbackThumbGap = 8;
+constexpr int kFeedbackSidePadding = 16;
 
 } // namespace
 
@@ -63,7 +63,7 @@ FeedbackPage::FeedbackPage(FeedbackPorts ports, std::shared_ptr<ChatRunServices>
     auto *column = new QWidget;
     column->setAutoFillBackground(false);
     auto *rows = new QVBoxLayout(column);
-    rows->setContentsMargins(kSidePadding, 12, kSidePadding, 16);
+    rows->setContentsMargins(kFeedbackSidePadding, 12, kFeedbackSidePadding, 16);
     rows->setSpacing(8);
 
     const QFont body = theme_.font(OvixTextRole::bodyMedium);
@@ -97,7 +97,7 @@ FeedbackPage::FeedbackPage(FeedbackPorts ports, std::shared_ptr<ChatRunServices>
     thumbBox_ = new QWidget;
     thumbGrid_ = new QGridLayout(thumbBox_);
     thumbGrid_->setContentsMargins(0, 4, 0, 4);
-    thumbGrid_->setSpacing(kThumbGap);
+    thumbGrid_->setSpacing(kFeedbackThumbGap);
     thumbGrid_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     rows->addWidget(thumbBox_);
     add_ = new OvixButton(theme_, QStringLiteral("添加图片"), OvixButtonLook{OvixButtonVariant::outlined,
@@ -133,7 +133,7 @@ FeedbackPage::FeedbackPage(FeedbackPorts ports, std::shared_ptr<ChatRunServices>
 
     auto *bottom = new QWidget;
     auto *bottomRow = new QHBoxLayout(bottom);
-    bottomRow->setContentsMargins(kSidePadding, 8, kSidePadding, 12);
+    bottomRow->setContentsMargins(kFeedbackSidePadding, 8, kFeedbackSidePadding, 12);
     OvixButtonLook submitLook{OvixButtonVariant::filled};
     submitLook.expand = true;
     submit_ = new OvixButton(theme_, QStringLiteral("提交"), submitLook);
@@ -234,7 +234,7 @@ void FeedbackPage::renderThumbs()
         const qint64 serial = images[i].serial;
         auto *thumb = new FeedbackThumb(theme_.colours(), i, [this, i] { controller_->removeImage(i); }, enabled);
         thumb->setImage(decoded_.value(serial), failed_.contains(serial));
-        thumbGrid_->addWidget(thumb, i / kThumbColumns, i % kThumbColumns);
+        thumbGrid_->addWidget(thumb, i / kFeedbackThumbColumns, i % kFeedbackThumbColumns);
         if (!decoded_.contains(serial) && !failed_.contains(serial))
             wantThumb(serial, images[i].bytes);
     }

@@ -15,7 +15,7 @@
 namespace orvane {
 namespace {
 
-constexpr double kPictureRadius = 8;
+constexpr double kFeedbackPictureRadius = 8;
 
 class FeedbackRemoveButton final : public QAbstractButton
 {
@@ -119,7 +119,7 @@ void FeedbackPicture::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF box = QRectF(rect());
     QPainterPath clip;
-    clip.addRoundedRect(box, kPictureRadius, kPictureRadius);
+    clip.addRoundedRect(box, kFeedbackPictureRadius, kFeedbackPictureRadius);
     painter.setClipPath(clip);
     if (!image_.isNull()) {
         // Cropped to fill: the middle of the picture at the box's aspect.
