@@ -224,8 +224,10 @@ TEST_F(HomeShellFacesTest, ANewFriendRequestRingsOnce)
     QList<QByteArray> pages{R"({"items":[]})",
                             R"({"items":[{"id":4,"from_accid":"ov7","to_accid":"ov1","status":"pending","nickname":"七"}]})"};
     int asked = 0;
+    bool announce = false;
     server.on(QStringLiteral("GET /api/v1/friends/requests"), [&](const RecordedRequest &) {
-        return FakeReply::ok(pages.at(std::min<qsizetype>(asked++, pages.size() - 1)));
+        ++asked;
+        return FakeReply::ok(pages.at(announce ? 1 : 0));
     });
     struct Ringing final : SoundServicePort
     {
@@ -240,7 +242,10 @@ TEST_F(HomeShellFacesTest, ANewFriendRequestRingsOnce)
     QList<FriendNotice> notices;
     given.showFriendNotice = [&](FriendNotice notice) { notices.append(notice); };
     HomeShell shell(std::move(given), ovixThemeFor(SkinThemeMode::light, false, false));
-    ASSERT_TRUE(spinUntil([&] { return asked >= 1 && !friends->pending(); }));
+    ASSERT_TRUE(spinUntil([&] { return asked >= 1; }));
+    spinUntil([] { return false; }, std::chrono::milliseconds(30));
+    EXPECT_EQ(ringing.rings, 0) << "what is pending at the start is not new";
+    announce = true;
     runTask(friends->refresh());
     ASSERT_TRUE(spinUntil([&] { return ringing.rings == 1; }));
     EXPECT_EQ(shell.knownPendingRequests(), 1);
@@ -250,7 +255,7 @@ TEST_F(HomeShellFacesTest, ANewFriendRequestRingsOnce)
 // Pictures of the six faces at the phone's size, to look at.
 TEST_F(HomeShellFacesTest, FacesRenderAtPhoneSize)
 {
-    server.on(kListRoute, listOf({rowJson(1, "小王", 3), rowJson(2, "小李", 0, 1), rowJson(3, "读书会", 120, 2, "t1")}));
+    server.on(kListRoute, listOf({rowJson(1, "小王", 3), rowJson(2, "小李", 0, 1), rowJson(3, "读书会", 120, 2)}));
     HomeShell shell(shellArgs(), ovixThemeFor(SkinThemeMode::light, false, false));
     shell.resize(420, 860);
     shell.show();

@@ -16,7 +16,8 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QToolButton>
+#include <QAbstractButton>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace orvane {
@@ -58,6 +59,29 @@ private:
     QVBoxLayout *column_;
 };
 
+// The title bar's back control: a painted chevron in a 40 px square.
+class BackChevron final : public QAbstractButton
+{
+public:
+    explicit BackChevron(QColor colour) : colour_(colour)
+    {
+        setFixedSize(40, 40);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(colour_, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(QPolygonF({QPointF(23, 12), QPointF(15, 20), QPointF(23, 28)}));
+    }
+
+private:
+    QColor colour_;
+};
+
 QLabel *plainLabel(const QString &text, const QFont &font, const QColor &colour, const QString &key = {})
 {
     auto *label = new QLabel(text);
@@ -86,6 +110,10 @@ SearchHiddenPage::SearchHiddenPage(SearchHiddenPageArgs args, bool active, OvixT
 {
     setObjectName(QStringLiteral("searchHiddenChrome"));
     const SkinPalette &colours = theme_.colours();
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, theme_.pageBg);
+    setPalette(palette);
     state_ = new SearchHiddenState(args_.run, args_.timers ? *args_.timers : systemTimers(), this);
 
     auto *column = new QVBoxLayout(this);
@@ -96,17 +124,11 @@ SearchHiddenPage::SearchHiddenPage(SearchHiddenPageArgs args, bool active, OvixT
     bar->setFixedHeight(56);
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(4, 0, 16, 0);
-    auto *back = new QToolButton;
+    auto *back = new BackChevron(colours.textPrimary);
     back->setObjectName(QStringLiteral("searchHiddenBack"));
     back->setToolTip(QStringLiteral("返回"));
     back->setAccessibleName(QStringLiteral("返回"));
-    back->setAutoRaise(true);
-    back->setFixedSize(40, 40);
-    back->setText(QStringLiteral("‹"));
-    QFont backFont = theme_.font(OvixTextRole::titleLarge);
-    backFont.setPixelSize(26);
-    back->setFont(backFont);
-    connect(back, &QToolButton::clicked, this, [this] {
+    connect(back, &QAbstractButton::clicked, this, [this] {
         if (args_.onBack)
             args_.onBack();
     });

@@ -132,6 +132,8 @@ QPainterPath shellTabGlyph(int tab, const QRectF &box)
         needle.lineTo(o.x() + w * 0.44, o.y() + h * 0.44);
         needle.closeSubpath();
         path.addPath(needle);
+        // Filled, the needle shows as a cut-out.
+        path.setFillRule(Qt::OddEvenFill);
         break;
     }
     default: // one person
