@@ -12,6 +12,7 @@
 #include "phone/inbox/inbox_model.h"
 #include "phone/inbox/inbox_page.h"
 #include "phone/plus/home_plus_float_menu.h"
+#include "phone/search/search_hidden_page.h"
 #include "phone/shell/home_shell.h"
 #include "friends/forward_target_picker_page.h"
 #include "friends/forward_target_list.h"
@@ -26,6 +27,7 @@
 #include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QSize>
@@ -159,6 +161,26 @@ protected:
 
     CountingSounds sounds;
 };
+
+// Signed in through the program's own start-up, the home has all six faces, the notice banner
+// over them, and the search face finds a friend on the development server.
+TEST_F(PhoneInboxTest, SignedInHomeHasSixFacesAndTheSearchFindsAFriend)
+{
+    const Pair pair = registerAliceAndBob();
+    ASSERT_NO_FATAL_FAILURE(startAlice());
+    ASSERT_NE(shell()->contacts(), nullptr);
+    ASSERT_NE(shell()->social(), nullptr);
+    ASSERT_NE(shell()->search(), nullptr);
+    EXPECT_NE(shell()->noticeBanner(), nullptr) << "the home hands the shell its notice center";
+    shell()->tapTab(3);
+    shell()->swipeBy(1);
+    ASSERT_TRUE(waitFor([&] { return !shell()->busy(); }));
+    ASSERT_EQ(shell()->face(), ShellFace::hiddenSearch);
+    shell()->search()->field()->setText(bobName);
+    shell()->search()->state().submit(bobName);
+    ASSERT_TRUE(waitFor([&] { return shell()->search()->findChild<QWidget *>(QStringLiteral("searchHit-contact-0")); }));
+    shoot(*alice, QStringLiteral("phone-00-search"));
+}
 
 // Three messages show "3" and the brand with " (3)"; opening and leaving the chat clears it at
 // once and it stays cleared; muted, the row keeps its count for the dot and the title drops it.

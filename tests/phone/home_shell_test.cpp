@@ -41,7 +41,7 @@ TEST_F(InboxStateTest, ShellFaceChangesWaitForARunningSwipe)
         shell.show();
         ASSERT_TRUE(spinUntil([&] { return shell.inbox()->bodyKey() == QLatin1String("inboxPullRefresh"); }));
 
-        shell.enterHidden();
+        shell.swipeBy(-1);
         EXPECT_EQ(shell.face(), ShellFace::hiddenChats);
         EXPECT_EQ(shell.busy(), motion);
         shell.leaveHidden();

@@ -20,6 +20,7 @@
 #include "imsdk/nim_sdk.h"
 #include "notices/sound_service.h"
 #include "phone/shell/home_shell.h"
+#include "platform/notify_permission.h"
 #include "phone/splash/brand_splash.h"
 #include "ui/window/app_layout.h"
 
@@ -249,6 +250,15 @@ QWidget *OvixHome::buildPhonePage(const PageKey &key)
             home->dismissOfflineBanner();
     };
     args.teamExitStore = services.teamExits;
+    // The notice banner over the faces, the one-time notification question, and the friend
+    // notices of the window's own host. The me face comes from its own builder
+    // (args.buildMe), the moments from theirs (args.openMoments).
+    args.notices = services.notices.get();
+    args.notifyPermission = defaultNotifyPermission();
+    QPointer<QWidget> view(this);
+    args.foreground = [view] {
+        return QGuiApplication::applicationState() == Qt::ApplicationActive && view && view->window()->isVisible();
+    };
     auto *shell = new HomeShell(std::move(args), theme_);
     shell->setObjectName(QStringLiteral("shell-%1").arg(key.epoch));
     return shell;

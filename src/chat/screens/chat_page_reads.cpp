@@ -1,5 +1,7 @@
 #include "chat/screens/chat_page_state.h"
 
+#include "chat/screens/chat_need_friend.h"
+
 #include "chat/screens/chat_message_list_model.h"
 #include "chat/screens/chatting_route_hold.h"
 #include "ui/nav/page_stack.h"
@@ -17,12 +19,13 @@
 namespace orvane {
 namespace {
 
-const QString kNeedFriendText = QStringLiteral("请先添加对方为好友");
 constexpr Instant kReceiptsEveryMicros = 2'000'000;
 
 QCoro::Task<void> readsNothing() { co_return; }
 
-bool readsNeedFriend(const std::exception_ptr &failure)
+} // namespace
+
+bool needsAddFriend(const std::exception_ptr &failure)
 {
     try {
         std::rethrow_exception(failure);
@@ -32,8 +35,6 @@ bool readsNeedFriend(const std::exception_ptr &failure)
         return false;
     }
 }
-
-} // namespace
 
 bool ChatPageState::mayMarkReadNow() const
 {
@@ -164,7 +165,7 @@ QCoro::Task<qint64> ChatPageState::resolveCoreCid()
         } catch (...) {
             failure = std::current_exception();
         }
-        if (failure && readsNeedFriend(failure) && !gone(self))
+        if (failure && needsAddFriend(failure) && !gone(self))
             noteNeedFriend();
     }
     if (gone(self))

@@ -1,26 +1,52 @@
 #include "phone/shell/home_shell.h"
 
-#include "phone/inbox/inbox_model.h"
+#include "chat/screens/chat_need_friend.h"
+#include "chat/screens/chat_page.h"
+#include "contacts/friend_consent_watch.h"
+#include "contacts/friends_badge.h"
+#include "core/api/core_client.h"
+#include "friends/contacts_page.h"
+#include "friends/friends_page.h"
 #include "home_api/home_link.h"
 #include "im/hidden/hidden_controller.h"
 #include "im/housekeeping/stale_purge_schedule.h"
+#include "im/read/chat_read_provider.h"
+#include "im/session/nim_conversation_ids.h"
+#include "im/session/nim_session.h"
 #include "im/teams/team_exit_log.h"
 #include "im/teams/team_stale_controller.h"
+#include "notices/banner/notice_banner.h"
+#include "notices/sound_service.h"
+#include "people/friend_profile_page.h"
 #include "phone/hidden/hidden_inbox_page.h"
-#include "phone/inbox/conversation_tile.h"
+#include "phone/inbox/inbox_model.h"
 #include "phone/inbox/inbox_page.h"
+#include "phone/search/search_hidden_page.h"
+#include "phone/shell/shell_bottom_bar.h"
+#include "phone/shell/shell_friend_cue.h"
+#include "phone/shell/shell_hit_open.h"
+#include "phone/social/social_page.h"
+#include "platform/notify_permission.h"
+#include "social/moments_comment_badge.h"
+#include "teams/news/team_news_badge.h"
+#include "ui/nav/page_stack.h"
+#include "update/hosts/update_scope.h"
+#include "update/update_controller.h"
 
+#include <QApplication>
+#include <QEasingCurve>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QEasingCurve>
-#include <QVariantAnimation>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -30,79 +56,43 @@ namespace orvane {
 namespace {
 
 const QColor kShellRed = QColor::fromRgba(0xFFFA5151);
-constexpr double kFlingVelocity = 300;
 
-const QList<ShellFace> &ring()
+QCoro::Task<void> attachHidden(QPointer<HomeShell> shell, HiddenConversationController *hidden, QString accid,
+                               QString token, std::function<void()> rebuild)
 {
-    static const QList<ShellFace> order{ShellFace::hiddenChats, ShellFace::chats, ShellFace::contacts,
-                                        ShellFace::social,      ShellFace::me,    ShellFace::hiddenSearch};
-    return order;
+    co_await hidden->attach(accid, token);
+    if (shell && rebuild)
+        rebuild();
 }
 
-class RedDot : public QWidget
+QCoro::Task<void> openHitFrom(QPointer<HomeShell> shell, MessageSearchHit hit)
 {
-public:
-    explicit RedDot(QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("tabUnreadDot"));
-        setFixedSize(8, 8);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(kShellRed);
-        painter.drawEllipse(rect());
-    }
-};
+    if (shell)
+        co_await shell->openSearchMessage(std::move(hit));
+}
 
 } // namespace
-
-ShellFace shellFaceNeighbour(ShellFace face, int direction)
-{
-    const qsizetype at = ring().indexOf(face);
-    const qsizetype count = ring().size();
-    return ring().at(((at + direction) % count + count) % count);
-}
-
-int shellSwipeDirection(double velocity)
-{
-    if (velocity <= -kFlingVelocity)
-        return 1;
-    if (velocity >= kFlingVelocity)
-        return -1;
-    return 0;
-}
-
-QString shellChatsTabLabel(ShellFace face)
-{
-    return face == ShellFace::hiddenChats ? QStringLiteral("会话（隐藏）") : QStringLiteral("聊天");
-}
-
-ShellPagerOffsets shellPagerOffsets(double t, int direction, int width)
-{
-    const double progress = std::clamp(t, 0.0, 1.0);
-    return {int(std::lround(-progress * direction * width)), int(std::lround((1.0 - progress) * direction * width))};
-}
 
 // The two faces of a running swipe, drawn from pictures over the pager; it takes the touches
 // meanwhile (the face being left ignores them, the one coming in is not there yet).
 class HomeShell::Slide : public QWidget
 {
 public:
-    explicit Slide(QWidget *pager) : QWidget(pager)
+    Slide(QWidget *pager, std::function<void()> onEnd) : QWidget(pager), onEnd_(std::move(onEnd))
     {
         setObjectName(QStringLiteral("shellSwipeSlide"));
         hide();
         animation_.setDuration(kShellSwipeMillis);
+        // An emphasised ease-in-out: slow start, quick middle, long settle.
         animation_.setEasingCurve(QEasingCurve::InOutCubic);
         animation_.setStartValue(0.0);
         animation_.setEndValue(1.0);
         QObject::connect(&animation_, &QVariantAnimation::valueChanged, this, [this] { update(); });
-        QObject::connect(&animation_, &QVariantAnimation::finished, this, [this] { hide(); });
+        QObject::connect(&animation_, &QVariantAnimation::finished, this, [this] {
+            hide();
+            if (onEnd_)
+                onEnd_();
+        });
     }
 
     void run(QPixmap leaving, QPixmap incoming, int direction)
@@ -115,7 +105,11 @@ public:
         show();
         animation_.start();
     }
-    bool running() const { return animation_.state() == QAbstractAnimation::Running; }
+    void cut()
+    {
+        animation_.stop();
+        hide();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -138,6 +132,7 @@ protected:
     }
 
 private:
+    std::function<void()> onEnd_;
     QVariantAnimation animation_;
     QPixmap leaving_;
     QPixmap incoming_;
@@ -145,28 +140,29 @@ private:
 };
 
 HomeShell::HomeShell(HomeShellArgs args, OvixTheme theme, QWidget *parent)
-    : QWidget(parent), args_(std::move(args)), theme_(std::move(theme))
+    : QWidget(parent), args_(std::move(args)), theme_(std::move(theme)), nav_(new ShellNav(this))
 {
     setObjectName(QStringLiteral("homeShell"));
+    setFocusPolicy(Qt::StrongFocus);
     const InboxPageArgs &inbox = args_.inbox;
-    const QString accid = inbox.account.accid;
+    friends_ = args_.friendsBadge ? args_.friendsBadge : &FriendsBadge::instance();
+    news_ = args_.teamNewsBadge ? args_.teamNewsBadge : &TeamNewsBadge::instance();
+    moments_ = args_.momentsBadge ? args_.momentsBadge : &MomentsCommentBadge::instance();
+    if (!args_.officialNimId && inbox.nim) {
+        nimIds_ = std::make_shared<SdkNimConversationIdSource>(inbox.nim->sdk());
+        args_.officialNimId = [ids = std::weak_ptr<SdkNimConversationIdSource>(nimIds_)](
+                                  QString target, int type) -> QCoro::Task<std::optional<QString>> {
+            // The source goes with the shell: a lookup after that answers none.
+            if (const std::shared_ptr<SdkNimConversationIdSource> source = ids.lock())
+                co_return co_await source->officialNimConversationId(std::move(target), type);
+            co_return std::nullopt;
+        };
+    }
+    QPointer<HomeShell> self(this);
 
     // The controllers become the process's current ones while this shell lives.
     registerHiddenConversationController(inbox.hidden);
     registerStaleTeamController(inbox.staleTeams);
-    if (inbox.hidden) {
-        QPointer<HomeShell> self(this);
-        [](QPointer<HomeShell> self, HiddenConversationController *hidden, QString accid,
-           QString token) -> QCoro::Task<void> {
-            co_await hidden->attach(accid, token);
-            if (self)
-                self->renderBar();
-        }(self, inbox.hidden, accid, inbox.account.token);
-    }
-    if (inbox.staleTeams)
-        inbox.staleTeams->bindAccount(accid);
-    (args_.services.purges ? *args_.services.purges : staleTeamPurge()).ensureAccount(accid);
-    (args_.services.exitLog ? *args_.services.exitLog : TeamExitLog::instance()).bind(accid, args_.teamExitStore);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -198,10 +194,16 @@ HomeShell::HomeShell(HomeShellArgs args, OvixTheme theme, QWidget *parent)
     bannerLayout->addWidget(close);
     layout->addWidget(banner_);
 
+    body_ = new QWidget;
+    auto *bodyLayout = new QVBoxLayout(body_);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
     faces_ = new QStackedWidget;
     faces_->setObjectName(QStringLiteral("shellTabSwipe"));
+    bodyLayout->addWidget(faces_);
+    layout->addWidget(body_, 1);
+
+    // chats
     InboxPageArgs listArgs = inbox;
-    QPointer<HomeShell> self(this);
     listArgs.onUnreadSplit = [self](int unmuted, int muted) {
         if (self)
             self->onUnreadSplit(unmuted, muted);
@@ -210,60 +212,116 @@ HomeShell::HomeShell(HomeShellArgs args, OvixTheme theme, QWidget *parent)
         if (self)
             self->enterHidden();
     };
+    listArgs.onOpenSearch = [self] {
+        if (self)
+            self->enterSearch();
+    };
     listArgs.active = true;
     inbox_ = new InboxPage(std::make_unique<InboxPageState>(std::move(listArgs), args_.services), theme_);
+    // hiddenChats
     hidden_ = new HiddenInboxPage(inbox.hidden, theme_);
     hidden_->model().setSelfAccid(inbox.account.accid);
-    faces_->addWidget(inbox_);
-    faces_->addWidget(hidden_);
-    faces_->installEventFilter(this);
-    slide_ = new Slide(faces_);
-    inbox_->list()->viewport()->installEventFilter(this);
-    hidden_->list()->viewport()->installEventFilter(this);
-    layout->addWidget(faces_, 1);
+    // contacts
+    ContactsPageArgs contactArgs;
+    contactArgs.screens.client = inbox.client;
+    contactArgs.screens.session = inbox.account;
+    contactArgs.screens.theme = theme_;
+    contactArgs.screens.faces = args_.faces;
+    contactArgs.screens.openPerson = [self](const FriendOpening &opening) {
+        if (self)
+            self->openPerson(opening);
+    };
+    contactArgs.active = false;
+    contactArgs.search = [self] {
+        if (self)
+            self->enterSearch();
+    };
+    contactArgs.openRequests = [screens = contactArgs.screens](QWidget *from) {
+        pushFriendPage(screens, from, new FriendsPage(screens), QStringLiteral("friendRequests"));
+    };
+    contactArgs.deps = args_.contactsDeps;
+    if (!contactArgs.deps.badge)
+        contactArgs.deps.badge = friends_;
+    contactArgs.timers = args_.services.timers;
+    contacts_ = new ContactsPage(std::move(contactArgs));
+    contacts_->setObjectName(QStringLiteral("contactsTabPage"));
+    // social
+    SocialPageArgs socialArgs;
+    socialArgs.client = inbox.client;
+    socialArgs.account = inbox.account;
+    socialArgs.nim = inbox.nim;
+    socialArgs.uploader = inbox.uploader;
+    socialArgs.reads = inbox.reads;
+    socialArgs.offline = inbox.offline;
+    socialArgs.onSearch = [self] {
+        if (self)
+            self->enterSearch();
+    };
+    socialArgs.openMoments = args_.openMoments;
+    socialArgs.openPerson = [self](const FriendOpening &opening) {
+        if (self)
+            self->openPerson(opening);
+    };
+    socialArgs.momentsBadge = moments_;
+    socialArgs.teamNewsBadge = news_;
+    socialArgs.ledger = args_.ledger;
+    social_ = new SocialPage(std::move(socialArgs), theme_);
+    // me
+    auto *meHost = new QWidget;
+    meHost->setObjectName(QStringLiteral("meSwipeHost"));
+    auto *meLayout = new QVBoxLayout(meHost);
+    meLayout->setContentsMargins(0, 0, 0, 0);
+    me_ = args_.buildMe ? args_.buildMe(meHost) : nullptr;
+    if (me_)
+        meLayout->addWidget(me_);
+    // hiddenSearch
+    SearchHiddenPageArgs searchArgs;
+    searchArgs.onBack = [self] {
+        if (self)
+            self->leaveSearch();
+    };
+    searchArgs.onOpenMessage = [self](MessageSearchHit hit) { openHitFrom(self, std::move(hit)); };
+    searchArgs.onOpenContact = [self](ContactSearchHit hit) {
+        if (self)
+            self->openSearchContact(hit);
+    };
+    searchArgs.onOpenGroup = [self](GroupSearchHit hit) {
+        if (self)
+            self->openSearchGroup(hit);
+    };
+    searchArgs.run = args_.search ? args_.search
+                                  : hiddenSearchRunner(inbox.client, inbox.reads ? inbox.reads->readPort() : nullptr,
+                                                       inbox.account.token, inbox.account.accid);
+    searchArgs.timers = args_.services.timers;
+    search_ = new SearchHiddenPage(std::move(searchArgs), false, theme_);
 
-    bar_ = new QWidget;
-    bar_->setObjectName(QStringLiteral("homeBottomNav"));
-    auto *barLayout = new QVBoxLayout(bar_);
-    barLayout->setContentsMargins(0, 0, 0, 0);
-    barLayout->setSpacing(0);
-    auto *hairline = new QWidget;
-    hairline->setObjectName(QStringLiteral("homeBottomNavHairline"));
-    hairline->setFixedHeight(1);
-    hairline->setAutoFillBackground(true);
-    QPalette linePalette = hairline->palette();
-    linePalette.setColor(QPalette::Window, theme_.colours().divider);
-    hairline->setPalette(linePalette);
-    barLayout->addWidget(hairline);
-    auto *tabs = new QWidget;
-    tabs->setFixedHeight(52);
-    auto *tabsLayout = new QHBoxLayout(tabs);
-    tabsLayout->setContentsMargins(0, 0, 0, 0);
-    auto *chatsTab = new QWidget;
-    chatsTab->setObjectName(QStringLiteral("homeTabChats"));
-    auto *chatsLayout = new QVBoxLayout(chatsTab);
-    chatsLayout->setContentsMargins(0, 6, 0, 6);
-    chatsLabel_ = new QLabel;
-    chatsLabel_->setTextFormat(Qt::PlainText);
-    chatsLabel_->setAlignment(Qt::AlignCenter);
-    QFont tabFont = theme_.font(OvixTextRole::labelSmall);
-    tabFont.setPixelSize(10);
-    tabFont.setWeight(QFont::DemiBold);
-    chatsLabel_->setFont(tabFont);
-    chatsLayout->addStretch(1);
-    chatsLayout->addWidget(chatsLabel_);
-    chatsTab->installEventFilter(this);
-    badge_ = new QLabel(chatsTab);
-    badge_->setObjectName(QStringLiteral("tabUnreadBadge"));
-    badge_->setAlignment(Qt::AlignCenter);
-    QFont badgeFont = tabFont;
-    badgeFont.setWeight(QFont::Normal);
-    badge_->setFont(badgeFont);
-    badge_->setStyleSheet(QStringLiteral("color: white; background: #FA5151; border-radius: 9px; padding: 0 5px;"));
-    dot_ = new RedDot(chatsTab);
-    tabsLayout->addWidget(chatsTab, 1);
-    barLayout->addWidget(tabs);
+    // In the faces' declaration order.
+    for (QWidget *page : {static_cast<QWidget *>(inbox_), static_cast<QWidget *>(hidden_),
+                          static_cast<QWidget *>(contacts_), static_cast<QWidget *>(social_), meHost,
+                          static_cast<QWidget *>(search_)})
+        faces_->addWidget(page);
+    slide_ = new Slide(faces_, [self] {
+        if (self)
+            self->nav_->finishSwipe();
+    });
+    qApp->installEventFilter(this);
+
+    // The notice banner lies over the top of the whole body.
+    if (args_.notices) {
+        noticeBanner_ = new NoticeBanner(args_.notices, theme_, args_.noticeBody,
+                                         args_.services.timers ? *args_.services.timers : systemTimers(), body_);
+        connect(noticeBanner_, &NoticeBanner::rowsChanged, this, &HomeShell::placeNoticeBanner);
+    }
+
+    bar_ = new ShellBottomBar(theme_, args_.motionPlays);
+    connect(bar_, &ShellBottomBar::tapped, this, &HomeShell::tapTab);
     layout->addWidget(bar_);
+
+    connect(nav_, &ShellNav::faceChanged, this, &HomeShell::onFaceChanged);
+    connect(nav_, &ShellNav::swipeEnded, this, [this] {
+        slide_->cut();
+        applyActive();
+    });
 
     if (args_.home) {
         connect(args_.home, &HomeLink::offlineChanged, this, [this](bool offline) {
@@ -275,17 +333,97 @@ HomeShell::HomeShell(HomeShellArgs args, OvixTheme theme, QWidget *parent)
         connect(args_.home, &HomeLink::coreClientChanged, this,
                 [this] { inbox_->state().useClient(args_.home->coreClient()); });
     }
+    applyActive();
+    bindAccount();
     renderBanner();
     renderBar();
 }
 
 HomeShell::~HomeShell()
 {
+    qApp->removeEventFilter(this);
+    disconnect(friends_, nullptr, this, nullptr);
+    friends_->unbind();
+    news_->unbind();
+    moments_->unbind();
     // The list ends before the handles go, so nothing it unbinds reaches a newer shell's.
     delete faces_;
     faces_ = nullptr;
     unregisterHiddenConversationController(args_.inbox.hidden);
     unregisterStaleTeamController(args_.inbox.staleTeams);
+}
+
+void HomeShell::bindAccount()
+{
+    const InboxPageArgs &inbox = args_.inbox;
+    const QString accid = inbox.account.accid;
+    const QString token = inbox.account.token;
+    QPointer<HomeShell> self(this);
+    if (inbox.hidden) {
+        attachHidden(self, inbox.hidden, accid, token, [self] {
+            if (self)
+                self->renderBar();
+        });
+    }
+    if (inbox.staleTeams)
+        inbox.staleTeams->bindAccount(accid);
+    (args_.services.purges ? *args_.services.purges : staleTeamPurge()).ensureAccount(accid);
+    (args_.consentWatch ? *args_.consentWatch : FriendConsentWatch::instance()).bind(accid);
+    (args_.services.exitLog ? *args_.services.exitLog : TeamExitLog::instance()).bind(accid, args_.teamExitStore);
+    if (args_.notifyPermission)
+        autoRequestNotifyPermission(args_.notifyPermission);
+
+    knownPending_ = friends_->pending();
+    connect(friends_, &FriendsBadge::pendingChanged, this, &HomeShell::onPendingChanged);
+    connect(friends_, &FriendsBadge::unreadChanged, this, &HomeShell::renderBar);
+    if (inbox.client)
+        friends_->bind(accid, inbox.client, token);
+    TimerSource &timers = args_.services.timers ? *args_.services.timers : systemTimers();
+    connect(news_, &TeamNewsBadge::countChanged, this, &HomeShell::renderBar);
+    connect(moments_, &MomentsCommentBadge::countChanged, this, &HomeShell::renderBar);
+    if (inbox.client) {
+        // The home holds the team exit ledger bound already (above).
+        news_->bind(accid, inbox.client, token, timers, false);
+        moments_->bind(inbox.client, token, timers);
+    }
+}
+
+QWidget *HomeShell::faceWidget(ShellFace face) const { return faces_->widget(int(face)); }
+
+void HomeShell::onFaceChanged(ShellFace from, ShellFace to, int direction)
+{
+    QWidget *leaving = faces_->currentWidget();
+    const bool slides = direction != 0 && isVisible() && leaving && (!args_.motionPlays || args_.motionPlays());
+    const QPixmap picture = slides ? leaving->grab() : QPixmap();
+    faces_->setCurrentWidget(faceWidget(to));
+    applyActive();
+    renderBar();
+    if (from != to)
+        UpdateScope::dispatchPageChanged(this);
+    if (direction == 0)
+        return;
+    if (!slides) {
+        nav_->finishSwipe();
+        return;
+    }
+    slide_->run(picture, faceWidget(to)->grab(), direction);
+}
+
+void HomeShell::applyActive()
+{
+    const ShellFace face = nav_->face();
+    inbox_->state().setActive(face == ShellFace::chats || face == ShellFace::hiddenChats);
+    contacts_->setActive(face == ShellFace::contacts);
+    search_->setActive(face == ShellFace::hiddenSearch || nav_->swipeFrom() == ShellFace::hiddenSearch);
+}
+
+void HomeShell::tapTab(int tab)
+{
+    nav_->tapTab(tab);
+    if (tab == 2) {
+        news_->refresh();
+        moments_->refresh();
+    }
 }
 
 void HomeShell::onUnreadSplit(int unmuted, int muted)
@@ -297,6 +435,33 @@ void HomeShell::onUnreadSplit(int unmuted, int muted)
     renderBar();
 }
 
+void HomeShell::onPendingChanged(int pending)
+{
+    const bool grew = pending > knownPending_;
+    knownPending_ = pending;
+    if (grew) {
+        ShellFriendCuePorts ports;
+        QPointer<FriendsBadge> badge(friends_);
+        ports.takeArrivals = [badge] { return badge ? badge->takeArrivals() : QList<FriendRequestItem>{}; };
+        ChatAlertStore *alerts = args_.services.alerts ? args_.services.alerts : &ChatAlertStore::instance();
+        const QString accid = args_.inbox.account.accid;
+        ports.loadPrefs = [alerts, accid] { return alerts->load(accid, kFriendRequestAlertKey); };
+        ports.sounds = args_.inbox.sounds ? args_.inbox.sounds : &SoundService::instance();
+        ports.foreground = args_.foreground;
+        if (!ports.foreground) {
+            ports.foreground = [self = QPointer<HomeShell>(this)] {
+                return QGuiApplication::applicationState() == Qt::ApplicationActive && self
+                       && self->window()->isVisible();
+            };
+        }
+        ports.route = friends_->noticeRoute();
+        if (args_.showFriendNotice)
+            ports.route.show = args_.showFriendNotice;
+        cueFriendRequest(std::move(ports), QPointer<QObject>(this));
+    }
+    renderBar();
+}
+
 void HomeShell::renderBanner()
 {
     const bool offline = args_.home ? args_.home->offline() : args_.inbox.offline;
@@ -305,110 +470,177 @@ void HomeShell::renderBanner()
 
 void HomeShell::renderBar()
 {
-    chatsLabel_->setText(shellChatsTabLabel(face_));
-    const QWidget *tab = chatsLabel_->parentWidget();
-    const int iconRight = tab->width() / 2 + 14;
-    if (unmuted_ >= 1) {
-        badge_->setText(unreadBadgeText(unmuted_));
-        badge_->adjustSize();
-        badge_->setFixedHeight(18);
-        badge_->setMinimumWidth(18);
-        badge_->move(iconRight - badge_->width() / 2, 4);
-        badge_->show();
-        dot_->hide();
-    } else if (muted_ >= 1) {
-        badge_->hide();
-        dot_->move(iconRight - 4, 6);
-        dot_->show();
-    } else {
-        badge_->hide();
-        dot_->hide();
+    ShellBarState state;
+    state.face = nav_->face();
+    state.chats = chatsTabBadge(unmuted_, muted_);
+    state.social = socialTabBadge(friends_->unread(), news_->count(), moments_->count());
+    bar_->render(state);
+}
+
+void HomeShell::placeNoticeBanner()
+{
+    if (!noticeBanner_)
+        return;
+    const int width = body_->width();
+    noticeBanner_->setGeometry(0, 0, width, noticeBanner_->heightForWidth(width));
+    noticeBanner_->raise();
+}
+
+void HomeShell::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeNoticeBanner();
+}
+
+void HomeShell::keyPressEvent(QKeyEvent *event)
+{
+    // Back is refused on the two hidden faces: it leaves them instead.
+    if (event->key() == Qt::Key_Escape) {
+        if (nav_->face() == ShellFace::hiddenChats) {
+            leaveHidden();
+            event->accept();
+            return;
+        }
+        if (nav_->face() == ShellFace::hiddenSearch) {
+            leaveSearch();
+            event->accept();
+            return;
+        }
     }
+    QWidget::keyPressEvent(event);
 }
-
-void HomeShell::showFace(ShellFace face)
-{
-    face_ = face;
-    faces_->setCurrentWidget(face == ShellFace::hiddenChats ? static_cast<QWidget *>(hidden_) : inbox_);
-    inbox_->state().setActive(face == ShellFace::chats || face == ShellFace::hiddenChats);
-    renderBar();
-}
-
-bool HomeShell::busy() const { return slide_ && slide_->running(); }
-
-void HomeShell::slideTo(ShellFace face, int direction)
-{
-    QWidget *leaving = faces_->currentWidget();
-    const bool slides = isVisible() && leaving && (!args_.motionPlays || args_.motionPlays());
-    const QPixmap from = slides ? leaving->grab() : QPixmap();
-    showFace(face);
-    if (!slides)
-        return;
-    slide_->run(from, faces_->currentWidget()->grab(), direction);
-}
-
-void HomeShell::swipeBy(int direction)
-{
-    if ((direction != 1 && direction != -1) || busy())
-        return;
-    const ShellFace target = shellFaceNeighbour(face_, direction);
-    // Only the two list faces are built so far; the others come with their own pages.
-    if (target != ShellFace::chats && target != ShellFace::hiddenChats)
-        return;
-    slideTo(target, direction);
-}
-
-void HomeShell::enterHidden()
-{
-    // The hidden chats sit one swipe back from the chats.
-    if (face_ == ShellFace::chats)
-        swipeBy(-1);
-    else if (face_ != ShellFace::hiddenChats && !busy())
-        showFace(ShellFace::hiddenChats);
-}
-
-void HomeShell::leaveHidden()
-{
-    if (face_ == ShellFace::hiddenChats)
-        swipeBy(1);
-}
-
-void HomeShell::tapChatsTab()
-{
-    if (face_ == ShellFace::hiddenChats)
-        leaveHidden();
-    else if (face_ != ShellFace::chats && !busy())
-        showFace(ShellFace::chats);
-}
-
-void HomeShell::mousePressEvent(QMouseEvent *event)
-{
-    dragFrom_ = event->globalPosition().toPoint();
-    dragAt_ = event->timestamp();
-    QWidget::mousePressEvent(event);
-}
-
-void HomeShell::mouseReleaseEvent(QMouseEvent *event) { QWidget::mouseReleaseEvent(event); }
 
 bool HomeShell::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonPress) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)
+        return QWidget::eventFilter(watched, event);
+    auto *widget = qobject_cast<QWidget *>(watched);
+    // Only presses over the faces count; the pages still get every touch.
+    if (!widget || !faces_ || (widget != faces_ && !faces_->isAncestorOf(widget)))
+        return QWidget::eventFilter(watched, event);
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    if (type == QEvent::MouseButtonPress) {
         dragFrom_ = mouse->globalPosition().toPoint();
         dragAt_ = mouse->timestamp();
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (watched == chatsLabel_->parentWidget()) {
-            tapChatsTab();
-            return true;
-        }
+        dragging_ = true;
+    } else if (dragging_) {
+        dragging_ = false;
         const QPoint moved = mouse->globalPosition().toPoint() - dragFrom_;
         const quint64 millis = std::max<quint64>(1, mouse->timestamp() - dragAt_);
-        // A horizontal fling over the faces swipes; the pages still get the touch.
         if (std::abs(moved.x()) > 2 * std::abs(moved.y()) && std::abs(moved.x()) > 24)
             swipeBy(shellSwipeDirection(moved.x() * 1000.0 / double(millis)));
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QCoro::Task<void> HomeShell::openSearchMessage(MessageSearchHit hit)
+{
+    QPointer<HomeShell> self(this);
+    ShellHitPorts ports;
+    const std::shared_ptr<CoreClient> client = args_.inbox.client;
+    const QString token = args_.inbox.account.token;
+    if (client && !args_.inbox.offline) {
+        ports.openConversation = [client, token](QString peer) { return client->openConversation(token, peer); };
+        ports.getTeam = [client, token](QString teamId) { return client->getTeam(token, teamId); };
+    }
+    ports.officialNimId = args_.officialNimId;
+    const std::optional<QString> messageId = hit.messageId;
+    const ShellHitOpening opening = co_await planMessageHitOpening(std::move(ports), std::move(hit));
+    if (!self)
+        co_return;
+    if (opening.prompt) {
+        promptAddFriend(opening.prompt->account, opening.prompt->title);
+        co_return;
+    }
+    if (opening.conversation)
+        openChat(*opening.conversation, messageId);
+}
+
+void HomeShell::openSearchContact(const ContactSearchHit &hit)
+{
+    FriendInfo person;
+    person.accid = hit.accid;
+    person.nickname = hit.nickname;
+    person.starred = false;
+    person.sortKey = QString();
+    FriendOpening opening(person);
+    opening.initiallyFriend = true;
+    opening.shareCard = false;
+    openPerson(opening);
+}
+
+void HomeShell::openSearchGroup(const GroupSearchHit &hit) { openHitFrom(this, messageHitForGroup(hit)); }
+
+void HomeShell::promptAddFriend(const QString &account, const QString &title)
+{
+    showFriendSnack(this, kNeedFriendText, theme_);
+    const QString accid = account.trimmed();
+    if (accid.isEmpty())
+        return;
+    FriendInfo person;
+    person.accid = accid;
+    const QString name = title.trimmed();
+    if (!name.isEmpty())
+        person.nickname = name;
+    FriendOpening opening(person);
+    opening.initiallyFriend = false;
+    opening.shareCard = true;
+    openPerson(opening);
+}
+
+void HomeShell::openChat(ConversationSummary conversation, std::optional<QString> messageId)
+{
+    if (args_.openChat) {
+        args_.openChat(std::move(conversation), std::move(messageId));
+        return;
+    }
+    PageStack *stack = PageStack::of(this);
+    if (!stack)
+        return;
+    const InboxPageArgs &args = args_.inbox;
+    ChatPageParams params;
+    params.client = args.client;
+    params.session = args.account;
+    params.conversation = std::move(conversation);
+    params.focusMessageId = std::move(messageId);
+    params.poll = true;
+    params.nim = args.nim;
+    params.uploader = args.uploader;
+    params.reads = args.reads;
+    params.offline = args.offline;
+    params.stickTopStore = args.stickTop;
+    ChatPageServices services;
+    services.run = args.chat;
+    auto *page = new ChatPage(std::move(params), theme_, std::move(services));
+    page->setObjectName(QStringLiteral("phoneChatPage"));
+    stack->open(page, {QStringLiteral("chat")});
+}
+
+void HomeShell::openPerson(const FriendOpening &opening)
+{
+    if (args_.openPerson) {
+        args_.openPerson(opening);
+        return;
+    }
+    PageStack *stack = PageStack::of(this);
+    if (!stack)
+        return;
+    const InboxPageArgs &args = args_.inbox;
+    FriendProfileInputs inputs;
+    inputs.screens.client = args.client;
+    inputs.screens.session = args.account;
+    inputs.screens.theme = theme_;
+    inputs.screens.faces = args_.faces;
+    inputs.opening = opening;
+    inputs.nim = args.nim;
+    inputs.uploader = args.uploader;
+    inputs.reads = args.reads;
+    inputs.offline = args.offline;
+    inputs.readPort = args.reads ? args.reads->readPort() : nullptr;
+    inputs.localSource = args.reads && args.reads->mode() == OvixDataSource::Local;
+    inputs.stickTops = args.stickTop;
+    stack->open(new FriendProfilePage(std::move(inputs)), {QStringLiteral("friendProfile")});
 }
 
 } // namespace orvane
