@@ -9,12 +9,14 @@
 #include "friends/contacts_page.h"
 #include "im/stores/team_exit_store.h"
 #include "phone/inbox/inbox_page.h"
+#include "phone/plus/home_plus_float_menu.h"
 #include "phone/search/search_hidden_page.h"
 #include "phone/shell/home_shell.h"
 #include "phone/shell/shell_bottom_bar.h"
 #include "phone/social/social_page.h"
 #include "teams/news/team_news_badge.h"
 #include "ui/kit/friend_request_count_badge.h"
+#include "ui/nav/page_stack.h"
 #include "ui/prefs/skin_controller.h"
 #include "shot.h"
 
@@ -103,6 +105,43 @@ TEST_F(HomeShellFacesTest, AllSixFacesAreBuiltAndTheTabsShowThem)
         EXPECT_TRUE(c.page->isVisible()) << c.tab;
         EXPECT_EQ(shell.contacts()->state()->active(), c.face == ShellFace::contacts);
     }
+}
+
+// The contacts and social bars carry search and the plus menu; their menus have no hidden row.
+TEST_F(HomeShellFacesTest, ContactsAndSocialBarsOpenThePlusMenuWithThreeRows)
+{
+    server.on(kListRoute, listOf({rowJson(1, "ov2", 1)}));
+    QWidget window;
+    window.resize(420, 860);
+    auto *stack = new PageStack(&window);
+    stack->resize(window.size());
+    auto *shell = new HomeShell(shellArgs(), ovixThemeFor(SkinThemeMode::light, false, false));
+    stack->setRoot(shell, {QStringLiteral("home")});
+    window.show();
+
+    for (const auto &[tab, prefix] : {std::pair{1, QStringLiteral("contacts")}, std::pair{2, QStringLiteral("social")}}) {
+        QTest::mouseClick(shell->bar()->tab(tab), Qt::LeftButton);
+        auto *plus = shell->findChild<QWidget *>(prefix + QStringLiteral("Action-plus"));
+        ASSERT_TRUE(plus && plus->isVisible()) << prefix.toStdString();
+        QTest::mouseClick(plus, Qt::LeftButton);
+        HomePlusFloatLayer *layer = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            return (layer = dynamic_cast<HomePlusFloatLayer *>(
+                        window.findChild<QWidget *>(QStringLiteral("homePlusFloatMenu")))) != nullptr;
+        }));
+        QStringList keys;
+        for (const HomePlusFloatRowButton *row : layer->rows())
+            keys.append(row->objectName());
+        EXPECT_EQ(keys, (QStringList{QStringLiteral("plusMenu-friend"), QStringLiteral("plusMenu-chat"),
+                                     QStringLiteral("plusMenu-team")}))
+            << prefix.toStdString();
+        QTest::keyClick(layer, Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return !window.findChild<QWidget *>(QStringLiteral("homePlusFloatMenu")); }));
+    }
+    auto *search = shell->findChild<QWidget *>(QStringLiteral("socialAction-search"));
+    ASSERT_TRUE(search);
+    QTest::mouseClick(search, Qt::LeftButton);
+    EXPECT_EQ(shell->face(), ShellFace::hiddenSearch);
 }
 
 // 150 unread messages in unmuted rows show "99+" on the chats tab.

@@ -1,5 +1,8 @@
 #include "phone/shell/home_shell.h"
 
+#include "phone/plus/home_plus_menu.h"
+#include "ui/kit/home_top_actions.h"
+
 #include "chat/screens/chat_need_friend.h"
 #include "chat/screens/chat_page.h"
 #include "contacts/friend_consent_watch.h"
@@ -239,6 +242,8 @@ HomeShell::HomeShell(HomeShellArgs args, OvixTheme theme, QWidget *parent)
     contactArgs.openRequests = [screens = contactArgs.screens](QWidget *from) {
         pushFriendPage(screens, from, new FriendsPage(screens), QStringLiteral("friendRequests"));
     };
+    // The contacts and social bars carry the same plus menu as the list, without the hidden row.
+    contactArgs.plus = homePlusMenuOpener(homePlusMenuArgsFrom(inbox, theme_));
     contactArgs.deps = args_.contactsDeps;
     if (!contactArgs.deps.badge)
         contactArgs.deps.badge = friends_;
@@ -266,6 +271,13 @@ HomeShell::HomeShell(HomeShellArgs args, OvixTheme theme, QWidget *parent)
     socialArgs.teamNewsBadge = news_;
     socialArgs.ledger = args_.ledger;
     social_ = new SocialPage(std::move(socialArgs), theme_);
+    social_->topActionsSlot()->addWidget(buildHomeTopActions(
+        QStringLiteral("social"),
+        [self] {
+            if (self)
+                self->enterSearch();
+        },
+        homePlusMenuArgsFrom(inbox, theme_), social_));
     // me
     auto *meHost = new QWidget;
     meHost->setObjectName(QStringLiteral("meSwipeHost"));
