@@ -12,6 +12,8 @@ class QWidget;
 
 namespace orvane {
 
+struct FriendNotice;
+
 class ChatReadProvider;
 struct ChatRunServices;
 class CoreClient;
@@ -112,6 +114,9 @@ struct HomePages
     // The clock the phone list's polls and mute stamps age on: one that only moves forward;
     // the process's monotonic clock when none.
     const Clock *phoneMonotonic = nullptr;
+    // The system notice of a friend event in the phone layout (the desktop's live home raises
+    // its own); none shows nothing.
+    std::function<void(FriendNotice)> phoneFriendNotice;
 };
 
 } // namespace orvane

@@ -19,6 +19,7 @@
 #include "im/hidden/hidden_controller.h"
 #include "im/hidden/hidden_records.h"
 #include "im/hidden/hidden_store.h"
+#include "contacts/friend_notice.h"
 #include "contacts/friend_notice_router.h"
 #include "contacts/name_book_store.h"
 #include "contacts/person_name_book.h"
@@ -70,6 +71,19 @@
 #include <chrono>
 
 namespace orvane {
+
+namespace {
+
+// A notice that cannot show changes nothing in the window.
+QCoro::Task<void> showEngineNotice(std::shared_ptr<DskNotificationMemory> notifications, DskNotice notice)
+{
+    try {
+        co_await notifications->show(std::move(notice));
+    } catch (...) {
+    }
+}
+
+} // namespace
 
 namespace {
 
@@ -241,6 +255,15 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
         });
     }
     const std::function<DskPorts()> windowPorts = live.ports;
+    // The phone layout has no live desktop home to raise friend notices: they go out through
+    // the same notification service of the engine's bundle, and a click opens what it names.
+    setup.pages.phoneFriendNotice = [windowPorts](FriendNotice notice) {
+        const DskPorts ports = windowPorts();
+        if (!ports.notifications)
+            return;
+        showEngineNotice(ports.notifications, DskNotice{notice.title, notice.body, DskNoticeLevel::normal,
+                                                        friendNoticeTap(notice.kind, notice.accid)});
+    };
     // The process's one foreground, over the main window whichever signed-in page comes and
     // goes; made and installed here before any page asks.
     AppVisibility &foreground = AppVisibility::instance();

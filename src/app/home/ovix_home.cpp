@@ -254,6 +254,7 @@ QWidget *OvixHome::buildPhonePage(const PageKey &key)
     // notices of the window's own host. The me face comes from its own builder
     // (args.buildMe), the moments from theirs (args.openMoments).
     args.notices = services.notices.get();
+    args.showFriendNotice = pages_.phoneFriendNotice;
     args.notifyPermission = defaultNotifyPermission();
     QPointer<QWidget> view(this);
     args.foreground = [view] {
