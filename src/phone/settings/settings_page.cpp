@@ -13,6 +13,7 @@
 #include "ui/nav/page_stack.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace orvane {
@@ -86,8 +87,8 @@ void SettingsPage::fill(QVBoxLayout *column)
                                               .titleColour = QColor::fromRgba(kSettingsDanger),
                                               .action = [this] { confirmSignOut(); }});
     // Centred, as a button rather than an entry.
-    logout->line()->insertStretch(0, 1);
-    logout->line()->addStretch(1);
+    if (auto *title = logout->findChild<QLabel *>())
+        title->setAlignment(Qt::AlignCenter);
     column->addWidget(logout);
     column->addWidget(settingsGap(16));
 }
