@@ -27,6 +27,7 @@ public:
         colours.setColor(QPalette::WindowText, theme.colours().textSecondary);
         setPalette(colours);
         setContentsMargins(8, 2, 8, 2);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
@@ -136,7 +137,10 @@ void LanguagePage::fill(QVBoxLayout *column)
                    .subtitle = entry.chineseName + QStringLiteral(" · ") + LanguageCatalog::speakersLabel(entry.speakersMillions),
                    .chevron = false,
                    .titleColour = look.colours().textHint});
-        row->line()->addWidget(new LanguageSoonPill(look));
+        row->line()->addWidget(new LanguageSoonPill(look), 0, Qt::AlignVCenter);
+        // A right-to-left name still starts where the other names start.
+        if (auto *name = row->findChild<QLabel *>())
+            name->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
         // One element for assistive tools: the name and that it is not offered yet.
         row->setAccessibleName(entry.chineseName + QStringLiteral("，即将支持"));
         row->setEnabled(false);
