@@ -6,7 +6,9 @@
 #include "run_task.h"
 #include "shot.h"
 #include "shot_font.h"
+#include "ui/kit/twin_shower.h"
 #include "ui/nav/page_stack.h"
+#include "ui/prefs/skin_controller.h"
 #include "ui/theme/ovix_theme.h"
 #include "ui/window/window_theme.h"
 
@@ -15,10 +17,6 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
-
-namespace orvane {
-class TwinShowerRoute;
-}
 
 namespace orvane::test {
 
