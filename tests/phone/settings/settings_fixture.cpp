@@ -15,6 +15,15 @@ QStringList SettingsWindowTest::toasts() const
     return found;
 }
 
+void SettingsWindowTest::clearToasts()
+{
+    QList<QWidget *> shown;
+    for (QWidget *widget : window.findChildren<QWidget *>())
+        if (dynamic_cast<OvixToast *>(widget))
+            shown.append(widget);
+    qDeleteAll(shown);
+}
+
 TwinShowerRoute *SettingsWindowTest::sheet() const
 {
     for (TwinShowerRoute *route : window.findChildren<TwinShowerRoute *>())

@@ -114,6 +114,7 @@ protected:
     }
 
     QStringList toasts() const;
+    void clearToasts();
     TwinShowerRoute *sheet() const;
 
     ShotFont font;
