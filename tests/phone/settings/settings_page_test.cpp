@@ -1,5 +1,6 @@
 #include "settings_fixture.h"
 
+#include "core/api/io_core_client.h"
 #include "fake_server.h"
 #include "im/hidden/hidden_controller.h"
 #include "im/hidden/hidden_records.h"
@@ -203,6 +204,43 @@ TEST_F(SettingsPageTest, WithoutAPublishedControllerTheStorageRowReadsTheDefault
     EXPECT_EQ(valueOf(QStringLiteral("settings-hidden-storage-value")), QStringLiteral("仅本机（默认）"));
     tap(QStringLiteral("settings-hidden-storage"));
     EXPECT_EQ(sheet(), nullptr);
+}
+
+// The entries open their pages over the settings page: the block list with the session, the
+// storage page, and the notification page without the keep-alive entry.
+TEST_F(SettingsPageTest, EntriesOpenTheirPagesOverTheSettings)
+{
+    ManualTime time{1'773'000'000'000'000};
+    FakeServer server;
+    server.on(QStringLiteral("GET /api/v1/friends/blocklist"), FakeReply::never());
+    PhoneSettingsArgs made = args();
+    made.core = std::make_shared<IoCoreClient>(server.baseUrl(), time);
+    ASSERT_NE(openSettings(std::move(made)), nullptr);
+    const struct
+    {
+        const char *entry;
+        const char *route;
+    } cases[] = {{"settingsDisplay", "settingsDisplay"},
+                 {"settingsLanguage", "settingsLanguage"},
+                 {"settingsMessageNotify", "settingsMessageNotify"},
+                 {"settings-blocklist", "blocklist"},
+                 {"settingsStorageSpace", "storage"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entry);
+        tap(QString::fromLatin1(c.entry));
+        ASSERT_EQ(stack->depth(), 3);
+        EXPECT_EQ(stack->top()->name(), QString::fromLatin1(c.route));
+        if (QLatin1String(c.route) == QLatin1String("settingsMessageNotify")) {
+            tap(QStringLiteral("settingsNotifyDnd"));
+            ASSERT_EQ(stack->depth(), 4);
+            EXPECT_EQ(shown(QStringLiteral("settingsKeepAlive")), nullptr) << "no entry reaches the keep-alive guide";
+            stack->pop();
+            settle();
+        }
+        // Closed while it may still be loading.
+        stack->pop();
+        settle();
+    }
 }
 
 } // namespace
