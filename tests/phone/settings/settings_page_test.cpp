@@ -126,6 +126,22 @@ TEST_F(SettingsPageTest, TheNotificationGuideFollowsTheCheckWhenTheAppComesBack)
     ASSERT_TRUE(spinUntil([&] { return shown(QStringLiteral("settingsNotifyClosed")) == nullptr; }));
 }
 
+// On Linux the answer is whether a notification service is on the session bus.
+TEST_F(SettingsPageTest, WithoutANotificationServiceTheGuideShows)
+{
+    for (const bool serviceThere : {true, false}) {
+        SCOPED_TRACE(serviceThere);
+        PhoneSettingsArgs made = args();
+        made.notifyPermission = std::make_shared<IoNotifyPermission>(
+            IoNotifyPermission::ServiceQuery([serviceThere]() -> QCoro::Task<bool> { co_return serviceThere; }));
+        ASSERT_NE(openSettings(std::move(made)), nullptr);
+        settle(10);
+        EXPECT_EQ(shown(QStringLiteral("settingsNotifyClosed")) != nullptr, !serviceThere);
+        stack->pop();
+        settle();
+    }
+}
+
 TEST_F(SettingsPageTest, ThePageClosedWhileTheCheckRunsStaysClean)
 {
     permission->hold = true;
