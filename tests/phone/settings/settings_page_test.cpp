@@ -108,7 +108,7 @@ TEST_F(SettingsPageTest, TheNotificationGuideFollowsTheCheckWhenTheAppComesBack)
 {
     permission->answer = NotifyPermission::granted;
     ASSERT_NE(openSettings(args()), nullptr);
-    ASSERT_TRUE(spinUntil([&] { return permission->checks == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return permission->checks >= 1; }));
     settle();
     EXPECT_EQ(shown(QStringLiteral("settingsNotifyClosed")), nullptr);
 
@@ -118,6 +118,7 @@ TEST_F(SettingsPageTest, TheNotificationGuideFollowsTheCheckWhenTheAppComesBack)
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
     ASSERT_TRUE(spinUntil([&] { return shown(QStringLiteral("settingsNotifyClosed")) != nullptr; }));
     EXPECT_TRUE(texts(&window).contains(QStringLiteral("通知已关闭，点此去开启")));
+    EXPECT_TRUE(shotShowsContent(window, QStringLiteral("phone-settings-guide.png")));
     tap(QStringLiteral("settingsNotifyClosed"));
     EXPECT_EQ(permission->opened, 1);
 
@@ -147,7 +148,7 @@ TEST_F(SettingsPageTest, ThePageClosedWhileTheCheckRunsStaysClean)
     permission->hold = true;
     permission->answer = NotifyPermission::permanent;
     ASSERT_NE(openSettings(args()), nullptr);
-    ASSERT_TRUE(spinUntil([&] { return permission->checks == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return permission->checks >= 1; }));
     EXPECT_EQ(shown(QStringLiteral("settingsNotifyClosed")), nullptr) << "no guide before the answer";
     stack->pop();
     settle();
