@@ -75,9 +75,7 @@ protected:
             for (const QString &line : std::as_const(log))
                 std::fprintf(stderr, "server: %s\n", qPrintable(line));
         // Pages and their calls end before the server goes.
-        while (stack->depth() > 1)
-            stack->pop();
-        settle();
+        SettingsWindowTest::TearDown();
         time.advance(std::chrono::seconds(5));
         server.reset();
     }

@@ -65,6 +65,14 @@ protected:
         window.show();
     }
 
+    // The pages close, and the pushes that wait for them end, while the event loop still turns.
+    void TearDown() override
+    {
+        while (stack->depth() > 1)
+            stack->pop();
+        settle();
+    }
+
     // Pushes the page over the home and lets it show.
     template<typename Page>
     Page *open(Page *page, const QString &name = QStringLiteral("page"))
