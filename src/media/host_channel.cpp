@@ -89,4 +89,10 @@ HostChannel &desktopLocationChannel()
     return channel;
 }
 
+HostChannel &desktopKeepAliveChannel()
+{
+    static AbsentHostChannel channel(QStringLiteral("ovix/keepalive"));
+    return channel;
+}
+
 } // namespace orvane::media

@@ -63,5 +63,8 @@ HostChannel &desktopVideoChannel();
 // child outlives the session that started it.
 void endDesktopVideoTranscodes();
 HostChannel &desktopLocationChannel();
+// "ovix/keepalive": battery optimisation and exact alarms are a phone system's; this desktop
+// has no native side for them, so every call answers missing.
+HostChannel &desktopKeepAliveChannel();
 
 } // namespace orvane::media
