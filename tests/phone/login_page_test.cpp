@@ -6,6 +6,8 @@
 #include "phone/login/login_page.h"
 #include "phone/login/login_page_controller.h"
 #include "run_task.h"
+#include "shot.h"
+#include "shot_font.h"
 #include "ui/kit/ovix_button.h"
 #include "ui/theme/ovix_theme.h"
 
@@ -258,6 +260,58 @@ TEST(LoginPageLifetimeTest, ClosingThePageMidRequestLeavesNothingBehind)
         time.advance(std::chrono::seconds(10));
         EXPECT_EQ(calls, 0);
         EXPECT_EQ(server.count(kLoginRoute), 1);
+    }
+}
+
+// The phone form before and during device verification, and the desktop card, at the phone
+// window's size; the card keeps to its clamps.
+TEST(LoginPageLookTest, FormPanelAndCardAtThePhoneWindowSize)
+{
+    ShotFont font;
+    FakeServer server;
+    ManualTime time;
+    server.on(kLoginRoute, verifyRequired(R"({"action_id":0})"));
+    const auto makeArgs = [&] {
+        LoginPageArgs args;
+        args.core = std::make_shared<IoCoreClient>(server.baseUrl());
+        args.loggedIn = [](SessionInfo) -> QCoro::Task<void> { co_return; };
+        args.deviceId = []() -> QCoro::Task<QString> { co_return QStringLiteral("device-1"); };
+        args.timers = &time;
+        return args;
+    };
+    LoginPage phone(ovixSnowTheme(), makeArgs());
+    phone.resize(420, 860);
+    phone.show();
+    EXPECT_TRUE(shotShowsContent(phone, QStringLiteral("phone-login-empty.png")));
+    EXPECT_FALSE(phone.findChild<QWidget *>(QStringLiteral("authEmptyFieldsHint"))->isHidden());
+    phone.findChild<AuthFieldRow *>(QStringLiteral("authFieldRowEmail"))->setText(QStringLiteral("alice@example.test"));
+    phone.findChild<AuthFieldRow *>(QStringLiteral("authFieldRowPassword"))->setText(QStringLiteral("Passw0rd!"));
+    runTask(phone.controller().login());
+    time.advance(std::chrono::seconds(12));
+    EXPECT_TRUE(shotShowsContent(phone, QStringLiteral("phone-login-verify.png")));
+    EXPECT_FALSE(phone.findChild<QWidget *>(QStringLiteral("deviceVerifyPanel"))->isHidden());
+    EXPECT_EQ(phone.findChild<OvixButton *>(QStringLiteral("deviceVerifyResend"))->text(),
+              QStringLiteral("重新发送（87）"));
+
+    LoginPage card(ovixSnowTheme(), makeArgs(), true);
+    card.resize(420, 860);
+    card.show();
+    EXPECT_TRUE(shotShowsContent(card, QStringLiteral("phone-login-card.png")));
+    ASSERT_NE(card.card(), nullptr);
+    EXPECT_EQ(card.card()->objectName(), QStringLiteral("win-login-card"));
+    EXPECT_EQ(card.card()->size(), QSize(372, 600));
+}
+
+TEST(LoginPageLookTest, CardSizeKeepsToItsClamps)
+{
+    struct Case
+    {
+        QSize available;
+        QSize card;
+    };
+    for (const Case &c : {Case{{420, 860}, {372, 600}}, Case{{200, 200}, {280, 240}}, Case{{1600, 1000}, {440, 600}},
+                          Case{{400, 500}, {352, 428}}}) {
+        EXPECT_EQ(winLoginCardSize(c.available), c.card) << c.available.width() << "x" << c.available.height();
     }
 }
 

@@ -15,7 +15,6 @@
 #include "ui/theme/ovix_theme.h"
 
 #include <QApplication>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -40,11 +39,6 @@ public:
         : QWidget(parent), skin_(skin), surface_(surface), accent_(accent), border_(border)
     {
         setObjectName(QStringLiteral("win-login-card"));
-        auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setBlurRadius(skin.softLook ? 28 : 12);
-        shadow->setOffset(0, 4);
-        shadow->setColor(QColor(0, 0, 0, skin.softLook ? 36 : 24));
-        setGraphicsEffect(shadow);
     }
 
 protected:
@@ -94,27 +88,21 @@ LoginPage::LoginPage(const OvixTheme &theme, LoginPageArgs args, bool desktopCar
     pal.setColor(QPalette::Window, desktopCard_ ? theme_->pageBg.darker(104) : theme_->pageBg);
     setPalette(pal);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    // Placed by hand on every resize: the column and the card take sizes from the page's.
     if (!desktopCard_) {
-        outer->addWidget(buildColumn(this), 0, Qt::AlignHCenter | Qt::AlignTop);
+        column_ = buildColumn(this);
     } else {
-        outer->addStretch(1);
         card_ = new WinLoginCard(skin, theme_->scheme.surface.isValid() ? theme_->scheme.surface : QColor(Qt::white),
                                  theme_->scheme.primary, theme_->divider, this);
         auto *inside = new QVBoxLayout(card_);
         inside->setContentsMargins(0, int(skin.accentStripHeight), 0, 0);
         inside->setSpacing(0);
-        inside->addWidget(buildColumn(card_));
-        outer->addWidget(card_, 0, Qt::AlignHCenter);
-        QLabel *skinLabel = pageLabel(theme_->font(OvixTextRole::labelSmall),
-                                      theme_->text(OvixTextRole::bodySmall).colour, QStringLiteral("win-login-skin"), this);
-        skinLabel->setText(skin.label.toString());
-        skinLabel->setAlignment(Qt::AlignHCenter);
-        outer->addSpacing(8);
-        outer->addWidget(skinLabel, 0, Qt::AlignHCenter);
-        outer->addStretch(1);
+        column_ = buildColumn(card_);
+        inside->addWidget(column_);
+        skinLabel_ = pageLabel(theme_->font(OvixTextRole::labelSmall), theme_->text(OvixTextRole::bodySmall).colour,
+                               QStringLiteral("win-login-skin"), this);
+        skinLabel_->setText(skin.label.toString());
+        skinLabel_->setAlignment(Qt::AlignHCenter);
     }
     connect(controller_, &LoginPageController::changed, this, &LoginPage::render);
     render();
@@ -222,7 +210,9 @@ QWidget *LoginPage::buildPanel(QWidget *parent)
     code.onSubmitted = [this](const QString &) { controller_->submitPrimary(); };
     codeRow_ = new AuthFieldRow(*theme_, code, panel);
     items->addWidget(codeRow_);
-    resend_ = authTextButton(*theme_, QStringLiteral("重新发送"), QStringLiteral("deviceVerifyResend"), panel);
+    // Made with its longest label, so the countdown never squeezes it.
+    resend_ = authTextButton(*theme_, QStringLiteral("重新发送（99）"), QStringLiteral("deviceVerifyResend"), panel);
+    resend_->setMinimumWidth(resend_->sizeHint().width());
     items->addWidget(resend_, 0, Qt::AlignRight);
     return panel;
 }
@@ -326,10 +316,34 @@ void LoginPage::resizeEvent(QResizeEvent *event)
 
 void LoginPage::fitCard()
 {
-    if (card_) {
-        card_->setFixedSize(winLoginCardSize(size()));
-    } else if (QWidget *column = findChild<QWidget *>(QStringLiteral("loginFormCard"))) {
-        column->setFixedSize(std::min(width(), kPortraitMaxWidth), height());
+    if (!card_) {
+        const int width = std::min(this->width(), kPortraitMaxWidth);
+        column_->setGeometry((this->width() - width) / 2, 0, width, height());
+        return;
+    }
+    const QSize size = winLoginCardSize(this->size());
+    const int labelHeight = skinLabel_->sizeHint().height() + 8;
+    const int top = std::max(0, (height() - size.height() - labelHeight) / 2);
+    card_->setGeometry((width() - size.width()) / 2, top, size.width(), size.height());
+    skinLabel_->setGeometry(0, card_->geometry().bottom() + 9, width(), labelHeight - 8);
+}
+
+void LoginPage::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!card_)
+        return;
+    // A soft shadow under the card, painted here: the card's buttons draw with effects of
+    // their own, which a graphics effect on the card would swallow.
+    const WinSkinSpec &skin = WinSkinSpec::parse();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const int layers = skin.softLook ? 8 : 4;
+    for (int i = layers; i >= 1; --i) {
+        const QRectF box = QRectF(card_->geometry()).adjusted(-i, -i + 3, i, i + 3);
+        p.setBrush(QColor(0, 0, 0, 5));
+        p.drawRoundedRect(box, skin.cardCornerRadius + i, skin.cardCornerRadius + i);
     }
 }
 

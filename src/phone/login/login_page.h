@@ -25,6 +25,7 @@ QSize winLoginCardSize(QSize available);
 // `desktopCard` the same column sits in a centred card on the desktop skin's background.
 class LoginPage : public QWidget
 {
+    Q_OBJECT
 public:
     LoginPage(const OvixTheme &theme, LoginPageArgs args, bool desktopCard = false, QWidget *parent = nullptr);
     ~LoginPage() override;
@@ -39,6 +40,7 @@ public:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QWidget *buildColumn(QWidget *parent);
@@ -52,7 +54,9 @@ private:
     LoginPageArgs args_;
     LoginPageController *controller_;
     bool desktopCard_;
+    QWidget *column_ = nullptr;
     QWidget *card_ = nullptr;
+    QLabel *skinLabel_ = nullptr;
     QWidget *loginBody_ = nullptr;
     QWidget *qrBody_ = nullptr;
     QPointer<QrLoginView> qr_;

@@ -22,6 +22,7 @@ inline const QString kWebLoginApprovedText = QStringLiteral("已授权 Web 端�
 // account. Closes with true once the server approved, with false on "取消".
 class WebLoginConfirmPage final : public OvixScaffold
 {
+    Q_OBJECT
 public:
     WebLoginConfirmPage(const OvixTheme &theme, std::shared_ptr<CoreClient> core, SessionInfo session, QString qrId,
                         QWidget *parent = nullptr);
