@@ -191,6 +191,16 @@ protected:
 
     WebLoginConfirmPage *page() const { return stack->findChild<WebLoginConfirmPage *>(); }
 
+    // The toast has no meta-object of its own, so it is told apart by its type.
+    OvixToast *toast() const
+    {
+        for (QWidget *widget : stack->findChildren<QWidget *>()) {
+            if (auto *shown = dynamic_cast<OvixToast *>(widget))
+                return shown;
+        }
+        return nullptr;
+    }
+
     QString error() const { return page()->findChild<QLabel *>(QStringLiteral("webLoginConfirmError"))->text(); }
 
     QPointer<PageStack> stack;
@@ -205,8 +215,8 @@ TEST_F(WebLoginApprovalTest, ApprovalSignsTheBrowserInAndSaysSo)
     ASSERT_NE(page(), nullptr);
     page()->findChild<OvixButton *>(QStringLiteral("webLoginConfirm"))->click();
     ASSERT_TRUE(spinUntil([&] { return page() == nullptr; }));
-    ASSERT_TRUE(spinUntil([&] { return stack->findChild<OvixToast *>() != nullptr; }));
-    EXPECT_EQ(stack->findChild<OvixToast *>()->text(), QStringLiteral("已授权 Web 端登录"));
+    ASSERT_TRUE(spinUntil([&] { return toast() != nullptr; }));
+    EXPECT_EQ(toast()->text(), QStringLiteral("已授权 Web 端登录"));
     EXPECT_EQ(runTask(client->pollQrSession(ticket.qrId, ticket.pollToken)).status, QStringLiteral("approved"));
 }
 

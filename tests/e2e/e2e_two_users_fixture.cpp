@@ -13,6 +13,8 @@
 #include "desktop/signin/flows/auth_line_edit.h"
 #include "ui/kit/ovix_button.h"
 #include "phone/login/login_page.h"
+#include "im/stores/data_source_store.h"
+#include "devserver/server/dev_accounts.h"
 #include "chat/composer/dsk_composer.h"
 #include "chat/rows/chat_row_delegate.h"
 #include "chat/rows/chat_row_model.h"
@@ -261,7 +263,11 @@ void TwoUsersEndToEndTest::signInThroughWindow(TwoUsersEngine &engine, const QSt
         return window.findChild<QWidget *>(QStringLiteral("dsk-login-tab-password")) || window.findChild<LoginPage *>();
     })) << "the window opens on the sign-in page";
     if (window.findChild<LoginPage *>()) {
-        // The phone layout's own page: no mode tabs and no data-source pick.
+        // The phone layout's own page: no mode tabs and no data-source pick, so the account's
+        // earlier choice is "超云端", as the desktop's pick makes it below.
+        const std::optional<DevAccount> account = server->accounts().byEmail(email);
+        ASSERT_TRUE(account.has_value());
+        runTask(createDataSourceStore(engine.storage)->save(account->accid, OvixDataSource::Auto));
         auto *emailRow = window.findChild<AuthFieldRow *>(QStringLiteral("authFieldRowEmail"));
         auto *passwordRow = window.findChild<AuthFieldRow *>(QStringLiteral("authFieldRowPassword"));
         ASSERT_TRUE(emailRow && passwordRow);

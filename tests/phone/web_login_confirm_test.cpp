@@ -3,6 +3,8 @@
 #include "phone/weblogin/web_login_confirm_controller.h"
 #include "phone/weblogin/web_login_confirm_page.h"
 #include "run_task.h"
+#include "shot.h"
+#include "shot_font.h"
 #include "ui/kit/ovix_button.h"
 #include "ui/nav/page_stack.h"
 #include "ui/theme/ovix_theme.h"
@@ -70,6 +72,25 @@ TEST_F(WebLoginConfirmTest, LeavingThePageMidRequestDropsTheResult)
     delete page;
     spinUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST_F(WebLoginConfirmTest, TheRefusalShowsUnderTheCopyAtThePhoneWindowSize)
+{
+    ShotFont font;
+    const QString id = QStringLiteral("abcdefghijklmnopqrst");
+    server.on(QStringLiteral("POST /api/v1/auth/qr-session/") + id + QStringLiteral("/approve"),
+              FakeReply::json(410, R"({"code":410,"msg":"二维码已失效"})"));
+    WebLoginConfirmPage page(ovixSnowTheme(), core, session, id);
+    page.resize(420, 860);
+    page.show();
+    EXPECT_TRUE(page.findChild<QLabel *>(QStringLiteral("webLoginConfirmError"))->isHidden());
+    EXPECT_TRUE(shotShowsContent(page, QStringLiteral("web-login-confirm.png")));
+    runTask(page.controller().approve());
+    auto *error = page.findChild<QLabel *>(QStringLiteral("webLoginConfirmError"));
+    EXPECT_FALSE(error->isHidden());
+    EXPECT_EQ(error->text(), QStringLiteral("二维码已失效"));
+    EXPECT_TRUE(page.findChild<OvixButton *>(QStringLiteral("webLoginConfirm"))->takesInput()) << "a retry is offered";
+    EXPECT_TRUE(shotShowsContent(page, QStringLiteral("web-login-confirm-refused.png")));
 }
 
 } // namespace
