@@ -59,6 +59,9 @@ struct LiveHomeArgs
     bool offline = false;
     HomeLink *home = nullptr;
     bool desktopV2 = true;
+    // The approval of a scanned web sign-in code, over the page stack of `from`; none leaves
+    // those codes without an action.
+    std::function<QCoro::Task<void>(QWidget *from, QString qrId)> approveWebLogin;
 };
 
 // What opening the chat of a tapped message notification is given.

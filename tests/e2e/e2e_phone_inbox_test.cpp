@@ -11,6 +11,7 @@
 #include "phone/hidden/hidden_inbox_page.h"
 #include "phone/inbox/inbox_model.h"
 #include "phone/inbox/inbox_page.h"
+#include "phone/login/login_page.h"
 #include "phone/plus/home_plus_float_menu.h"
 #include "phone/search/search_hidden_page.h"
 #include "phone/shell/home_shell.h"
@@ -74,12 +75,13 @@ protected:
         alice->root->resize(kPhoneWindowWidth, kPhoneWindowHeight);
         // The splash gives way to the sign-in page, laid out in the narrow window.
         ASSERT_TRUE(waitFor([&] {
-            auto *tab = alice->root->findChild<QWidget *>(QStringLiteral("dsk-login-tab-password"));
-            return tab && tab->isVisible();
+            auto *primary = alice->root->findChild<QWidget *>(QStringLiteral("authPrimaryButton"));
+            return primary && primary->isVisible();
         }));
         shoot(*alice, QStringLiteral("phone-00-sign-in"));
+        EXPECT_NE(alice->root->findChild<LoginPage *>(), nullptr) << "the phone layout signs in on its own page";
         auto *close = alice->root->findChild<QWidget *>(QStringLiteral("dsk-login-caption-close"));
-        EXPECT_TRUE(close && !close->isVisible()) << "the framed narrow window draws no caption of its own";
+        EXPECT_TRUE(!close || !close->isVisible()) << "the framed narrow window draws no caption of its own";
         ASSERT_NO_FATAL_FAILURE(
             signInThroughWindow(*alice, QStringLiteral("alice@example.test"), QStringLiteral("Passw0rd!")));
         ASSERT_TRUE(waitFor([&] { return inbox() && inbox()->bodyKey() != QLatin1String("inboxSkeleton"); }));

@@ -12,6 +12,9 @@
 #include "desktop/signin/flows/auth_field_row.h"
 #include "desktop/signin/flows/auth_line_edit.h"
 #include "ui/kit/ovix_button.h"
+#include "phone/login/login_page.h"
+#include "im/stores/data_source_store.h"
+#include "devserver/server/dev_accounts.h"
 #include "chat/composer/dsk_composer.h"
 #include "chat/rows/chat_row_delegate.h"
 #include "chat/rows/chat_row_model.h"
@@ -256,8 +259,28 @@ std::unique_ptr<TwoUsersEngine> TwoUsersEndToEndTest::startMainWindow(const QStr
 void TwoUsersEndToEndTest::signInThroughWindow(TwoUsersEngine &engine, const QString &email, const QString &password)
 {
     OvixApp &window = *engine.root;
-    ASSERT_TRUE(waitFor([&] { return window.findChild<QWidget *>(QStringLiteral("dsk-login-tab-password")); }))
-        << "the window opens on the sign-in page";
+    ASSERT_TRUE(waitFor([&] {
+        return window.findChild<QWidget *>(QStringLiteral("dsk-login-tab-password")) || window.findChild<LoginPage *>();
+    })) << "the window opens on the sign-in page";
+    if (window.findChild<LoginPage *>()) {
+        // The phone layout's own page: no mode tabs and no data-source pick, so the account's
+        // earlier choice is "超云端", as the desktop's pick makes it below.
+        const std::optional<DevAccount> account = server->accounts().byEmail(email);
+        ASSERT_TRUE(account.has_value());
+        runTask(createDataSourceStore(engine.storage)->save(account->accid, OvixDataSource::Auto));
+        auto *emailRow = window.findChild<AuthFieldRow *>(QStringLiteral("authFieldRowEmail"));
+        auto *passwordRow = window.findChild<AuthFieldRow *>(QStringLiteral("authFieldRowPassword"));
+        ASSERT_TRUE(emailRow && passwordRow);
+        QTest::keyClicks(emailRow->input(), email);
+        QTest::keyClicks(passwordRow->input(), password);
+        shoot(engine, QStringLiteral("01-sign-in-typed"));
+        auto *primary = window.findChild<OvixButton *>(QStringLiteral("authPrimaryButton"));
+        ASSERT_TRUE(primary && primary->takesInput());
+        QTest::mouseClick(primary, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return window.findChild<QListView *>(QStringLiteral("inboxList")) != nullptr; }))
+            << "the phone home shows its conversation list";
+        return;
+    }
     QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("dsk-login-tab-password")), Qt::LeftButton);
     auto *emailRow = window.findChild<AuthFieldRow *>(QStringLiteral("authFieldRowEmail"));
     auto *passwordRow = window.findChild<AuthFieldRow *>(QStringLiteral("authFieldRowPassword"));

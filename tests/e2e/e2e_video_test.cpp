@@ -9,6 +9,7 @@
 #include "chat/screens/chat_page_state.h"
 
 #include <QFileDialog>
+#include <QListView>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>

@@ -4,6 +4,7 @@
 #include "app/home/home_detached.h"
 #include "app/session/auth_session_controller.h"
 #include "contacts/friend_notice_router.h"
+#include "phone/weblogin/web_login_confirm_page.h"
 #include "core/api/core_client.h"
 #include "desktop/boot/boot_canvas_watch.h"
 #include "desktop/boot/boot_trace.h"
@@ -268,6 +269,9 @@ LiveHomeArgs HomeController::liveArgs()
     LiveHomeArgs args;
     args.core = core_;
     args.session = auth_->session().value_or(SessionInfo{});
+    args.approveWebLogin = [core = args.core, session = args.session](QWidget *from, QString qrId) {
+        return presentWebLoginConfirm(from, core, std::move(qrId), session);
+    };
     // The page's calls carry this session's token: their 401 ends this session only.
     args.onUnauthorized = [self, token = args.session.token]() -> QCoro::Task<void> {
         if (self)

@@ -19,6 +19,7 @@
 #include "im/teams/team_events.h"
 #include "imsdk/nim_sdk.h"
 #include "notices/sound_service.h"
+#include "phone/login/login_page.h"
 #include "phone/shell/home_shell.h"
 #include "platform/notify_permission.h"
 #include "phone/splash/brand_splash.h"
@@ -217,7 +218,18 @@ QWidget *OvixHome::buildPhonePage(const PageKey &key)
     switch (key.kind) {
     case HomePageKind::Booting: return new BrandSplashPage(theme_.pageBg);
     case HomePageKind::SignedIn: break;
-    case HomePageKind::SignIn:
+    case HomePageKind::SignIn: {
+        const SignInPageArgs signIn = controller_->signInArgs();
+        LoginPageArgs args;
+        args.core = signIn.core;
+        args.loggedIn = signIn.loggedIn;
+        args.registered = signIn.registered;
+        args.onAccessHold = signIn.onAccessHold;
+        args.timers = &controller_->timers();
+        auto *page = new LoginPage(theme_, std::move(args));
+        page->setObjectName(QStringLiteral("loginPage-%1").arg(key.epoch));
+        return page;
+    }
     case HomePageKind::Held: return nullptr;
     }
     const LiveHomeArgs live = controller_->liveArgs();

@@ -23,6 +23,13 @@ struct DskScanContext
 
 void dskScanFresh(PageStack *pane, DskScanContext context);
 
+QCoro::Task<void> dskApproveWebLogin(QPointer<PageStack> pane,
+                                     std::function<QCoro::Task<void>(QWidget *, QString)> open, QString qrId)
+{
+    if (pane && open)
+        co_await open(pane, std::move(qrId));
+}
+
 QCoro::Task<void> dskScanAct(QPointer<PageStack> pane, OvixQr qr, DskScanContext context)
 {
     if (!pane || !context.home || !context.home->mounted())
@@ -37,8 +44,12 @@ QCoro::Task<void> dskScanAct(QPointer<PageStack> pane, OvixQr qr, DskScanContext
     actions.joinTeam = [pane, screens, applyOnCloud](QString teamId) {
         return presentTeamQrJoin(pane, screens, std::move(teamId), applyOnCloud);
     };
-    // The web sign-in approval is a page of the phone layout: a desktop has no such page, so
-    // these codes are left without an action here.
+    // The approval page opens over the scan pane; the home gives it (it lives with the phone
+    // pages, which this layer does not reach).
+    if (args.approveWebLogin)
+        actions.openWebLogin = [pane, open = args.approveWebLogin](QString qrId) {
+            return dskApproveWebLogin(pane, open, std::move(qrId));
+        };
     co_await actOnOvixScan(std::move(qr), std::move(actions));
     if (pane)
         dskScanFresh(pane, context);
