@@ -3,6 +3,7 @@
 // nationality row, the guard while a save runs, pages that go mid-way, and how both look.
 #include "phone/me/me_page.h"
 #include "phone/me/me_rows.h"
+#include "phone/profile/profile_editors.h"
 #include "phone/profile/profile_page.h"
 
 #include "core/api/io_core_client.h"
@@ -158,6 +159,41 @@ TEST_F(PhonePagesTest, AStoredBirthdayBefore1900OpensThePickerAt1900AndAPickIsSa
     EXPECT_EQ(rowValue(page, QStringLiteral("profileBirthdayRow")), QStringLiteral("1990-03-05"));
 }
 
+TEST_F(PhonePagesTest, TheEditorsSendWhatTheUserChoseThroughTheirOwnScreens)
+{
+    server.on(kPagesGet, pagesProfileReply(R"(,"region":"UK")"));
+    server.on(kPagesPatch, pagesProfileReply());
+    ProfilePage *page = openProfile();
+    ASSERT_TRUE(spinUntil([&] { return !page->state().loading(); }));
+
+    // A nickname of spaces is refused on return from the edit page; nothing is sent.
+    QTest::mouseClick(shown(page, QStringLiteral("profileNicknameRow")), Qt::LeftButton);
+    ASSERT_EQ(stack->depth(), 2);
+    auto *edit = dynamic_cast<ProfileTextEditPage *>(stack->top()->page());
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->text(), QStringLiteral("七号"));
+    edit->setText(QStringLiteral("   "));
+    QTest::mouseClick(edit->findChild<QWidget *>(QStringLiteral("profileEditDone")), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return page->state().errorLine().has_value(); }));
+    EXPECT_EQ(stack->depth(), 1);
+    EXPECT_EQ(page->state().errorLine(), QStringLiteral("请填写昵称"));
+    pagesPump();
+    EXPECT_EQ(shown<QLabel>(page, QStringLiteral("profileError"))->text(), QStringLiteral("请填写昵称"));
+    EXPECT_EQ(server.count(kPagesPatch), 0);
+
+    // "其它" in the nationality sheet saves an empty region.
+    QTest::mouseClick(shown(page, QStringLiteral("profileRegionRow")), Qt::LeftButton);
+    QWidget *other = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (other = window.findChild<QWidget *>(QStringLiteral("profileNationalityOther"))); }));
+    QTest::mouseClick(other, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return server.count(kPagesPatch) == 1; }));
+    EXPECT_EQ(server.last().body, QByteArray(R"({"region":""})"));
+    ASSERT_TRUE(spinUntil([&] { return !page->state().saving(); }));
+    pagesPump();
+    EXPECT_EQ(rowValue(page, QStringLiteral("profileRegionRow")), QStringLiteral("🌐 其它"));
+    EXPECT_EQ(shown<QLabel>(page, QStringLiteral("profileStatus"))->text(), QStringLiteral("已保存"));
+}
+
 TEST_F(PhonePagesTest, WhileASaveRunsTheRowsAndTheAvatarOpenNothing)
 {
     server.on(kPagesGet, pagesProfileReply());
@@ -168,7 +204,6 @@ TEST_F(PhonePagesTest, WhileASaveRunsTheRowsAndTheAvatarOpenNothing)
     gender.gender = 0;
     Started<void> saving(page->state().commit(gender));
     ASSERT_TRUE(page->state().saving());
-    int picks = 0;
     page->pickGender();
     page->pickBirthday();
     page->pickNationality();
@@ -177,7 +212,6 @@ TEST_F(PhonePagesTest, WhileASaveRunsTheRowsAndTheAvatarOpenNothing)
     pagesPump();
     EXPECT_TRUE(window.findChildren<TwinShowerRoute *>().isEmpty());
     EXPECT_EQ(stack->depth(), 1);
-    EXPECT_EQ(picks, 0);
     server.answerHeld(pagesProfileReply(R"(,"gender":0)"));
     ASSERT_TRUE(saving.waitDone());
 }
@@ -358,6 +392,29 @@ TEST_F(PhonePagesTest, BothPagesDrawTheirHeaderRowsAndFields)
     ASSERT_TRUE(spinUntil([&] { return !profile->state().loading(); }));
     pagesPump();
     EXPECT_TRUE(shotShowsContent(window, QStringLiteral("phone_profile_page.png")));
+
+    Started<void> birthday(profile->pickBirthday());
+    ASSERT_TRUE(spinUntil([&] { return window.findChild<QCalendarWidget *>(); }));
+    pagesPump();
+    EXPECT_TRUE(shotShowsContent(window, QStringLiteral("phone_profile_birthday.png")));
+    window.findChild<TwinShowerRoute *>()->pop();
+    ASSERT_TRUE(birthday.waitDone());
+    pagesPump();
+
+    Started<void> area(profile->editArea());
+    ASSERT_TRUE(spinUntil([&] { return window.findChild<QWidget *>(QStringLiteral("profileAreaField")); }));
+    pagesPump();
+    EXPECT_TRUE(shotShowsContent(window, QStringLiteral("phone_profile_area.png")));
+    window.findChild<TwinShowerRoute *>()->pop();
+    ASSERT_TRUE(area.waitDone());
+    pagesPump();
+
+    Started<void> signature(profile->editSignature());
+    ASSERT_EQ(stack->depth(), 2);
+    pagesPump();
+    EXPECT_TRUE(shotShowsContent(window, QStringLiteral("phone_profile_signature.png")));
+    stack->pop();
+    ASSERT_TRUE(signature.waitDone());
 }
 
 } // namespace

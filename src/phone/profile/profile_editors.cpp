@@ -9,6 +9,7 @@
 #include <QCalendarWidget>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -165,6 +166,8 @@ QCoro::Task<std::optional<QDate>> profileAskBirthday(QWidget *anchor, OvixTheme 
         spec.showClose = true;
         auto *calendar = new QCalendarWidget;
         calendar->setObjectName(QStringLiteral("profileBirthdayCalendar"));
+        // The product speaks Chinese whatever the system locale: month and weekday names too.
+        calendar->setLocale(QLocale(QLocale::Chinese, QLocale::China));
         calendar->setDateRange(kProfileFirstBirthday, last);
         calendar->setSelectedDate(start);
         calendar->setGridVisible(false);

@@ -13,7 +13,7 @@ namespace orvane {
 namespace {
 
 // Spellings older clients and imports stored; an empty target is the "其它" choice.
-const QHash<QString, QString> &nationAliases()
+const QHash<QString, QString> &profileNationAliases()
 {
     static const QHash<QString, QString> aliases{
         {QStringLiteral("CN"), QStringLiteral("中国")},   {QStringLiteral("cn"), QStringLiteral("中国")},
@@ -29,23 +29,23 @@ const QHash<QString, QString> &nationAliases()
     return aliases;
 }
 
-const Nation &otherNation() { return profileNations().last(); }
+const Nation &profileOtherNation() { return profileNations().last(); }
 
 // The status and message of a core failure; none for any other kind.
-struct CoreFacts
+struct ProfileCoreFacts
 {
     qint64 status = 0;
     QString message;
 };
 
-std::optional<CoreFacts> coreFactsOf(const std::exception_ptr &failure)
+std::optional<ProfileCoreFacts> profileCoreFactsOf(const std::exception_ptr &failure)
 {
     if (!failure)
         return std::nullopt;
     try {
         std::rethrow_exception(failure);
     } catch (const CoreException &core) {
-        return CoreFacts{core.status(), core.message().trimmed()};
+        return ProfileCoreFacts{core.status(), core.message().trimmed()};
     } catch (...) {
     }
     return std::nullopt;
@@ -72,7 +72,7 @@ QString nationalityLabel(const std::optional<QString> &region)
 {
     const QString text = region.value_or(QString()).trimmed();
     if (text.isEmpty())
-        return nationTitle(otherNation());
+        return nationTitle(profileOtherNation());
     const auto byValue = [](const QString &value) -> const Nation * {
         for (const Nation &nation : profileNations())
             if (nation.value == value)
@@ -81,11 +81,11 @@ QString nationalityLabel(const std::optional<QString> &region)
     };
     if (const Nation *nation = byValue(text))
         return nationTitle(*nation);
-    const auto alias = nationAliases().constFind(text);
-    if (alias == nationAliases().constEnd())
+    const auto alias = profileNationAliases().constFind(text);
+    if (alias == profileNationAliases().constEnd())
         return text;
     if (alias->isEmpty())
-        return nationTitle(otherNation());
+        return nationTitle(profileOtherNation());
     const Nation *target = byValue(*alias);
     return target ? nationTitle(*target) : text;
 }
@@ -150,7 +150,7 @@ QDate profileBirthdayStart(const std::optional<QString> &birthday, const QDate &
 
 QString profileFriendly(const std::exception_ptr &failure)
 {
-    const std::optional<CoreFacts> core = coreFactsOf(failure);
+    const std::optional<ProfileCoreFacts> core = profileCoreFactsOf(failure);
     if (!core)
         return QStringLiteral("操作失败，请重试");
     if (!core->message.isEmpty())
@@ -169,7 +169,7 @@ QString profileFriendlyUpload(const std::exception_ptr &failure)
     debugLog(QStringLiteral("avatar upload failed: ") + redact(failureText(failure)));
     if (failure && looksLikeTransportFailure(failure))
         return QStringLiteral("网络不可用，请检查后重试");
-    const std::optional<CoreFacts> core = coreFactsOf(failure);
+    const std::optional<ProfileCoreFacts> core = profileCoreFactsOf(failure);
     if (!core)
         return QStringLiteral("上传失败，请稍后重试");
     if (core->status >= 400 && core->status <= 499)
