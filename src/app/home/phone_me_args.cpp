@@ -2,6 +2,7 @@
 
 #include "app/entry/app_services.h"
 #include "app/session/session_store.h"
+#include "desktop/shell/dsk_framed_page.h"
 #include "home_api/home_pages.h"
 
 namespace orvane {
@@ -15,6 +16,8 @@ MePageArgs phoneMeArgs(const LiveHomeArgs &live, const AppServices &services, co
     args.uploader = live.uploader;
     args.photos = services.photoLibrary;
     args.theme = theme;
+    // The process's picture cache, so the header and the profile show the real face.
+    args.faces = &DskFriendFaces::instance();
     if (const std::shared_ptr<AccountSessionStore> store = services.sessionStore) {
         args.rememberFace = [store](QString accid, QString avatarUrl, QString nickname) {
             // Not awaited: the saved entry catches up on its own; the store outlives the call.
