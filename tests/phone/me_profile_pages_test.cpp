@@ -7,7 +7,11 @@
 #include "phone/profile/profile_page.h"
 
 #include "core/api/io_core_client.h"
+#include "core/async/one_shot.h"
+#include "core/transport/errors.h"
 #include "fake_server.h"
+#include "im/send/nim_uploader.h"
+#include "media/avatar_encode.h"
 #include "run_task.h"
 #include "shot.h"
 #include "shot_font.h"
@@ -17,6 +21,9 @@
 #include "update/update_host_platform.h"
 
 #include <QCalendarWidget>
+#include <QImage>
+#include <QProgressBar>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
@@ -59,6 +66,30 @@ QString toastText(QWidget *root)
             return toast->text();
     return {};
 }
+
+// An IM storage whose uploads wait until the test opens the gate, then answer an https address.
+class GatedUploader final : public NimUploader
+{
+public:
+    QCoro::Task<NimUploadMeta> upload(QByteArray, QString, bool, QString key, NimUploadProgress) override
+    {
+        keys.append(key);
+        const OneShot opened = gate;
+        co_await opened;
+        NimUploadMeta meta;
+        meta.url = QStringLiteral("https://files.example.test/a.jpg");
+        co_return meta;
+    }
+    QCoro::Task<NimUploadMeta> uploadFromPath(QString, QString, QString, NimUploadProgress) override
+    {
+        throw StateError(QStringLiteral("unused"));
+        co_return NimUploadMeta{};
+    }
+    QCoro::Task<void> cancel(QString) override { co_return; }
+
+    OneShot gate;
+    QStringList keys;
+};
 
 class PhonePagesTest : public ::testing::Test
 {
@@ -192,6 +223,53 @@ TEST_F(PhonePagesTest, TheEditorsSendWhatTheUserChoseThroughTheirOwnScreens)
     pagesPump();
     EXPECT_EQ(rowValue(page, QStringLiteral("profileRegionRow")), QStringLiteral("🌐 其它"));
     EXPECT_EQ(shown<QLabel>(page, QStringLiteral("profileStatus"))->text(), QStringLiteral("已保存"));
+}
+
+// The avatar road shows its upload and keeps the editors shut; the page then goes before the
+// storage answers, and the late answer registers nothing.
+TEST_F(PhonePagesTest, AnUploadShowsItsProgressBlocksTheEditorsAndEndsQuietlyWhenThePageGoes)
+{
+    server.on(kPagesGet, pagesProfileReply());
+    server.on(QStringLiteral("PUT /api/v1/me/avatar"), FakeReply::ok("{}"));
+    auto uploader = std::make_shared<GatedUploader>();
+    int heard = 0;
+    ProfilePageArgs args;
+    args.inputs.client = client;
+    args.inputs.session = session();
+    args.inputs.uploader = uploader;
+    args.inputs.onChanged = [&heard](ProfileInfo) { ++heard; };
+    args.pickAvatar = [](QWidget *) -> QCoro::Task<std::optional<AvatarTiers>> {
+        QImage image(700, 700, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        co_return avatarTiersFromImage(image);
+    };
+    QPointer<ProfilePage> page = new ProfilePage(std::move(args), ovixSnowTheme());
+    stack->setRoot(page, {QStringLiteral("profile")});
+    ASSERT_TRUE(spinUntil([&] { return !page->state().loading(); }));
+    pagesPump();
+    QTest::mouseClick(shown(page, QStringLiteral("profileAvatar")), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return page->state().uploading(); }));
+    pagesPump();
+    EXPECT_EQ(shown<QLabel>(page, QStringLiteral("profileAvatarHint"))->text(), QStringLiteral("正在上传…"));
+    auto *bar = shown<QProgressBar>(page, QStringLiteral("profileUploadProgress"));
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->maximum(), 0); // no report yet: indeterminate
+    ASSERT_EQ(uploader->keys.size(), 1);
+    EXPECT_TRUE(uploader->keys.first().startsWith(QStringLiteral("avatar-ov7-")));
+
+    QTest::mouseClick(shown(page, QStringLiteral("profileNicknameRow")), Qt::LeftButton);
+    QTest::mouseClick(shown(page, QStringLiteral("profileAvatar")), Qt::LeftButton);
+    pagesPump();
+    EXPECT_EQ(stack->depth(), 1);
+    EXPECT_EQ(uploader->keys.size(), 1);
+
+    stack->setRoot(new QWidget, {QStringLiteral("elsewhere")});
+    pagesPump();
+    EXPECT_FALSE(page);
+    uploader->gate.settle();
+    pagesPump();
+    EXPECT_EQ(server.count(QStringLiteral("PUT /api/v1/me/avatar")), 0);
+    EXPECT_EQ(heard, 1);
 }
 
 TEST_F(PhonePagesTest, WhileASaveRunsTheRowsAndTheAvatarOpenNothing)

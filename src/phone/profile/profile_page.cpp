@@ -63,22 +63,28 @@ private:
     std::function<void()> action_;
 };
 
-// The recent-photos grid as a single-photo picker, then the native encoder.
+// The recent-photos grid as a single-photo picker: the chosen photo's id.
+QCoro::Task<std::optional<QString>> profileGridPick(QPointer<QWidget> from, std::shared_ptr<PhotoLibrary> photos,
+                                                    OvixTheme theme, QString label)
+{
+    PageStack *stack = from ? PageStack::of(from) : nullptr;
+    if (!stack)
+        co_return std::nullopt;
+    PhotoGridOptions options;
+    options.label = label;
+    const QVariant picked = co_await stack->push(new PhotoGridPage(photos, options, theme), {QStringLiteral("photoGrid")});
+    const QStringList ids = picked.toStringList();
+    if (ids.isEmpty())
+        co_return std::nullopt;
+    co_return ids.first();
+}
+
+// The grid, then the native encoder.
 QCoro::Task<std::optional<AvatarTiers>> profileGridAvatar(QPointer<QWidget> from, std::shared_ptr<PhotoLibrary> photos,
                                                           OvixTheme theme)
 {
-    PhotoGridPick openGrid = [from, photos, theme](QString label) -> QCoro::Task<std::optional<QString>> {
-        PageStack *stack = from ? PageStack::of(from) : nullptr;
-        if (!stack)
-            co_return std::nullopt;
-        PhotoGridOptions options;
-        options.label = label;
-        const QVariant picked = co_await stack->push(new PhotoGridPage(photos, options, theme),
-                                                     {QStringLiteral("photoGrid")});
-        const QStringList ids = picked.toStringList();
-        if (ids.isEmpty())
-            co_return std::nullopt;
-        co_return ids.first();
+    PhotoGridPick openGrid = [from, photos, theme](QString label) {
+        return profileGridPick(from, photos, theme, std::move(label));
     };
     co_return co_await pickAndEncodeAvatar(std::move(openGrid), media::desktopPhotoChannel());
 }
