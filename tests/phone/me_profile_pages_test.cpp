@@ -5,6 +5,7 @@
 #include "phone/me/me_rows.h"
 #include "phone/profile/profile_editors.h"
 #include "phone/profile/profile_page.h"
+#include "qr/my_qr_page.h"
 
 #include "core/api/io_core_client.h"
 #include "core/async/one_shot.h"
@@ -377,9 +378,10 @@ TEST_F(PhonePagesTest, EntriesServedElsewhereShowOnlyWithTheirOpenerAndServicesO
     bare.session = session();
     MePage *page = openMe(bare);
     pagesPump();
-    for (const char *key : {"meItem-moments", "meItem-feedback", "meItem-settings", "meQrEntry"})
+    for (const char *key : {"meItem-moments", "meItem-feedback", "meItem-settings"})
         EXPECT_FALSE(shown(page, QString::fromLatin1(key))) << key;
-    for (const char *key : {"meItem-services", "meItem-favorites", "meItem-emoji", "meItem-phrases", "meItem-about"})
+    for (const char *key : {"meItem-services", "meItem-favorites", "meItem-emoji", "meItem-phrases", "meItem-about",
+                            "meQrEntry"})
         EXPECT_TRUE(shown(page, QString::fromLatin1(key))) << key;
     EXPECT_EQ(shown<MeNavRow>(page, QStringLiteral("meItem-about"))->label(), QStringLiteral("关于"));
 
@@ -392,17 +394,25 @@ TEST_F(PhonePagesTest, EntriesServedElsewhereShowOnlyWithTheirOpenerAndServicesO
     full.openMoments = [&opened](QWidget *) { opened << QStringLiteral("moments"); };
     full.openFeedback = [&opened](QWidget *) { opened << QStringLiteral("feedback"); };
     full.openSettings = [&opened](QWidget *) { opened << QStringLiteral("settings"); };
-    full.openMyQr = [&opened](QWidget *, QString accid, QString name, std::optional<QString> line) {
-        opened << accid + QLatin1Char('|') + name + QLatin1Char('|') + line.value_or(QStringLiteral("-"));
-    };
     page = openMe(full);
     ASSERT_TRUE(spinUntil([&] { return page->profile().has_value(); }));
     pagesPump();
-    for (const char *key : {"meItem-moments", "meItem-feedback", "meItem-settings", "meQrEntry"})
+    for (const char *key : {"meItem-moments", "meItem-feedback", "meItem-settings"})
         QTest::mouseClick(shown(page, QString::fromLatin1(key)), Qt::LeftButton);
-    EXPECT_EQ(opened, QStringList({QStringLiteral("moments"), QStringLiteral("feedback"), QStringLiteral("settings"),
-                                   QStringLiteral("ov7|七号|seven@example.com")}));
-    EXPECT_EQ(stack->depth(), 1); // the QR button does not open the profile as well
+    EXPECT_EQ(opened, QStringList({QStringLiteral("moments"), QStringLiteral("feedback"), QStringLiteral("settings")}));
+    EXPECT_EQ(stack->depth(), 1);
+
+    // The QR button opens the card with the name and account line of the moment, and not the
+    // profile as well.
+    QTest::mouseClick(shown(page, QStringLiteral("meQrEntry")), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return stack->depth() == 2; }));
+    auto *card = dynamic_cast<MyQrPage *>(stack->top()->page());
+    ASSERT_TRUE(card);
+    QStringList texts;
+    for (QLabel *label : card->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("七号")));
+    EXPECT_TRUE(texts.join(QLatin1Char('|')).contains(QStringLiteral("seven@example.com")));
 }
 
 TEST_F(PhonePagesTest, ANicknameSavedOnTheProfilePageReachesTheHeaderAndTheSavedAccountAtOnce)
@@ -459,7 +469,6 @@ TEST_F(PhonePagesTest, BothPagesDrawTheirHeaderRowsAndFields)
     args.openMoments = [](QWidget *) {};
     args.openFeedback = [](QWidget *) {};
     args.openSettings = [](QWidget *) {};
-    args.openMyQr = [](QWidget *, QString, QString, std::optional<QString>) {};
     MePage *me = openMe(std::move(args));
     ASSERT_TRUE(spinUntil([&] { return me->profile().has_value(); }));
     pagesPump();

@@ -4,12 +4,14 @@
 #include "core/api/core_client.h"
 #include "favorites/list/favorites_page.h"
 #include "friends/friend_page_kit.h"
+#include "friends/friend_screens.h"
 #include "im/session/nim_session.h"
 #include "imsdk/nim_sdk.h"
 #include "media/avatar_tiers.h"
 #include "phone/me/me_rows.h"
 #include "phone/profile/profile_page.h"
 #include "phrases/common_phrases_page.h"
+#include "qr/my_qr_page.h"
 #include "stickers/my_stickers_page.h"
 #include "ui/kit/avatar.h"
 #include "ui/kit/ovix_toast.h"
@@ -192,8 +194,12 @@ void MePage::openProfile()
 
 void MePage::openQr()
 {
-    if (args_.openMyQr)
-        args_.openMyQr(this, args_.session.accid, displayName(), accountLine());
+    FriendScreens screens;
+    screens.client = args_.client;
+    screens.session = args_.session;
+    screens.theme = theme_;
+    screens.faces = args_.faces;
+    openMyQrPage(screens, this, displayName(), accountLine());
 }
 
 void MePage::render()
@@ -234,12 +240,10 @@ QWidget *MePage::header()
                                      QStringLiteral("meAccountLine")));
     texts->addStretch(1);
     line->addLayout(texts, 1);
-    if (args_.openMyQr) {
-        auto *qr = new MeQrButton(theme_);
-        qr->setObjectName(QStringLiteral("meQrEntry"));
-        connect(qr, &QAbstractButton::clicked, this, [this] { openQr(); });
-        line->addWidget(qr);
-    }
+    auto *qr = new MeQrButton(theme_);
+    qr->setObjectName(QStringLiteral("meQrEntry"));
+    connect(qr, &QAbstractButton::clicked, this, [this] { openQr(); });
+    line->addWidget(qr);
     line->addWidget(friendChevron(theme_.colours().textHint));
     return head;
 }

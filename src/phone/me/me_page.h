@@ -38,8 +38,6 @@ struct MePageArgs
     FriendFaces *faces = nullptr;            // avatar pictures; none: the letter
     OvixTheme theme = ovixSnowTheme();
 
-    // "我的二维码" with the account id, the display name and the account line of that moment.
-    std::function<void(QWidget *from, QString accid, QString name, std::optional<QString> accountLine)> openMyQr;
     // "朋友圈" (the own timeline), "反馈建议" and "设置".
     std::function<void(QWidget *from)> openMoments;
     std::function<void(QWidget *from)> openFeedback;
