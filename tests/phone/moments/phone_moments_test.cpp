@@ -1,0 +1,362 @@
+#include "../../desktop/moments/dsk_moments_fixture.h"
+
+#include "phone/moments/moment_card_layout.h"
+#include "phone/moments/moment_create_state.h"
+#include "phone/moments/moment_detail_page.h"
+#include "phone/moments/moment_detail_state.h"
+#include "phone/moments/moments_timeline_model.h"
+#include "phone/moments/moments_timeline_page.h"
+#include "phone/moments/moments_timeline_state.h"
+#include "social/moment_rules.h"
+#include "social/moment_tile_cache.h"
+#include "ui/kit/ovix_button.h"
+#include "ui/theme/app_colors.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QSet>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace orvane::test {
+namespace {
+
+TEST(PhoneMomentsGrid, LaysOutNineAtMostInRowsOfThreeOrTwo)
+{
+    struct Case
+    {
+        int count;
+        int tiles;
+        int perRow;
+        int rows;
+    };
+    for (const Case &c : {Case{12, 9, 3, 3}, Case{4, 4, 2, 2}, Case{5, 5, 3, 2}, Case{1, 1, 1, 1}}) {
+        const MomentMediaGrid grid = momentMediaGrid(c.count, 304);
+        EXPECT_EQ(grid.tiles.size(), c.tiles) << c.count;
+        EXPECT_EQ(grid.perRow, c.perRow) << c.count;
+        QSet<int> tops;
+        for (const QRect &tile : grid.tiles)
+            tops.insert(tile.top());
+        EXPECT_EQ(tops.size(), c.rows) << c.count;
+    }
+    EXPECT_EQ(momentMediaGrid(1, 304).tiles.at(0), QRect(0, 0, 304, 200));
+    EXPECT_EQ(momentMediaGrid(5, 304).tiles.at(1).left(), (304 - 2 * 4) / 3 + 4);
+}
+
+TEST(PhoneMomentsSocial, ShowsTwoCommentsAndTheAllCommentsButton)
+{
+    MomentItem moment;
+    moment.commentCount = 3;
+    for (int i = 0; i < 3; ++i)
+        moment.latestComments.append({i, QStringLiteral("评论%1").arg(i), {QStringLiteral("a"), QStringLiteral("  ")}, 0});
+    const MomentFeedSocial social = momentFeedSocial(moment);
+    ASSERT_EQ(social.comments.size(), 2);
+    EXPECT_EQ(social.comments.at(0).name, QStringLiteral("用户"));
+    EXPECT_EQ(social.moreLabel, QStringLiteral("查看全部 3 条评论"));
+    EXPECT_FALSE(social.likeLine);
+
+    moment.latestComments = moment.latestComments.mid(0, 2);
+    moment.commentCount = 2;
+    EXPECT_TRUE(momentFeedSocial(moment).moreLabel.isEmpty());
+    EXPECT_TRUE(momentFeedSocial(MomentItem{}).empty());
+}
+
+TEST(PhoneMomentsImageCheck, RefusesBadNamesAndSizes)
+{
+    struct Case
+    {
+        const char *name;
+        qint64 size;
+        std::optional<QString> error;
+    };
+    const QString type = QStringLiteral("图片仅支持 jpg、png、webp、gif");
+    for (const Case &c : {Case{"PHOTO.JPEG", 10, std::nullopt}, Case{"photo", 10, type}, Case{"photo.", 10, type},
+                          Case{"a.png", 10485760, std::nullopt},
+                          Case{"a.png", 10485761, QStringLiteral("图片不能超过 10MB")},
+                          Case{"a.gif", 0, QStringLiteral("文件为空")}})
+        EXPECT_EQ(momentImageError(QString::fromUtf8(c.name), c.size), c.error) << c.name;
+}
+
+// A PNG header that claims 30000 x 30000 pixels.
+QByteArray hugePngHeader()
+{
+    QImage small(1, 1, QImage::Format_RGB32);
+    small.fill(Qt::white);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    small.save(&buffer, "PNG");
+    qToBigEndian<quint32>(30000, bytes.data() + 16);
+    qToBigEndian<quint32>(30000, bytes.data() + 20);
+    // The header's checksum over "IHDR" and its 13 bytes.
+    quint32 crc = 0xffffffffu;
+    for (int i = 12; i < 29; ++i) {
+        crc ^= quint8(bytes.at(i));
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    qToBigEndian<quint32>(~crc, bytes.data() + 29);
+    return bytes;
+}
+
+TEST(PhoneMomentsTiles, LocalAddressesAndHugePicturesFail)
+{
+    FakeServer server;
+    server.on(QStringLiteral("GET /huge.png"), FakeReply{200, hugePngHeader()});
+    MomentTileCache cache;
+    const QString local = QStringLiteral("file:///etc/passwd");
+    const QString huge = server.baseUrl() + QStringLiteral("/huge.png");
+    cache.image(local, QSize(100, 100));
+    cache.image(huge, QSize(100, 100));
+    ASSERT_TRUE(spinUntil([&] {
+        return cache.state(local, QSize(100, 100)) == MomentTileCache::State::failed
+               && cache.state(huge, QSize(100, 100)) == MomentTileCache::State::failed;
+    }));
+    EXPECT_EQ(cache.heldBytes(), 0);
+    EXPECT_EQ(server.count(QStringLiteral("GET /huge.png")), 1);
+}
+
+TEST(PhoneMomentsTiles, DecodesAtTheTileSize)
+{
+    QImage big(2000, 1000, QImage::Format_RGB32);
+    big.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    big.save(&buffer, "JPG");
+    const QImage tile = decodeMomentTile(bytes, momentTileDecodeSize(QSize(100, 100), 2.0));
+    EXPECT_EQ(tile.height(), 200);
+    EXPECT_LE(tile.width(), 420);
+}
+
+class PhoneMomentsTimeline : public ::testing::Test
+{
+protected:
+    MomentsServer env;
+};
+
+TEST_F(PhoneMomentsTimeline, TwoQuickLikeTapsSendOneRequest)
+{
+    env.server.on(kTimelineRoute, momentsPage({momentJson(1)}));
+    env.server.on(QStringLiteral("POST /api/v1/moments/1/likes"), FakeReply::ok(momentJson(1)));
+    MomentsTimelineState state(env.core, env.board.session, MomentsTimelineScope::friends);
+    runTask(state.reload());
+    state.toggleLike(1);
+    state.toggleLike(1);
+    ASSERT_TRUE(spinUntil([&] { return !state.likePending(1); }));
+    EXPECT_EQ(env.server.count(QStringLiteral("POST /api/v1/moments/1/likes")), 1);
+    EXPECT_EQ(state.items().at(0).likeCount, 1);
+    EXPECT_TRUE(state.items().at(0).likedByMe);
+}
+
+TEST_F(PhoneMomentsTimeline, NoCursorMeansNoTrailingRowAndNoMoreLoads)
+{
+    env.server.on(kTimelineRoute, momentsPage({momentJson(1)}));
+    MomentsTimelineState state(env.core, env.board.session, MomentsTimelineScope::own);
+    MomentsTimelineModel model(&state);
+    runTask(state.reload());
+    EXPECT_EQ(model.rowCount(), 2); // cover and one card
+    state.onScroll(100, 100);
+    runTask(state.loadMore());
+    EXPECT_EQ(env.server.count(kTimelineRoute), 1);
+}
+
+TEST_F(PhoneMomentsTimeline, APullDuringPagingLeavesNoDuplicates)
+{
+    // The old list's second page repeats moment 2 under the old cursor, and comes late.
+    FakeReply slowSecond = momentsPage({momentJson(2), momentJson(3)});
+    slowSecond.delay = std::chrono::milliseconds(300);
+    env.server.on(kTimelineRoute, [&](const RecordedRequest &request) {
+        if (request.query.hasQueryItem(QStringLiteral("cursor")))
+            return slowSecond;
+        return momentsPage({momentJson(1), momentJson(2)}, 2);
+    });
+    MomentsTimelineState state(env.core, env.board.session, MomentsTimelineScope::friends);
+    runTask(state.reload());
+    auto more = state.loadMore();
+    runTask(state.reload());
+    ASSERT_TRUE(spinUntil([&] { return env.server.count(kTimelineRoute) == 3; }));
+    spinUntil([] { return false; }, std::chrono::milliseconds(500));
+    QSet<qint64> seen;
+    for (const MomentItem &item : state.items())
+        seen.insert(item.id);
+    EXPECT_EQ(state.items().size(), seen.size());
+    EXPECT_EQ(state.items().size(), 2);
+    EXPECT_TRUE(more.isReady());
+}
+
+TEST_F(PhoneMomentsTimeline, ADeletedMomentLeavesWithoutAReload)
+{
+    env.server.on(kTimelineRoute, momentsPage({momentJson(1), momentJson(2)}));
+    MomentsTimelineState state(env.core, env.board.session, MomentsTimelineScope::friends);
+    MomentsTimelineModel model(&state);
+    runTask(state.reload());
+    state.removeMoment(1);
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(state.items().at(0).id, 2);
+    EXPECT_EQ(env.server.count(kTimelineRoute), 1);
+}
+
+TEST_F(PhoneMomentsTimeline, DestroyedMidLoadDropsTheAnswer)
+{
+    FakeReply slow = momentsPage({momentJson(1)});
+    slow.delay = std::chrono::milliseconds(200);
+    env.server.on(kTimelineRoute, slow);
+    {
+        MomentsPageArgs args;
+        args.client = env.core;
+        args.account = env.board.session;
+        args.theme = ovixBuildTheme(SkinPalette::snow());
+        args.markSeen = [] {};
+        MomentsTimelinePage page(args, MomentsTimelineScope::friends);
+        EXPECT_EQ(page.bodyKey(), QStringLiteral("momentsSkeleton"));
+    }
+    spinUntil([&] { return env.server.count(kTimelineRoute) == 1; });
+    spinUntil([] { return false; }, std::chrono::milliseconds(300));
+}
+
+class PhoneMomentDetail : public ::testing::Test
+{
+protected:
+    MomentsServer env;
+};
+
+TEST_F(PhoneMomentDetail, AFailedSendCountsDownWithTheFieldDisabled)
+{
+    env.server.on(QStringLiteral("GET /api/v1/moments/7"), FakeReply::ok(momentJson(7)));
+    env.server.on(QStringLiteral("GET /api/v1/moments/7/comments"), momentsPage({}));
+    env.server.on(QStringLiteral("POST /api/v1/moments/7/comments"), momentsFail(500));
+    MomentsPageArgs args;
+    args.client = env.core;
+    args.account = env.board.session;
+    args.theme = ovixBuildTheme(SkinPalette::snow());
+    args.timers = &env.time;
+    args.clock = &env.time;
+    MomentDetailPage page(args, 7, std::nullopt);
+    ASSERT_TRUE(spinUntil([&] { return page.bodyKey() == QStringLiteral("momentDetailBody"); }));
+    page.field()->setPlainText(QStringLiteral("好看"));
+    page.submit();
+    ASSERT_TRUE(spinUntil([&] { return page.state()->cooldown() == 10; }));
+    EXPECT_EQ(page.sendButton()->text(), QStringLiteral("10 秒"));
+    EXPECT_FALSE(page.field()->isEnabled());
+    EXPECT_EQ(page.field()->toPlainText(), QStringLiteral("好看"));
+    for (int left = 9; left >= 1; --left) {
+        env.time.advance(std::chrono::seconds(1));
+        EXPECT_EQ(page.sendButton()->text(), QString::number(left) + QStringLiteral(" 秒"));
+    }
+    env.time.advance(std::chrono::seconds(1));
+    EXPECT_EQ(page.sendButton()->text(), QStringLiteral("发送"));
+    EXPECT_TRUE(page.field()->isEnabled());
+}
+
+TEST_F(PhoneMomentDetail, TheAuthorMayDeleteEveryCommentAndTheCountStopsAtZero)
+{
+    env.server.on(QStringLiteral("GET /api/v1/moments/7"),
+                  FakeReply::ok(momentJson(7, "me", R"(,"comment_count":1)")));
+    env.server.on(QStringLiteral("GET /api/v1/moments/7/comments"),
+                  momentsPage({momentCommentJson(1, "u2", "好"), momentCommentJson(2, "u3", "棒")}));
+    env.server.on(QStringLiteral("DELETE /api/v1/moments/7/comments/1"), FakeReply::ok());
+    env.server.on(QStringLiteral("DELETE /api/v1/moments/7/comments/2"), FakeReply::ok());
+    MomentDetailState state(env.core, env.board.session, 7, std::nullopt, env.time);
+    state.setConfirmDeleteComment([]() -> QCoro::Task<bool> { co_return true; });
+    runTask(state.reload());
+    ASSERT_TRUE(state.isAuthor());
+    for (const MomentCommentItem &comment : state.comments())
+        EXPECT_TRUE(state.canDeleteComment(comment));
+    runTask(state.deleteComment(state.comments().at(0)));
+    runTask(state.deleteComment(state.comments().at(0)));
+    EXPECT_TRUE(state.comments().isEmpty());
+    EXPECT_EQ(state.moment()->commentCount, 0);
+}
+
+TEST_F(PhoneMomentDetail, AMomentGoneOnTheServerReadsNotFound)
+{
+    env.server.on(QStringLiteral("GET /api/v1/moments/7"), momentsFail(404, "not found"));
+    MomentDetailState state(env.core, env.board.session, 7, std::nullopt, env.time);
+    runTask(state.reload());
+    EXPECT_EQ(state.error(), QStringLiteral("动态不存在或无权查看"));
+}
+
+class PhoneMomentCreate : public ::testing::Test
+{
+protected:
+    MomentCreateServices services(QList<PickedLocalFile> files)
+    {
+        MomentCreateServices out;
+        auto queue = std::make_shared<QList<PickedLocalFile>>(std::move(files));
+        out.pick = [queue]() -> QCoro::Task<std::optional<PickedLocalFile>> {
+            if (queue->isEmpty())
+                co_return std::nullopt;
+            co_return queue->takeFirst();
+        };
+        out.compress = [](QByteArray bytes, QString name) -> QCoro::Task<std::pair<QByteArray, QString>> {
+            co_return std::pair<QByteArray, QString>(bytes, name);
+        };
+        out.uploader = env.uploader;
+        out.clock = &env.time;
+        return out;
+    }
+    static PickedLocalFile file(const QString &name, qsizetype size = 16)
+    {
+        return PickedLocalFile{name, QString(), 0, QByteArray(size, 'x'), std::nullopt};
+    }
+
+    MomentsServer env;
+};
+
+TEST_F(PhoneMomentCreate, ImagesWithoutTextSendNoTextKey)
+{
+    env.server.on(QStringLiteral("POST /api/v1/moments"), FakeReply::ok(momentJson(9, "me")));
+    MomentCreateState state(env.core, env.board.session, services({file(QStringLiteral("a.JPEG"))}), env.time);
+    runTask(state.pickImage());
+    ASSERT_EQ(state.images().size(), 1);
+    EXPECT_TRUE(env.uploader->calls.at(0).key.startsWith(QStringLiteral("moment-")));
+    runTask(state.submit(QStringLiteral("   ")));
+    const QByteArray body = env.server.last().body;
+    EXPECT_FALSE(body.contains("\"text\"")) << body.toStdString();
+    EXPECT_TRUE(body.contains("a.JPEG"));
+}
+
+TEST_F(PhoneMomentCreate, ServerRefusalsReadThePageTexts)
+{
+    struct Case
+    {
+        int status;
+        QString text;
+    };
+    for (const Case &c : {Case{413, QStringLiteral("图片不能超过 10MB")},
+                          Case{415, QStringLiteral("不支持的图片类型（jpg/png/webp/gif）")},
+                          Case{429, QStringLiteral("请求过于频繁，请稍后再试。token=[redacted]")}}) {
+        env.server.on(QStringLiteral("POST /api/v1/moments"), momentsFail(c.status, "token=abc"));
+        MomentCreateState state(env.core, env.board.session, services({}), env.time);
+        runTask(state.submit(QStringLiteral("你好")));
+        ASSERT_TRUE(state.error());
+        if (c.status == 429)
+            EXPECT_FALSE(state.error()->contains(QStringLiteral("abc"))) << state.error()->toStdString();
+        else
+            EXPECT_EQ(*state.error(), c.text);
+        EXPECT_EQ(state.cooldown(), 10);
+    }
+}
+
+TEST_F(PhoneMomentCreate, AnUploadFailureLocksAddAndRemoveForTenSeconds)
+{
+    env.uploader->failing = {QStringLiteral("b.png")};
+    MomentCreateState state(env.core, env.board.session,
+                            services({file(QStringLiteral("a.png")), file(QStringLiteral("b.png"))}), env.time);
+    runTask(state.pickImage());
+    runTask(state.pickImage());
+    EXPECT_EQ(state.error(), QStringLiteral("上传失败，请重试"));
+    EXPECT_EQ(state.submitLabel(), QStringLiteral("请 10 秒后再试"));
+    EXPECT_FALSE(state.canAdd());
+    state.removeMedia(0);
+    EXPECT_EQ(state.images().size(), 1);
+    env.time.advance(std::chrono::seconds(10));
+    EXPECT_TRUE(state.canAdd());
+    state.removeMedia(0);
+    EXPECT_TRUE(state.images().isEmpty());
+}
+
+} // namespace
+} // namespace orvane::test
