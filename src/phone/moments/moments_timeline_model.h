@@ -33,6 +33,7 @@ private:
     void syncTrailing();
 
     QPointer<MomentsTimelineState> state_;
+    int moments_ = 0; // the moment rows the view has been told of
     bool trailing_ = false;
 };
 

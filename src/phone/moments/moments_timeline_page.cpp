@@ -76,7 +76,8 @@ MomentsTimelinePage::MomentsTimelinePage(MomentsPageArgs args, MomentsTimelineSc
     list_->setMouseTracking(true);
     list_->viewport()->installEventFilter(this);
 
-    auto slots = appBarScrollToTopSlots(this, list_, {}, false);
+    auto slots = appBarScrollToTopSlots(this, list_, [this](bool showing) { onScrollToTopVisible(showing); }, false);
+    leading_ = slots.leading;
     QWidget *friends = nullptr;
     if (args_.openFriends) {
         auto *button = new MomentsGlyphButton(args_.theme, MomentsGlyphButton::Glyph::friends, 40, QStringLiteral("好友"));
@@ -154,6 +155,13 @@ MomentsTimelinePage::MomentsTimelinePage(MomentsPageArgs args, MomentsTimelineSc
 }
 
 MomentsTimelinePage::~MomentsTimelinePage() = default;
+
+void MomentsTimelinePage::onScrollToTopVisible(bool showing)
+{
+    scrollToTopShown_ = showing;
+    if (leading_)
+        leading_->setShowing(showing);
+}
 
 void MomentsTimelinePage::showEvent(QShowEvent *event)
 {

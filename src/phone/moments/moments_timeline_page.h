@@ -13,6 +13,7 @@ class QAbstractButton;
 
 namespace orvane {
 
+class AppBarScrollToTopLeading;
 class MomentCardDelegate;
 class MomentsTimelineModel;
 class MomentsTimelineState;
@@ -45,6 +46,7 @@ protected:
 private:
     void render();
     void snack(const QString &text);
+    void onScrollToTopVisible(bool showing);
 
     MomentsPageArgs args_;
     MomentsTimelineState *state_;
@@ -58,6 +60,8 @@ private:
     QListView *list_;
     OvixPullRefresh *pull_;
     QAbstractButton *compose_;
+    QPointer<AppBarScrollToTopLeading> leading_;
+    bool scrollToTopShown_ = false;
     bool seen_ = false;
 };
 
