@@ -2,35 +2,20 @@
 
 #include "core/transport/public_download.h"
 
-#include <QBuffer>
-#include <QImageReader>
+#include "media/bounded_picture.h"
+
+#include <QCoro/QCoroFuture>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 namespace orvane {
 
 QImage decodeMomentTile(const QByteArray &bytes, QSize target)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QSize source = reader.size();
-    if (!source.isValid() || source.isEmpty())
-        return {};
-    if (qint64(source.width()) * source.height() > kMomentTileMaxSourcePixels)
-        return {};
-    if (target.isValid() && !target.isEmpty()) {
-        // Cover the target: the larger of the two side ratios, never above 1.
-        const double scale = std::min(1.0, std::max(double(target.width()) / source.width(),
-                                                     double(target.height()) / source.height()));
-        if (scale < 1.0) {
-            reader.setScaledSize(QSize(std::max(1, int(std::lround(source.width() * scale))),
-                                       std::max(1, int(std::lround(source.height() * scale)))));
-        }
-    }
-    QImage image = reader.read();
+    // Pictures from other people: one whose header tells no size is refused as well.
+    const QImage image = media::decodeBoundedPicture(bytes, target, media::ScaledFit::Cover, kMomentTileMaxBytes,
+                                                     media::UnsizedPicture::refuse);
     if (image.isNull())
         return {};
     // One pixel format for every tile: the painter draws it without converting per frame.
@@ -122,8 +107,13 @@ QCoro::Task<void> MomentTileCache::load(QString url, QSize size, QString key)
     }
     if (!*alive)
         co_return;
+    // A large photo takes tens of milliseconds to decode even scaled: off the UI thread.
+    QImage image;
+    if (!bytes.isEmpty())
+        image = co_await QtConcurrent::run(&decodeMomentTile, bytes, size);
+    if (!*alive)
+        co_return;
     loading_.remove(key);
-    const QImage image = bytes.isEmpty() ? QImage() : decodeMomentTile(bytes, size);
     if (image.isNull() || image.sizeInBytes() > qint64(images_.maxCost())) {
         failed_.insert(key);
     } else {

@@ -13,15 +13,13 @@
 
 namespace orvane {
 
-// A picture source larger than this (in pixels) is refused before anything is decoded, however
-// small the tile: a crafted 30000x30000 image must not cost gigabytes on its way to a thumbnail.
-inline constexpr qint64 kMomentTileMaxSourcePixels = 64LL * 1024 * 1024;
 // The largest body a moment picture may have; posts are refused above 10 MiB.
 inline constexpr qint64 kMomentTileMaxBytes = 20LL * 1024 * 1024;
 
 // Decodes `bytes` at about the pixel size it is drawn at: scaled while decoding so that it
 // still covers `target` (cropped to fill), never above its own size. A null image for bytes
-// that are no image, or whose source exceeds kMomentTileMaxSourcePixels.
+// that are no image, or whose header claims more pixels than the media bound (a crafted
+// 30000x30000 picture is never inflated). Any thread.
 QImage decodeMomentTile(const QByteArray &bytes, QSize target);
 
 // The pixel size a tile of `logical` size is decoded at on a screen of `dpr`: each side times
