@@ -9,6 +9,7 @@
 #include "phone/moments/moments_timeline_state.h"
 #include "social/moment_rules.h"
 #include "social/moment_tile_cache.h"
+#include "social/moments_comment_badge.h"
 #include "ui/kit/ovix_button.h"
 #include "ui/theme/app_colors.h"
 
@@ -356,6 +357,35 @@ TEST_F(PhoneMomentCreate, AnUploadFailureLocksAddAndRemoveForTenSeconds)
     EXPECT_TRUE(state.canAdd());
     state.removeMedia(0);
     EXPECT_TRUE(state.images().isEmpty());
+}
+
+} // namespace
+} // namespace orvane::test
+
+namespace orvane::test {
+namespace {
+
+TEST(PhoneMomentsBadge, OpeningTheFeedTakesTheBadgeToZero)
+{
+    MomentsServer env;
+    env.server.on(QStringLiteral("GET /api/v1/moments/unread"), FakeReply::ok(R"({"comments":3})"));
+    env.server.on(QStringLiteral("POST /api/v1/moments/unread/clear"), FakeReply::ok());
+    env.server.on(kTimelineRoute, momentsPage({momentJson(1)}));
+    MomentsCommentBadge &badge = MomentsCommentBadge::instance();
+    badge.bind(env.core, QStringLiteral("tok"), env.time);
+    ASSERT_TRUE(spinUntil([&] { return badge.count() == 3; }));
+    {
+        MomentsPageArgs args;
+        args.client = env.core;
+        args.account = env.board.session;
+        args.theme = ovixBuildTheme(SkinPalette::snow());
+        MomentsTimelinePage page(args, MomentsTimelineScope::friends);
+        page.resize(420, 860);
+        page.show();
+        EXPECT_TRUE(spinUntil([&] { return badge.count() == 0; }));
+        EXPECT_TRUE(spinUntil([&] { return env.server.count(QStringLiteral("POST /api/v1/moments/unread/clear")) == 1; }));
+    }
+    badge.unbind();
 }
 
 } // namespace
