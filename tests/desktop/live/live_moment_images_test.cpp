@@ -117,6 +117,8 @@ TEST_F(LiveMomentImagesTest, TheClickedPictureOpensOnItsOwnSlideAndABlankOneOpen
     EXPECT_EQ(shown.index(), 0);
     EXPECT_EQ(shown.slide().clientMsgId, QStringLiteral("moment-4-1"));
     EXPECT_EQ(shown.slide().url, server.baseUrl() + QStringLiteral("/files/b.png"));
+    // The viewer's download writes into the run's file cache: let it land before moving on.
+    ASSERT_TRUE(spinUntil([&] { return !viewer()->controller().loading(); }));
 
     // The moment's detail opens the viewer the same way, on the third picture.
     stack->pop();
@@ -130,6 +132,7 @@ TEST_F(LiveMomentImagesTest, TheClickedPictureOpensOnItsOwnSlideAndABlankOneOpen
     ASSERT_TRUE(spinUntil([&] { return viewer() != nullptr; }));
     EXPECT_EQ(viewer()->controller().index(), 1);
     EXPECT_EQ(viewer()->controller().slide().clientMsgId, QStringLiteral("moment-4-2"));
+    ASSERT_TRUE(spinUntil([&] { return !viewer()->controller().loading(); }));
 }
 
 } // namespace

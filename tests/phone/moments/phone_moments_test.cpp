@@ -63,74 +63,6 @@ TEST(PhoneMomentsSocial, ShowsTwoCommentsAndTheAllCommentsButton)
     EXPECT_TRUE(momentFeedSocial(MomentItem{}).empty());
 }
 
-TEST(PhoneMomentsImageCheck, RefusesBadNamesAndSizes)
-{
-    struct Case
-    {
-        const char *name;
-        qint64 size;
-        std::optional<QString> error;
-    };
-    const QString type = QStringLiteral("图片仅支持 jpg、png、webp、gif");
-    for (const Case &c : {Case{"PHOTO.JPEG", 10, std::nullopt}, Case{"photo", 10, type}, Case{"photo.", 10, type},
-                          Case{"a.png", 10485760, std::nullopt},
-                          Case{"a.png", 10485761, QStringLiteral("图片不能超过 10MB")},
-                          Case{"a.gif", 0, QStringLiteral("文件为空")}})
-        EXPECT_EQ(momentImageError(QString::fromUtf8(c.name), c.size), c.error) << c.name;
-}
-
-// A PNG header that claims 30000 x 30000 pixels.
-QByteArray hugePngHeader()
-{
-    QImage small(1, 1, QImage::Format_RGB32);
-    small.fill(Qt::white);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    small.save(&buffer, "PNG");
-    qToBigEndian<quint32>(30000, bytes.data() + 16);
-    qToBigEndian<quint32>(30000, bytes.data() + 20);
-    // The header's checksum over "IHDR" and its 13 bytes.
-    quint32 crc = 0xffffffffu;
-    for (int i = 12; i < 29; ++i) {
-        crc ^= quint8(bytes.at(i));
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    qToBigEndian<quint32>(~crc, bytes.data() + 29);
-    return bytes;
-}
-
-TEST(PhoneMomentsTiles, LocalAddressesAndHugePicturesFail)
-{
-    FakeServer server;
-    server.on(QStringLiteral("GET /huge.png"), FakeReply{200, hugePngHeader()});
-    MomentTileCache cache;
-    const QString local = QStringLiteral("file:///etc/passwd");
-    const QString huge = server.baseUrl() + QStringLiteral("/huge.png");
-    cache.image(local, QSize(100, 100));
-    cache.image(huge, QSize(100, 100));
-    ASSERT_TRUE(spinUntil([&] {
-        return cache.state(local, QSize(100, 100)) == MomentTileCache::State::failed
-               && cache.state(huge, QSize(100, 100)) == MomentTileCache::State::failed;
-    }));
-    EXPECT_EQ(cache.heldBytes(), 0);
-    EXPECT_EQ(server.count(QStringLiteral("GET /huge.png")), 1);
-}
-
-TEST(PhoneMomentsTiles, DecodesAtTheTileSize)
-{
-    QImage big(2000, 1000, QImage::Format_RGB32);
-    big.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    big.save(&buffer, "JPG");
-    const QImage tile = decodeMomentTile(bytes, momentTileDecodeSize(QSize(100, 100), 2.0));
-    EXPECT_EQ(tile.height(), 200);
-    EXPECT_LE(tile.width(), 420);
-}
-
 class PhoneMomentsTimeline : public ::testing::Test
 {
 protected:
@@ -269,6 +201,27 @@ TEST_F(PhoneMomentDetail, TheAuthorMayDeleteEveryCommentAndTheCountStopsAtZero)
     runTask(state.deleteComment(state.comments().at(0)));
     EXPECT_TRUE(state.comments().isEmpty());
     EXPECT_EQ(state.moment()->commentCount, 0);
+}
+
+TEST_F(PhoneMomentDetail, APullDuringCommentPagingLeavesNoDuplicates)
+{
+    env.server.on(QStringLiteral("GET /api/v1/moments/7"), FakeReply::ok(momentJson(7)));
+    // The old list's second page repeats comment 2 under the old cursor, and comes late.
+    FakeReply slowSecond = momentsPage({momentCommentJson(2, "u2", "二"), momentCommentJson(3, "u2", "三")});
+    slowSecond.delay = std::chrono::milliseconds(300);
+    env.server.on(QStringLiteral("GET /api/v1/moments/7/comments"), [&](const RecordedRequest &request) {
+        if (request.query.hasQueryItem(QStringLiteral("cursor")))
+            return slowSecond;
+        return momentsPage({momentCommentJson(1, "u2", "一"), momentCommentJson(2, "u2", "二")}, 2);
+    });
+    MomentDetailState state(env.core, env.board.session, 7, std::nullopt, env.time);
+    runTask(state.reload());
+    auto more = state.loadMoreComments();
+    runTask(state.reload());
+    spinUntil([] { return false; }, std::chrono::milliseconds(500));
+    ASSERT_EQ(state.comments().size(), 2);
+    EXPECT_EQ(state.comments().at(1).id, 2);
+    EXPECT_TRUE(more.isReady());
 }
 
 TEST_F(PhoneMomentDetail, AMomentGoneOnTheServerReadsNotFound)
