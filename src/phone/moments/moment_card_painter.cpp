@@ -1,5 +1,6 @@
 #include "phone/moments/moment_card_painter.h"
 
+#include "media/avatar_tiers.h"
 #include "social/moment_tile_cache.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/ovix_theme.h"
@@ -100,7 +101,7 @@ void paintMomentCard(QPainter &painter, const MomentItem &moment, const MomentCa
 
     // Avatar: the picture when there is one, else the name's first letter on the accent.
     const QString name = moment.author.displayName();
-    const QString avatarSource = moment.author.avatarUrl.value_or(QString()).trimmed();
+    const QString avatarSource = avatarUrlFor(moment.author.avatarUrl, AvatarSize::Display).value_or(QString()).trimmed();
     QImage avatar;
     if (!avatarSource.isEmpty() && paint.tiles) {
         const QString url = paint.absolute ? paint.absolute(avatarSource) : avatarSource;

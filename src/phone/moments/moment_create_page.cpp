@@ -136,14 +136,20 @@ MomentCreatePage::MomentCreatePage(MomentsPageArgs args, QWidget *parent)
     text_->setPlaceholderText(QStringLiteral("这一刻的想法…"));
     text_->setFont(args_.theme.font(OvixTextRole::bodyMedium));
     text_->setMinimumHeight(text_->fontMetrics().lineSpacing() * 4 + 12);
-    connect(text_, &QPlainTextEdit::textChanged, this, [this] {
+    auto *counter = momentsLabel(args_.theme, QStringLiteral("0/2000"), OvixTextRole::bodySmall, colours.textHint,
+                                 QStringLiteral("momentCreateCounter"));
+    counter->setAlignment(Qt::AlignRight);
+    connect(text_, &QPlainTextEdit::textChanged, this, [this, counter] {
         const QString text = text_->toPlainText();
         if (text.size() > MomentCreateState::kTextMaxChars) {
             text_->setPlainText(text.left(MomentCreateState::kTextMaxChars));
             text_->moveCursor(QTextCursor::End);
+            return;
         }
+        counter->setText(QString::number(text.size()) + QStringLiteral("/2000"));
     });
     column->addWidget(text_);
+    column->addWidget(counter);
     column->addWidget(momentsLabel(args_.theme, QStringLiteral("图片（最多 9 张）"), OvixTextRole::titleMedium,
                                    colours.textPrimary));
     tiles_ = new QWidget;

@@ -25,6 +25,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace orvane {
 namespace {
@@ -49,6 +50,34 @@ protected:
 
 private:
     QColor fill_;
+};
+
+// The empty feed's large mark: an aperture of six blades, stroked in the hint colour.
+class MomentsEmptyMark final : public QWidget
+{
+public:
+    explicit MomentsEmptyMark(QColor ink) : ink_(ink) { setFixedSize(72, 72); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(ink_, 2.5));
+        painter.setBrush(Qt::NoBrush);
+        const QRectF ring = QRectF(rect()).adjusted(6, 6, -6, -6);
+        painter.drawEllipse(ring);
+        const QPointF c = ring.center();
+        const double r = ring.width() / 2;
+        for (int i = 0; i < 6; ++i) {
+            const double a = i * M_PI / 3;
+            painter.drawLine(c + QPointF(std::cos(a), std::sin(a)) * r * 0.35,
+                             c + QPointF(std::cos(a + 0.9), std::sin(a + 0.9)) * r);
+        }
+    }
+
+private:
+    QColor ink_;
 };
 
 } // namespace
@@ -125,6 +154,7 @@ MomentsTimelinePage::MomentsTimelinePage(MomentsPageArgs args, MomentsTimelineSc
                                    QStringLiteral("momentsEmptyHint"));
     emptyHint->setAlignment(Qt::AlignCenter);
     emptyColumn->addStretch(1);
+    emptyColumn->addWidget(new MomentsEmptyMark(colours.textHint), 0, Qt::AlignHCenter);
     emptyColumn->addWidget(emptyTitle);
     emptyColumn->addWidget(emptyHint);
     emptyColumn->addStretch(2);

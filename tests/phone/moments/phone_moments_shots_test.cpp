@@ -143,5 +143,16 @@ TEST_F(PhoneMomentsShots, TimelineDetailComposeAndSheet)
     spinUntil([&] { return sheet.isReady(); }, std::chrono::seconds(2));
 }
 
+TEST_F(PhoneMomentsShots, AnEmptyOwnFeed)
+{
+    server.on(kTimelineRoute, momentsPage({}));
+    MomentsTimelinePage timeline(args, MomentsTimelineScope::own);
+    timeline.resize(420, 860);
+    timeline.show();
+    ASSERT_TRUE(spinUntil([&] { return timeline.bodyKey() == QStringLiteral("momentsEmpty"); }));
+    spinUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_TRUE(shotShowsContent(timeline, QStringLiteral("phone-moments-empty.png")));
+}
+
 } // namespace
 } // namespace orvane::test
