@@ -1,6 +1,8 @@
 #include "../../desktop/moments/dsk_moments_fixture.h"
 
+#include "core/transport/core_exception.h"
 #include "phone/moments/moment_card_layout.h"
+#include "phone/moments/moment_comment_sheet.h"
 #include "phone/moments/moment_create_state.h"
 #include "phone/moments/moment_detail_page.h"
 #include "phone/moments/moment_detail_state.h"
@@ -11,11 +13,13 @@
 #include "social/moment_tile_cache.h"
 #include "social/moments_comment_badge.h"
 #include "ui/kit/ovix_button.h"
+#include "ui/kit/ovix_toast.h"
 #include "ui/theme/app_colors.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QSet>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -339,6 +343,79 @@ TEST(PhoneMomentsBadge, OpeningTheFeedTakesTheBadgeToZero)
         EXPECT_TRUE(spinUntil([&] { return env.server.count(QStringLiteral("POST /api/v1/moments/unread/clear")) == 1; }));
     }
     badge.unbind();
+}
+
+} // namespace
+} // namespace orvane::test
+
+namespace orvane::test {
+namespace {
+
+QStringList sheetToasts(QWidget &window)
+{
+    QStringList out;
+    for (QWidget *widget : window.findChildren<QWidget *>(QStringLiteral("ovix-toast")))
+        out.append(static_cast<OvixToast *>(widget)->text());
+    return out;
+}
+
+TEST(PhoneMomentCommentSheet, BlankTextSendsNothingAndAFailureKeepsTheSheetOpen)
+{
+    QWidget window;
+    window.resize(420, 860);
+    window.show();
+    const OvixTheme theme = ovixBuildTheme(SkinPalette::snow());
+    int calls = 0;
+    auto sheet = showMomentCommentSheet(
+        &window, theme, [](std::exception_ptr) { return QStringLiteral("发送失败"); },
+        [&calls](QString text) -> QCoro::Task<MomentCommentItem> {
+            if (++calls == 1)
+                throw CoreException(500, QStringLiteral("boom"));
+            co_return MomentCommentItem{9, text, {QStringLiteral("me"), std::nullopt}, 0};
+        });
+    OvixButton *send = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (send = window.findChild<OvixButton *>(QStringLiteral("momentCommentSheetSend"))); }));
+    auto *field = window.findChild<QPlainTextEdit *>(QStringLiteral("momentCommentSheetField"));
+    ASSERT_TRUE(field);
+
+    field->setPlainText(QStringLiteral("   "));
+    QTest::mouseClick(send, Qt::LeftButton);
+    EXPECT_TRUE(spinUntil([&] { return sheetToasts(window).contains(QStringLiteral("请输入评论内容")); }));
+    EXPECT_EQ(calls, 0);
+
+    field->setPlainText(QStringLiteral(" 好看 "));
+    QTest::mouseClick(send, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return sheetToasts(window).contains(QStringLiteral("发送失败")); }));
+    EXPECT_FALSE(sheet.isReady());
+    EXPECT_TRUE(field->isEnabled());
+    EXPECT_TRUE(send->takesInput());
+    EXPECT_EQ(field->toPlainText(), QStringLiteral(" 好看 "));
+
+    QTest::mouseClick(send, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return sheet.isReady(); }));
+    const std::optional<MomentCommentItem> created = runTask(std::move(sheet));
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->text, QStringLiteral("好看"));
+}
+
+TEST(PhoneMomentDetailLife, DestroyedMidLoadDropsTheAnswers)
+{
+    MomentsServer env;
+    FakeReply slow = FakeReply::ok(momentJson(7));
+    slow.delay = std::chrono::milliseconds(200);
+    env.server.on(QStringLiteral("GET /api/v1/moments/7"), slow);
+    env.server.on(QStringLiteral("GET /api/v1/moments/7/comments"), momentsPage({}));
+    {
+        MomentsPageArgs args;
+        args.client = env.core;
+        args.account = env.board.session;
+        args.theme = ovixBuildTheme(SkinPalette::snow());
+        args.timers = &env.time;
+        MomentDetailPage page(args, 7, std::nullopt);
+        EXPECT_EQ(page.bodyKey(), QStringLiteral("momentDetailLoading"));
+    }
+    spinUntil([&] { return env.server.count(QStringLiteral("GET /api/v1/moments/7")) == 1; });
+    spinUntil([] { return false; }, std::chrono::milliseconds(300));
 }
 
 } // namespace
