@@ -104,8 +104,17 @@ TEST_F(MomentsTest, BadPostsAreRefused)
     EXPECT_EQ(momentsRefusal(client->momentCreate(author.token, QStringLiteral("public"), std::nullopt,
                                                   {MomentMediaItem{QStringLiteral("file:///etc/passwd"), std::nullopt}})),
               400);
+    QList<MomentMediaItem> ten;
+    for (int i = 0; i < 10; ++i)
+        ten.append({QStringLiteral("https://files.example.invalid/%1.png").arg(i), std::nullopt});
+    EXPECT_EQ(momentsRefusal(client->momentCreate(author.token, QStringLiteral("public"), std::nullopt, ten)), 400);
     const MomentItem open = post(QStringLiteral("public"), QStringLiteral("x"));
     EXPECT_EQ(momentsRefusal(client->momentCommentCreate(friendly.token, open.id, QStringLiteral("   "))), 400);
+    // A stranger's public moment never reaches the friends timeline of someone who is not a friend.
+    runTask(client->momentCreate(stranger.token, QStringLiteral("public"), QStringLiteral("陌生人"), {}));
+    for (const MomentItem &item :
+         runTask(client->momentsTimeline(friendly.token, QStringLiteral("friends"), std::nullopt)).items)
+        EXPECT_NE(item.author.accid, stranger.accid);
     const RawReply typed = raw("POST", QStringLiteral("/api/v1/moments"), R"({"visibility": "public", "text": 5, "media": []})",
                                "application/json", author.token);
     EXPECT_EQ(typed.status, 400);

@@ -1,5 +1,7 @@
 #include "desktop/panes/moments/dsk_moment_detail_pane.h"
 
+#include "desktop/panes/moments/dsk_moment_grid.h"
+
 #include "ui/theme/app_colors.h"
 #include "desktop/panes/moments/dsk_moment_card.h"
 #include "desktop/panes/moments/dsk_moment_chrome.h"
@@ -232,6 +234,11 @@ QWidget *DskMomentDetailPane::buildList()
             state->toggleLike();
     };
     setup.open = [] {};
+    QPointer<DskMomentDetailPane> pane(this);
+    setup.openImage = [pane, state, moment = *state_->moment()](int index) {
+        if (pane && state)
+            dskOpenMomentImages(state->inputs().board, pane, index, moment.media, moment.id);
+    };
     column->addWidget(new DskMomentCard(palette_, state_->inputs().board.client, *state_->moment(), setup));
     QLabel *title = dskMomentLabel(state_->commentsTitle(), QStringLiteral("dsk-moment-comments-title"), 14,
                                    palette_.textPrimary, true);

@@ -2,6 +2,7 @@
 
 #include "core/api/core_client.h"
 #include "desktop/panes/moments/dsk_moment_image.h"
+#include "desktop/shell/dsk_boards.h"
 
 #include <QMouseEvent>
 
@@ -59,6 +60,18 @@ std::optional<int> dskMomentSlideStart(const QList<DskMomentSlide> &slides, qint
             return i;
     }
     return std::nullopt;
+}
+
+void dskOpenMomentImages(const DskMomentsBoard &board, QWidget *from, int index, const QList<MomentMediaItem> &images,
+                         qint64 momentId)
+{
+    const std::shared_ptr<CoreClient> client = board.client;
+    const QList<DskMomentSlide> slides = dskMomentSlides(momentId, images, [client](const QString &url) {
+        return client ? client->absoluteUrl(url) : url;
+    });
+    const std::optional<int> start = dskMomentSlideStart(slides, momentId, index);
+    if (start && board.openImages)
+        board.openImages(from, slides, *start);
 }
 
 DskMomentGrid::DskMomentGrid(const SkinPalette &palette, const std::shared_ptr<CoreClient> &client, qint64 momentId,

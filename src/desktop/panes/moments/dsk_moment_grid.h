@@ -48,6 +48,13 @@ QList<DskMomentSlide> dskMomentSlides(qint64 momentId, const QList<MomentMediaIt
 // The viewer page of the clicked image; none when that image has no address.
 std::optional<int> dskMomentSlideStart(const QList<DskMomentSlide> &slides, qint64 momentId, int index);
 
+struct DskMomentsBoard;
+
+// Opens the window's full image viewer over `from` on the clicked image of a moment, paging
+// through its full addresses; nothing when that image has no address or the board no viewer.
+void dskOpenMomentImages(const DskMomentsBoard &board, QWidget *from, int index, const QList<MomentMediaItem> &images,
+                         qint64 momentId);
+
 // The images of a card, laid out by dskMomentGridPlan; a click on a tile reports its index.
 class DskMomentGrid final : public QWidget
 {

@@ -3,6 +3,7 @@
 #include "ui/theme/app_colors.h"
 #include "core/transport/public_download.h"
 #include "desktop/panes/moments/dsk_moment_icons.h"
+#include "social/moment_tile_cache.h"
 
 #include <QCache>
 #include <QPainter>
@@ -39,49 +40,69 @@ QCoro::Task<QImage> dskMomentFetchImage(QString url)
 DskMomentImage::DskMomentImage(const SkinPalette &palette, double radius, QWidget *parent)
     : QWidget(parent), grey_(palette.neutralFill), text_(palette.textHint), radius_(radius)
 {
+    connect(&MomentTileCache::shared(), &MomentTileCache::ready, this, [this](const QString &url) {
+        if (url == url_)
+            update();
+    });
 }
 
 void DskMomentImage::setSource(const QString &url)
 {
     image_ = QImage();
-    if (url.isEmpty()) {
-        state_ = State::blank;
-        update();
-        return;
-    }
-    if (const QImage *hit = dskMomentImageCache().object(url)) {
-        image_ = *hit;
-        state_ = State::ready;
-        update();
-        return;
-    }
-    state_ = State::loading;
+    bytesShown_ = false;
+    url_ = url;
+    if (!url_.isEmpty())
+        tile();
     update();
-    load(url);
 }
 
 void DskMomentImage::setBytes(const QByteArray &bytes)
 {
+    url_.clear();
     image_ = QImage::fromData(bytes);
+    bytesShown_ = true;
     iconOnFail_ = true;
-    state_ = image_.isNull() ? State::failed : State::ready;
     update();
 }
 
-QCoro::Task<void> DskMomentImage::load(QString url)
+QSize DskMomentImage::decodeSize() const
 {
-    QPointer<DskMomentImage> self(this);
-    const QImage image = co_await dskMomentFetchImage(url);
-    if (!self)
-        co_return;
-    image_ = image;
-    state_ = image.isNull() ? State::failed : State::ready;
-    update();
+    return momentTileDecodeSize(size(), devicePixelRatioF());
+}
+
+QImage DskMomentImage::tile()
+{
+    if (url_.isEmpty() || width() < 1 || height() < 1)
+        return {};
+    return MomentTileCache::shared().image(url_, decodeSize());
+}
+
+DskMomentImage::State DskMomentImage::state() const
+{
+    if (bytesShown_)
+        return image_.isNull() ? State::failed : State::ready;
+    if (url_.isEmpty())
+        return State::blank;
+    if (width() < 1 || height() < 1)
+        return State::loading;
+    switch (MomentTileCache::shared().state(url_, decodeSize())) {
+    case MomentTileCache::State::ready:
+        return State::ready;
+    case MomentTileCache::State::failed:
+        return State::failed;
+    default:
+        return State::loading;
+    }
+}
+
+void DskMomentImage::resizeEvent(QResizeEvent *)
+{
+    tile();
 }
 
 QString DskMomentImage::placeholderText() const
 {
-    switch (state_) {
+    switch (state()) {
     case State::blank:
         return QStringLiteral("无图片");
     case State::failed:
@@ -99,16 +120,17 @@ void DskMomentImage::paintEvent(QPaintEvent *)
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), radius_, radius_);
     painter.setClipPath(clip);
-    if (state_ == State::ready) {
+    const QImage shown = bytesShown_ ? image_ : tile();
+    if (!shown.isNull()) {
         // Cropped to fill: the image's centre part that has the widget's aspect.
-        const QSizeF target = QSizeF(size()).scaled(image_.size(), Qt::KeepAspectRatio);
-        const QRectF source(QPointF((image_.width() - target.width()) / 2, (image_.height() - target.height()) / 2),
+        const QSizeF target = QSizeF(size()).scaled(shown.size(), Qt::KeepAspectRatio);
+        const QRectF source(QPointF((shown.width() - target.width()) / 2, (shown.height() - target.height()) / 2),
                             target);
-        painter.drawImage(QRectF(rect()), image_, source);
+        painter.drawImage(QRectF(rect()), shown, source);
         return;
     }
     painter.fillRect(rect(), grey_);
-    if (state_ == State::failed && iconOnFail_) {
+    if (state() == State::failed && iconOnFail_) {
         const double side = std::min(24, std::min(width(), height()) / 2);
         paintDskMomentIcon(painter, DskMomentIcon::image,
                            QRectF((width() - side) / 2, (height() - side) / 2, side, side), text_);

@@ -17,6 +17,8 @@ QCoro::Task<QImage> dskMomentFetchImage(QString url);
 
 // One picture cropped to fill with rounded corners: grey while it loads, a grey placeholder
 // with a centred text when the address is blank ("无图片") or the load failed ("加载失败").
+// An address is decoded at the tile's own pixel size (its size times the screen's ratio),
+// through the process's moment tiles, so a feed of large photos costs only what it draws.
 class DskMomentImage final : public QWidget
 {
 public:
@@ -29,20 +31,25 @@ public:
     // Shows bytes at hand; bytes that are no image show a grey box with an image icon.
     void setBytes(const QByteArray &bytes);
 
-    State state() const { return state_; }
+    State state() const;
     QString placeholderText() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QCoro::Task<void> load(QString url);
+    QSize decodeSize() const;
+    // The decoded tile for the current size; starts its load when missing.
+    QImage tile();
 
     QColor grey_, text_;
     double radius_;
-    State state_ = State::blank;
+    QString url_;
+    bool bytesShown_ = false;
     bool iconOnFail_ = false;
-    QImage image_;
+    QImage image_; // the bytes at hand
+
 };
 
 } // namespace orvane

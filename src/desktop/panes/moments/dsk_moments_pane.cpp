@@ -1,5 +1,7 @@
 #include "desktop/panes/moments/dsk_moments_pane.h"
 
+#include "desktop/panes/moments/dsk_moment_grid.h"
+
 #include "ui/theme/app_colors.h"
 #include "core/base/brand.h"
 #include "core/api/core_client.h"
@@ -287,13 +289,7 @@ QWidget *DskMomentsPane::buildList()
 
 void DskMomentsPane::openImages(const MomentItem &moment, int index)
 {
-    const std::shared_ptr<CoreClient> client = feed_->board().client;
-    const QList<DskMomentSlide> slides = dskMomentSlides(moment.id, moment.media, [client](const QString &url) {
-        return client ? client->absoluteUrl(url) : url;
-    });
-    const std::optional<int> start = dskMomentSlideStart(slides, moment.id, index);
-    if (start && feed_->board().openImages)
-        feed_->board().openImages(this, slides, *start);
+    dskOpenMomentImages(feed_->board(), this, index, moment.media, moment.id);
 }
 
 } // namespace orvane
