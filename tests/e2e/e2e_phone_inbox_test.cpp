@@ -184,6 +184,50 @@ TEST_F(PhoneInboxTest, SignedInHomeHasSixFacesAndTheSearchFindsAFriend)
     shoot(*alice, QStringLiteral("phone-00-search"));
 }
 
+// The me face is the program's own me page, and its entries and the social page's moments
+// open their pages over the home.
+TEST_F(PhoneInboxTest, MeAndSocialEntriesOpenTheirPages)
+{
+    registerAliceAndBob();
+    ASSERT_NO_FATAL_FAILURE(startAlice());
+    shell()->tapTab(3);
+    ASSERT_TRUE(waitFor([&] { return !shell()->busy() && shell()->face() == ShellFace::me; }));
+    ASSERT_NE(shell()->findChild<QWidget *>(QStringLiteral("mePage")), nullptr);
+    waitFor([] { return false; }, std::chrono::milliseconds(300));
+    shoot(*alice, QStringLiteral("phone-20-me"));
+
+    struct Entry
+    {
+        int tab;
+        QString row;
+        QString page;
+    };
+    const Entry entries[] = {
+        {3, QStringLiteral("meItem-settings"), QStringLiteral("settings-page")},
+        {3, QStringLiteral("meItem-feedback"), QStringLiteral("feedbackPage")},
+        {3, QStringLiteral("meItem-moments"), QStringLiteral("momentsTimelinePage")},
+        {2, QStringLiteral("socialEntry-moments"), QStringLiteral("momentsTimelinePage")},
+    };
+    for (const Entry &entry : entries) {
+        shell()->tapTab(entry.tab);
+        ASSERT_TRUE(waitFor([&] { return !shell()->busy(); }));
+        auto *row = shell()->findChild<QWidget *>(entry.row);
+        ASSERT_TRUE(row && row->isVisible()) << entry.row.toStdString();
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
+        QWidget *page = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            page = alice->root->findChild<QWidget *>(entry.page);
+            return page && page->isVisible();
+        })) << entry.row.toStdString();
+        waitFor([] { return false; }, std::chrono::milliseconds(300));
+        shoot(*alice, QStringLiteral("phone-21-") + entry.row);
+        PageStack *stack = PageStack::of(page);
+        ASSERT_TRUE(stack);
+        stack->pop();
+        ASSERT_TRUE(waitFor([&] { return !alice->root->findChild<QWidget *>(entry.page); })) << entry.page.toStdString();
+    }
+}
+
 // Three messages show "3" and the brand with " (3)"; opening and leaving the chat clears it at
 // once and it stays cleared; muted, the row keeps its count for the dot and the title drops it.
 TEST_F(PhoneInboxTest, UnreadCountTitleOpeningAndMuting)

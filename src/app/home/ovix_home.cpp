@@ -1,5 +1,13 @@
 #include "app/home/ovix_home.h"
 
+#include "app/home/phone_me_args.h"
+#include "app/home/phone_settings_wiring.h"
+#include "friends/friend_screens.h"
+#include "friends/friends_page.h"
+#include "phone/feedback/feedback_page.h"
+#include "phone/moments/moments_args.h"
+#include "phone/settings/push_phone_settings.h"
+
 #include "holds/ban_hold_page.h"
 #include "holds/kick_hold_page.h"
 #include "holds/lock_hold_page.h"
@@ -272,6 +280,31 @@ QWidget *OvixHome::buildPhonePage(const PageKey &key)
     args.foreground = [view] {
         return QGuiApplication::applicationState() == Qt::ApplicationActive && view && view->window()->isVisible();
     };
+    // Moments: friends' from the social page, the user's own from the me page.
+    MomentsPageArgs moments;
+    moments.client = live.core;
+    moments.account = live.session;
+    moments.imConnection = live.nim;
+    moments.uploader = live.uploader;
+    moments.theme = theme_;
+    moments.timers = &controller_->timers();
+    FriendScreens friendScreens;
+    friendScreens.client = live.core;
+    friendScreens.session = live.session;
+    friendScreens.theme = theme_;
+    moments.openFriends = [friendScreens](QWidget *from) {
+        pushFriendPage(friendScreens, from, new FriendsPage(friendScreens), QStringLiteral("friendRequests"));
+    };
+    args.openMoments = [moments](QWidget *from) { openPhoneMoments(from, moments, MomentsTimelineScope::friends); };
+    MePageArgs me = phoneMeArgs(live, services, theme_);
+    me.openMoments = [moments](QWidget *from) { openPhoneMoments(from, moments, MomentsTimelineScope::own); };
+    me.openSettings = [home, theme = theme_](QWidget *from) {
+        if (home)
+            pushPhoneSettings(from, phoneSettingsArgs(*home, theme));
+    };
+    const FeedbackPageArgs feedback{live.core, live.session, services.photoLibrary, live.chat, theme_};
+    me.openFeedback = [feedback](QWidget *from) { pushFeedbackPage(from, feedback); };
+    args.buildMe = [me](QWidget *parent) { return buildPhoneMePage(me, parent); };
     auto *shell = new HomeShell(std::move(args), theme_);
     shell->setObjectName(QStringLiteral("shell-%1").arg(key.epoch));
     return shell;
