@@ -210,27 +210,13 @@ QWidget *DskSignInWindow::buildPassword()
     auto *rows = new QVBoxLayout(card);
     rows->setContentsMargins(16, 0, 16, 0);
     rows->setSpacing(0);
-    AuthFieldSpec email;
-    email.key = QStringLiteral("authFieldRowEmail");
-    email.label = QStringLiteral("邮箱");
-    email.hint = QStringLiteral("请填写邮箱");
-    email.keyboardType = AuthKeyboard::email;
-    email.sensitive = true;
-    email.textInputAction = AuthInputAction::next;
-    email.onChanged = [this](const QString &text) { controller_->setEmail(text); };
-    emailRow_ = new AuthFieldRow(*theme_, email, card);
-    AuthFieldSpec password;
-    password.key = QStringLiteral("authFieldRowPassword");
-    password.label = QStringLiteral("密码");
-    password.hint = QStringLiteral("请填写密码");
-    password.obscure = true;
-    password.sensitive = true;
-    password.textInputAction = AuthInputAction::done;
-    password.onChanged = [this](const QString &text) { controller_->setPassword(text); };
-    password.onSubmitted = [this](const QString &) {
-        if (controller_->primaryEnabled())
-            controller_->login();
-    };
+    emailRow_ = new AuthFieldRow(*theme_, authEmailFieldSpec([this](const QString &text) { controller_->setEmail(text); }),
+                                 card);
+    const AuthFieldSpec password = authPasswordFieldSpec([this](const QString &text) { controller_->setPassword(text); },
+                                                         [this](const QString &) {
+                                                             if (controller_->primaryEnabled())
+                                                                 controller_->login();
+                                                         });
     passwordRow_ = new AuthFieldRow(*theme_, password, card);
     rows->addWidget(emailRow_);
     rows->addWidget(passwordRow_);

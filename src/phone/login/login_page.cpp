@@ -151,24 +151,10 @@ QWidget *LoginPage::buildLoginBody(QWidget *parent)
     items->addWidget(new BrandLockup(std::nullopt, BrandLockupTone(), body), 0, Qt::AlignHCenter);
     items->addSpacing(32);
 
-    AuthFieldSpec email;
-    email.key = QStringLiteral("authFieldRowEmail");
-    email.label = QStringLiteral("邮箱");
-    email.hint = QStringLiteral("请填写邮箱");
-    email.keyboardType = AuthKeyboard::email;
-    email.sensitive = true;
-    email.textInputAction = AuthInputAction::next;
-    email.onChanged = [this](const QString &text) { controller_->setEmail(text); };
-    emailRow_ = new AuthFieldRow(*theme_, email, body);
-    AuthFieldSpec password;
-    password.key = QStringLiteral("authFieldRowPassword");
-    password.label = QStringLiteral("密码");
-    password.hint = QStringLiteral("请填写密码");
-    password.obscure = true;
-    password.sensitive = true;
-    password.textInputAction = AuthInputAction::done;
-    password.onChanged = [this](const QString &text) { controller_->setPassword(text); };
-    password.onSubmitted = [this](const QString &) { controller_->submitPrimary(); };
+    emailRow_ = new AuthFieldRow(*theme_, authEmailFieldSpec([this](const QString &text) { controller_->setEmail(text); }),
+                                 body);
+    const AuthFieldSpec password = authPasswordFieldSpec([this](const QString &text) { controller_->setPassword(text); },
+                                                         [this](const QString &) { controller_->submitPrimary(); });
     passwordRow_ = new AuthFieldRow(*theme_, password, body);
     items->addWidget(emailRow_);
     items->addWidget(passwordRow_);

@@ -11,6 +11,34 @@
 #include <algorithm>
 
 namespace orvane {
+
+AuthFieldSpec authEmailFieldSpec(std::function<void(const QString &)> onChanged, AuthInputAction action)
+{
+    AuthFieldSpec spec;
+    spec.key = QStringLiteral("authFieldRowEmail");
+    spec.label = QStringLiteral("邮箱");
+    spec.hint = QStringLiteral("请填写邮箱");
+    spec.keyboardType = AuthKeyboard::email;
+    spec.sensitive = true;
+    spec.textInputAction = action;
+    spec.onChanged = std::move(onChanged);
+    return spec;
+}
+
+AuthFieldSpec authPasswordFieldSpec(std::function<void(const QString &)> onChanged,
+                                    std::function<void(const QString &)> onSubmitted)
+{
+    AuthFieldSpec spec;
+    spec.key = QStringLiteral("authFieldRowPassword");
+    spec.label = QStringLiteral("密码");
+    spec.hint = QStringLiteral("请填写密码");
+    spec.obscure = true;
+    spec.sensitive = true;
+    spec.textInputAction = AuthInputAction::done;
+    spec.onChanged = std::move(onChanged);
+    spec.onSubmitted = std::move(onSubmitted);
+    return spec;
+}
 namespace {
 
 QString keepDigits(const QString &, const QString &newText)

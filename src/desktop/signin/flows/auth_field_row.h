@@ -35,6 +35,14 @@ struct AuthFieldSpec
     std::function<void()> onTapOutside;
 };
 
+// The e-mail row of the sign-in and reset forms ("authFieldRowEmail"), moving on to the next
+// row or, with `action` done, submitting.
+AuthFieldSpec authEmailFieldSpec(std::function<void(const QString &)> onChanged,
+                                 AuthInputAction action = AuthInputAction::next);
+// The sign-in password row ("authFieldRowPassword"), obscured; Return submits.
+AuthFieldSpec authPasswordFieldSpec(std::function<void(const QString &)> onChanged,
+                                    std::function<void(const QString &)> onSubmitted);
+
 // Keeps only the digits 0-9.
 const AuthInputFilter &digitsOnlyInputFilter();
 

@@ -68,14 +68,8 @@ QWidget *ResetFlowPage::emailBody()
     auto *items = new QVBoxLayout(body);
     items->setContentsMargins(0, 0, 0, 0);
     items->setSpacing(0);
-    AuthFieldSpec spec;
-    spec.key = QStringLiteral("authFieldRowEmail");
-    spec.label = QStringLiteral("邮箱");
-    spec.hint = QStringLiteral("请填写邮箱");
-    spec.keyboardType = AuthKeyboard::email;
-    spec.sensitive = true;
-    spec.textInputAction = AuthInputAction::done;
-    spec.onChanged = [this](const QString &t) { controller_->setEmail(t); };
+    AuthFieldSpec spec =
+        authEmailFieldSpec([this](const QString &t) { controller_->setEmail(t); }, AuthInputAction::done);
     spec.onSubmitted = [this](const QString &) { controller_->begin(); };
     email_ = new AuthFieldRow(theme(), spec, body);
     email_->setText(controller_->email());
