@@ -64,6 +64,12 @@ protected:
     }
     void TearDown() override
     {
+        // A reload may be waiting on the test's clock (the joined-teams check waits 1.5 s before
+        // asking again): let it finish, or its coroutines would stay suspended past the window.
+        for (int turn = 0; turn < 10 && alice && inbox() && inbox()->state().reloading(); ++turn) {
+            time.advance(std::chrono::milliseconds(1600));
+            waitFor([&] { return !inbox() || !inbox()->state().reloading(); }, std::chrono::milliseconds(500));
+        }
         networkLink().releaseSend();
         TwoUsersEndToEndTest::TearDown();
         fixCommandLineLayout(std::nullopt);
