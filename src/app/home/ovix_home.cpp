@@ -19,6 +19,8 @@
 #include "im/teams/team_events.h"
 #include "imsdk/nim_sdk.h"
 #include "notices/sound_service.h"
+#include "legacy/windows_desktop_shell.h"
+#include "legacy/windows_live_home_page.h"
 #include "phone/shell/home_shell.h"
 #include "phone/splash/brand_splash.h"
 #include "ui/window/app_layout.h"
@@ -32,6 +34,9 @@
 
 namespace orvane {
 namespace {
+
+// The legacy desktop shell on the desktop host (the phone layout turns the host off).
+bool legacyShell() { return dskDesktopHost() && !dskShellIsV2(); }
 
 // The banner's install action may run after the home went away.
 QCoro::Task<void> openUpdatePageFrom(QPointer<QWidget> context)
@@ -50,7 +55,8 @@ OvixHome::OvixHome(std::shared_ptr<CoreClient> core, AppServices &services, Boot
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
-    if (phoneLayout()) {
+    // The legacy shell keeps the phone layout's splash gate around its pages.
+    if (phoneLayout() || legacyShell()) {
         // Whatever the phone home chooses waits behind the brand splash for its first beats.
         gate_ = new BrandSplashGate(theme_.pageBg, timers, defaultMotionGate(), this);
         layout_->addWidget(gate_);
@@ -178,7 +184,10 @@ void OvixHome::replacePage(QWidget *page)
 
 QWidget *OvixHome::buildPage(const PageKey &key)
 {
-    if (gate_) {
+    if (gate_ && legacyShell()) {
+        if (QWidget *page = buildLegacyPage(key))
+            return page;
+    } else if (gate_) {
         if (QWidget *page = buildPhonePage(key))
             return page;
     }
@@ -252,6 +261,36 @@ QWidget *OvixHome::buildPhonePage(const PageKey &key)
     auto *shell = new HomeShell(std::move(args), theme_);
     shell->setObjectName(QStringLiteral("shell-%1").arg(key.epoch));
     return shell;
+}
+
+QWidget *OvixHome::buildLegacyPage(const PageKey &key)
+{
+    switch (key.kind) {
+    case HomePageKind::Booting: return new BrandSplashPage(theme_.pageBg);
+    case HomePageKind::Held: return nullptr;
+    case HomePageKind::SignIn:
+        return pages_.legacySignIn ? pages_.legacySignIn(controller_->signInArgs()) : nullptr;
+    case HomePageKind::SignedIn: break;
+    }
+    if (dskShellReview())
+        return new WindowsDesktopShell(true, std::nullopt, std::nullopt, theme_);
+    const LiveHomeArgs live = controller_->liveArgs();
+    WindowsLiveHomeArgs args;
+    args.core = live.core;
+    args.session = live.session;
+    args.logout = live.logout;
+    args.onUnauthorized = live.onUnauthorized;
+    args.nim = live.nim;
+    args.uploader = live.uploader;
+    args.reads = live.reads;
+    args.stickTop = live.stickTop;
+    args.chat = live.chat;
+    args.offline = live.offline;
+    args.timers = &controller_->timers();
+    if (pages_.legacyMePane) {
+        args.buildMePane = [live, build = pages_.legacyMePane](QWidget *parent) { return build(live, parent); };
+    }
+    return new WindowsLiveHomePage(std::move(args), theme_);
 }
 
 HoldScaffold *OvixHome::buildHoldPage(const AccessHold &hold)

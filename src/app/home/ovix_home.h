@@ -66,6 +66,9 @@ private:
     // The phone layout's own pages: the splash and the home shell; none where it shares the
     // desktop's (sign-in, holds).
     QWidget *buildPhonePage(const PageKey &key);
+    // The legacy desktop shell's pages: the splash, its sign-in page, its live home or, in review
+    // mode, the shell's samples; none for holds.
+    QWidget *buildLegacyPage(const PageKey &key);
     bool holdPageKeepsItsState() const;
     void runAfterFrame(std::function<void()> callback);
     void flushFrameCallbacks();
