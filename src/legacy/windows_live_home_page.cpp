@@ -111,8 +111,8 @@ void WindowsLiveHomePage::rebuildChat()
                 home->onFlags(id, muted, stickTop);
         };
         params.desktop = true;
-        // The page writes through the desktop composer of this build.
-        params.desktopComposer = true;
+        // The earlier shell's chats write through the first desktop composer.
+        params.desktopComposer = false;
         ChatPageServices services;
         services.timers = args.timers;
         services.clock = args.clock;
