@@ -517,7 +517,7 @@ QWidget *winListHeader(const OvixTheme &theme, const QString &title, const QStri
     row->addLayout(texts);
     row->addStretch(1);
     if (mockChip)
-        row->addWidget(winMockChip(header));
+        row->addWidget(winMockChip(header), 0, Qt::AlignVCenter);
     return header;
 }
 
