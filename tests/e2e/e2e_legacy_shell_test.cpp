@@ -88,6 +88,12 @@ TEST_F(LegacyShellEndToEnd, TheShellOptionChoosesTheSignedInHome)
     composer->setText(QStringLiteral("旧窗口来信"));
     QTest::mouseClick(composer->findChild<QAbstractButton *>(QStringLiteral("chatComposerSend")), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return chatBodies(*alice).endsWith(QStringLiteral("旧窗口来信")); }));
+    EXPECT_TRUE(waitFor([&] {
+        const int row = legacyRowOf(*page, bobName);
+        return row >= 0 && page->home().views().at(row).unread == 0;
+    })) << "the opened chat's read mark reaches its row";
+    EXPECT_TRUE(page->home().views().at(legacyRowOf(*page, bobName)).timeText.contains(QLatin1Char(':')))
+        << "today's message shows its time of day: the list runs on the window's clock";
     shoot(*alice, QStringLiteral("legacy-01-chat"));
     storage = quitMainWindow(std::move(alice));
 

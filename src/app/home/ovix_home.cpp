@@ -287,6 +287,7 @@ QWidget *OvixHome::buildLegacyPage(const PageKey &key)
     args.chat = live.chat;
     args.offline = live.offline;
     args.timers = &controller_->timers();
+    args.clock = &controller_->clock();
     if (pages_.legacyMePane) {
         args.buildMePane = [live, build = pages_.legacyMePane](QWidget *parent) { return build(live, parent); };
     }
