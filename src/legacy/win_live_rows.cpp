@@ -6,7 +6,10 @@
 #include "im/read/nim_conversation_mapping.h"
 #include "im/read/unread_hold.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QSet>
+#include <QTime>
 
 namespace orvane {
 
@@ -43,18 +46,33 @@ QList<ConversationSummary> winLiveMerge(const QList<ConversationSummary> &rows, 
     return sortConversations(merged);
 }
 
-QString winLiveWhen(const std::optional<Instant> &at, Instant now, const QTimeZone &zone)
+namespace {
+
+// The time text against a local date worked out once for the whole list: a reload turns
+// thousands of instants into dates, and "today" need not be one of them each time.
+QString winLiveWhenOn(const std::optional<Instant> &at, const QDate &today, const QTimeZone &zone)
 {
-    return dskConversationWhen(at, now, zone);
+    if (!at)
+        return {};
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(*at / 1000, zone);
+    const QDate date = when.date();
+    if (date == today) {
+        // "HH:mm", without a format string parsed for every row.
+        const QTime time = when.time();
+        const QChar digits[] = {QChar(u'0' + time.hour() / 10), QChar(u'0' + time.hour() % 10), QChar(u':'),
+                                QChar(u'0' + time.minute() / 10), QChar(u'0' + time.minute() % 10)};
+        return QString(digits, 5);
+    }
+    return QString::number(date.month()) + QLatin1Char('/') + QString::number(date.day());
 }
 
-WinThreadView winLiveView(const ConversationSummary &row, const WinViewContext &context)
+WinThreadView winLiveViewOn(const ConversationSummary &row, const WinViewContext &context, const QDate &today)
 {
     WinThreadView view;
     view.key = winPeerKey(row);
     view.title = context.title ? context.title(row.peer) : row.peer.title();
     view.preview = dskConversationPreview(row);
-    view.timeText = winLiveWhen(row.lastAt, context.now, context.zone);
+    view.timeText = winLiveWhenOn(row.lastAt, today, context.zone);
     view.unread = row.unread;
     view.pinned = row.stickTop;
     view.muted = row.muted;
@@ -65,12 +83,30 @@ WinThreadView winLiveView(const ConversationSummary &row, const WinViewContext &
     return view;
 }
 
+QDate winLiveToday(const WinViewContext &context)
+{
+    return QDateTime::fromMSecsSinceEpoch(context.now / 1000, context.zone).date();
+}
+
+} // namespace
+
+QString winLiveWhen(const std::optional<Instant> &at, Instant now, const QTimeZone &zone)
+{
+    return winLiveWhenOn(at, QDateTime::fromMSecsSinceEpoch(now / 1000, zone).date(), zone);
+}
+
+WinThreadView winLiveView(const ConversationSummary &row, const WinViewContext &context)
+{
+    return winLiveViewOn(row, context, winLiveToday(context));
+}
+
 QList<WinThreadView> winLiveViews(const QList<ConversationSummary> &rows, const WinViewContext &context)
 {
     QList<WinThreadView> views;
     views.reserve(rows.size());
+    const QDate today = winLiveToday(context);
     for (const ConversationSummary &row : rows)
-        views.append(winLiveView(row, context));
+        views.append(winLiveViewOn(row, context, today));
     return views;
 }
 
