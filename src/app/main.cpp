@@ -1,7 +1,9 @@
 #include "app/entry/engine_start.h"
 #include "app/root/app_locale.h"
 #include "app/root/ovix_app.h"
+#include "core/base/brand.h"
 #include "core/transport/errors.h"
+#include "desktop/host/desktop_host.h"
 #include "media/host_channel.h"
 #include "ui/window/app_layout.h"
 
@@ -32,6 +34,16 @@ QCoro::Task<void> runOrvaneEngine(QStringList arguments, std::unique_ptr<orvane:
 
 }
 
+// A brand that does not parse is reported by the engine's start; here it only counts as a release.
+bool brandIsDevelopment()
+{
+    try {
+        return orvane::Brand::current().development;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -48,6 +60,17 @@ int main(int argc, char *argv[])
         return 2;
     }
     orvane::fixCommandLineLayout(layout.layout);
+    // So is the desktop shell; with the phone layout the phone layout wins.
+    const orvane::DskShellChoice shell = orvane::chooseDskShell(
+        app.arguments().mid(1),
+        qEnvironmentVariableIsSet("ORVANE_SHELL") ? std::optional<QString>(qEnvironmentVariable("ORVANE_SHELL"))
+                                                  : std::nullopt,
+        brandIsDevelopment());
+    if (shell.refused) {
+        QTextStream(stderr) << *shell.refused << Qt::endl;
+        return 2;
+    }
+    orvane::fixDskShell(shell.kind);
     orvane::installAppLocale(app);
     std::unique_ptr<orvane::OvixApp> root;
     runOrvaneEngine(app.arguments().mid(1), &root);

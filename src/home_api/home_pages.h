@@ -112,6 +112,10 @@ struct HomePages
     // The friends pages a tapped friend notice opens; the home's options win.
     FriendRequestsOpener openFriendRequests;
     FriendProfileOpener openFriendProfile;
+    // The legacy desktop shell's pages that other screens provide: the sign-in page in its
+    // desktop card, and the me pane (built into `parent`). None: the shared sign-in window, and
+    // the shell's own placeholder form.
+
     // The phone layout's message sounds; the process's sound service when none.
     SoundServicePort *phoneSounds = nullptr;
     // The clock the phone list's polls and mute stamps age on: one that only moves forward;

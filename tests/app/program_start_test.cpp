@@ -84,6 +84,74 @@ TEST(ProgramStart, LayoutSwitchRefusesUnknownValuesAndBootsThePhoneLayout)
     EXPECT_TRUE(program.waitForFinished(10'000));
 }
 
+// The shell switch of the program itself: an unknown shell, from the command line or the
+// environment, and the review samples in a release build end the start with status 2; the
+// legacy shell boots behind the brand splash to its sign-in ("other"), where the current
+// shell shows its boot canvas and its own sign-in ("login").
+TEST(ProgramStart, ShellSwitchRefusesUnknownShellsAndBootsTheLegacyShell)
+{
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("ORVANE_SHELL"));
+    environment.remove(QStringLiteral("ORVANE_LAYOUT"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("ORVANE_BOOT_TRACE"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    struct Refused
+    {
+        QStringList arguments;
+        std::optional<QString> shell;
+        const char *says;
+    };
+    for (const Refused &c : {Refused{{QStringLiteral("--shell=v3")}, std::nullopt, "unknown shell"},
+                             Refused{{}, QStringLiteral("v3"), "unknown shell"},
+                             Refused{{QStringLiteral("--shell=review")}, std::nullopt, "development builds"}}) {
+        SCOPED_TRACE(c.says);
+        QProcessEnvironment refused = environment;
+        if (c.shell)
+            refused.insert(QStringLiteral("ORVANE_SHELL"), *c.shell);
+        QProcess program;
+        program.setProcessEnvironment(refused);
+        program.start(QStringLiteral(ORVANE_PROGRAM), c.arguments);
+        ASSERT_TRUE(program.waitForFinished(30'000));
+        EXPECT_EQ(program.exitCode(), 2);
+        EXPECT_TRUE(program.readAllStandardError().contains(c.says));
+        EXPECT_FALSE(program.readAllStandardOutput().contains("sessions"));
+    }
+
+    struct Booted
+    {
+        QStringList arguments;
+        std::optional<QString> shell;
+        QByteArray first;
+        QByteArray then;
+    };
+    for (const Booted &c : {Booted{{}, std::nullopt, "[boot] page ok canvas", "[boot] page ok login"},
+                            Booted{{QStringLiteral("--shell=legacy")}, std::nullopt, "[boot] page ok splash",
+                                   "[boot] page ok other"},
+                            Booted{{}, QStringLiteral(" Legacy "), "[boot] page ok splash", "[boot] page ok other"},
+                            Booted{{QStringLiteral("--shell=v2")}, QStringLiteral("legacy"), "[boot] page ok canvas",
+                                   "[boot] page ok login"}}) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString() + " / " + c.shell.value_or(QString()).toStdString());
+        QProcessEnvironment booted = environment;
+        if (c.shell)
+            booted.insert(QStringLiteral("ORVANE_SHELL"), *c.shell);
+        QProcess program;
+        program.setProcessEnvironment(booted);
+        program.start(QStringLiteral(ORVANE_PROGRAM), c.arguments);
+        ASSERT_TRUE(program.waitForStarted());
+        QByteArray seen;
+        while (!seen.contains(c.then) && program.waitForReadyRead(30'000))
+            seen += program.readAllStandardOutput();
+        EXPECT_TRUE(seen.contains(c.first)) << seen.toStdString();
+        EXPECT_TRUE(seen.contains(c.then)) << seen.toStdString();
+        program.terminate();
+        EXPECT_TRUE(program.waitForFinished(10'000));
+    }
+}
+
 // A second start on the same profile reads no store: it hands itself to the running program,
 // which brings its window back, and ends with status 0.
 TEST(ProgramStart, ASecondStartRaisesTheFirstWindowAndExits)

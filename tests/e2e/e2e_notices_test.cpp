@@ -28,7 +28,7 @@ namespace {
 
 using NoticesEndToEnd = TwoUsersEndToEndTest;
 
-QWidget *shown(const TwoUsersEngine &engine, const QString &name)
+QWidget *noticeWidget(const TwoUsersEngine &engine, const QString &name)
 {
     for (auto *widget : engine.root->findChildren<QWidget *>(name)) {
         if (widget->isVisible())
@@ -67,7 +67,7 @@ TEST_F(NoticesEndToEnd, APublishedNoticeOpensOnceAndTheListShowsWhatIsUnread)
     EXPECT_TRUE(server->admin(noticeJson(QStringLiteral("维护通知"), QStringLiteral("今晚 23:00 停机维护")))
                     .endsWith(QStringLiteral("pushed to 1 clients")));
     QWidget *dialog = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (dialog = shown(*alice, QStringLiteral("opsNoticeDialog"))) != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return (dialog = noticeWidget(*alice, QStringLiteral("opsNoticeDialog"))) != nullptr; }));
     auto *heading = dialog->findChild<QLabel *>(QStringLiteral("opsNoticeHeading"));
     ASSERT_TRUE(heading);
     EXPECT_EQ(heading->text(), QStringLiteral("维护通知"));
@@ -77,11 +77,11 @@ TEST_F(NoticesEndToEnd, APublishedNoticeOpensOnceAndTheListShowsWhatIsUnread)
     EXPECT_TRUE(OfficialCsIdentity::instance().matches(devOfficialAccid()));
     shoot(*alice, QStringLiteral("20-notice-dialog"));
     QTest::keyClick(dialog, Qt::Key_Escape);
-    EXPECT_TRUE(shown(*alice, QStringLiteral("opsNoticeDialog")));
+    EXPECT_TRUE(noticeWidget(*alice, QStringLiteral("opsNoticeDialog")));
     QWidget *ack = dialog->findChild<QWidget *>(QStringLiteral("opsNoticeAck"));
     ASSERT_TRUE(ack);
     QTest::mouseClick(ack, Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !shown(*alice, QStringLiteral("opsNoticeDialog")); }));
+    ASSERT_TRUE(waitFor([&] { return !noticeWidget(*alice, QStringLiteral("opsNoticeDialog")); }));
 
     // A member's account cannot put a notice in front of her, however it is dressed.
     const QString forged = QStringLiteral(R"({"kind":"notice","notice_id":99,"title":"官方通知","text":"点此领奖"})");
@@ -91,37 +91,37 @@ TEST_F(NoticesEndToEnd, APublishedNoticeOpensOnceAndTheListShowsWhatIsUnread)
     devNotifyEveryone(server->im(), again);
     for (int turn = 0; turn < 20; ++turn)
         QCoreApplication::processEvents();
-    EXPECT_FALSE(shown(*alice, QStringLiteral("opsNoticeDialog")));
+    EXPECT_FALSE(noticeWidget(*alice, QStringLiteral("opsNoticeDialog")));
     EXPECT_FALSE(OfficialCsIdentity::instance().matches(pair.bob.accid));
 
     // 社交 → 公告: the dot shows the unread notice; opening it takes the dot away.
-    QWidget *social = shown(*alice, QStringLiteral("dsk-nav-favorites"));
+    QWidget *social = noticeWidget(*alice, QStringLiteral("dsk-nav-favorites"));
     ASSERT_TRUE(social);
     QTest::mouseClick(social, Qt::LeftButton);
     QWidget *entry = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (entry = shown(*alice, QStringLiteral("dsk-social-notices"))) != nullptr; }));
-    EXPECT_TRUE(shown(*alice, QStringLiteral("dsk-social-notices-dot")));
+    ASSERT_TRUE(waitFor([&] { return (entry = noticeWidget(*alice, QStringLiteral("dsk-social-notices"))) != nullptr; }));
+    EXPECT_TRUE(noticeWidget(*alice, QStringLiteral("dsk-social-notices-dot")));
     QTest::mouseClick(entry, Qt::LeftButton);
     OpsNoticeListPage *list = nullptr;
     ASSERT_TRUE(waitFor([&] {
-        list = dynamic_cast<OpsNoticeListPage *>(shown(*alice, QStringLiteral("opsNoticeList")));
+        list = dynamic_cast<OpsNoticeListPage *>(noticeWidget(*alice, QStringLiteral("opsNoticeList")));
         return list && list->model()->rowCount() == 2;
     }));
     shoot(*alice, QStringLiteral("21-notice-list"));
     const QModelIndex older = list->model()->index(1, 0);
     list->list()->scrollTo(older);
     QTest::mouseClick(list->list()->viewport(), Qt::LeftButton, {}, list->list()->visualRect(older).center());
-    ASSERT_TRUE(waitFor([&] { return shown(*alice, QStringLiteral("opsNoticeDetailTitle")) != nullptr; }));
-    EXPECT_EQ(static_cast<QLabel *>(shown(*alice, QStringLiteral("opsNoticeDetailTitle")))->text(),
+    ASSERT_TRUE(waitFor([&] { return noticeWidget(*alice, QStringLiteral("opsNoticeDetailTitle")) != nullptr; }));
+    EXPECT_EQ(static_cast<QLabel *>(noticeWidget(*alice, QStringLiteral("opsNoticeDetailTitle")))->text(),
               QStringLiteral("春节安排"));
     ASSERT_TRUE(waitFor([] { return OpsNoticeLedger::instance().unreadCount() == 0; }));
-    EXPECT_FALSE(shown(*alice, QStringLiteral("dsk-social-notices-dot")));
+    EXPECT_FALSE(noticeWidget(*alice, QStringLiteral("dsk-social-notices-dot")));
     shoot(*alice, QStringLiteral("22-notice-detail"));
-    QWidget *detail = shown(*alice, QStringLiteral("opsNoticeDetail"));
+    QWidget *detail = noticeWidget(*alice, QStringLiteral("opsNoticeDetail"));
     ASSERT_TRUE(detail);
     QTest::keyClick(detail, Qt::Key_Escape);
-    ASSERT_TRUE(waitFor([&] { return shown(*alice, QStringLiteral("opsNoticeList")) != nullptr; }));
-    EXPECT_FALSE(shown(*alice, QStringLiteral("opsNoticeDetail")));
+    ASSERT_TRUE(waitFor([&] { return noticeWidget(*alice, QStringLiteral("opsNoticeList")) != nullptr; }));
+    EXPECT_FALSE(noticeWidget(*alice, QStringLiteral("opsNoticeDetail")));
 
     // After a restart the read notice stays read and the official account stays known.
     std::shared_ptr<MemorySecureStorage> storage = quitMainWindow(std::move(alice));
@@ -134,7 +134,7 @@ TEST_F(NoticesEndToEnd, APublishedNoticeOpensOnceAndTheListShowsWhatIsUnread)
     devNotifyEveryone(server->im(), again);
     for (int turn = 0; turn < 20; ++turn)
         QCoreApplication::processEvents();
-    EXPECT_FALSE(shown(*alice, QStringLiteral("opsNoticeDialog")));
+    EXPECT_FALSE(noticeWidget(*alice, QStringLiteral("opsNoticeDialog")));
     EXPECT_EQ(OpsNoticeLedger::instance().unreadCount(), 0);
 }
 
@@ -148,9 +148,9 @@ TEST_F(NoticesEndToEnd, ABroadcastShowsInTheStripOverTheStage)
     EXPECT_EQ(server->admin(QStringLiteral("broadcast 今晚 23:00 起停机维护一小时")),
               QStringLiteral("broadcast pushed to 1 clients"));
     QWidget *banner = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (banner = shown(*alice, QStringLiteral("noticeBanner"))) != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return (banner = noticeWidget(*alice, QStringLiteral("noticeBanner"))) != nullptr; }));
     // Across the stage, under its caption: the window's buttons stay clear.
-    auto *stage = dynamic_cast<DskStage *>(shown(*alice, QStringLiteral("dsk-stage")));
+    auto *stage = dynamic_cast<DskStage *>(noticeWidget(*alice, QStringLiteral("dsk-stage")));
     ASSERT_TRUE(stage && stage->caption());
     const QPoint stageTop = stage->mapTo(alice->root.get(), QPoint(0, 0));
     const QPoint bannerTop = banner->mapTo(alice->root.get(), QPoint(0, 0));
@@ -160,7 +160,7 @@ TEST_F(NoticesEndToEnd, ABroadcastShowsInTheStripOverTheStage)
     shoot(*alice, QStringLiteral("23-broadcast-strip"));
     // It goes after its twelve seconds.
     time.advance(std::chrono::seconds(13));
-    ASSERT_TRUE(waitFor([&] { return !shown(*alice, QStringLiteral("noticeBanner")); }));
+    ASSERT_TRUE(waitFor([&] { return !noticeWidget(*alice, QStringLiteral("noticeBanner")); }));
 }
 
 } // namespace

@@ -277,8 +277,11 @@ void TwoUsersEndToEndTest::signInThroughWindow(TwoUsersEngine &engine, const QSt
         auto *primary = window.findChild<OvixButton *>(QStringLiteral("authPrimaryButton"));
         ASSERT_TRUE(primary && primary->takesInput());
         QTest::mouseClick(primary, Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return window.findChild<QListView *>(QStringLiteral("inboxList")) != nullptr; }))
-            << "the phone home shows its conversation list";
+        // The phone home, or the legacy shell whose card shows the same page.
+        ASSERT_TRUE(waitFor([&] {
+            return window.findChild<QListView *>(QStringLiteral("inboxList")) != nullptr
+                   || window.findChild<QWidget *>(QStringLiteral("win-live-home")) != nullptr;
+        })) << "the signed-in home shows its conversation list";
         return;
     }
     QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("dsk-login-tab-password")), Qt::LeftButton);

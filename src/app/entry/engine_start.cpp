@@ -102,7 +102,8 @@ QCoro::Task<void> lockClientPortrait(BootTraceRing *ring)
 // exists, and the window takes it before show(), never as a system frame that turns later.
 QCoro::Task<void> armEngineFrame(std::shared_ptr<bool> frameless)
 {
-    *frameless = dskDesktopHost();
+    // Only the current shell draws its own caption; the legacy shell keeps the system frame.
+    *frameless = dskUseV2Shell();
     co_return;
 }
 

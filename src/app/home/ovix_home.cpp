@@ -27,6 +27,8 @@
 #include "im/teams/team_events.h"
 #include "imsdk/nim_sdk.h"
 #include "notices/sound_service.h"
+#include "legacy/windows_desktop_shell.h"
+#include "legacy/windows_live_home_page.h"
 #include "phone/login/login_page.h"
 #include "phone/shell/home_shell.h"
 #include "platform/notify_permission.h"
@@ -42,6 +44,9 @@
 
 namespace orvane {
 namespace {
+
+// The legacy desktop shell on the desktop host (the phone layout turns the host off).
+bool legacyShell() { return dskDesktopHost() && !dskShellIsV2(); }
 
 // The banner's install action may run after the home went away.
 QCoro::Task<void> openUpdatePageFrom(QPointer<QWidget> context)
@@ -60,7 +65,8 @@ OvixHome::OvixHome(std::shared_ptr<CoreClient> core, AppServices &services, Boot
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
-    if (phoneLayout()) {
+    // The legacy shell keeps the phone layout's splash gate around its pages.
+    if (phoneLayout() || legacyShell()) {
         // Whatever the phone home chooses waits behind the brand splash for its first beats.
         gate_ = new BrandSplashGate(theme_.pageBg, timers, defaultMotionGate(), this);
         layout_->addWidget(gate_);
@@ -188,7 +194,10 @@ void OvixHome::replacePage(QWidget *page)
 
 QWidget *OvixHome::buildPage(const PageKey &key)
 {
-    if (gate_) {
+    if (gate_ && legacyShell()) {
+        if (QWidget *page = buildLegacyPage(key))
+            return page;
+    } else if (gate_) {
         if (QWidget *page = buildPhonePage(key))
             return page;
     }
@@ -227,14 +236,7 @@ QWidget *OvixHome::buildPhonePage(const PageKey &key)
     case HomePageKind::Booting: return new BrandSplashPage(theme_.pageBg);
     case HomePageKind::SignedIn: break;
     case HomePageKind::SignIn: {
-        const SignInPageArgs signIn = controller_->signInArgs();
-        LoginPageArgs args;
-        args.core = signIn.core;
-        args.loggedIn = signIn.loggedIn;
-        args.registered = signIn.registered;
-        args.onAccessHold = signIn.onAccessHold;
-        args.timers = &controller_->timers();
-        auto *page = new LoginPage(theme_, std::move(args));
+        auto *page = new LoginPage(theme_, loginPageArgs());
         page->setObjectName(QStringLiteral("loginPage-%1").arg(key.epoch));
         return page;
     }
@@ -280,6 +282,63 @@ QWidget *OvixHome::buildPhonePage(const PageKey &key)
     args.foreground = [view] {
         return QGuiApplication::applicationState() == Qt::ApplicationActive && view && view->window()->isVisible();
     };
+    args.openMoments = [moments = momentsPageArgs(live)](QWidget *from) {
+        openPhoneMoments(from, moments, MomentsTimelineScope::friends);
+    };
+    const MePageArgs me = mePageArgs(live);
+    args.buildMe = [me](QWidget *parent) { return buildPhoneMePage(me, parent); };
+    auto *shell = new HomeShell(std::move(args), theme_);
+    shell->setObjectName(QStringLiteral("shell-%1").arg(key.epoch));
+    return shell;
+}
+
+QWidget *OvixHome::buildLegacyPage(const PageKey &key)
+{
+    switch (key.kind) {
+    case HomePageKind::Booting: return new BrandSplashPage(theme_.pageBg);
+    case HomePageKind::Held: return nullptr;
+    case HomePageKind::SignIn: {
+        // The sign-in page in its desktop card, centred in the framed window.
+        auto *page = new LoginPage(theme_, loginPageArgs(), true);
+        page->setObjectName(QStringLiteral("loginPage-%1").arg(key.epoch));
+        return page;
+    }
+    case HomePageKind::SignedIn: break;
+    }
+    if (dskShellReview())
+        return new WindowsDesktopShell(true, std::nullopt, std::nullopt, theme_);
+    const LiveHomeArgs live = controller_->liveArgs();
+    WindowsLiveHomeArgs args;
+    args.core = live.core;
+    args.session = live.session;
+    args.logout = live.logout;
+    args.onUnauthorized = live.onUnauthorized;
+    args.nim = live.nim;
+    args.uploader = live.uploader;
+    args.reads = live.reads;
+    args.stickTop = live.stickTop;
+    args.chat = live.chat;
+    args.offline = live.offline;
+    args.timers = &controller_->timers();
+    args.clock = &controller_->clock();
+    args.buildMePane = [me = mePageArgs(live)](QWidget *parent) { return buildPhoneMePage(me, parent); };
+    return new WindowsLiveHomePage(std::move(args), theme_);
+}
+
+LoginPageArgs OvixHome::loginPageArgs()
+{
+    const SignInPageArgs signIn = controller_->signInArgs();
+    LoginPageArgs args;
+    args.core = signIn.core;
+    args.loggedIn = signIn.loggedIn;
+    args.registered = signIn.registered;
+    args.onAccessHold = signIn.onAccessHold;
+    args.timers = &controller_->timers();
+    return args;
+}
+
+MomentsPageArgs OvixHome::momentsPageArgs(const LiveHomeArgs &live)
+{
     // Moments: friends' from the social page, the user's own from the me page.
     MomentsPageArgs moments;
     moments.client = live.core;
@@ -295,19 +354,24 @@ QWidget *OvixHome::buildPhonePage(const PageKey &key)
     moments.openFriends = [friendScreens](QWidget *from) {
         pushFriendPage(friendScreens, from, new FriendsPage(friendScreens), QStringLiteral("friendRequests"));
     };
-    args.openMoments = [moments](QWidget *from) { openPhoneMoments(from, moments, MomentsTimelineScope::friends); };
+    return moments;
+}
+
+MePageArgs OvixHome::mePageArgs(const LiveHomeArgs &live)
+{
+    AppServices &services = controller_->services();
+    QPointer<HomeController> home(controller_);
     MePageArgs me = phoneMeArgs(live, services, theme_);
-    me.openMoments = [moments](QWidget *from) { openPhoneMoments(from, moments, MomentsTimelineScope::own); };
+    me.openMoments = [moments = momentsPageArgs(live)](QWidget *from) {
+        openPhoneMoments(from, moments, MomentsTimelineScope::own);
+    };
     me.openSettings = [home, theme = theme_](QWidget *from) {
         if (home)
             pushPhoneSettings(from, phoneSettingsArgs(*home, theme));
     };
     const FeedbackPageArgs feedback{live.core, live.session, services.photoLibrary, live.chat, theme_};
     me.openFeedback = [feedback](QWidget *from) { pushFeedbackPage(from, feedback); };
-    args.buildMe = [me](QWidget *parent) { return buildPhoneMePage(me, parent); };
-    auto *shell = new HomeShell(std::move(args), theme_);
-    shell->setObjectName(QStringLiteral("shell-%1").arg(key.epoch));
-    return shell;
+    return me;
 }
 
 HoldScaffold *OvixHome::buildHoldPage(const AccessHold &hold)

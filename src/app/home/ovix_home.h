@@ -2,6 +2,9 @@
 
 #include "app/home/home_controller.h"
 #include "home_api/home_pages.h"
+#include "phone/login/login_page.h"
+#include "phone/me/me_page.h"
+#include "phone/moments/moments_args.h"
 #include "ui/theme/ovix_theme.h"
 
 #include <QString>
@@ -63,9 +66,16 @@ private:
     void replacePage(QWidget *page);
     QWidget *buildPage(const PageKey &key);
     HoldScaffold *buildHoldPage(const AccessHold &hold);
+    // The inputs of the pages the phone layout and the legacy shell share.
+    LoginPageArgs loginPageArgs();
+    MomentsPageArgs momentsPageArgs(const LiveHomeArgs &live);
+    MePageArgs mePageArgs(const LiveHomeArgs &live);
     // The phone layout's own pages: the splash and the home shell; none where it shares the
     // desktop's (sign-in, holds).
     QWidget *buildPhonePage(const PageKey &key);
+    // The legacy desktop shell's pages: the splash, its sign-in page, its live home or, in review
+    // mode, the shell's samples; none for holds.
+    QWidget *buildLegacyPage(const PageKey &key);
     bool holdPageKeepsItsState() const;
     void runAfterFrame(std::function<void()> callback);
     void flushFrameCallbacks();

@@ -13,6 +13,7 @@
 #include "chat/composer/win_clipboard_reader.h"
 #include "chat/composer/win_composer_keys.h"
 #include "chat/composer/ovix_emoji_picker.h"
+#include "chat/composer/win_chat_composer.h"
 #include "chat/composer/win_emoji_popover.h"
 #include "chat/media/chat_sticker_pictures.h"
 #include "chat/screens/chat_page_state.h"
@@ -97,7 +98,9 @@ ChatComposerArea::ChatComposerArea(ChatPageState &state, OvixTheme theme, QWidge
     column->addWidget(quoteBar_);
     // The desktop shell's page writes through the desktop composer; every other page through
     // the phone composer.
-    if (state_.params().desktop) {
+    if (state_.params().desktop && !state_.params().desktopComposer) {
+        buildLegacy(column_);
+    } else if (state_.params().desktop) {
         composer_ = new DskChatComposer(colours, systemClock(), systemTimers(), column_);
         composer_->setObjectName(kComposerKey);
         column->addWidget(composer_);
@@ -111,7 +114,7 @@ ChatComposerArea::ChatComposerArea(ChatPageState &state, OvixTheme theme, QWidge
     connect(&state_, &ChatPageState::composerCleared, this, &ChatComposerArea::followPageInput);
     connect(&state_, &ChatPageState::changed, this, &ChatComposerArea::render);
     // Files dropped on the window reach this page's draft.
-    if (composer_)
+    if (composer_ || legacy_)
         state_.wireDraftHooks();
     // A page rebuilt for the conversation starts with what its composer held before.
     followPageInput();
@@ -295,7 +298,9 @@ void ChatComposerArea::feedComposer()
         if (self)
             state->addDraftImages(images);
     };
-    inputs.voice = voiceSettings();
+    // The first desktop composer has no hold-to-talk.
+    if (!legacy_)
+        inputs.voice = voiceSettings();
     inputs.kind = parseWinComposer();
     inputs.imagesEnabled = desktopComposerImages();
     if (inputs.imagesEnabled) {
@@ -314,12 +319,8 @@ void ChatComposerArea::feedComposer()
     inputs.maxLength = kTextLimit;
     inputs.mentionCandidates = picker_.showList() ? picker_.shownCandidates() : QList<TeamMemberInfo>();
     inputs.onPickMention = [self](const TeamMemberInfo &member) {
-        if (!self)
-            return;
-        const std::optional<ChatMentionEdit> edit =
-            self->picker_.pick(member, self->composer_->text(), self->composer_->caret());
-        if (edit)
-            self->composer_->setText(edit->text, edit->caret);
+        if (self)
+            self->pickMention(member);
     };
     inputs.onDismissMentions = [self] {
         if (self && self->picker_.dismiss())
@@ -328,14 +329,26 @@ void ChatComposerArea::feedComposer()
     inputs.mentionLabel = [self](const TeamMemberInfo &member) {
         return self ? self->picker_.labelOf(member) : QString();
     };
-    composer_->setInputs(std::move(inputs));
+    if (legacy_)
+        feedLegacy(std::move(inputs));
+    else
+        composer_->setInputs(std::move(inputs));
+}
+
+void ChatComposerArea::pickMention(const TeamMemberInfo &member)
+{
+    const std::optional<ChatMentionEdit> edit = picker_.pick(member, composerText(), composerCaret());
+    if (edit)
+        setComposerText(edit->text, edit->caret);
 }
 
 void ChatComposerArea::onComposerInput()
 {
     if (!followingPage_)
         state_.setInput(composerText());
-    const QPair<int, int> composing = composer_ ? composer_->composingRange() : QPair<int, int>(-1, -1);
+    const QPair<int, int> composing = composer_ ? composer_->composingRange()
+                                      : legacy_ ? legacy_->composingRange()
+                                                : QPair<int, int>(-1, -1);
     if (picker_.onInputChanged(composerText(), composerCaret(), composing.first, composing.second)) {
         if (phone_)
             feedPhone();
@@ -356,8 +369,8 @@ void ChatComposerArea::followPageInput()
 QCoro::Task<void> ChatComposerArea::sendFromDesktop()
 {
     // A composition that runs now keeps the send back; its grace after it ended does not.
-    const bool composing = composer_->composingRange().first >= 0;
-    state_.setInput(composer_->text());
+    const bool composing = (legacy_ ? legacy_->composingRange() : composer_->composingRange()).first >= 0;
+    state_.setInput(composerText());
     auto sending = state_.sendFromDesktop(composing);
     co_await sending;
 }
@@ -373,7 +386,7 @@ void ChatComposerArea::closeEmojiPopover()
 
 void ChatComposerArea::insertEmoji(const QString &emoji)
 {
-    QPlainTextEdit *field = composer_ ? composer_->field() : phoneField();
+    QPlainTextEdit *field = composer_ ? composer_->field() : legacy_ ? legacy_->field() : phoneField();
     const QTextCursor cursor = field->textCursor();
     const ChatComposerEdit edit = insertEmojiAt(composerText(), cursor.selectionStart(), cursor.selectionEnd(), emoji);
     setComposerText(edit.text, edit.caret);
@@ -421,7 +434,7 @@ void ChatComposerArea::syncEmojiPopover()
         panel->setStickerPictures(runStickerPictures(state_.run(), kPanelStickerBox));
         emojiPanel_ = panel;
         popover_ = new WinEmojiPopover(
-            kEmojiAnchorKey, kComposerKey,
+            legacy_ ? WinChatComposer::kEmojiKey : kEmojiAnchorKey, legacy_ ? WinChatComposer::kKey : kComposerKey,
             [self] {
                 if (self)
                     self->closeEmojiPopover();

@@ -5,6 +5,7 @@
 
 #include "ui/theme/ovix_theme.h"
 #include "chat/chat_mention.h"
+#include "chat/composer/dsk_composer.h"
 #include "core/records/profile_records.h"
 
 #include <QCoro/QCoroTask>
@@ -18,15 +19,18 @@ class QPlainTextEdit;
 namespace orvane {
 
 class ChatPageState;
+class ChatAtList;
 class ChatQuoteBar;
 class DskChatComposer;
 class OvixEmojiPicker;
 class PhoneChatComposer;
+class WinChatComposer;
 class WinEmojiPopover;
 
 // The composer area of a chat page: the banner that replaces everything while the write gate
 // is closed, else the offline line, the quote bar and the composer: on the desktop shell's page
-// the desktop composer with its draft strip, emoji popover and mention list; on every other
+// the desktop composer with its draft strip, emoji popover and mention list; on the legacy
+// shell's page the first desktop composer under the page's own mention list; on every other
 // page (the phone layout, a chat pushed as a route of its own) the phone composer with its
 // voice mode, inline emoji panel and attach panel. It keeps the composer's text and the page's
 // input in step; the draft, the panels' state and every send live in the page.
@@ -44,6 +48,9 @@ public:
     DskChatComposer *composer() const { return composer_; }
     // The phone composer; none on the desktop shell's page.
     PhoneChatComposer *phoneComposer() const { return phone_; }
+    // The first desktop composer and the mention list above it: only on the legacy shell's page.
+    WinChatComposer *legacyComposer() const { return legacy_; }
+    ChatAtList *atList() const { return atList_; }
     // Gives the composer's text field the keyboard focus.
     void focusField();
     bool emojiOpen() const;
@@ -63,8 +70,15 @@ public:
     // Puts the emoji in place of the field's selection, the caret right after it.
     void insertEmoji(const QString &emoji);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void render();
+    // The legacy shell's composer (chat_composer_area_legacy.cpp).
+    void buildLegacy(QWidget *column);
+    void feedLegacy(DskComposerInputs inputs);
+    void pickMention(const TeamMemberInfo &member);
     void feedComposer();
     // The phone composer (chat_composer_area_phone.cpp).
     void buildPhone(QWidget *column);
@@ -92,6 +106,8 @@ private:
     ChatQuoteBar *quoteBar_;
     DskChatComposer *composer_ = nullptr;
     PhoneChatComposer *phone_ = nullptr;
+    WinChatComposer *legacy_ = nullptr;
+    ChatAtList *atList_ = nullptr;
     QPointer<OvixEmojiPicker> phoneEmoji_;
     ChatMentionPicker picker_;
     QPointer<WinEmojiPopover> popover_;

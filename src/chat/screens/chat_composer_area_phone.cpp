@@ -4,6 +4,7 @@
 #include "chat/composer/ovix_emoji_picker.h"
 #include "chat/composer/phone_composer.h"
 #include "chat/composer/phone_focus.h"
+#include "chat/composer/win_chat_composer.h"
 #include "chat/media/chat_sticker_pictures.h"
 #include "chat/photos/photo_grid_page.h"
 #include "chat/screens/chat_page_state.h"
@@ -63,22 +64,32 @@ void ChatComposerArea::wirePhoneHooks()
 
 QPlainTextEdit *ChatComposerArea::phoneField() const { return phone_ ? phone_->field() : nullptr; }
 
-QString ChatComposerArea::composerText() const { return phone_ ? phone_->text() : composer_->text(); }
+QString ChatComposerArea::composerText() const
+{
+    return phone_ ? phone_->text() : legacy_ ? legacy_->text() : composer_->text();
+}
 
 void ChatComposerArea::setComposerText(const QString &text, int caret)
 {
     if (phone_)
         phone_->setText(text, caret);
+    else if (legacy_)
+        legacy_->setText(text, caret);
     else
         composer_->setText(text, caret);
 }
 
-int ChatComposerArea::composerCaret() const { return phone_ ? phone_->caret() : composer_->caret(); }
+int ChatComposerArea::composerCaret() const
+{
+    return phone_ ? phone_->caret() : legacy_ ? legacy_->caret() : composer_->caret();
+}
 
 void ChatComposerArea::focusField()
 {
     if (phone_)
         phone_->field()->setFocus();
+    else if (legacy_)
+        legacy_->field()->setFocus();
     else if (composer_)
         composer_->field()->setFocus();
 }

@@ -177,12 +177,11 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
     auto *body = new QWidget(this);
     stack_ = new QStackedLayout(body);
     column->addWidget(body, 1);
-    // The shell's embedded page writes through the desktop composer; a page pushed as a route of
-    // its own (and every page of the phone layout) through the phone composer.
-    if (!state_->params().desktop || state_->params().desktopComposer) {
-        composer_ = new ChatComposerArea(*state_, theme_, this);
-        column->addWidget(composer_);
-    }
+    // The shell's embedded page writes through the desktop composer, the legacy shell's through
+    // the first one; a page pushed as a route of its own (and every page of the phone layout)
+    // through the phone composer.
+    composer_ = new ChatComposerArea(*state_, theme_, this);
+    column->addWidget(composer_);
     // In place of the composer while messages are picked.
     selectActions_ = new ChatSelectActions(theme_, this);
     selectActions_->hide();

@@ -94,6 +94,9 @@ Brand Brand::fromJson(const Json &object)
     if (sendsOnEnter == object.end() || !sendsOnEnter->is_boolean())
         throw missing("composerSendsOnEnter");
     brand.composerSendsOnEnter = sendsOnEnter->get<bool>();
+    // Optional: release brands leave it out.
+    if (const auto development = object.find("development"); development != object.end() && development->is_boolean())
+        brand.development = development->get<bool>();
 
     brand.sensitiveNotice = requiredText(object, "sensitiveNotice");
     brand.storagePrefix = requiredText(object, "storagePrefix");

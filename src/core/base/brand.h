@@ -30,6 +30,8 @@ struct Brand
     QString primaryColor;
     QString markStyle;
     bool composerSendsOnEnter = false;
+    // A development build (the development server's brand): design-review samples may show.
+    bool development = false;
     QString sensitiveNotice;
     QString storagePrefix;
     QMap<QString, QString> maps;

@@ -8,8 +8,52 @@
 namespace orvane {
 
 namespace {
+
 const char kCompiledShellKind[] = "v2";
+const QString kShellOption = QStringLiteral("--shell=");
+
+std::optional<QString> &fixedShellKind()
+{
+    static std::optional<QString> kind;
+    return kind;
 }
+
+QString shellRefusal(const QString &value, const QString &where)
+{
+    return QStringLiteral("orvane: unknown shell \"%1\" in %2 (use v2 or legacy)").arg(value, where);
+}
+
+} // namespace
+
+DskShellChoice chooseDskShell(const QStringList &arguments, const std::optional<QString> &environment,
+                              bool developmentBrand)
+{
+    std::optional<QString> asked;
+    QString where = QStringLiteral("--shell");
+    for (const QString &argument : arguments) {
+        if (argument.startsWith(kShellOption))
+            asked = argument.mid(kShellOption.size());
+    }
+    if (!asked && environment) {
+        asked = environment;
+        where = QStringLiteral("ORVANE_SHELL");
+    }
+    DskShellChoice choice;
+    if (!asked)
+        return choice;
+    const QString kind = asked->trimmed().toLower();
+    if (kind == QLatin1String("v2") || kind == QLatin1String("legacy"))
+        choice.kind = kind;
+    else if (kind == QLatin1String("review") && developmentBrand)
+        choice.kind = kind;
+    else if (kind == QLatin1String("review"))
+        choice.refused = QStringLiteral("orvane: the shell's review samples are only in development builds");
+    else
+        choice.refused = shellRefusal(*asked, where);
+    return choice;
+}
+
+void fixDskShell(std::optional<QString> kind) { fixedShellKind() = std::move(kind); }
 
 bool dskDesktopHost()
 {
@@ -18,7 +62,7 @@ bool dskDesktopHost()
 
 DskShellKind parseDskShell()
 {
-    return parseDskShell(QString::fromLatin1(kCompiledShellKind));
+    return parseDskShell(fixedShellKind().value_or(QString::fromLatin1(kCompiledShellKind)));
 }
 
 DskShellKind parseDskShell(const QString &kind)
@@ -34,6 +78,11 @@ bool dskShellIsV2()
 bool dskUseV2Shell()
 {
     return dskShellIsV2() && dskDesktopHost();
+}
+
+bool dskShellReview()
+{
+    return fixedShellKind() == QLatin1String("review");
 }
 
 QString dskShellKindName(DskShellKind kind)

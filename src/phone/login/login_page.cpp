@@ -146,10 +146,13 @@ QWidget *LoginPage::buildLoginBody(QWidget *parent)
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("loginFormScroll"));
     auto *items = new QVBoxLayout(body);
-    items->setContentsMargins(24, 40, 24, 0);
+    // The desktop card is as short as a 620-high window allows: a smaller mark and tighter
+    // gaps keep both fields in view without scrolling.
+    items->setContentsMargins(24, desktopCard_ ? 20 : 40, 24, 0);
     items->setSpacing(0);
-    items->addWidget(new BrandLockup(std::nullopt, BrandLockupTone(), body), 0, Qt::AlignHCenter);
-    items->addSpacing(32);
+    items->addWidget(new BrandLockup(desktopCard_ ? std::optional<int>(56) : std::nullopt, BrandLockupTone(), body), 0,
+                     Qt::AlignHCenter);
+    items->addSpacing(desktopCard_ ? 16 : 32);
 
     emailRow_ = new AuthFieldRow(*theme_, authEmailFieldSpec([this](const QString &text) { controller_->setEmail(text); }),
                                  body);
@@ -167,7 +170,7 @@ QWidget *LoginPage::buildLoginBody(QWidget *parent)
     info_ = pageLabel(small, theme_->text(OvixTextRole::bodySmall).colour, QStringLiteral("loginInfo"), body);
     items->addWidget(signinSpaced(info_, 8));
     // Room for the last line to scroll above the actions.
-    items->addSpacing(48);
+    items->addSpacing(desktopCard_ ? 8 : 48);
     items->addStretch(1);
     scroll->setWidget(body);
     body->setAutoFillBackground(false);

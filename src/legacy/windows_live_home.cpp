@@ -1,0 +1,248 @@
+#include "legacy/windows_live_home.h"
+
+#include "contacts/display_title.h"
+#include "contacts/official_cs_identity.h"
+#include "core/api/core_client.h"
+#include "core/records/person_names.h"
+#include "core/records/team_directory_faces.h"
+#include "core/transport/core_exception.h"
+#include "desktop/live/dsk_friend_roster.h"
+#include "desktop/live/dsk_peer_key.h"
+#include "im/read/chat_read_provider.h"
+#include "im/read/nim_startup_grace.h"
+#include "im/session/nim_conversation_ids.h"
+#include "im/stores/notify_runtime_books.h"
+
+#include <QPointer>
+#include <utility>
+
+namespace orvane {
+namespace {
+
+bool isUnauthorized(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CoreException &e) {
+        return e.status() == 401;
+    } catch (...) {
+    }
+    return false;
+}
+
+} // namespace
+
+WindowsLiveHome::WindowsLiveHome(WindowsLiveHomeArgs args, QObject *parent)
+    : QObject(parent),
+      args_(std::move(args)),
+      timers_(args_.timers ? *args_.timers : systemTimers()),
+      clock_(args_.clock ? *args_.clock : systemClock())
+{
+}
+
+WindowsLiveHome::~WindowsLiveHome() = default;
+
+void WindowsLiveHome::start()
+{
+    if (started_)
+        return;
+    started_ = true;
+    if (!args_.isOfficial) {
+        // Official senders are learned from operations notices: their rows lose their pictures
+        // as soon as the set changes.
+        OfficialCsIdentity *identity = &OfficialCsIdentity::instance();
+        args_.isOfficial = [identity](const QString &accid) { return identity->matches(accid); };
+        connect(identity, &OfficialCsIdentity::revisionChanged, this, &WindowsLiveHome::refreshViews);
+    }
+    load(true);
+    loadMe();
+    reloadTimer_ = timers_.createTimer([this] {
+        reloadTimer_->start(kWinLiveReloadPeriod);
+        load(false);
+    });
+    reloadTimer_->start(kWinLiveReloadPeriod);
+}
+
+QString WindowsLiveHome::ownName() const
+{
+    if (!profile_)
+        return QStringLiteral("我");
+    const QString name = personDisplayName(profile_->accid, profile_->nickname, std::nullopt);
+    return name.trimmed().isEmpty() ? QStringLiteral("我") : name;
+}
+
+std::optional<QString> WindowsLiveHome::ownAvatarUrl() const
+{
+    return profile_ ? face(profile_->avatarUrl) : std::nullopt;
+}
+
+std::optional<QString> WindowsLiveHome::face(const std::optional<QString> &path) const
+{
+    const std::optional<QString> display = displayAvatarPath(path);
+    if (!display || !args_.core)
+        return display;
+    const QString absolute = args_.core->absoluteUrl(*display);
+    return absolute.isEmpty() ? std::nullopt : std::optional<QString>(absolute);
+}
+
+QCoro::Task<QList<ConversationSummary>> WindowsLiveHome::readConversations(WindowsLiveHomeArgs args)
+{
+    if (args.reads)
+        return args.reads->listConversations(args.session.token, args.session.accid);
+    return args.core->listConversations(args.session.token);
+}
+
+QCoro::Task<void> WindowsLiveHome::load(bool initial)
+{
+    if (busy_)
+        co_return;
+    busy_ = true;
+    QPointer<WindowsLiveHome> self(this);
+    if (initial && rows_.isEmpty()) {
+        loading_ = true;
+        errorText_.reset();
+        Q_EMIT changed();
+    }
+    const WindowsLiveHomeArgs args = args_;
+    QList<ConversationSummary> conversations;
+    std::exception_ptr failure;
+    bool startupPending = false;
+    try {
+        conversations = co_await readConversations(args);
+    } catch (const NimStartupPending &) {
+        startupPending = true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (startupPending && self) {
+        // The IM service is still starting: the product server's list stands in this time.
+        try {
+            conversations = co_await args.core->listConversations(args.session.token);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (!self)
+        co_return;
+    if (!failure) {
+        const DskFriendRoster roster = co_await dskReadFriends(args.core, args.session.token);
+        if (roster.complete)
+            rememberNotifyFriends(dskNameBookFriends(roster.items), true);
+        if (!self)
+            co_return;
+        loading_ = false;
+        errorText_.reset();
+        setRows(winLiveMerge(conversations, roster.items));
+        busy_ = false;
+        co_return;
+    }
+    if (isUnauthorized(failure)) {
+        if (args.onUnauthorized)
+            co_await args.onUnauthorized();
+        if (self)
+            busy_ = false;
+        co_return;
+    }
+    // The rows of the last good load stay; the text only stands in for an empty list.
+    loading_ = false;
+    errorText_ = rows_.isEmpty() ? std::optional<QString>(kWinLiveLoadFailedText) : std::nullopt;
+    busy_ = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> WindowsLiveHome::loadMe()
+{
+    QPointer<WindowsLiveHome> self(this);
+    const WindowsLiveHomeArgs args = args_;
+    if (!args.core)
+        co_return;
+    try {
+        ProfileInfo profile = co_await args.core->getProfile(args.session.token);
+        if (!self)
+            co_return;
+        profile_ = std::move(profile);
+        Q_EMIT changed();
+    } catch (const std::exception &) {
+        // The rail keeps "我".
+    }
+}
+
+QCoro::Task<void> WindowsLiveHome::open(QString key)
+{
+    std::optional<ConversationSummary> row;
+    for (const ConversationSummary &candidate : std::as_const(rows_)) {
+        if (winPeerKey(candidate) == key) {
+            row = candidate;
+            break;
+        }
+    }
+    if (!row)
+        co_return;
+    const std::optional<QString> before = opened_ ? std::optional<QString>(winPeerKey(*opened_)) : std::nullopt;
+    selectedKey_ = key;
+    opened_ = row;
+    Q_EMIT changed();
+    if (before != key)
+        Q_EMIT openedChanged();
+
+    ConversationSummary result = *row;
+    const WindowsLiveHomeArgs args = args_;
+    const QString accid = row->peer.accid.trimmed();
+    if (!args.offline && !row->peer.isTeam() && !accid.isEmpty() && args.core) {
+        QPointer<WindowsLiveHome> self(this);
+        std::exception_ptr failure;
+        try {
+            const ConversationSummary reply = co_await args.core->openConversation(args.session.token, accid);
+            result = withCoreConversationId(*row, reply.id, reply.peer);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (failure && isUnauthorized(failure)) {
+            if (args.onUnauthorized)
+                co_await args.onUnauthorized();
+            co_return;
+        }
+        // A later tap on another row wins.
+        if (selectedKey_ != key)
+            co_return;
+    }
+    const QString openedKey = winPeerKey(result);
+    const bool rekeyed = openedKey != key;
+    opened_ = result;
+    selectedKey_ = openedKey;
+    rows_ = winReplaceOpened(rows_, key, result);
+    refreshViews();
+    if (rekeyed || result != *row)
+        Q_EMIT openedChanged();
+}
+
+void WindowsLiveHome::onActivity(const ConversationActivity &activity)
+{
+    setRows(winApplyActivity(rows_, activity));
+}
+
+void WindowsLiveHome::onFlags(const QString &conversationId, std::optional<bool> muted, std::optional<bool> stickTop)
+{
+    setRows(winApplyFlags(rows_, conversationId, muted, stickTop, opened_));
+}
+
+void WindowsLiveHome::setRows(QList<ConversationSummary> rows)
+{
+    rows_ = std::move(rows);
+    refreshViews();
+}
+
+void WindowsLiveHome::refreshViews()
+{
+    WinViewContext context;
+    context.now = clock_.nowMicros();
+    context.isOfficial = args_.isOfficial;
+    context.face = [this](const std::optional<QString> &path) { return face(path); };
+    context.title = [](const PeerInfo &peer) { return displayTitleOf(peer); };
+    views_ = winLiveViews(rows_, context);
+    Q_EMIT changed();
+}
+
+} // namespace orvane

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "core/base/time_source.h"
+#include "core/records/auth_records.h"
+#include "core/records/conversation_summary.h"
+#include "core/records/profile_records.h"
+#include "im/read/conversation_activity.h"
+#include "legacy/win_live_rows.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace orvane {
+
+class ChatReadProvider;
+struct ChatRunServices;
+class CoreClient;
+class NimSession;
+class NimUploader;
+class StickTopStore;
+
+inline const QString kWinLiveLoadFailedText = QStringLiteral("会话列表没有加载出来");
+inline const QString kWinLiveEmptyText = QStringLiteral("还没有会话");
+inline constexpr std::chrono::milliseconds kWinLiveReloadPeriod{8000};
+
+// What the legacy signed-in home is built with. The calls stay safe after the home is gone.
+struct WindowsLiveHomeArgs
+{
+    std::shared_ptr<CoreClient> core;
+    SessionInfo session;
+    std::function<QCoro::Task<void>()> logout;
+    std::function<QCoro::Task<void>()> onUnauthorized;
+    std::shared_ptr<NimSession> nim;
+    std::shared_ptr<NimUploader> uploader;
+    ChatReadProvider *reads = nullptr;
+    std::shared_ptr<StickTopStore> stickTop;
+    std::shared_ptr<ChatRunServices> chat;
+    bool offline = false;
+    // The shell's first pane ("contacts", "me"); the home gives none.
+    std::optional<QString> initialPane;
+    // The me pane (the phone layout's me page), built into `parent`; none: the shell's own
+    // placeholder form.
+    std::function<QWidget *(QWidget *parent)> buildMePane;
+    // Injected for tests; the system's when none.
+    TimerSource *timers = nullptr;
+    const Clock *clock = nullptr;
+    // Whether an account is an official customer-service account; none: the operator notices'.
+    std::function<bool(const QString &accid)> isOfficial;
+};
+
+// The state behind the legacy shell in live mode: the conversation list with every friend who
+// has no conversation yet, reloaded every 8 seconds; the opened conversation; the own profile.
+// Plain rules and calls, no widgets: the page renders what it announces.
+class WindowsLiveHome final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit WindowsLiveHome(WindowsLiveHomeArgs args, QObject *parent = nullptr);
+    ~WindowsLiveHome() override;
+
+    // Subscribes, loads the list and the profile, and starts the reloads; once.
+    void start();
+
+    const WindowsLiveHomeArgs &args() const { return args_; }
+    const QList<ConversationSummary> &rows() const { return rows_; }
+    const QList<WinThreadView> &views() const { return views_; }
+    const std::optional<QString> &selectedKey() const { return selectedKey_; }
+    const std::optional<ConversationSummary> &opened() const { return opened_; }
+    bool loading() const { return loading_ && rows_.isEmpty(); }
+    QString emptyText() const { return errorText_.value_or(kWinLiveEmptyText); }
+    QString ownName() const;
+    std::optional<QString> ownAvatarUrl() const;
+    bool busy() const { return busy_; }
+
+    QCoro::Task<void> load(bool initial);
+    // The shell's open callback.
+    QCoro::Task<void> open(QString key);
+    void onActivity(const ConversationActivity &activity);
+    void onFlags(const QString &conversationId, std::optional<bool> muted, std::optional<bool> stickTop);
+
+Q_SIGNALS:
+    // The list rows, the selection, the profile or the loading state changed.
+    void changed();
+    // Another conversation opened (its peer key changed): the chat stage is built afresh.
+    void openedChanged();
+
+private:
+    QCoro::Task<QList<ConversationSummary>> readConversations(WindowsLiveHomeArgs args);
+    QCoro::Task<void> loadMe();
+    void setRows(QList<ConversationSummary> rows);
+    void refreshViews();
+    std::optional<QString> face(const std::optional<QString> &path) const;
+
+    WindowsLiveHomeArgs args_;
+    TimerSource &timers_;
+    const Clock &clock_;
+    QList<ConversationSummary> rows_;
+    QList<WinThreadView> views_;
+    std::optional<QString> selectedKey_;
+    std::optional<ConversationSummary> opened_;
+    std::optional<ProfileInfo> profile_;
+    bool loading_ = true;
+    std::optional<QString> errorText_;
+    bool busy_ = false;
+    bool started_ = false;
+    std::unique_ptr<Timer> reloadTimer_;
+};
+
+} // namespace orvane

@@ -1,0 +1,151 @@
+#include "legacy/windows_live_home_page.h"
+
+#include "chat/screens/chat_page.h"
+#include "desktop/live/dsk_peer_key.h"
+#include "friends/contacts_page.h"
+#include "legacy/win_shell_parts.h"
+#include "legacy/windows_desktop_shell.h"
+#include "ui/theme/app_colors.h"
+
+#include <QLabel>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+namespace orvane {
+
+WindowsLiveHomePage::WindowsLiveHomePage(WindowsLiveHomeArgs args, OvixTheme theme, QWidget *parent)
+    : QWidget(parent), theme_(std::move(theme))
+{
+    setObjectName(QStringLiteral("win-live-home"));
+    const bool offline = args.offline;
+    const std::optional<QString> initialPane = args.initialPane;
+    home_ = new WindowsLiveHome(std::move(args), this);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (offline) {
+        auto *strip = new QLabel(QStringLiteral("当前离线"), this);
+        strip->setObjectName(QStringLiteral("win-live-offline"));
+        strip->setAlignment(Qt::AlignCenter);
+        strip->setContentsMargins(0, 6, 0, 6);
+        strip->setAutoFillBackground(true);
+        QPalette palette = strip->palette();
+        palette.setColor(QPalette::Window, theme_.colours().neutralFill);
+        strip->setPalette(palette);
+        column->addWidget(strip);
+    }
+
+    const WindowsLiveHomeArgs &given = home_->args();
+    ContactsPageArgs contacts;
+    contacts.screens.client = given.core;
+    contacts.screens.session = given.session;
+    contacts.screens.theme = theme_;
+    contacts.active = true;
+    contacts_ = new ContactsPage(std::move(contacts));
+    contacts_->setObjectName(QStringLiteral("win-live-contacts"));
+
+    if (given.buildMePane) {
+        // The me page, centred at the top and at most 560 wide.
+        auto *holder = new QWidget;
+        holder->setObjectName(QStringLiteral("win-live-me"));
+        holder->setAutoFillBackground(true);
+        QPalette palette = holder->palette();
+        palette.setColor(QPalette::Window, theme_.pageBg);
+        holder->setPalette(palette);
+        auto *row = new QHBoxLayout(holder);
+        row->setContentsMargins(0, 0, 0, 0);
+        if (QWidget *page = given.buildMePane(holder)) {
+            page->setMaximumWidth(560);
+            row->addWidget(page, 1, Qt::AlignHCenter);
+        }
+        me_ = holder;
+    }
+
+    shell_ = new WindowsDesktopShell(false, WinLiveSlots{}, initialPane, theme_, this);
+    column->addWidget(shell_, 1);
+    connect(home_, &WindowsLiveHome::changed, this, &WindowsLiveHomePage::pushSlots);
+    connect(home_, &WindowsLiveHome::openedChanged, this, &WindowsLiveHomePage::rebuildChat);
+    rebuildChat();
+    home_->start();
+}
+
+WindowsLiveHomePage::~WindowsLiveHomePage()
+{
+    // The shell shows these but does not own them; they go before the controller they report to.
+    delete shell_;
+    shell_ = nullptr;
+    delete chat_.data();
+    delete contacts_.data();
+    delete me_.data();
+}
+
+void WindowsLiveHomePage::rebuildChat()
+{
+    QWidget *old = chat_;
+    const std::optional<ConversationSummary> &opened = home_->opened();
+    if (!opened) {
+        auto *note = new QLabel(QStringLiteral("选择一个会话"));
+        note->setObjectName(QStringLiteral("win-live-pick"));
+        note->setAlignment(Qt::AlignCenter);
+        chat_ = note;
+    } else {
+        const WindowsLiveHomeArgs &args = home_->args();
+        ChatPageParams params;
+        params.client = args.core;
+        params.session = args.session;
+        params.conversation = *opened;
+        params.poll = true;
+        params.nim = args.nim;
+        params.uploader = args.uploader;
+        params.reads = args.reads;
+        params.offline = args.offline;
+        params.stickTopStore = args.stickTop;
+        QPointer<WindowsLiveHome> home(home_);
+        params.onActivity = [home](const ConversationActivity &activity) {
+            if (home)
+                home->onActivity(activity);
+        };
+        params.onSessionFlags = [home](const QString &id, bool muted, bool stickTop) {
+            if (home)
+                home->onFlags(id, muted, stickTop);
+        };
+        params.desktop = true;
+        // The earlier shell's chats write through the first desktop composer.
+        params.desktopComposer = false;
+        ChatPageServices services;
+        services.timers = args.timers;
+        services.clock = args.clock;
+        services.run = args.chat;
+        auto *page = new ChatPage(std::move(params), theme_, std::move(services));
+        page->setObjectName(QStringLiteral("win-live-chat-") + winPeerKey(*opened));
+        chat_ = page;
+    }
+    pushSlots();
+    if (old)
+        old->deleteLater();
+}
+
+void WindowsLiveHomePage::pushSlots()
+{
+    if (!shell_)
+        return;
+    WinLiveSlots slots;
+    slots.views = home_->views();
+    slots.selectedKey = home_->selectedKey();
+    QPointer<WindowsLiveHome> home(home_);
+    slots.open = [home](const QString &key) {
+        if (home)
+            home->open(key);
+    };
+    slots.chatStage = chat_;
+    slots.contactsPane = contacts_;
+    slots.mePane = me_;
+    slots.ownName = home_->ownName();
+    slots.ownAvatarUrl = home_->ownAvatarUrl();
+    slots.loading = home_->loading();
+    slots.emptyText = home_->emptyText();
+    shell_->setSlots(std::move(slots));
+}
+
+} // namespace orvane

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "legacy/windows_live_home.h"
+#include "ui/theme/ovix_theme.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace orvane {
+
+class WindowsDesktopShell;
+
+// The signed-in legacy home: the shell in live mode over WindowsLiveHome, with the embedded chat
+// page, the contacts directory and the me page, and the "当前离线" strip when offline.
+class WindowsLiveHomePage final : public QWidget
+{
+public:
+    WindowsLiveHomePage(WindowsLiveHomeArgs args, OvixTheme theme = ovixSnowTheme(), QWidget *parent = nullptr);
+    ~WindowsLiveHomePage() override;
+
+    WindowsLiveHome &home() const { return *home_; }
+    WindowsDesktopShell &shell() const { return *shell_; }
+    QWidget *chatStage() const { return chat_; }
+
+private:
+    void rebuildChat();
+    void pushSlots();
+
+    OvixTheme theme_;
+    WindowsLiveHome *home_;
+    WindowsDesktopShell *shell_ = nullptr;
+    QPointer<QWidget> chat_;
+    QPointer<QWidget> contacts_;
+    QPointer<QWidget> me_;
+};
+
+} // namespace orvane
