@@ -64,8 +64,13 @@ protected:
     }
     void TearDown() override
     {
-        // A reload may be waiting on the test's clock (the joined-teams check waits 1.5 s before
-        // asking again): let it finish, or its coroutines would stay suspended past the window.
+        // Work may be waiting on the test's clock (the joined-teams check waits 1.5 s before
+        // asking again, also under a read the reload already gave up on): let it finish, or its
+        // coroutines would stay suspended past the window.
+        for (int turn = 0; turn < 3 && alice; ++turn) {
+            time.advance(std::chrono::milliseconds(1600));
+            waitFor([] { return false; }, std::chrono::milliseconds(200));
+        }
         for (int turn = 0; turn < 10 && alice && inbox() && inbox()->state().reloading(); ++turn) {
             time.advance(std::chrono::milliseconds(1600));
             waitFor([&] { return !inbox() || !inbox()->state().reloading(); }, std::chrono::milliseconds(500));
