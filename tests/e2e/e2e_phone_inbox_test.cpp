@@ -64,16 +64,15 @@ protected:
     }
     void TearDown() override
     {
-        // Work may be waiting on the test's clock (the joined-teams check waits 1.5 s before
-        // asking again, also under a read the reload already gave up on): let it finish, or its
-        // coroutines would stay suspended past the window.
-        for (int turn = 0; turn < 3 && alice; ++turn) {
-            time.advance(std::chrono::milliseconds(1600));
-            waitFor([] { return false; }, std::chrono::milliseconds(200));
-        }
-        for (int turn = 0; turn < 10 && alice && inbox() && inbox()->state().reloading(); ++turn) {
-            time.advance(std::chrono::milliseconds(1600));
-            waitFor([&] { return !inbox() || !inbox()->state().reloading(); }, std::chrono::milliseconds(500));
+        // The list's reads may still be waiting (the joined-teams check sleeps 1.5 s on the IM
+        // client's own timers before asking again): the list leaves for good first, so no poll
+        // starts another, and what runs is let finish before the window goes.
+        if (alice && inbox()) {
+            inbox()->state().end();
+            for (int turn = 0; turn < 3; ++turn) {
+                time.advance(std::chrono::milliseconds(1600));
+                waitFor([] { return false; }, std::chrono::milliseconds(700));
+            }
         }
         networkLink().releaseSend();
         TwoUsersEndToEndTest::TearDown();
