@@ -1,5 +1,7 @@
 #include "chat/composer/dsk_composer_text.h"
 
+#include "chat/composer/win_composer_keys.h"
+
 #include "ui/theme/app_colors.h"
 #include "chat/composer/clipboard_bmp_png.h"
 
@@ -34,6 +36,35 @@ void winComposerSelectAll(QPlainTextEdit *field)
 {
     if (field)
         field->selectAll();
+}
+
+bool runWinComposerChord(WinComposerKeyDecision decision, const WinComposerChordActions &actions)
+{
+    QPlainTextEdit *field = actions.field;
+    switch (decision) {
+    case WinComposerKeyDecision::pasteImage: {
+        QList<WinComposerImage> images;
+        if (actions.readImages && actions.imagesOn) {
+            try {
+                images = actions.readImages();
+            } catch (...) {
+                images.clear(); // an unreadable clipboard pastes text
+            }
+        }
+        if (!images.isEmpty() && actions.pasteImages)
+            actions.pasteImages(std::move(images));
+        else if (!field->isReadOnly())
+            winComposerPasteText(field);
+        return true;
+    }
+    case WinComposerKeyDecision::selectAll: winComposerSelectAll(field); return true;
+    case WinComposerKeyDecision::copy: winComposerCopy(field); return true;
+    case WinComposerKeyDecision::pasteText:
+        if (!field->isReadOnly())
+            winComposerPasteText(field);
+        return true;
+    default: return false;
+    }
 }
 
 void winComposerPasteText(QPlainTextEdit *field)

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <functional>
 
 class QPlainTextEdit;
 
@@ -20,6 +21,19 @@ void winComposerSelectAll(QPlainTextEdit *field);
 // Replaces the selection with the clipboard's plain text as it is (no trimming, no cut);
 // nothing when the clipboard holds no text. The caret ends right after the pasted text.
 void winComposerPasteText(QPlainTextEdit *field);
+
+// The clipboard and selection chords both desktop composers share: pasting images (or text when
+// the clipboard holds none that `readImages` gives, or reading it fails), select all, copy, paste
+// text. True when `decision` is one of them and it was carried out.
+struct WinComposerChordActions
+{
+    QPlainTextEdit *field = nullptr;
+    bool imagesOn = false;
+    std::function<QList<WinComposerImage>()> readImages;
+    std::function<void(QList<WinComposerImage>)> pasteImages;
+};
+enum class WinComposerKeyDecision;
+bool runWinComposerChord(WinComposerKeyDecision decision, const WinComposerChordActions &actions);
 
 // Large clipboard bitmaps become PNG images (new ids); everything else stays, in order.
 QCoro::Task<QList<WinComposerImage>> normalizeComposerClipboard(QList<WinComposerImage> images);

@@ -275,7 +275,8 @@ bool WinChatComposer::handleKey(QKeyEvent *event)
     press.canSend = hasPayload() && !inputs_.busy && !inputs_.sendHeld;
     press.imagePaste = imagesOn();
     press.imeActive = imeActive();
-    switch (decideWinComposerKey(press)) {
+    const WinComposerKeyDecision decision = decideWinComposerKey(press);
+    switch (decision) {
     case WinComposerKeyDecision::ignore:
         return false;
     case WinComposerKeyDecision::newline:
@@ -299,31 +300,12 @@ bool WinChatComposer::handleKey(QKeyEvent *event)
     }
     case WinComposerKeyDecision::swallow:
         return true;
-    case WinComposerKeyDecision::pasteImage: {
-        QList<WinComposerImage> images;
-        if (inputs_.readClipboardImages && imagesOn()) {
-            try {
-                images = inputs_.readClipboardImages();
-            } catch (...) {
-                images.clear(); // an unreadable clipboard pastes text
-            }
-        }
-        if (!images.isEmpty())
-            pasteImages(std::move(images));
-        else if (!field_->isReadOnly())
-            winComposerPasteText(field_);
-        return true;
-    }
+    case WinComposerKeyDecision::pasteImage:
     case WinComposerKeyDecision::selectAll:
-        winComposerSelectAll(field_);
-        return true;
     case WinComposerKeyDecision::copy:
-        winComposerCopy(field_);
-        return true;
     case WinComposerKeyDecision::pasteText:
-        if (!field_->isReadOnly())
-            winComposerPasteText(field_);
-        return true;
+        return runWinComposerChord(decision, {field_, imagesOn(), inputs_.readClipboardImages,
+                                              [this](QList<WinComposerImage> images) { pasteImages(std::move(images)); }});
     }
     return false;
 }
