@@ -6,10 +6,12 @@
 // whole run has a network of its own, so the program's fixed loopback ports are free.
 //
 // Seen from outside the program:
-// - first frame: the time from the process start until its top-level window on the X server is
-//   no longer the black root (read back from the server every few milliseconds); memory is the
-//   process's VmRSS and VmHWM at that moment. The program's own boot-trace line for the same
-//   page ("frame-after-boot") is kept as the log_ms counter.
+// - first frame: the time from the process start until its top-level window on the X server
+//   shows the page (read back from the server every few milliseconds). The bare window's first
+//   painted frame is its page; the program first paints its launch canvas, so its page is the
+//   first frame that differs from that one (first_pixels_ms is the canvas). Memory is the
+//   process's VmRSS and VmHWM at that moment. The program's own boot-trace line for the page
+//   ("login-frame" on the desktop, "frame-after-boot" on the phone) is the log_ms counter.
 // - list painted: the program's boot-trace line "list-frame ok <rows>", which it writes once its
 //   conversation list has painted rows.
 // - twenty chats: the bench gives the window the keyboard (as a window manager would; there is
@@ -18,6 +20,7 @@
 //   the last one goes to ORVANE_SNAPSHOT_DIR (or the working folder): startup_twenty_chats.png.
 //
 // Seven runs of each case; Google Benchmark reports the median, mean, min and max.
+// ORVANE_STARTUP_VERBOSE=1: each run's output (the boot trace with its step times).
 #include "startup_session.h"
 #include "startup_world.h"
 #include "x_probe.h"
@@ -26,6 +29,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -197,45 +201,89 @@ struct FrameRun
 {
     bool ok = false;
     double frameMs = 0;
+    double firstPixelsMs = 0;
     std::optional<double> logMs;
     ProcMemory memory;
     QString failure;
 };
 
-// Until the top-level window has painted and the program has written its marker line.
-FrameRun firstFrame(const QString &program, const QStringList &arguments, const QByteArray &marker)
+// Whether two samples of the window differ in more than a few pixels.
+bool framesDiffer(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return true;
+    qsizetype changed = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *left = reinterpret_cast<const quint32 *>(a.constScanLine(y));
+        const auto *right = reinterpret_cast<const quint32 *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            changed += left[x] != right[x] ? 1 : 0;
+    }
+    return changed * 100 > qsizetype(a.width()) * a.height();
+}
+
+// Until the page is on the screen and the program has written its marker line. The program
+// paints its launch canvas first: with `afterCanvas`, the page's frame is the first one whose
+// pixels differ from that first frame (the bare window has no canvas: its first frame is all).
+FrameRun firstFrame(const QString &program, const QStringList &arguments, const QByteArray &marker, bool afterCanvas)
 {
     QTemporaryDir home; // a fresh profile: no saved session, the first start every time
     Launched launched(program, arguments, homeEnvironment(home.path()));
     FrameRun run;
-    std::optional<double> paintedAt;
-    while (launched.running() && launched.elapsedMs() < 30'000 && !(paintedAt && run.logMs)) {
+    std::optional<double> firstAt;
+    std::optional<double> pageAt;
+    std::optional<QRect> firstRect;
+    QImage firstSample;
+    const bool verbose = qEnvironmentVariableIntValue("ORVANE_STARTUP_VERBOSE") == 1;
+    const QString shotName = QFileInfo(program).fileName() + QString::number(arguments.size());
+    while (launched.running() && launched.elapsedMs() < 30'000 && !(pageAt && run.logMs)) {
         launched.pump(2);
         launched.read(marker, run.logMs);
-        if (!paintedAt && probe) {
-            const std::optional<QRect> window = probe->topWindow();
-            if (window && probe->painted(*window)) {
-                paintedAt = launched.elapsedMs();
+        if (!probe) {
+            if (run.logMs && !pageAt) {
+                firstAt = pageAt = run.logMs; // offscreen: the program's word is all there is
                 run.memory = memoryOf(launched.pid());
             }
+            continue;
         }
-        if (!probe && run.logMs && !paintedAt) {
-            paintedAt = run.logMs; // offscreen: the program's word is all there is
-            run.memory = memoryOf(launched.pid());
+        if (pageAt)
+            continue;
+        const std::optional<QRect> window = probe->topWindow();
+        if (!window || !probe->painted(*window))
+            continue;
+        const QImage now = probe->sample(*window);
+        if (!firstAt) {
+            firstAt = launched.elapsedMs();
+            firstRect = window;
+            firstSample = now;
+            if (verbose)
+                probe->grab(*window).save(QStringLiteral("startup_first_pixels_%1.png").arg(shotName));
+            if (afterCanvas)
+                continue;
+        } else if (window == firstRect && !framesDiffer(now, firstSample)) {
+            continue;
         }
+        pageAt = launched.elapsedMs();
+        run.memory = memoryOf(launched.pid());
+        if (verbose)
+            probe->grab(*window).save(QStringLiteral("startup_page_frame_%1.png").arg(shotName));
     }
-    if (!paintedAt || !run.logMs) {
-        run.failure = QStringLiteral("no painted window or no \"%1\" within 30 s; output: %2")
+    if (!pageAt || !run.logMs) {
+        run.failure = QStringLiteral("no page on the screen or no \"%1\" within 30 s; output: %2")
                           .arg(QString::fromLatin1(marker), QString::fromUtf8(launched.output().right(1500)));
         return run;
     }
-    run.frameMs = *paintedAt;
+    run.frameMs = *pageAt;
+    run.firstPixelsMs = *firstAt;
     run.ok = true;
+    if (verbose)
+        std::fprintf(stderr, "startup: first pixels at %.1f ms, page at %.1f ms, output:\n%s\n", run.firstPixelsMs,
+                     run.frameMs, launched.output().constData());
     return run;
 }
 
 void reportFrame(benchmark::State &state, const QString &program, const QStringList &arguments,
-                 const QByteArray &marker)
+                 const QByteArray &marker, bool afterCanvas)
 {
     startupSession();
     if (!startupWorld()) {
@@ -243,13 +291,14 @@ void reportFrame(benchmark::State &state, const QString &program, const QStringL
         return;
     }
     for (auto _ : state) {
-        const FrameRun run = firstFrame(program, arguments, marker);
+        const FrameRun run = firstFrame(program, arguments, marker, afterCanvas);
         if (!run.ok) {
             state.SkipWithError(run.failure.toStdString().c_str());
             return;
         }
         state.SetIterationTime(run.frameMs / 1000.0);
         state.counters["log_ms"] = *run.logMs;
+        state.counters["first_pixels_ms"] = run.firstPixelsMs;
         state.counters["rss_MiB"] = run.memory.rssMiB;
         state.counters["peak_MiB"] = run.memory.peakMiB;
     }
@@ -258,20 +307,20 @@ void reportFrame(benchmark::State &state, const QString &program, const QStringL
 
 void BM_BareWindow(benchmark::State &state)
 {
-    reportFrame(state, QStringLiteral(ORVANE_BARE_WINDOW), {}, "[bare] first-frame");
+    reportFrame(state, QStringLiteral(ORVANE_BARE_WINDOW), {}, "[bare] first-frame", false);
 }
 
 // No saved session: the desktop sign-in window.
 void BM_SignInWindow(benchmark::State &state)
 {
-    reportFrame(state, QStringLiteral(ORVANE_PROGRAM), {}, "[boot] frame-after-boot ok");
+    reportFrame(state, QStringLiteral(ORVANE_PROGRAM), {}, "[boot] login-frame ok", true);
 }
 
 // No saved session, phone layout: the phone sign-in page.
 void BM_PhoneSignInPage(benchmark::State &state)
 {
     reportFrame(state, QStringLiteral(ORVANE_PROGRAM), {QStringLiteral("--layout=phone")},
-                "[boot] frame-after-boot ok");
+                "[boot] frame-after-boot ok", true);
 }
 
 // The saved session with the long history: time to the painted list, then twenty chats opened

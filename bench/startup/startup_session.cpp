@@ -99,7 +99,7 @@ bool StartupSession::startX()
 {
     // -displayfd: the server writes its display number once it accepts clients.
     x_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-br"), QStringLiteral("-screen"),
-                                      QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                                      QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
                                       QStringLiteral("tcp")});
     if (!x_.waitForStarted())
         return false;

@@ -1,6 +1,7 @@
 #include "x_probe.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <xcb/xcb.h>
 
@@ -15,7 +16,9 @@ XProbe::XProbe(const QString &display)
         return;
     }
     connection_ = connection;
-    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    root_ = screen->root;
+    screen_ = QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
     loadXTest(display);
 }
 
@@ -73,7 +76,8 @@ std::optional<QRect> XProbe::topWindow()
             xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, children[i]), nullptr);
         if (!geometry)
             continue;
-        const QRect rect(geometry->x, geometry->y, geometry->width, geometry->height);
+        // Only what is on the screen can be read back.
+        const QRect rect = QRect(geometry->x, geometry->y, geometry->width, geometry->height) & screen_;
         std::free(geometry);
         if (rect.width() < 64 || rect.height() < 64)
             continue;
@@ -107,21 +111,30 @@ QImage XProbe::grab(const QRect &area)
     return out;
 }
 
-bool XProbe::painted(const QRect &area)
+QImage XProbe::sample(const QRect &area)
 {
-    int lit = 0;
-    int seen = 0;
+    QImage rows(area.width(), 4, QImage::Format_RGB32);
     for (int part = 1; part <= 4; ++part) {
         const QImage row = grab(QRect(area.x(), area.y() + area.height() * part / 5, area.width(), 1));
         if (row.isNull())
-            return false;
-        const auto *pixels = reinterpret_cast<const quint32 *>(row.constScanLine(0));
-        for (int x = 0; x < row.width(); ++x) {
-            ++seen;
-            lit += (pixels[x] & 0xffffffu) != 0 ? 1 : 0;
-        }
+            return {};
+        std::memcpy(rows.scanLine(part - 1), row.constScanLine(0), std::size_t(area.width()) * 4);
     }
-    return seen > 0 && lit * 2 > seen;
+    return rows;
+}
+
+bool XProbe::painted(const QRect &area)
+{
+    const QImage rows = sample(area);
+    if (rows.isNull())
+        return false;
+    qsizetype lit = 0;
+    for (int y = 0; y < rows.height(); ++y) {
+        const auto *pixels = reinterpret_cast<const quint32 *>(rows.constScanLine(y));
+        for (int x = 0; x < rows.width(); ++x)
+            lit += (pixels[x] & 0xffffffu) != 0 ? 1 : 0;
+    }
+    return lit * 2 > qsizetype(rows.width()) * rows.height();
 }
 
 void XProbe::focusTopWindow()

@@ -28,6 +28,8 @@ public:
     std::optional<QRect> topWindow();
     // Whether most of the rectangle is no longer the black root: sampled on a few rows.
     bool painted(const QRect &area);
+    // The few rows painted() reads, to tell one frame from the next.
+    QImage sample(const QRect &area);
     QImage grab(const QRect &area);
 
     // Gives the keyboard to the window topWindow() last found, as a window manager does when
@@ -54,6 +56,7 @@ private:
     xcb_connection_t *connection_ = nullptr;
     unsigned int root_ = 0;
     unsigned int top_ = 0;
+    QRect screen_;
     XTest xtest_;
 };
 
