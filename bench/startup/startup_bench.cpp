@@ -21,6 +21,8 @@
 //
 // Seven runs of each case; Google Benchmark reports the median, mean, min and max.
 // ORVANE_STARTUP_VERBOSE=1: each run's output (the boot trace with its step times).
+// ORVANE_STARTUP_OPEN_CHATS: how many chats the long-history case opens (20).
+// ORVANE_STARTUP_WRAPPER: a profiler to start the program under (heaptrack).
 #include "startup_session.h"
 #include "startup_world.h"
 #include "x_probe.h"
@@ -30,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -111,6 +114,9 @@ struct ProcMemory
 {
     double rssMiB = 0;
     double peakMiB = 0;
+    double anonMiB = 0; // of the resident set: the heap and other private memory
+    double fileMiB = 0; // mapped files (libraries, fonts)
+    double shmemMiB = 0; // shared memory (the X server's image buffers)
 };
 
 ProcMemory memoryOf(qint64 pid)
@@ -124,8 +130,40 @@ ProcMemory memoryOf(qint64 pid)
             memory.rssMiB = line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
         else if (line.startsWith("VmHWM:"))
             memory.peakMiB = line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        else if (line.startsWith("RssAnon:"))
+            memory.anonMiB = line.mid(8).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        else if (line.startsWith("RssFile:"))
+            memory.fileMiB = line.mid(8).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        else if (line.startsWith("RssShmem:"))
+            memory.shmemMiB = line.mid(9).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return memory;
+}
+
+// The resident set by mapping (file, or [heap], [anon]…), largest first: where a figure goes.
+void printMappings(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QMap<QByteArray, double> kib;
+    QByteArray current;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        if (!line.contains(':') || (line.at(0) >= '0' && line.at(0) <= '9') || (line.at(0) >= 'a' && line.at(0) <= 'f' && line.contains('-'))) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            current = fields.size() >= 6 ? fields.mid(5).join(' ') : QByteArray("[anon]");
+        } else if (line.startsWith("Rss:")) {
+            kib[current] += line.mid(4).trimmed().split(' ').value(0).toDouble();
+        }
+    }
+    QList<std::pair<double, QByteArray>> sorted;
+    for (auto it = kib.cbegin(); it != kib.cend(); ++it)
+        sorted.append({it.value(), it.key()});
+    std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (qsizetype i = 0; i < std::min<qsizetype>(15, sorted.size()); ++i)
+        std::fprintf(stderr, "startup:   %8.1f MiB %s\n", sorted.at(i).first / 1024.0, sorted.at(i).second.constData());
 }
 
 // User and system CPU ticks of the process so far.
@@ -169,7 +207,13 @@ public:
         process_.setProcessEnvironment(environment);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         clock_.start();
-        process_.start(program, arguments);
+        // A profiler around the program (ORVANE_STARTUP_WRAPPER=heaptrack) shows where its memory
+        // goes; the figures are then the wrapper's.
+        const QString wrapper = qEnvironmentVariable("ORVANE_STARTUP_WRAPPER");
+        if (!wrapper.isEmpty() && program == QStringLiteral(ORVANE_PROGRAM))
+            process_.start(wrapper, QStringList{program} + arguments);
+        else
+            process_.start(program, arguments);
     }
     ~Launched()
     {
@@ -266,6 +310,8 @@ FrameRun firstFrame(const QString &program, const QStringList &arguments, const 
         pageAt = launched.elapsedMs();
         run.memory = memoryOf(launched.pid());
         if (verbose)
+            printMappings(launched.pid());
+        if (verbose)
             probe->grab(*window).save(QStringLiteral("startup_page_frame_%1.png").arg(shotName));
     }
     if (!pageAt || !run.logMs) {
@@ -301,6 +347,9 @@ void reportFrame(benchmark::State &state, const QString &program, const QStringL
         state.counters["first_pixels_ms"] = run.firstPixelsMs;
         state.counters["rss_MiB"] = run.memory.rssMiB;
         state.counters["peak_MiB"] = run.memory.peakMiB;
+        state.counters["anon_MiB"] = run.memory.anonMiB;
+        state.counters["file_MiB"] = run.memory.fileMiB;
+        state.counters["shmem_MiB"] = run.memory.shmemMiB;
     }
     state.SetLabel(startupSession().describe().toStdString() + (privateNetwork ? ", own network" : ""));
 }
@@ -375,14 +424,21 @@ void BM_SavedSessionListAndTwentyChats(benchmark::State &state)
         probe->focusTopWindow();
         waitIdle(launched.pid(), 5'000);
         int settled = 0;
-        for (int chat = 0; chat < kOpenChats; ++chat) {
+        bool chosen = false;
+        const int openChats = qEnvironmentVariableIntValue("ORVANE_STARTUP_OPEN_CHATS", &chosen);
+        for (int chat = 0; chat < (chosen ? openChats : kOpenChats); ++chat) {
             probe->tap(kKeyDown);
             settled += waitIdle(launched.pid(), 15'000) ? 1 : 0;
         }
         const ProcMemory afterChats = memoryOf(launched.pid());
+        if (qEnvironmentVariableIntValue("ORVANE_STARTUP_VERBOSE") == 1)
+            printMappings(launched.pid());
         state.counters["chats_settled"] = settled;
         state.counters["chats_rss_MiB"] = afterChats.rssMiB;
         state.counters["chats_peak_MiB"] = afterChats.peakMiB;
+        state.counters["chats_anon_MiB"] = afterChats.anonMiB;
+        state.counters["chats_file_MiB"] = afterChats.fileMiB;
+        state.counters["chats_shmem_MiB"] = afterChats.shmemMiB;
         const QString folder = qEnvironmentVariableIsSet("ORVANE_SNAPSHOT_DIR")
                                    ? qEnvironmentVariable("ORVANE_SNAPSHOT_DIR")
                                    : QDir::currentPath();
