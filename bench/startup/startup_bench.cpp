@@ -1,106 +1,489 @@
-// Start-up of the program against a bare Qt window, both started as processes in the same run
-// and the same desktop session: wall time from the process start to the line its first painted
-// window prints (for the program, the sign-in window's first frame on a fresh profile), and the
-// peak resident memory (VmHWM) at that moment.
+// Start-up and memory of the development program that scripts/run builds (dev/orvane, as it
+// ships: nothing in it knows it is measured), against a bare Qt window measured the same way in
+// the same run. Everything runs as processes in one desktop session of the benchmark's own:
+// Xvfb, a private session bus, an unlocked gnome-keyring on it (so a saved session persists from
+// run to run) and orvane-devserver over a database seeded here through its C++ interfaces. The
+// whole run has a network of its own, so the program's fixed loopback ports are free.
 //
-// The session is a real one where the machine has it: an X server (Xvfb), a private session
-// bus and an unlocked keyring on it (gnome-keyring-daemon), so the program pays for its
-// keychain round trips as on a desktop. Without Xvfb both run offscreen.
+// Seen from outside the program:
+// - first frame: the time from the process start until its top-level window on the X server
+//   shows the page (read back from the server every few milliseconds). The bare window's first
+//   painted frame is its page; the program first paints its launch canvas, so its page is the
+//   first frame that differs from that one (first_pixels_ms is the canvas). Memory is the
+//   process's VmRSS and VmHWM at that moment. The program's own boot-trace line for the page
+//   ("login-frame" on the desktop, "frame-after-boot" on the phone) is the log_ms counter.
+// - list painted: the program's boot-trace line "list-frame ok <rows>", which it writes once its
+//   conversation list has painted rows.
+// - twenty chats: the bench gives the window the keyboard (as a window manager would; there is
+//   none) and the Down key, typed through XTEST, opens the next conversation each time; after
+//   each the program is left until it is idle (no CPU for 200 ms). A picture of the window after
+//   the last one goes to ORVANE_SNAPSHOT_DIR (or the working folder): startup_twenty_chats.png.
+//
+// Seven runs of each case; Google Benchmark reports the median, mean, min and max.
+// ORVANE_STARTUP_VERBOSE=1: each run's output (the boot trace with its step times).
+// ORVANE_STARTUP_OPEN_CHATS: how many chats the long-history case opens (20).
+// ORVANE_STARTUP_WRAPPER: a profiler to start the program under (heaptrack).
 #include "startup_session.h"
+#include "startup_world.h"
+#include "x_probe.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
 
 namespace {
 
-struct StartupRun
-{
-    double ms = 0;
-    double peakKiB = 0;
-    bool ok = false;
-};
+using orvane::bench::StartupSession;
+using orvane::bench::StartupWorld;
+using orvane::bench::XProbe;
 
-double startupPeakKiB(qint64 pid)
+constexpr int kRuns = 7;
+constexpr int kConversations = 1'000;
+constexpr int kMessages = 10'000;
+constexpr int kOpenChats = 20;
+constexpr unsigned long kKeyDown = 0xff54; // XK_Down
+
+bool privateNetwork = false;
+std::unique_ptr<StartupSession> session;
+std::unique_ptr<XProbe> probe;
+std::unique_ptr<StartupWorld> world;
+std::unique_ptr<QTemporaryDir> worldHome;
+QString worldError;
+
+StartupSession &startupSession()
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble();
+    if (!session) {
+        session = std::make_unique<StartupSession>();
+        if (!session->display().isEmpty())
+            probe = std::make_unique<XProbe>(session->display());
     }
-    return 0;
+    return *session;
 }
 
-orvane::bench::StartupSession &startupSession()
+QProcessEnvironment homeEnvironment(const QString &home)
 {
-    static orvane::bench::StartupSession session;
-    return session;
-}
-
-StartupRun startupRun(const QString &program, const QByteArray &marker)
-{
-    // A fresh user folder per run: no saved session, no saved files, the first start every time.
-    QTemporaryDir home;
-    QProcess process;
     QProcessEnvironment environment = startupSession().environment();
     environment.insert(QStringLiteral("ORVANE_BOOT_TRACE"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    process.setProcessEnvironment(environment);
-    StartupRun run;
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    return environment;
+}
+
+// The server, seeded once, and the home of the signed-in user whose session the program's own
+// store saved there.
+bool startupWorld()
+{
+    if (world || !worldError.isEmpty())
+        return worldError.isEmpty();
     QElapsedTimer clock;
     clock.start();
-    process.start(program, {});
-    QByteArray seen;
-    while (process.state() != QProcess::NotRunning && clock.elapsed() < 30'000) {
-        process.waitForReadyRead(50);
-        seen += process.readAllStandardOutput();
-        if (seen.contains(marker)) {
-            run.ms = double(clock.nsecsElapsed()) / 1e6;
-            run.peakKiB = startupPeakKiB(process.processId());
-            run.ok = true;
-            break;
+    worldHome = std::make_unique<QTemporaryDir>();
+    world = std::make_unique<StartupWorld>(kConversations, kMessages);
+    const QProcessEnvironment environment = homeEnvironment(worldHome->path());
+    if (!world->start(environment)) {
+        worldError = world->error();
+        return false;
+    }
+    QProcess seed;
+    seed.setProcessEnvironment(environment);
+    seed.setProcessChannelMode(QProcess::MergedChannels);
+    seed.start(QStringLiteral(ORVANE_STARTUP_SEED), {world->seedFile()});
+    if (!seed.waitForFinished(180'000) || seed.exitStatus() != QProcess::NormalExit || seed.exitCode() != 0) {
+        worldError = QStringLiteral("the session was not saved: ") + QString::fromUtf8(seed.readAll()).trimmed();
+        return false;
+    }
+    std::fprintf(stderr, "startup: %s; seeded and served in %.1f s\n", seed.readAll().trimmed().constData(),
+                 double(clock.elapsed()) / 1000.0);
+    return true;
+}
+
+struct ProcMemory
+{
+    double rssMiB = 0;
+    double peakMiB = 0;
+    double anonMiB = 0; // of the resident set: the heap and other private memory
+    double fileMiB = 0; // mapped files (libraries, fonts)
+    double shmemMiB = 0; // shared memory (the X server's image buffers)
+};
+
+ProcMemory memoryOf(qint64 pid)
+{
+    ProcMemory memory;
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return memory;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            memory.rssMiB = line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        else if (line.startsWith("VmHWM:"))
+            memory.peakMiB = line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        else if (line.startsWith("RssAnon:"))
+            memory.anonMiB = line.mid(8).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        else if (line.startsWith("RssFile:"))
+            memory.fileMiB = line.mid(8).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        else if (line.startsWith("RssShmem:"))
+            memory.shmemMiB = line.mid(9).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return memory;
+}
+
+// The resident set by mapping (file, or [heap], [anon]…), largest first: where a figure goes.
+void printMappings(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QMap<QByteArray, double> kib;
+    QByteArray current;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        if (!line.contains(':') || (line.at(0) >= '0' && line.at(0) <= '9') || (line.at(0) >= 'a' && line.at(0) <= 'f' && line.contains('-'))) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            current = fields.size() >= 6 ? fields.mid(5).join(' ') : QByteArray("[anon]");
+        } else if (line.startsWith("Rss:")) {
+            kib[current] += line.mid(4).trimmed().split(' ').value(0).toDouble();
         }
     }
-    process.kill();
-    process.waitForFinished(5'000);
+    QList<std::pair<double, QByteArray>> sorted;
+    for (auto it = kib.cbegin(); it != kib.cend(); ++it)
+        sorted.append({it.value(), it.key()});
+    std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (qsizetype i = 0; i < std::min<qsizetype>(15, sorted.size()); ++i)
+        std::fprintf(stderr, "startup:   %8.1f MiB %s\n", sorted.at(i).first / 1024.0, sorted.at(i).second.constData());
+}
+
+// User and system CPU ticks of the process so far.
+qint64 cpuTicksOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = file.readAll();
+    // Fields after the command name, which may hold blanks: utime and stime are 14 and 15.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
+}
+
+// Until the process has used no CPU for 200 ms, at most the limit.
+bool waitIdle(qint64 pid, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = cpuTicksOf(pid);
+    int quiet = 0;
+    while (clock.elapsed() < limitMs) {
+        QThread::msleep(50);
+        const qint64 now = cpuTicksOf(pid);
+        if (now < 0)
+            return false;
+        quiet = now == last ? quiet + 1 : 0;
+        last = now;
+        if (quiet >= 4)
+            return true;
+    }
+    return false;
+}
+
+// One started program, read while it runs.
+class Launched
+{
+public:
+    Launched(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+    {
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        clock_.start();
+        // A profiler around the program (ORVANE_STARTUP_WRAPPER=heaptrack) shows where its memory
+        // goes; the figures are then the wrapper's.
+        const QString wrapper = qEnvironmentVariable("ORVANE_STARTUP_WRAPPER");
+        if (!wrapper.isEmpty() && program == QStringLiteral(ORVANE_PROGRAM))
+            process_.start(wrapper, QStringList{program} + arguments);
+        else
+            process_.start(program, arguments);
+    }
+    ~Launched()
+    {
+        process_.kill();
+        process_.waitForFinished(5'000);
+    }
+
+    double elapsedMs() const { return double(clock_.nsecsElapsed()) / 1e6; }
+    qint64 pid() const { return process_.processId(); }
+    bool running() const { return process_.state() != QProcess::NotRunning; }
+    const QByteArray &output() const { return output_; }
+
+    // Reads what the program wrote; the time of the first read that holds the marker.
+    void read(const QByteArray &marker, std::optional<double> &seenAt)
+    {
+        output_ += process_.readAllStandardOutput();
+        if (!seenAt && output_.contains(marker))
+            seenAt = elapsedMs();
+    }
+    void pump(int ms) { process_.waitForReadyRead(ms); }
+
+private:
+    QProcess process_;
+    QElapsedTimer clock_;
+    QByteArray output_;
+};
+
+struct FrameRun
+{
+    bool ok = false;
+    double frameMs = 0;
+    double firstPixelsMs = 0;
+    std::optional<double> logMs;
+    ProcMemory memory;
+    QString failure;
+};
+
+// Whether two samples of the window differ in more than a few pixels.
+bool framesDiffer(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return true;
+    qsizetype changed = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *left = reinterpret_cast<const quint32 *>(a.constScanLine(y));
+        const auto *right = reinterpret_cast<const quint32 *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            changed += left[x] != right[x] ? 1 : 0;
+    }
+    return changed * 100 > qsizetype(a.width()) * a.height();
+}
+
+// Until the page is on the screen and the program has written its marker line. The program
+// paints its launch canvas first: with `afterCanvas`, the page's frame is the first one whose
+// pixels differ from that first frame (the bare window has no canvas: its first frame is all).
+FrameRun firstFrame(const QString &program, const QStringList &arguments, const QByteArray &marker, bool afterCanvas)
+{
+    QTemporaryDir home; // a fresh profile: no saved session, the first start every time
+    Launched launched(program, arguments, homeEnvironment(home.path()));
+    FrameRun run;
+    std::optional<double> firstAt;
+    std::optional<double> pageAt;
+    std::optional<QRect> firstRect;
+    QImage firstSample;
+    const bool verbose = qEnvironmentVariableIntValue("ORVANE_STARTUP_VERBOSE") == 1;
+    const QString shotName = QFileInfo(program).fileName() + QString::number(arguments.size());
+    while (launched.running() && launched.elapsedMs() < 30'000 && !(pageAt && run.logMs)) {
+        launched.pump(2);
+        launched.read(marker, run.logMs);
+        if (!probe) {
+            if (run.logMs && !pageAt) {
+                firstAt = pageAt = run.logMs; // offscreen: the program's word is all there is
+                run.memory = memoryOf(launched.pid());
+            }
+            continue;
+        }
+        if (pageAt)
+            continue;
+        const std::optional<QRect> window = probe->topWindow();
+        if (!window || !probe->painted(*window))
+            continue;
+        const QImage now = probe->sample(*window);
+        if (!firstAt) {
+            firstAt = launched.elapsedMs();
+            firstRect = window;
+            firstSample = now;
+            if (verbose)
+                probe->grab(*window).save(QStringLiteral("startup_first_pixels_%1.png").arg(shotName));
+            if (afterCanvas)
+                continue;
+        } else if (window == firstRect && !framesDiffer(now, firstSample)) {
+            continue;
+        }
+        pageAt = launched.elapsedMs();
+        run.memory = memoryOf(launched.pid());
+        if (verbose)
+            printMappings(launched.pid());
+        if (verbose)
+            probe->grab(*window).save(QStringLiteral("startup_page_frame_%1.png").arg(shotName));
+    }
+    if (!pageAt || !run.logMs) {
+        run.failure = QStringLiteral("no page on the screen or no \"%1\" within 30 s; output: %2")
+                          .arg(QString::fromLatin1(marker), QString::fromUtf8(launched.output().right(1500)));
+        return run;
+    }
+    run.frameMs = *pageAt;
+    run.firstPixelsMs = *firstAt;
+    run.ok = true;
+    if (verbose)
+        std::fprintf(stderr, "startup: first pixels at %.1f ms, page at %.1f ms, output:\n%s\n", run.firstPixelsMs,
+                     run.frameMs, launched.output().constData());
     return run;
 }
 
-void startupMeasure(benchmark::State &state, const QString &program, const QByteArray &marker)
+void reportFrame(benchmark::State &state, const QString &program, const QStringList &arguments,
+                 const QByteArray &marker, bool afterCanvas)
 {
-    double peak = 0;
+    startupSession();
+    if (!startupWorld()) {
+        state.SkipWithError(worldError.toStdString().c_str());
+        return;
+    }
     for (auto _ : state) {
-        const StartupRun run = startupRun(program, marker);
+        const FrameRun run = firstFrame(program, arguments, marker, afterCanvas);
         if (!run.ok) {
-            state.SkipWithError("the program did not report its first frame");
+            state.SkipWithError(run.failure.toStdString().c_str());
             return;
         }
-        state.SetIterationTime(run.ms / 1000.0);
-        peak = std::max(peak, run.peakKiB);
+        state.SetIterationTime(run.frameMs / 1000.0);
+        state.counters["log_ms"] = *run.logMs;
+        state.counters["first_pixels_ms"] = run.firstPixelsMs;
+        state.counters["rss_MiB"] = run.memory.rssMiB;
+        state.counters["peak_MiB"] = run.memory.peakMiB;
+        state.counters["anon_MiB"] = run.memory.anonMiB;
+        state.counters["file_MiB"] = run.memory.fileMiB;
+        state.counters["shmem_MiB"] = run.memory.shmemMiB;
     }
-    state.counters["peak_rss_MiB"] = peak / 1024.0;
-    state.SetLabel(startupSession().describe().toStdString());
+    state.SetLabel(startupSession().describe().toStdString() + (privateNetwork ? ", own network" : ""));
 }
 
-void BM_StartupBareWindow(benchmark::State &state)
+void BM_BareWindow(benchmark::State &state)
 {
-    startupMeasure(state, QStringLiteral(ORVANE_BARE_WINDOW), "[bare] first-frame");
+    reportFrame(state, QStringLiteral(ORVANE_BARE_WINDOW), {}, "[bare] first-frame", false);
 }
-BENCHMARK(BM_StartupBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
-// The first frame of the page the boot chose: the sign-in window on a fresh profile.
-void BM_StartupOrvaneSignInWindow(benchmark::State &state)
+// No saved session: the desktop sign-in window.
+void BM_SignInWindow(benchmark::State &state)
 {
-    startupMeasure(state, QStringLiteral(ORVANE_PROGRAM), "[boot] frame-after-boot ok");
+    reportFrame(state, QStringLiteral(ORVANE_PROGRAM), {}, "[boot] login-frame ok", true);
 }
-BENCHMARK(BM_StartupOrvaneSignInWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// No saved session, phone layout: the phone sign-in page.
+void BM_PhoneSignInPage(benchmark::State &state)
+{
+    reportFrame(state, QStringLiteral(ORVANE_PROGRAM), {QStringLiteral("--layout=phone")},
+                "[boot] frame-after-boot ok", true);
+}
+
+// The saved session with the long history: time to the painted list, then twenty chats opened
+// one after another with the keyboard.
+void BM_SavedSessionListAndTwentyChats(benchmark::State &state)
+{
+    startupSession();
+    if (!startupWorld()) {
+        state.SkipWithError(worldError.toStdString().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        Launched launched(QStringLiteral(ORVANE_PROGRAM), {}, homeEnvironment(worldHome->path()));
+        std::optional<double> listAt;
+        while (launched.running() && launched.elapsedMs() < 120'000 && !listAt) {
+            launched.pump(5);
+            launched.read("[boot] list-frame ok", listAt);
+        }
+        if (!listAt) {
+            const QString failure = QStringLiteral("no painted list; output: ")
+                                    + QString::fromUtf8(launched.output().right(1500));
+            state.SkipWithError(failure.toStdString().c_str());
+            return;
+        }
+        const ProcMemory atList = memoryOf(launched.pid());
+        const QByteArray out = launched.output();
+        const qsizetype at = out.indexOf("[boot] list-frame ok");
+        const int rows = out.mid(at, out.indexOf('\n', at) - at).split(' ').value(3).toInt();
+        state.SetIterationTime(*listAt / 1000.0);
+        state.counters["rows"] = rows;
+        state.counters["list_rss_MiB"] = atList.rssMiB;
+        state.counters["list_peak_MiB"] = atList.peakMiB;
+
+        waitIdle(launched.pid(), 20'000);
+        const ProcMemory idle = memoryOf(launched.pid());
+        state.counters["idle_rss_MiB"] = idle.rssMiB;
+        state.counters["idle_peak_MiB"] = idle.peakMiB;
+        if (qEnvironmentVariableIntValue("ORVANE_STARTUP_VERBOSE") == 1) {
+            launched.pump(0);
+            std::optional<double> unused;
+            launched.read("", unused);
+            std::fprintf(stderr, "startup: output until idle (%.0f ms):\n%s\n", launched.elapsedMs(),
+                         launched.output().constData());
+        }
+        // The window takes keys once it has the focus: the pointer over the chat side.
+        const std::optional<QRect> window = probe ? probe->topWindow() : std::nullopt;
+        if (!window || !probe->canType()) {
+            state.SkipWithError("no X window or no XTEST: the chats cannot be opened from outside");
+            return;
+        }
+        probe->moveTo(window->x() + window->width() * 3 / 4, window->y() + window->height() / 2);
+        probe->focusTopWindow();
+        waitIdle(launched.pid(), 5'000);
+        int settled = 0;
+        bool chosen = false;
+        const int openChats = qEnvironmentVariableIntValue("ORVANE_STARTUP_OPEN_CHATS", &chosen);
+        for (int chat = 0; chat < (chosen ? openChats : kOpenChats); ++chat) {
+            probe->tap(kKeyDown);
+            settled += waitIdle(launched.pid(), 15'000) ? 1 : 0;
+        }
+        const ProcMemory afterChats = memoryOf(launched.pid());
+        if (qEnvironmentVariableIntValue("ORVANE_STARTUP_VERBOSE") == 1)
+            printMappings(launched.pid());
+        state.counters["chats_settled"] = settled;
+        state.counters["chats_rss_MiB"] = afterChats.rssMiB;
+        state.counters["chats_peak_MiB"] = afterChats.peakMiB;
+        state.counters["chats_anon_MiB"] = afterChats.anonMiB;
+        state.counters["chats_file_MiB"] = afterChats.fileMiB;
+        state.counters["chats_shmem_MiB"] = afterChats.shmemMiB;
+        const QString folder = qEnvironmentVariableIsSet("ORVANE_SNAPSHOT_DIR")
+                                   ? qEnvironmentVariable("ORVANE_SNAPSHOT_DIR")
+                                   : QDir::currentPath();
+        probe->grab(*window).save(QDir(folder).filePath(QStringLiteral("startup_twenty_chats.png")));
+    }
+}
+
+void minMax(benchmark::internal::Benchmark *bench)
+{
+    bench->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(kRuns)
+        ->ReportAggregatesOnly(true)
+        ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })
+        ->ComputeStatistics("max", [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); });
+}
+
+BENCHMARK(BM_BareWindow)->Apply(minMax);
+BENCHMARK(BM_SignInWindow)->Apply(minMax);
+BENCHMARK(BM_PhoneSignInPage)->Apply(minMax);
+BENCHMARK(BM_SavedSessionListAndTwentyChats)->Apply(minMax);
 
 } // namespace
+
+int main(int argc, char **argv)
+{
+    // First, before any thread: the program under test uses fixed loopback ports.
+    privateNetwork = orvane::bench::enterPrivateNetwork();
+    if (!privateNetwork)
+        std::fprintf(stderr, "startup: no network of its own; the fixed ports must be free\n");
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (load.open(QIODevice::ReadOnly))
+        std::fprintf(stderr, "startup: load average %s", load.readAll().constData());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (load.seek(0) || (load.close(), load.open(QIODevice::ReadOnly)))
+        std::fprintf(stderr, "startup: load average at the end %s", load.readAll().constData());
+    world.reset();
+    worldHome.reset();
+    probe.reset();
+    session.reset();
+    return 0;
+}

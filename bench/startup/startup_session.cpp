@@ -4,6 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <cstring>
+#include <fcntl.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace orvane::bench {
 namespace {
@@ -18,7 +25,44 @@ QByteArray startupFirstLine(QProcess &process, int limitMs)
     return out.trimmed();
 }
 
+bool writeProcFile(const char *path, const QByteArray &text)
+{
+    QFile file(QString::fromLatin1(path));
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
 } // namespace
+
+bool enterPrivateNetwork()
+{
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (uid == 0) {
+        if (unshare(CLONE_NEWNET) != 0)
+            return false;
+    } else {
+        // An ordinary user gets a user namespace too, mapped to itself.
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
+            return false;
+        writeProcFile("/proc/self/setgroups", "deny");
+        if (!writeProcFile("/proc/self/uid_map", QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1")
+            || !writeProcFile("/proc/self/gid_map", QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1"))
+            return false;
+    }
+    // A new network's loopback starts down.
+    const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (socket < 0)
+        return false;
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = ioctl(socket, SIOCGIFFLAGS, &request) == 0;
+    if (up) {
+        request.ifr_flags = short(request.ifr_flags | IFF_UP | IFF_RUNNING);
+        up = ioctl(socket, SIOCSIFFLAGS, &request) == 0;
+    }
+    close(socket);
+    return up;
+}
 
 StartupSession::StartupSession() : environment_(QProcessEnvironment::systemEnvironment())
 {
@@ -54,8 +98,8 @@ void StartupSession::stop(QProcess &process)
 bool StartupSession::startX()
 {
     // -displayfd: the server writes its display number once it accepts clients.
-    x_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                      QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+    x_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-br"), QStringLiteral("-screen"),
+                                      QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
                                       QStringLiteral("tcp")});
     if (!x_.waitForStarted())
         return false;
@@ -82,7 +126,7 @@ bool StartupSession::startBus()
 
 bool StartupSession::startKeyring()
 {
-    // A keyring of its own, made with an empty password and unlocked from the start.
+    // A keyring of its own, made with a password of the run's and unlocked from the start.
     QProcessEnvironment keyringEnvironment = environment_;
     keyringEnvironment.insert(QStringLiteral("HOME"), folder_.path());
     keyringEnvironment.insert(QStringLiteral("XDG_DATA_HOME"), folder_.filePath(QStringLiteral("data")));
@@ -91,7 +135,10 @@ bool StartupSession::startKeyring()
                    {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
     if (!keyring_.waitForStarted())
         return false;
-    keyring_.closeWriteChannel(); // the empty password
+    // With an empty password the daemon makes no "login" collection, and every write fails with
+    // "Object does not exist": any password will do.
+    keyring_.write("orvane-bench");
+    keyring_.closeWriteChannel();
     // Ready once it holds the Secret Service's name on the bus.
     QDeadlineTimer deadline(10'000);
     while (!deadline.hasExpired() && keyring_.state() == QProcess::Running) {

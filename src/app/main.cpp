@@ -1,4 +1,5 @@
 #include "app/entry/engine_start.h"
+#include "app/entry/process_memory.h"
 #include "app/root/app_locale.h"
 #include "app/root/ovix_app.h"
 #include "core/base/brand.h"
@@ -48,6 +49,7 @@ bool brandIsDevelopment()
 
 int main(int argc, char *argv[])
 {
+    orvane::keepLargeBuffersOffTheHeap();
     QApplication app(argc, argv);
     // The layout is fixed before anything reads it; a value the program does not know ends the
     // start with status 2.

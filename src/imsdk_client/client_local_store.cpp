@@ -37,17 +37,38 @@ DataKey localStoreKeyOf(const QString &databaseKey)
     return *key;
 }
 
-Json localStateToJson(const ClientLocalDbState &state)
+// Appends the list as a JSON array, one item's tree at a time: a long history (thousands of
+// messages) never stands as one JSON tree, several times the size of its text, while it is
+// written. The heap such a tree took stays with the process after it is freed.
+template<typename T>
+void appendLocalList(std::string &out, const char *key, const QList<T> &items)
 {
-    Json json = Json::object();
-    json["format"] = kLocalDbFormat;
-    json["token"] = toWire(state.token);
-    json["synced"] = state.synced;
-    json["conversations"] = toWire(state.conversations);
-    json["messages"] = toWire(state.messages);
-    json["joinedTeams"] = toWire(state.joinedTeams);
-    json["otherTeams"] = toWire(state.otherTeams);
-    return json;
+    out += ",\"";
+    out += key;
+    out += "\":[";
+    bool first = true;
+    for (const T &item : items) {
+        if (!first)
+            out += ',';
+        first = false;
+        out += toWire(item).dump();
+    }
+    out += ']';
+}
+
+// The saved form: the same JSON object a tree of the state would dump to.
+std::string localStateText(const ClientLocalDbState &state)
+{
+    std::string out = "{\"format\":" + std::to_string(kLocalDbFormat);
+    out += ",\"token\":" + toWire(state.token).dump();
+    out += ",\"synced\":";
+    out += state.synced ? "true" : "false";
+    appendLocalList(out, "conversations", state.conversations);
+    appendLocalList(out, "messages", state.messages);
+    appendLocalList(out, "joinedTeams", state.joinedTeams);
+    appendLocalList(out, "otherTeams", state.otherTeams);
+    out += '}';
+    return out;
 }
 
 bool localStateFromJson(const Json &json, ClientLocalDbState &out)
@@ -180,7 +201,7 @@ void ClientLocalStore::save(const QString &account, Slot &slot)
         return;
     try {
         makePrivateFolder(folder_);
-        const std::string text = localStateToJson(slot.db->exportState()).dump();
+        const std::string text = localStateText(slot.db->exportState());
         replacePrivateFile(filePathFor(account),
                            codec_->sealUtf8(account, QByteArrayView(text.data(), qsizetype(text.size()))));
     } catch (const std::exception &failure) {

@@ -17,6 +17,15 @@ namespace {
 // stay within half a frame altogether: older history is a messages.query away.
 constexpr int kWireSyncMessagesPerConversation = 100;
 constexpr qsizetype kWireSyncMessageBytes = kWireMaxFrameBytes / 2;
+// What the answer's envelope (id, code, keys) may take beside its lists.
+constexpr qsizetype kWireSyncEnvelopeBytes = 16 * 1024;
+
+// The bytes an item adds to a JSON list (its text and a comma).
+template <typename T>
+qsizetype wireListBytes(const T &item)
+{
+    return qsizetype(toWire(item).dump().size()) + 1;
+}
 
 WireAnswer wireLoginClients(const WireCall &call)
 {
@@ -52,8 +61,25 @@ WireAnswer wireLoginKick(const WireCall &call)
     return WireAnswer::success();
 }
 
+// The newest conversations (the list's order) that fit the budget. An account with a long
+// list gets the recent part: the client keeps what it already holds of the rest, and an answer
+// past a frame would reach it as no sync at all.
+QList<NimConversation> wireSyncConversations(const QList<NimConversation> &conversations, qsizetype budget,
+                                             qsizetype &bytes)
+{
+    QList<NimConversation> out;
+    for (const NimConversation &conversation : conversations) {
+        const qsizetype size = wireListBytes(conversation);
+        if (bytes + size > budget)
+            break;
+        bytes += size;
+        out.append(conversation);
+    }
+    return out;
+}
+
 QList<NimMessage> wireSyncMessages(ImServiceSide &service, const QString &account,
-                                   const QList<NimConversation> &conversations)
+                                   const QList<NimConversation> &conversations, qsizetype budget)
 {
     QList<NimMessage> out;
     qsizetype bytes = 0;
@@ -65,13 +91,13 @@ QList<NimMessage> wireSyncMessages(ImServiceSide &service, const QString &accoun
         const QList<NimMessage> all = service.messages().visibleFor(account, key);
         QList<NimMessage> newest;
         for (auto it = all.rbegin(); it != all.rend() && newest.size() < kWireSyncMessagesPerConversation; ++it) {
-            bytes += qsizetype(toWire(*it).dump().size());
-            if (bytes > kWireSyncMessageBytes)
+            bytes += wireListBytes(*it);
+            if (bytes > budget)
                 break;
             newest.prepend(*it);
         }
         out += newest;
-        if (bytes > kWireSyncMessageBytes)
+        if (bytes > budget)
             break;
     }
     return out;
@@ -95,11 +121,22 @@ WireAnswer wireSync(const WireCall &call)
         if (const auto team = service.teams().team(teamId))
             others.append(*team);
     }
+    // One frame holds the whole answer. The teams go whole (the client takes a team missing
+    // from joinedTeams as left); the conversations get at most half of what is left, the
+    // messages the rest.
     Json data = Json::object();
-    data["conversations"] = toWire(conversations);
-    data["messages"] = toWire(wireSyncMessages(service, call.account, conversations));
     data["joinedTeams"] = toWire(joined);
     data["otherTeams"] = toWire(others);
+    const qsizetype room =
+        kWireMaxFrameBytes - kWireSyncEnvelopeBytes - qsizetype(data["joinedTeams"].dump().size())
+        - qsizetype(data["otherTeams"].dump().size());
+    qsizetype conversationBytes = 0;
+    const QList<NimConversation> recent =
+        wireSyncConversations(conversations, std::max<qsizetype>(room / 2, 0), conversationBytes);
+    data["conversations"] = toWire(recent);
+    data["messages"] = toWire(wireSyncMessages(
+        service, call.account, recent,
+        std::clamp<qsizetype>(room - conversationBytes, 0, kWireSyncMessageBytes)));
     return WireAnswer::success(std::move(data));
 }
 

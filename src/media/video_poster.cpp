@@ -10,12 +10,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/display.h>
-#include <libswscale/swscale.h>
-}
+#include "media/av/av_api.h"
 
 namespace orvane::media {
 namespace {
@@ -34,11 +29,11 @@ struct PosterRead
     PosterRead &operator=(const PosterRead &) = delete;
     ~PosterRead()
     {
-        sws_freeContext(scaler);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&decoder);
-        avformat_close_input(&format);
+        avApi().sws_freeContext(scaler);
+        avApi().av_frame_free(&frame);
+        avApi().av_packet_free(&packet);
+        avApi().avcodec_free_context(&decoder);
+        avApi().avformat_close_input(&format);
     }
 };
 
@@ -46,10 +41,10 @@ struct PosterRead
 int posterQuarterTurns(const AVStream *stream)
 {
     size_t size = 0;
-    const uint8_t *matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    const uint8_t *matrix = avApi().av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
     if (!matrix || size < 9 * sizeof(int32_t))
         return 0;
-    const double degrees = -av_display_rotation_get(reinterpret_cast<const int32_t *>(matrix));
+    const double degrees = -avApi().av_display_rotation_get(reinterpret_cast<const int32_t *>(matrix));
     if (!std::isfinite(degrees))
         return 0;
     const long turns = std::lround(degrees / 90.0);
@@ -59,24 +54,24 @@ int posterQuarterTurns(const AVStream *stream)
 // Whether the decoder has a frame; false when it needs more input or is done.
 bool posterFrameReady(PosterRead &read)
 {
-    const int code = avcodec_receive_frame(read.decoder, read.frame);
+    const int code = avApi().avcodec_receive_frame(read.decoder, read.frame);
     return code == 0 && read.frame->width > 0 && read.frame->height > 0;
 }
 
 bool decodeFirstFrame(PosterRead &read, int streamIndex)
 {
     for (int packets = 0; packets < kVideoPosterMaxPackets; ++packets) {
-        const int code = av_read_frame(read.format, read.packet);
+        const int code = avApi().av_read_frame(read.format, read.packet);
         if (code < 0)
             break;
         const bool ours = read.packet->stream_index == streamIndex;
-        const int sent = ours ? avcodec_send_packet(read.decoder, read.packet) : 0;
-        av_packet_unref(read.packet);
+        const int sent = ours ? avApi().avcodec_send_packet(read.decoder, read.packet) : 0;
+        avApi().av_packet_unref(read.packet);
         if (ours && (sent == 0 || sent == AVERROR(EAGAIN)) && posterFrameReady(read))
             return true;
     }
     // The end of the file or of the packets we read: whatever the decoder still holds.
-    if (avcodec_send_packet(read.decoder, nullptr) < 0)
+    if (avApi().avcodec_send_packet(read.decoder, nullptr) < 0)
         return false;
     return posterFrameReady(read);
 }
@@ -100,7 +95,7 @@ QImage scaledPosterOf(PosterRead &read, const AVStream *stream, QSize box, int t
         size = size.scaled(room, Qt::KeepAspectRatio);
     size = size.expandedTo(QSize(1, 1));
 
-    read.scaler = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), size.width(),
+    read.scaler = avApi().sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), size.width(),
                                  size.height(), AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!read.scaler)
         return {};
@@ -109,7 +104,7 @@ QImage scaledPosterOf(PosterRead &read, const AVStream *stream, QSize box, int t
         return {};
     uint8_t *target[4] = {image.bits(), nullptr, nullptr, nullptr};
     const int stride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    if (sws_scale(read.scaler, frame->data, frame->linesize, 0, frame->height, target, stride) <= 0)
+    if (avApi().sws_scale(read.scaler, frame->data, frame->linesize, 0, frame->height, target, stride) <= 0)
         return {};
     image = image.convertToFormat(QImage::Format_RGB32);
     if (turns != 0)
@@ -121,24 +116,24 @@ QImage scaledPosterOf(PosterRead &read, const AVStream *stream, QSize box, int t
 
 QImage videoPosterFrame(const QString &path, QSize box)
 {
-    if (path.isEmpty() || box.width() < 1 || box.height() < 1)
+    if (path.isEmpty() || box.width() < 1 || box.height() < 1 || !avAvailable())
         return {};
     quietLibavLogs();
     PosterRead read;
-    read.format = avformat_alloc_context();
+    read.format = avApi().avformat_alloc_context();
     if (!read.format)
         return {};
     AVDictionary *options = nullptr;
     // Only the file itself, and only demuxers that never open another file or address.
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    av_dict_set(&options, "format_whitelist", kFfmpegVideoDemuxers, 0);
+    avApi().av_dict_set(&options, "protocol_whitelist", "file", 0);
+    avApi().av_dict_set(&options, "format_whitelist", kFfmpegVideoDemuxers, 0);
     // "file:" keeps a path with a colon from naming a protocol.
     const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(path);
-    const int opened = avformat_open_input(&read.format, url.constData(), nullptr, &options);
-    av_dict_free(&options);
+    const int opened = avApi().avformat_open_input(&read.format, url.constData(), nullptr, &options);
+    avApi().av_dict_free(&options);
     if (opened < 0)
         return {}; // the context is freed on failure
-    if (avformat_find_stream_info(read.format, nullptr) < 0)
+    if (avApi().avformat_find_stream_info(read.format, nullptr) < 0)
         return {};
 
     int streamIndex = -1;
@@ -158,18 +153,18 @@ QImage videoPosterFrame(const QString &path, QSize box)
     const AVCodecParameters *parameters = stream->codecpar;
     if (parameters->width > kVideoPosterMaxSide || parameters->height > kVideoPosterMaxSide)
         return {};
-    const AVCodec *codec = avcodec_find_decoder(parameters->codec_id);
+    const AVCodec *codec = avApi().avcodec_find_decoder(parameters->codec_id);
     if (!codec)
         return {};
-    read.decoder = avcodec_alloc_context3(codec);
-    if (!read.decoder || avcodec_parameters_to_context(read.decoder, parameters) < 0)
+    read.decoder = avApi().avcodec_alloc_context3(codec);
+    if (!read.decoder || avApi().avcodec_parameters_to_context(read.decoder, parameters) < 0)
         return {};
     // One picture: threads would only add frames of delay and memory.
     read.decoder->thread_count = 1;
-    if (avcodec_open2(read.decoder, codec, nullptr) < 0)
+    if (avApi().avcodec_open2(read.decoder, codec, nullptr) < 0)
         return {};
-    read.packet = av_packet_alloc();
-    read.frame = av_frame_alloc();
+    read.packet = avApi().av_packet_alloc();
+    read.frame = avApi().av_frame_alloc();
     if (!read.packet || !read.frame || !decodeFirstFrame(read, streamIndex))
         return {};
     return scaledPosterOf(read, stream, box, posterQuarterTurns(stream));

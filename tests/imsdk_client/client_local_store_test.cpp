@@ -148,6 +148,22 @@ TEST_F(ClientLocalStoreTest, FilledDatabaseSurvivesANewStore)
     EXPECT_EQ(reloaded(options(), QStringLiteral("bob")), ClientLocalDbState());
 }
 
+// The saved form is written list by list: empty lists and a lone token read back as well.
+TEST_F(ClientLocalStoreTest, DatabaseWithEmptyListsSurvivesANewStore)
+{
+    ClientLocalDbState before;
+    {
+        auto store = openStore(options());
+        ClientLocalDb &db = store->dbOf(kStoreAlice);
+        db.setToken(kStoreToken);
+        db.setSynced(true);
+        before = db.exportState();
+    }
+    ASSERT_TRUE(before.messages.isEmpty());
+    EXPECT_EQ(reloaded(options()), before);
+    EXPECT_EQ(reloaded(options()).token, kStoreToken);
+}
+
 TEST_F(ClientLocalStoreTest, BurstOfChangesIsWrittenOnceAfterTheDelay)
 {
     auto store = openStore(options());

@@ -1,6 +1,7 @@
 #include "wire_fixture.h"
 
 #include "imsdk/nim_codes.h"
+#include "imsdk_service/service_accounts.h"
 #include "imsdk_service/service_sessions.h"
 #include "imsdk_service/service_teams.h"
 #include "imsdk_wire/wire_codec.h"
@@ -199,6 +200,38 @@ TEST_F(WireSessionFlow, SyncHandsOverConversationsMessagesAndTeams)
     EXPECT_EQ(joined[0].teamId, QStringLiteral("t1"));
     ASSERT_EQ(others.size(), 1);
     EXPECT_EQ(others[0].teamId, QStringLiteral("t2"));
+}
+
+// An account with a long list: the answer still fits one frame (a larger one would reach the
+// client as an error on every start, and it would never sync), with the newest conversations
+// and their latest messages.
+TEST_F(WireSessionFlow, SyncOfALongListFitsOneFrameWithTheNewestFirst)
+{
+    service->limits().setConnectionRequestsPerSecond(10'000); // the history is made in a burst
+    WirePeer &alice = signedIn("ov1");
+    constexpr int kPeers = 1'500;
+    const QString text = QStringLiteral("今天的会议改到下午三点，记得带上季度报表。").repeated(4);
+    for (int i = 0; i < kPeers; ++i) {
+        const QString peer = QStringLiteral("peer%1").arg(i, 4, 10, QLatin1Char('0'));
+        service->accounts().add(peer, QStringLiteral("tok-%1").arg(peer), QStringLiteral("联系人%1").arg(i));
+        time.advance(std::chrono::milliseconds(1));
+        ASSERT_EQ(alice.call("messages.send", Json{{"conversationId", utf8(p2pOf("ov1", peer))},
+                                                   {"message", textMessage(text + QString::number(i))}})
+                      .code,
+                  200);
+    }
+    const auto sync = alice.call("sync");
+    ASSERT_EQ(sync.code, 200);
+    EXPECT_LE(qsizetype(alice.frames.back().dump().size()), kWireMaxFrameBytes);
+    QList<NimConversation> conversations;
+    QList<NimMessage> messages;
+    ASSERT_TRUE(fromWire(sync.data["conversations"], conversations));
+    ASSERT_TRUE(fromWire(sync.data["messages"], messages));
+    ASSERT_FALSE(conversations.isEmpty());
+    EXPECT_EQ(conversations.front().conversationId, p2pOf("ov1", QStringLiteral("peer1499")));
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const NimMessage &m) {
+        return m.text == text + QString::number(kPeers - 1);
+    }));
 }
 
 // A client may send its next request from inside Output.send (an in-process link does): the

@@ -8,13 +8,7 @@
 #include <limits>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/audio_fifo.h>
-#include <libavutil/channel_layout.h>
-#include <libswresample/swresample.h>
-}
+#include "media/av/av_api.h"
 
 namespace orvane::media {
 
@@ -41,17 +35,17 @@ struct AacM4aWriter::State
 
     ~State()
     {
-        av_packet_free(&packet);
-        av_frame_free(&frame);
+        avApi().av_packet_free(&packet);
+        avApi().av_frame_free(&frame);
         if (fifo)
-            av_audio_fifo_free(fifo);
-        swr_free(&resampler);
-        avcodec_free_context(&encoder);
+            avApi().av_audio_fifo_free(fifo);
+        avApi().swr_free(&resampler);
+        avApi().avcodec_free_context(&encoder);
         if (muxer)
-            avformat_free_context(muxer); // custom I/O: leaves io alone
+            avApi().avformat_free_context(muxer); // custom I/O: leaves io alone
         if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
+            avApi().av_freep(&io->buffer);
+            avApi().avio_context_free(&io);
         }
         if (file)
             file->close();
@@ -147,36 +141,36 @@ namespace {
 bool drainPackets(AacM4aWriter::State &s)
 {
     for (;;) {
-        const int code = avcodec_receive_packet(s.encoder, s.packet);
+        const int code = avApi().avcodec_receive_packet(s.encoder, s.packet);
         if (code == AVERROR(EAGAIN) || code == AVERROR_EOF)
             return true;
         if (code < 0)
             return false;
-        av_packet_rescale_ts(s.packet, s.encoder->time_base, s.stream->time_base);
+        avApi().av_packet_rescale_ts(s.packet, s.encoder->time_base, s.stream->time_base);
         s.packet->stream_index = s.stream->index;
-        if (av_interleaved_write_frame(s.muxer, s.packet) < 0) // takes the packet's data
+        if (avApi().av_interleaved_write_frame(s.muxer, s.packet) < 0) // takes the packet's data
             return false;
     }
 }
 
 bool encodeFromFifo(AacM4aWriter::State &s, int samples)
 {
-    av_frame_unref(s.frame);
+    avApi().av_frame_unref(s.frame);
     s.frame->nb_samples = samples;
     s.frame->format = s.encoder->sample_fmt;
     s.frame->sample_rate = s.encoder->sample_rate;
-    if (av_channel_layout_copy(&s.frame->ch_layout, &s.encoder->ch_layout) < 0 || av_frame_get_buffer(s.frame, 0) < 0)
+    if (avApi().av_channel_layout_copy(&s.frame->ch_layout, &s.encoder->ch_layout) < 0 || avApi().av_frame_get_buffer(s.frame, 0) < 0)
         return false;
-    if (av_audio_fifo_read(s.fifo, reinterpret_cast<void **>(s.frame->data), samples) != samples)
+    if (avApi().av_audio_fifo_read(s.fifo, reinterpret_cast<void **>(s.frame->data), samples) != samples)
         return false;
     s.frame->pts = s.nextPts;
     s.nextPts += samples;
-    return avcodec_send_frame(s.encoder, s.frame) >= 0 && drainPackets(s);
+    return avApi().avcodec_send_frame(s.encoder, s.frame) >= 0 && drainPackets(s);
 }
 
 bool encodeWholeFrames(AacM4aWriter::State &s)
 {
-    while (av_audio_fifo_size(s.fifo) >= s.encoder->frame_size) {
+    while (avApi().av_audio_fifo_size(s.fifo) >= s.encoder->frame_size) {
         if (!encodeFromFifo(s, s.encoder->frame_size))
             return false;
     }
@@ -186,7 +180,7 @@ bool encodeWholeFrames(AacM4aWriter::State &s)
 // Converts `frames` input sample frames (none: what the resampler still holds) into the fifo.
 bool convertIntoFifo(AacM4aWriter::State &s, const uint8_t *input, int frames)
 {
-    const int room = swr_get_out_samples(s.resampler, frames);
+    const int room = avApi().swr_get_out_samples(s.resampler, frames);
     if (room < 0)
         return false;
     if (room == 0)
@@ -194,11 +188,11 @@ bool convertIntoFifo(AacM4aWriter::State &s, const uint8_t *input, int frames)
     s.converted.resize(size_t(room));
     uint8_t *out = reinterpret_cast<uint8_t *>(s.converted.data());
     const uint8_t *in = input;
-    const int got = swr_convert(s.resampler, &out, room, input ? &in : nullptr, frames);
+    const int got = avApi().swr_convert(s.resampler, &out, room, input ? &in : nullptr, frames);
     if (got < 0)
         return false;
     void *planes[1] = {s.converted.data()};
-    return got == 0 || av_audio_fifo_write(s.fifo, planes, got) == got;
+    return got == 0 || avApi().av_audio_fifo_write(s.fifo, planes, got) == got;
 }
 
 } // namespace
@@ -210,62 +204,62 @@ AacM4aWriter::~AacM4aWriter() = default;
 std::unique_ptr<AacM4aWriter> AacM4aWriter::create(std::unique_ptr<QFile> file, PcmFormat input, Settings settings)
 {
     quietLibavLogs();
-    if (!file || !file->isOpen() || input.sampleRate <= 0 || input.channels <= 0)
+    if (!file || !file->isOpen() || input.sampleRate <= 0 || input.channels <= 0 || !avAvailable())
         return nullptr;
     auto s = std::make_unique<State>();
     s->file = std::move(file);
     s->input = input;
     s->frameBytes = input.channels * pcmBytesPerSample(input.sample);
 
-    const AVCodec *codec = avcodec_find_encoder_by_name("aac");
-    if (!codec || !(s->encoder = avcodec_alloc_context3(codec)))
+    const AVCodec *codec = avApi().avcodec_find_encoder_by_name("aac");
+    if (!codec || !(s->encoder = avApi().avcodec_alloc_context3(codec)))
         return nullptr;
     s->encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
     s->encoder->sample_rate = settings.sampleRate;
-    av_channel_layout_default(&s->encoder->ch_layout, 1);
+    avApi().av_channel_layout_default(&s->encoder->ch_layout, 1);
     // At 16 kHz mono the encoder caps the rate at what a frame can carry.
     s->encoder->bit_rate = settings.bitRate;
     s->encoder->profile = FF_PROFILE_AAC_LOW;
     s->encoder->time_base = AVRational{1, settings.sampleRate};
 
-    if (avformat_alloc_output_context2(&s->muxer, nullptr, "mp4", nullptr) < 0 || !s->muxer)
+    if (avApi().avformat_alloc_output_context2(&s->muxer, nullptr, "mp4", nullptr) < 0 || !s->muxer)
         return nullptr;
     if (s->muxer->oformat->flags & AVFMT_GLOBALHEADER)
         s->encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(s->encoder, codec, nullptr) < 0 || s->encoder->frame_size <= 0)
+    if (avApi().avcodec_open2(s->encoder, codec, nullptr) < 0 || s->encoder->frame_size <= 0)
         return nullptr;
-    if (!(s->stream = avformat_new_stream(s->muxer, nullptr)))
+    if (!(s->stream = avApi().avformat_new_stream(s->muxer, nullptr)))
         return nullptr;
-    if (avcodec_parameters_from_context(s->stream->codecpar, s->encoder) < 0)
+    if (avApi().avcodec_parameters_from_context(s->stream->codecpar, s->encoder) < 0)
         return nullptr;
     s->stream->time_base = s->encoder->time_base;
 
     constexpr int kIoBuffer = 32768;
-    auto *buffer = static_cast<unsigned char *>(av_malloc(kIoBuffer));
+    auto *buffer = static_cast<unsigned char *>(avApi().av_malloc(kIoBuffer));
     if (!buffer)
         return nullptr;
-    s->io = avio_alloc_context(buffer, kIoBuffer, 1, s.get(), nullptr, &writeToFile, &seekInFile);
+    s->io = avApi().avio_alloc_context(buffer, kIoBuffer, 1, s.get(), nullptr, &writeToFile, &seekInFile);
     if (!s->io) {
-        av_free(buffer);
+        avApi().av_free(buffer);
         return nullptr;
     }
     s->muxer->pb = s->io;
     s->muxer->flags |= AVFMT_FLAG_CUSTOM_IO;
 
     AVChannelLayout inLayout;
-    av_channel_layout_default(&inLayout, input.channels);
-    const int setUp = swr_alloc_set_opts2(&s->resampler, &s->encoder->ch_layout, AV_SAMPLE_FMT_FLTP,
+    avApi().av_channel_layout_default(&inLayout, input.channels);
+    const int setUp = avApi().swr_alloc_set_opts2(&s->resampler, &s->encoder->ch_layout, AV_SAMPLE_FMT_FLTP,
                                           settings.sampleRate, &inLayout, avSampleOf(input.sample), input.sampleRate,
                                           0, nullptr);
-    av_channel_layout_uninit(&inLayout);
-    if (setUp < 0 || swr_init(s->resampler) < 0)
+    avApi().av_channel_layout_uninit(&inLayout);
+    if (setUp < 0 || avApi().swr_init(s->resampler) < 0)
         return nullptr;
-    s->fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 1, s->encoder->frame_size * 2);
-    s->frame = av_frame_alloc();
-    s->packet = av_packet_alloc();
+    s->fifo = avApi().av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 1, s->encoder->frame_size * 2);
+    s->frame = avApi().av_frame_alloc();
+    s->packet = avApi().av_packet_alloc();
     if (!s->fifo || !s->frame || !s->packet)
         return nullptr;
-    if (avformat_write_header(s->muxer, nullptr) < 0)
+    if (avApi().avformat_write_header(s->muxer, nullptr) < 0)
         return nullptr;
     s->headerWritten = true;
     return std::unique_ptr<AacM4aWriter>(new AacM4aWriter(std::move(s)));
@@ -294,10 +288,10 @@ bool AacM4aWriter::finish()
     s.finished = true;
     if (!s.failed) {
         const bool ok = convertIntoFifo(s, nullptr, 0) && encodeWholeFrames(s)
-                        && (av_audio_fifo_size(s.fifo) == 0 || encodeFromFifo(s, av_audio_fifo_size(s.fifo)))
-                        && avcodec_send_frame(s.encoder, nullptr) >= 0 && drainPackets(s)
-                        && av_write_trailer(s.muxer) >= 0;
-        avio_flush(s.io);
+                        && (avApi().av_audio_fifo_size(s.fifo) == 0 || encodeFromFifo(s, avApi().av_audio_fifo_size(s.fifo)))
+                        && avApi().avcodec_send_frame(s.encoder, nullptr) >= 0 && drainPackets(s)
+                        && avApi().av_write_trailer(s.muxer) >= 0;
+        avApi().avio_flush(s.io);
         s.failed = !ok || s.io->error < 0 || !s.file->flush();
     }
     s.file->close();

@@ -11,10 +11,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/dict.h>
-}
+#include "media/av/av_api.h"
 
 namespace orvane::media {
 
@@ -49,7 +46,7 @@ int probeInterrupted(void *opaque)
 QString avErrorText(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    avApi().av_strerror(code, text, sizeof text);
     return QString::fromUtf8(text);
 }
 
@@ -61,7 +58,7 @@ qint64 durationMicrosOf(const AVFormatContext *ctx)
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
         const AVStream *stream = ctx->streams[i];
         if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-            longest = std::max<qint64>(longest, av_rescale_q(stream->duration, stream->time_base, AVRational{1, 1000000}));
+            longest = std::max<qint64>(longest, avApi().av_rescale_q(stream->duration, stream->time_base, AVRational{1, 1000000}));
     }
     return longest;
 }
@@ -69,24 +66,26 @@ qint64 durationMicrosOf(const AVFormatContext *ctx)
 // Runs in a worker thread; touches nothing but its arguments.
 ProbeOutcome probeFileNow(const QString &path, bool waitAtEnd, const std::shared_ptr<ProbeRun> &run)
 {
-    AVFormatContext *ctx = avformat_alloc_context();
+    if (!avAvailable())
+        return {std::nullopt, QStringLiteral("FFmpeg is not installed")};
+    AVFormatContext *ctx = avApi().avformat_alloc_context();
     if (!ctx)
         return {std::nullopt, QStringLiteral("out of memory")};
     ctx->interrupt_callback = AVIOInterruptCB{&probeInterrupted, run.get()};
     AVDictionary *options = nullptr;
     // A crafted file must not make libavformat open anything but itself: local files only,
     // and only demuxers that never open further files.
-    av_dict_set(&options, "protocol_whitelist", detail::kAvProtocolWhitelist, 0);
-    av_dict_set(&options, "format_whitelist", detail::kAvFormatWhitelist, 0);
+    avApi().av_dict_set(&options, "protocol_whitelist", detail::kAvProtocolWhitelist, 0);
+    avApi().av_dict_set(&options, "format_whitelist", detail::kAvFormatWhitelist, 0);
     if (waitAtEnd)
-        av_dict_set(&options, "follow", "1", 0);
+        avApi().av_dict_set(&options, "follow", "1", 0);
     // "file:" keeps a path with a colon from naming a protocol.
     const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(path);
-    int code = avformat_open_input(&ctx, url.constData(), nullptr, &options); // frees ctx on failure
-    av_dict_free(&options);
+    int code = avApi().avformat_open_input(&ctx, url.constData(), nullptr, &options); // frees ctx on failure
+    avApi().av_dict_free(&options);
     if (code < 0)
         return {std::nullopt, avErrorText(code)};
-    code = avformat_find_stream_info(ctx, nullptr);
+    code = avApi().avformat_find_stream_info(ctx, nullptr);
     ProbeOutcome outcome;
     if (code < 0 || run->stop.load()) {
         outcome.error = avErrorText(code < 0 ? code : AVERROR_EXIT);
@@ -113,7 +112,7 @@ ProbeOutcome probeFileNow(const QString &path, bool waitAtEnd, const std::shared
         else
             outcome.error = QStringLiteral("no audio or video");
     }
-    avformat_close_input(&ctx);
+    avApi().avformat_close_input(&ctx);
     return outcome;
 }
 
