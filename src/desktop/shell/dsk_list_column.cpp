@@ -73,6 +73,17 @@ void DskRowList::refresh()
     DskShellList *list = &state_->list();
     delegate_->setLook({list->highlightId(), [list](const DskListEntry &entry) { return list->rowMuted(entry); }});
     model_->setEntries(std::move(entries));
+    const std::optional<QString> highlight = list->highlightId();
+    if (highlight != shownHighlight_) {
+        shownHighlight_ = highlight;
+        const QList<DskListEntry> catalog = list->catalog();
+        for (int row = 0; highlight && row < catalog.size(); ++row) {
+            if (catalog.at(row).key == *highlight) {
+                scrollTo(model_->index(row, 0), QAbstractItemView::EnsureVisible);
+                break;
+            }
+        }
+    }
     viewport()->update();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QListView>
 #include <QPointer>
+#include <optional>
 #include <QWidget>
 
 class QLabel;
@@ -42,6 +43,9 @@ private:
     QPointer<DskDesktopShellState> state_;
     DskConversationModel *model_;
     DskRowDelegate *delegate_;
+    // The row last scrolled into view: a highlight that moves (by the keyboard, a notice, a
+    // search) brings its row on screen once, and a refresh that keeps it leaves the scroll alone.
+    std::optional<QString> shownHighlight_;
 };
 
 // The list column: the title strip, then the rows or the pane's placeholder body.

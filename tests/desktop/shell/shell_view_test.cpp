@@ -19,6 +19,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -241,6 +242,33 @@ TEST_F(ShellViewTest, MoveKeysInAFocusedFieldStayInTheField)
     filter->clearFocus();
     QTest::keyClick(view.get(), Qt::Key_Down);
     EXPECT_EQ(opened, QStringList{QStringLiteral("t:design")});
+}
+
+// A highlight that moves to a row below the fold (a key, a notice) scrolls that row into view;
+// a refresh that keeps the highlight leaves the scroll where the user put it.
+TEST_F(ShellViewTest, AMovedHighlightScrollsItsRowIntoView)
+{
+    DskThreadBoard threads;
+    for (int i = 0; i < 40; ++i)
+        threads.rows.append(viewRow(QStringLiteral("p:%1").arg(i), QStringLiteral("会话 %1").arg(i)));
+    threads.selectedKey = QStringLiteral("p:0");
+    DskDesktopShell inputs;
+    inputs.threads = threads;
+    show(inputs);
+    DskRowList *list = view->listColumn()->rowList();
+    ASSERT_EQ(list->verticalScrollBar()->value(), 0);
+
+    threads.selectedKey = QStringLiteral("p:39");
+    inputs.threads = threads;
+    view->setInputs(inputs);
+    QCoreApplication::processEvents();
+    const QRect last = list->visualRect(list->model()->index(39, 0));
+    EXPECT_TRUE(list->viewport()->rect().contains(last)) << "the highlighted row is on screen";
+
+    list->verticalScrollBar()->setValue(0);
+    view->setInputs(inputs);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0) << "the same highlight does not pull the list back";
 }
 
 TEST_F(ShellViewTest, ALongThreadTitleEndsInAnEllipsis)
