@@ -1,6 +1,7 @@
 #include "three_users_fixture.h"
 
 #include "app/root/ovix_app.h"
+#include "app/session/session_store.h"
 #include "core/base/time_source.h"
 #include "devserver/server/dev_accounts.h"
 #include "engine_kit.h"
@@ -93,6 +94,17 @@ LocalWindow::~LocalWindow() = default;
 QJsonObject LocalWindow::ask(const QJsonObject &command)
 {
     return driver->run(command);
+}
+
+SessionInfo LocalWindow::current()
+{
+    return runTask(root->services().sessionStore->load()).value_or(SessionInfo{});
+}
+
+SessionInfo ProcessWindow::current()
+{
+    const QJsonObject answer = ask({{"op", "session"}});
+    return SessionInfo{answer.value("accid").toString(), answer.value("token").toString(), email};
 }
 
 ProcessWindow::ProcessWindow() : dataKey(DataKey::generate().toText()) {}

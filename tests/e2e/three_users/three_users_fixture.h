@@ -30,11 +30,13 @@ class UserWindow
 public:
     virtual ~UserWindow() = default;
     virtual QJsonObject ask(const QJsonObject &command) = 0;
+    // The session the window signed in with, for calls through the API as this user.
+    virtual SessionInfo current() = 0;
 
     QString name;        // the screenshots are called after it
     QString email;
     QString nickname;
-    SessionInfo session; // as the test's own client signed it in (for API calls)
+    QString accid;
 
     // Conveniences over ask(): each answers whether the command was done.
     bool click(const QString &control);
@@ -56,6 +58,7 @@ public:
     LocalWindow();
     ~LocalWindow() override;
     QJsonObject ask(const QJsonObject &command) override;
+    SessionInfo current() override;
 
     QTemporaryDir folder;
     std::shared_ptr<MemorySecureStorage> storage;
@@ -72,6 +75,7 @@ public:
     ProcessWindow();
     ~ProcessWindow() override;
     QJsonObject ask(const QJsonObject &command) override;
+    SessionInfo current() override;
 
     // Starts the process with these engine arguments and connects to its channel.
     bool start(const QString &apiBase, const QString &imLinkUrl, const QStringList &engineArguments);
@@ -114,6 +118,12 @@ protected:
     struct Run;
     static Run *run; // null when the run is skipped or could not start
     static bool failedBefore;
+};
+
+// The run's waiting, for helpers outside the fixture.
+struct ThreeUsersTestAccess : ThreeUsersTest
+{
+    using ThreeUsersTest::waitFor;
 };
 
 struct ThreeUsersTest::Run

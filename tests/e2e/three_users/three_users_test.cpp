@@ -2,6 +2,9 @@
 
 #include "devserver/server/dev_accounts.h"
 #include "platform/memory_secure_storage.h"
+#include "run_task.h"
+
+#include <QJsonDocument>
 
 namespace orvane::test {
 namespace {
@@ -25,7 +28,7 @@ TEST_F(ThreeUsersTest, Step0EveryUserSignsInThroughItsOwnWindow)
     for (const auto &user : users) {
         user.window->email = user.email;
         user.window->nickname = user.nickname;
-        user.window->session = registerNamed(user.email, user.nickname);
+        user.window->accid = registerNamed(user.email, user.nickname).accid;
     }
     DevAccount account = *run->server->accounts().byEmail(run->c->email);
     account.deviceVerification = true;
@@ -38,6 +41,87 @@ TEST_F(ThreeUsersTest, Step0EveryUserSignsInThroughItsOwnWindow)
     ASSERT_NO_FATAL_FAILURE(signInOnPhone(*run->c));
     shoot(*run->a, QStringLiteral("02-home"));
     shoot(*run->c, QStringLiteral("02-home"));
+}
+
+} // namespace
+} // namespace orvane::test
+
+namespace orvane::test {
+namespace {
+
+// Types into the open chat's composer and sends; the bubble shows in the sender's own chat.
+void say(UserWindow &window, const QString &text)
+{
+    ASSERT_TRUE(ThreeUsersTestAccess::waitFor([&] { return window.shows(QStringLiteral("dskComposerField")); }))
+        << window.names().join(' ').toStdString();
+    ASSERT_TRUE(window.type(QStringLiteral("dskComposerField"), text));
+    ASSERT_TRUE(window.click(QStringLiteral("dskComposerSend")));
+    ASSERT_TRUE(ThreeUsersTestAccess::waitFor(
+        [&] { return window.rowTexts(QStringLiteral("chatMessageList")).contains(text); }))
+        << window.rowTexts(QStringLiteral("chatMessageList")).join('|').toStdString();
+}
+
+TEST_F(ThreeUsersTest, Step1FriendsFindEachOtherAndTalk)
+{
+    LocalWindow &a = *run->a;
+    LocalWindow &b = *run->b;
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-nav-contacts")));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("dsk-add-friend")); }));
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-add-friend")));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("addSearch-query")); }));
+    ASSERT_TRUE(a.type(QStringLiteral("addSearch-query"), b.accid));
+    ASSERT_TRUE(a.click(QStringLiteral("addSearch-go")));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("friendProfile-add")); }));
+    EXPECT_EQ(a.textOf(QStringLiteral("friendProfile-name")), b.nickname);
+    shoot(a, QStringLiteral("10-add-friend"));
+    ASSERT_TRUE(a.click(QStringLiteral("friendProfile-add")));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("friendProfile-add-message")); }));
+    ASSERT_TRUE(a.type(QStringLiteral("friendProfile-add-message"), QStringLiteral("我是艾丽丝")));
+    shoot(a, QStringLiteral("11-friend-request"));
+    ASSERT_TRUE(a.click(QStringLiteral("friendProfile-add-send")));
+    ASSERT_TRUE(b.click(QStringLiteral("dsk-nav-contacts")));
+    // The pushed request reaches B's badge at once (the poll alone would take up to 30 s).
+    ASSERT_TRUE(waitFor([&] { return b.shows(QStringLiteral("dsk-new-friends-badge")); }, std::chrono::seconds(5)));
+    EXPECT_EQ(b.widget(QStringLiteral("dsk-new-friends-badge")).value("accessibleName").toString(), QStringLiteral("1"));
+    shoot(b, QStringLiteral("12-new-friend-badge"));
+    ASSERT_TRUE(b.click(QStringLiteral("dsk-new-friends")));
+    ASSERT_TRUE(waitFor([&] { return !b.names(QStringLiteral("dsk-friend-request-")).isEmpty(); }));
+    const QString row = b.names(QStringLiteral("dsk-friend-request-")).first();
+    EXPECT_EQ(b.widget(row).value("accessibleName").toString(), a.nickname);
+    ASSERT_TRUE(b.click(row));
+    ASSERT_TRUE(waitFor([&] { return b.shows(QStringLiteral("dsk-friend-card-accept")); }));
+    EXPECT_EQ(b.textOf(QStringLiteral("dsk-friend-card-name")), a.nickname);
+    // The greeting came with the request.
+    const FriendRequestsPage inbox =
+        runTask(run->client->friendRequestsList(b.current().token, QStringLiteral("in"), 50, QStringLiteral("pending")));
+    ASSERT_EQ(inbox.items.size(), 1);
+    EXPECT_EQ(inbox.items.first().message, QStringLiteral("我是艾丽丝"));
+    shoot(b, QStringLiteral("13-new-friends"));
+    ASSERT_TRUE(b.click(QStringLiteral("dsk-friend-card-accept")));
+    // Both contact lists show the other with the home's next reload (every 8 s).
+    ASSERT_TRUE(waitFor([&] { return a.rowTexts(QStringLiteral("dsk-contacts")).join('|').contains(b.nickname); }, std::chrono::seconds(12)))
+        << a.rowTexts(QStringLiteral("dsk-contacts")).join('|').toStdString();
+    ASSERT_TRUE(waitFor([&] { return b.rowTexts(QStringLiteral("dsk-contacts")).join('|').contains(a.nickname); }, std::chrono::seconds(12)))
+        << b.rowTexts(QStringLiteral("dsk-contacts")).join('|').toStdString();
+    shoot(a, QStringLiteral("14-contacts"));
+    // A writes to B from B's card; B finds the conversation in the list and answers.
+    while (a.shows(QStringLiteral("appBarBack")))
+        ASSERT_TRUE(a.click(QStringLiteral("appBarBack")));
+    ASSERT_TRUE(a.clickRow(QStringLiteral("dsk-contacts"), b.nickname));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("dsk-card-message")); }));
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-card-message")));
+    ASSERT_NO_FATAL_FAILURE(say(a, QStringLiteral("你好，鲍勃")));
+    ASSERT_TRUE(b.click(QStringLiteral("dsk-nav-messages")));
+    ASSERT_TRUE(waitFor([&] { return b.rowTexts(QStringLiteral("dsk-rows")).join('|').contains(a.nickname); }))
+        << b.rowTexts(QStringLiteral("dsk-rows")).join('|').toStdString();
+    ASSERT_TRUE(b.clickRow(QStringLiteral("dsk-rows"), a.nickname));
+    ASSERT_TRUE(waitFor([&] { return b.rowTexts(QStringLiteral("chatMessageList")).contains(QStringLiteral("你好，鲍勃")); }));
+    ASSERT_NO_FATAL_FAILURE(say(b, QStringLiteral("你好，艾丽丝")));
+    ASSERT_TRUE(waitFor([&] { return a.rowTexts(QStringLiteral("chatMessageList")).contains(QStringLiteral("你好，艾丽丝")); }))
+        << a.rowTexts(QStringLiteral("chatMessageList")).join('|').toStdString();
+    shoot(a, QStringLiteral("15-chat"));
+    shoot(b, QStringLiteral("15-chat"));
+    ADD_FAILURE() << "next";
 }
 
 } // namespace

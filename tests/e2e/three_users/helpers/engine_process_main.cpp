@@ -8,6 +8,8 @@
 
 #include "app/root/app_locale.h"
 #include "app/root/ovix_app.h"
+#include "app/session/session_store.h"
+#include "run_task.h"
 #include "media/host_channel.h"
 #include "platform/data_key.h"
 #include "platform/data_key_vault.h"
@@ -48,6 +50,15 @@ QCoro::Task<void> startWindow(QStringList arguments, orvane::EngineEnvironment e
                               std::unique_ptr<orvane::OvixApp> *root)
 {
     *root = co_await orvane::startEngine(std::move(arguments), std::move(environment));
+}
+
+QJsonObject sessionAnswer(orvane::OvixApp &root)
+{
+    const std::optional<orvane::SessionInfo> session = orvane::test::runTask(root.services().sessionStore->load());
+    if (!session)
+        return QJsonObject{{QStringLiteral("ok"), false}};
+    return QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("accid"), session->accid},
+                       {QStringLiteral("token"), session->token}};
 }
 
 } // namespace
@@ -92,6 +103,10 @@ int main(int argc, char *argv[])
                 if (command.value(QStringLiteral("op")).toString() == QLatin1String("quit")) {
                     answer = QJsonObject{{QStringLiteral("ok"), true}};
                     QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+                } else if (command.value(QStringLiteral("op")).toString() == QLatin1String("session")) {
+                    // The window's saved session, so the test calls the API as this user
+                    // without signing the window out.
+                    answer = root ? sessionAnswer(*root) : QJsonObject{{QStringLiteral("ok"), false}};
                 } else if (!root) {
                     answer = QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("starting")}};
                 } else {
