@@ -253,6 +253,14 @@ void ThreeUsersTest::shoot(UserWindow &window, const QString &step)
     EXPECT_TRUE(window.ask({{"op", "shot"}, {"path", path}}).value("ok").toBool()) << path.toStdString();
 }
 
+QStringList ThreeUsersTest::friendsOf(UserWindow &window)
+{
+    QStringList ids;
+    for (const FriendInfo &info : runTask(run->client->friendsList(window.current().token, 100, {}, {})).items)
+        ids.append(info.accid);
+    return ids;
+}
+
 SessionInfo ThreeUsersTest::registerNamed(const QString &email, const QString &nickname)
 {
     const AuthFlowBegin begin = runTask(run->client->registerBegin(QStringLiteral("e2e-device"), email, nickname));

@@ -108,6 +108,8 @@ protected:
     // Grabs the window into the shots folder as "<step>-<name>.png".
     static void shoot(UserWindow &window, const QString &step);
 
+    // The user's friends as the server holds them.
+    static QStringList friendsOf(UserWindow &window);
     static SessionInfo registerNamed(const QString &email, const QString &nickname);
     static QString lastCodeFor(const QString &email);
     static void signInOnDesktop(LocalWindow &window);
@@ -124,6 +126,8 @@ protected:
 struct ThreeUsersTestAccess : ThreeUsersTest
 {
     using ThreeUsersTest::waitFor;
+    static void shootNow(UserWindow &window, const QString &step) { shoot(window, step); }
+    using ThreeUsersTest::friendsOf;
 };
 
 struct ThreeUsersTest::Run

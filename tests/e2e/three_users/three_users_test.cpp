@@ -5,6 +5,7 @@
 #include "run_task.h"
 
 #include <QJsonDocument>
+#include <QSet>
 
 namespace orvane::test {
 namespace {
@@ -49,6 +50,51 @@ TEST_F(ThreeUsersTest, Step0EveryUserSignsInThroughItsOwnWindow)
 namespace orvane::test {
 namespace {
 
+// From the desktop contacts: 添加朋友, the other's account, the profile's 添加到通讯录 with a
+// greeting, 发送; the framed pages are closed again.
+void requestFriend(UserWindow &from, UserWindow &to, const QString &greeting)
+{
+    auto waitFor = [](const std::function<bool()> &condition) { return ThreeUsersTestAccess::waitFor(condition); };
+    ASSERT_TRUE(from.click(QStringLiteral("dsk-nav-contacts")));
+    ASSERT_TRUE(waitFor([&] { return from.shows(QStringLiteral("dsk-add-friend")); }));
+    ASSERT_TRUE(from.click(QStringLiteral("dsk-add-friend")));
+    ASSERT_TRUE(waitFor([&] { return from.shows(QStringLiteral("addSearch-query")); }));
+    ASSERT_TRUE(from.type(QStringLiteral("addSearch-query"), to.accid));
+    ASSERT_TRUE(from.click(QStringLiteral("addSearch-go")));
+    ASSERT_TRUE(waitFor([&] { return from.shows(QStringLiteral("friendProfile-add")); }));
+    EXPECT_EQ(from.textOf(QStringLiteral("friendProfile-name")), to.nickname);
+    ASSERT_TRUE(from.click(QStringLiteral("friendProfile-add")));
+    ASSERT_TRUE(waitFor([&] { return from.shows(QStringLiteral("friendProfile-add-message")); }));
+    ASSERT_TRUE(from.type(QStringLiteral("friendProfile-add-message"), greeting));
+    ASSERT_TRUE(from.click(QStringLiteral("friendProfile-add-send")));
+    ASSERT_TRUE(waitFor([&] { return !from.shows(QStringLiteral("friendProfile-add-message")); }));
+    while (from.shows(QStringLiteral("appBarBack")))
+        ASSERT_TRUE(from.click(QStringLiteral("appBarBack")));
+}
+
+// The phone's 通讯录 tab shows the request's badge; 新的朋友 lists it and 接受 accepts it.
+void acceptOnPhone(UserWindow &phone, UserWindow &from)
+{
+    auto waitFor = [](const std::function<bool()> &condition) { return ThreeUsersTestAccess::waitFor(condition); };
+    ASSERT_TRUE(phone.click(QStringLiteral("homeTabContacts")));
+    ASSERT_TRUE(waitFor([&] { return phone.shows(QStringLiteral("contactsRequestBadge")); }))
+        << phone.names().join(' ').toStdString();
+    ASSERT_TRUE(phone.click(QStringLiteral("contactsEntry-requests")));
+    ASSERT_TRUE(waitFor([&] { return !phone.names(QStringLiteral("friendRequest-accept-")).isEmpty(); }))
+        << phone.names().join(' ').toStdString();
+    EXPECT_TRUE(phone.texts().contains(from.nickname)) << phone.texts().join('|').toStdString();
+    ThreeUsersTestAccess::shootNow(phone, QStringLiteral("16-phone-new-friends"));
+    ASSERT_TRUE(phone.click(phone.names(QStringLiteral("friendRequest-accept-")).first()));
+    // The server holds the friendship; the page reloads its requests.
+    ASSERT_TRUE(waitFor([&] { return ThreeUsersTestAccess::friendsOf(phone).contains(from.accid); }));
+    ASSERT_TRUE(waitFor([&] { return !phone.shows(QStringLiteral("friends-loading")); }));
+    ThreeUsersTestAccess::shootNow(phone, QStringLiteral("17-phone-accepted"));
+    ASSERT_TRUE(phone.click(QStringLiteral("appBarBack")));
+    // The phone's list shows the new friend.
+    ASSERT_TRUE(waitFor([&] { return phone.rowTexts(QStringLiteral("contactsList")).join('|').contains(from.nickname); }))
+        << phone.names().join(' ').toStdString() << " / " << phone.rowTexts(QStringLiteral("contactsList")).join('|').toStdString();
+}
+
 // Types into the open chat's composer and sends; the bubble shows in the sender's own chat.
 void say(UserWindow &window, const QString &text)
 {
@@ -65,22 +111,13 @@ TEST_F(ThreeUsersTest, Step1FriendsFindEachOtherAndTalk)
 {
     LocalWindow &a = *run->a;
     LocalWindow &b = *run->b;
-    ASSERT_TRUE(a.click(QStringLiteral("dsk-nav-contacts")));
-    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("dsk-add-friend")); }));
-    ASSERT_TRUE(a.click(QStringLiteral("dsk-add-friend")));
-    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("addSearch-query")); }));
-    ASSERT_TRUE(a.type(QStringLiteral("addSearch-query"), b.accid));
-    ASSERT_TRUE(a.click(QStringLiteral("addSearch-go")));
-    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("friendProfile-add")); }));
-    EXPECT_EQ(a.textOf(QStringLiteral("friendProfile-name")), b.nickname);
-    shoot(a, QStringLiteral("10-add-friend"));
-    ASSERT_TRUE(a.click(QStringLiteral("friendProfile-add")));
-    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("friendProfile-add-message")); }));
-    ASSERT_TRUE(a.type(QStringLiteral("friendProfile-add-message"), QStringLiteral("我是艾丽丝")));
+    ProcessWindow &c = *run->c;
+    ASSERT_NO_FATAL_FAILURE(requestFriend(a, b, QStringLiteral("我是艾丽丝")));
     shoot(a, QStringLiteral("11-friend-request"));
-    ASSERT_TRUE(a.click(QStringLiteral("friendProfile-add-send")));
+    // The pushed request reaches B's badges at once (the poll alone would take up to 30 s):
+    // on the rail, then on the 新的朋友 entry.
+    ASSERT_TRUE(waitFor([&] { return b.shows(QStringLiteral("dsk-nav-contacts-badge")); }, std::chrono::seconds(5)));
     ASSERT_TRUE(b.click(QStringLiteral("dsk-nav-contacts")));
-    // The pushed request reaches B's badge at once (the poll alone would take up to 30 s).
     ASSERT_TRUE(waitFor([&] { return b.shows(QStringLiteral("dsk-new-friends-badge")); }, std::chrono::seconds(5)));
     EXPECT_EQ(b.widget(QStringLiteral("dsk-new-friends-badge")).value("accessibleName").toString(), QStringLiteral("1"));
     shoot(b, QStringLiteral("12-new-friend-badge"));
@@ -105,8 +142,6 @@ TEST_F(ThreeUsersTest, Step1FriendsFindEachOtherAndTalk)
         << b.rowTexts(QStringLiteral("dsk-contacts")).join('|').toStdString();
     shoot(a, QStringLiteral("14-contacts"));
     // A writes to B from B's card; B finds the conversation in the list and answers.
-    while (a.shows(QStringLiteral("appBarBack")))
-        ASSERT_TRUE(a.click(QStringLiteral("appBarBack")));
     ASSERT_TRUE(a.clickRow(QStringLiteral("dsk-contacts"), b.nickname));
     ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("dsk-card-message")); }));
     ASSERT_TRUE(a.click(QStringLiteral("dsk-card-message")));
@@ -121,7 +156,25 @@ TEST_F(ThreeUsersTest, Step1FriendsFindEachOtherAndTalk)
         << a.rowTexts(QStringLiteral("chatMessageList")).join('|').toStdString();
     shoot(a, QStringLiteral("15-chat"));
     shoot(b, QStringLiteral("15-chat"));
-    ADD_FAILURE() << "next";
+
+    // A and C: C answers on the phone.
+    ASSERT_NO_FATAL_FAILURE(requestFriend(a, c, QStringLiteral("我是艾丽丝")));
+    ASSERT_NO_FATAL_FAILURE(acceptOnPhone(c, a));
+    // B and C the same way.
+    ASSERT_NO_FATAL_FAILURE(requestFriend(b, c, QStringLiteral("我是鲍勃")));
+    ASSERT_NO_FATAL_FAILURE(acceptOnPhone(c, b));
+    shoot(c, QStringLiteral("18-phone-contacts"));
+    for (LocalWindow *window : {&a, &b}) {
+        ASSERT_TRUE(window->click(QStringLiteral("dsk-nav-contacts")));
+        EXPECT_TRUE(waitFor([&] { return window->rowTexts(QStringLiteral("dsk-contacts")).join('|').contains(c.nickname); },
+                            std::chrono::seconds(12)))
+            << window->name.toStdString() << ": " << window->rowTexts(QStringLiteral("dsk-contacts")).join('|').toStdString();
+    }
+    QStringList friendsOfC = friendsOf(c);
+    friendsOfC.sort();
+    QStringList expected{a.accid, b.accid};
+    expected.sort();
+    EXPECT_EQ(friendsOfC, expected);
 }
 
 } // namespace
