@@ -47,6 +47,11 @@ bool UserWindow::clickRow(const QString &view, const QString &text)
     return ask({{"op", "clickRow"}, {"name", view}, {"text", text}}).value("ok").toBool();
 }
 
+bool UserWindow::trigger(const QString &action)
+{
+    return ask({{"op", "action"}, {"name", action}}).value("ok").toBool();
+}
+
 QJsonObject UserWindow::widget(const QString &control)
 {
     return ask({{"op", "widget"}, {"name", control}});
@@ -237,6 +242,10 @@ void ThreeUsersTest::TearDown()
                 std::fprintf(stderr, "server: %s\n", qPrintable(run->log.at(i)));
             if (run->c)
                 std::fprintf(stderr, "phone engine:\n%s\n", qPrintable(run->c->log().right(6000)));
+            // The whole log beside the screenshots.
+            QFile whole(QDir(run->shots).filePath(QStringLiteral("server.log")));
+            if (whole.open(QIODevice::WriteOnly))
+                whole.write(run->log.join(QLatin1Char('\n')).toUtf8());
         }
     }
 }
@@ -251,6 +260,19 @@ void ThreeUsersTest::shoot(UserWindow &window, const QString &step)
     QCoreApplication::processEvents();
     const QString path = QDir(run->shots).filePath(step + QLatin1Char('-') + window.name + QStringLiteral(".png"));
     EXPECT_TRUE(window.ask({{"op", "shot"}, {"path", path}}).value("ok").toBool()) << path.toStdString();
+}
+
+TeamProfile ThreeUsersTest::teamAs(UserWindow &window, const QString &teamId)
+{
+    return runTask(run->client->getTeam(window.current().token, teamId));
+}
+
+QStringList ThreeUsersTest::teamMembersOf(UserWindow &window, const QString &teamId)
+{
+    QStringList members;
+    for (const TeamMemberInfo &member : teamAs(window, teamId).members)
+        members.append(member.accid + QLatin1Char(':') + member.role + (member.chatBanned ? QStringLiteral(":muted") : QString()));
+    return members;
 }
 
 QStringList ThreeUsersTest::friendsOf(UserWindow &window)

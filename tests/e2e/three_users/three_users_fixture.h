@@ -2,6 +2,7 @@
 
 #include "core/api/io_core_client.h"
 #include "core/records/auth_records.h"
+#include "core/records/team_profile.h"
 #include "devserver/server/dev_server.h"
 #include "widget_driver.h"
 
@@ -43,6 +44,7 @@ public:
     bool type(const QString &control, const QString &text);
     bool key(const QString &control, const QString &key);
     bool clickRow(const QString &view, const QString &text);
+    bool trigger(const QString &action);
     QJsonObject widget(const QString &control);
     bool shows(const QString &control);
     QString textOf(const QString &control);
@@ -108,6 +110,10 @@ protected:
     // Grabs the window into the shots folder as "<step>-<name>.png".
     static void shoot(UserWindow &window, const QString &step);
 
+    // The team as the server holds it, read as this user.
+    static TeamProfile teamAs(UserWindow &window, const QString &teamId);
+    // "accid:role" of each member, muted ones with ":muted", in the server's order.
+    static QStringList teamMembersOf(UserWindow &window, const QString &teamId);
     // The user's friends as the server holds them.
     static QStringList friendsOf(UserWindow &window);
     static SessionInfo registerNamed(const QString &email, const QString &nickname);
@@ -128,6 +134,9 @@ struct ThreeUsersTestAccess : ThreeUsersTest
     using ThreeUsersTest::waitFor;
     static void shootNow(UserWindow &window, const QString &step) { shoot(window, step); }
     using ThreeUsersTest::friendsOf;
+    using ThreeUsersTest::teamMembersOf;
+    using ThreeUsersTest::teamAs;
+    static IoCoreClient &api();
 };
 
 struct ThreeUsersTest::Run
@@ -140,5 +149,10 @@ struct ThreeUsersTest::Run
     std::unique_ptr<LocalWindow> b;
     std::unique_ptr<ProcessWindow> c;
 };
+
+inline IoCoreClient &ThreeUsersTestAccess::api()
+{
+    return *run->client;
+}
 
 } // namespace orvane::test

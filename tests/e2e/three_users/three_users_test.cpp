@@ -3,6 +3,8 @@
 #include "devserver/server/dev_accounts.h"
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"
+#include "chat/screens/chat_write_gate.h"
+#include "core/transport/core_exception.h"
 
 #include <QJsonDocument>
 #include <QSet>
@@ -95,6 +97,23 @@ void acceptOnPhone(UserWindow &phone, UserWindow &from)
         << phone.names().join(' ').toStdString() << " / " << phone.rowTexts(QStringLiteral("contactsList")).join('|').toStdString();
 }
 
+// The HTTP status the server answers a text sent into the team through the API as this user
+// (each member has the team's conversation under an id of its own).
+int apiSendStatus(UserWindow &from, const QString &teamId, const QString &text)
+{
+    static int sent = 0;
+    const qint64 conversationId = ThreeUsersTestAccess::teamAs(from, teamId).conversationId;
+    SendMessageOptions options;
+    options.text = text;
+    try {
+        runTask(ThreeUsersTestAccess::api().sendMessage(from.current().token, QStringLiteral("three-users-%1").arg(++sent),
+                                                        conversationId, QStringLiteral("text"), options));
+    } catch (const CoreException &failure) {
+        return failure.status();
+    }
+    return 200;
+}
+
 // Types into the open chat's composer and sends; the bubble shows in the sender's own chat.
 void say(UserWindow &window, const QString &text)
 {
@@ -175,6 +194,161 @@ TEST_F(ThreeUsersTest, Step1FriendsFindEachOtherAndTalk)
     QStringList expected{a.accid, b.accid};
     expected.sort();
     EXPECT_EQ(friendsOfC, expected);
+}
+
+} // namespace
+} // namespace orvane::test
+
+namespace orvane::test {
+namespace {
+
+TEST_F(ThreeUsersTest, Step2TeamsApplyApproveManageAndMute)
+{
+    LocalWindow &a = *run->a;
+    LocalWindow &b = *run->b;
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-nav-favorites")));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("dsk-social-teams")); }));
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-social-teams")));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("dsk-social-teams-create")); }));
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-social-teams-create")));
+    ASSERT_TRUE(waitFor([&] { return a.rowTexts(QStringLiteral("contactPicker-list")).join('|').contains(run->b->nickname); }))
+        << a.rowTexts(QStringLiteral("contactPicker-list")).join('|').toStdString();
+    ASSERT_TRUE(a.clickRow(QStringLiteral("contactPicker-list"), run->b->nickname));
+    shoot(a, QStringLiteral("20-create-team"));
+    ASSERT_TRUE(a.click(QStringLiteral("createTeamSubmit")));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("dsk-team-more")); }));
+    shoot(a, QStringLiteral("21-team-chat"));
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-more")));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("dsk-team-panel")); }));
+    shoot(a, QStringLiteral("22-team-panel"));
+    const JoinedTeamPage teams = runTask(run->client->joinedTeams(a.current().token, a.accid, QString(), std::nullopt));
+    ASSERT_EQ(teams.items.size(), 1);
+    const QString teamId = teams.items.first().teamId;
+
+    // C finds the team by its number on the phone and applies.
+    ProcessWindow &c = *run->c;
+    ASSERT_TRUE(c.click(QStringLiteral("homeTabChats")));
+    ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("inboxAction-plus")); }));
+    ASSERT_TRUE(c.click(QStringLiteral("inboxAction-plus")));
+    ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("plusMenu-friend")); })) << c.names().join(' ').toStdString();
+    ASSERT_TRUE(c.click(QStringLiteral("plusMenu-friend")));
+    ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("addSearch-query")); }));
+    ASSERT_TRUE(c.type(QStringLiteral("addSearch-query"), teamId));
+    ASSERT_TRUE(c.click(QStringLiteral("addSearch-go")));
+    ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("addTeam-apply")); })) << c.names().join(' ').toStdString();
+    EXPECT_EQ(c.textOf(QStringLiteral("addResult-team-name")), QStringLiteral("与鲍勃的群聊"));
+    ASSERT_TRUE(c.type(QStringLiteral("addSearch-message"), QStringLiteral("我是陈晨")));
+    shoot(c, QStringLiteral("23-team-apply"));
+    ASSERT_TRUE(c.click(QStringLiteral("addTeam-apply")));
+    waitFor([] { return false; }, std::chrono::seconds(2));
+    shoot(c, QStringLiteral("24-team-applied"));
+    shoot(a, QStringLiteral("24-team-applied"));
+    // A approves from the console's 入群申请.
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-console")));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("teamJoinRequests")); }));
+    shoot(a, QStringLiteral("25-team-console"));
+    ASSERT_TRUE(a.click(QStringLiteral("teamJoinRequests")));
+    ASSERT_TRUE(waitFor([&] { return !a.names(QStringLiteral("joinAccept-")).isEmpty(); })) << a.names(QStringLiteral("join")).join(' ').toStdString();
+    EXPECT_TRUE(a.texts().contains(c.nickname)) << a.texts().join('|').toStdString();
+    shoot(a, QStringLiteral("26-join-requests"));
+    ASSERT_TRUE(a.click(a.names(QStringLiteral("joinAccept-")).first()));
+    ASSERT_TRUE(waitFor([&] { return teamMembersOf(a, teamId).contains(c.accid + QStringLiteral(":member")); }));
+    while (a.shows(QStringLiteral("appBarBack")))
+        ASSERT_TRUE(a.click(QStringLiteral("appBarBack")));
+
+    // A makes B a manager and mutes C from the members in the team panel, opened again: the
+    // open panel keeps the members it read when it opened.
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-close")));
+    ASSERT_TRUE(waitFor([&] { return !a.shows(QStringLiteral("dsk-team-panel")); }));
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-more")));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("dsk-team-member-menu-") + c.accid); }, std::chrono::seconds(12)))
+        << a.names(QStringLiteral("dsk-team-member")).join(' ').toStdString();
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-member-menu-") + b.accid));
+    ASSERT_TRUE(a.trigger(QStringLiteral("dsk-team-member-manager-") + b.accid));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("dsk-team-manager-confirm")); }));
+    EXPECT_EQ(a.textOf(QStringLiteral("dsk-team-confirm-text")), QStringLiteral("将 ") + b.nickname + QStringLiteral(" 设为管理员？"));
+    // The sheet takes clicks once it has come in.
+    waitFor([] { return false; }, std::chrono::milliseconds(600));
+    shoot(a, QStringLiteral("27-manager-confirm"));
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-manager-confirm")));
+    ASSERT_TRUE(waitFor([&] { return teamMembersOf(a, teamId).contains(b.accid + QStringLiteral(":manager")); }))
+        << teamMembersOf(a, teamId).join(' ').toStdString() << a.texts().join('|').toStdString();
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-member-menu-") + c.accid));
+    ASSERT_TRUE(a.trigger(QStringLiteral("dsk-team-member-mute-") + c.accid));
+    ASSERT_TRUE(waitFor([&] {
+        const QStringList members = teamMembersOf(a, teamId);
+        return members.contains(b.accid + QStringLiteral(":manager")) && members.contains(c.accid + QStringLiteral(":member:muted"));
+    })) << teamMembersOf(a, teamId).join(' ').toStdString() << "\n" << a.texts().join('|').toStdString();
+    shoot(a, QStringLiteral("27-team-roles"));
+
+    // C's composer in the team chat says C is muted, and the server refuses C's send even
+    // through the API.
+    const TeamProfile team = teamAs(a, teamId);
+    // The manager speaks; the team's conversation comes to C's phone with it.
+    EXPECT_EQ(apiSendStatus(b, teamId, QStringLiteral("管理员在")), 200);
+    ASSERT_TRUE(c.click(QStringLiteral("appBarBack")));
+    ASSERT_TRUE(waitFor([&] { return c.rowTexts(QStringLiteral("inboxList"), true).join('|').contains(QStringLiteral("3人")); }))
+        << c.rowTexts(QStringLiteral("inboxList"), true).join('|').toStdString();
+    shoot(c, QStringLiteral("28-phone-team-row"));
+    ASSERT_TRUE(c.clickRow(QStringLiteral("inboxList"), QStringLiteral("群聊")));
+    ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("chatComposerMuted")); })) << c.names().join(' ').toStdString();
+    EXPECT_EQ(c.textOf(QStringLiteral("chatComposerMuted")), kSelfChatBannedText);
+    shoot(c, QStringLiteral("28-phone-muted"));
+    EXPECT_EQ(apiSendStatus(c, teamId, QStringLiteral("我想说话")), 403);
+
+    // Team-wide mute: C's own mute lifted first, only the owner and the manager speak.
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-member-menu-") + c.accid));
+    ASSERT_TRUE(a.trigger(QStringLiteral("dsk-team-member-mute-") + c.accid));
+    ASSERT_TRUE(waitFor([&] { return teamMembersOf(a, teamId).contains(c.accid + QStringLiteral(":member")); }));
+    EXPECT_EQ(apiSendStatus(c, teamId, QStringLiteral("能说话了")), 200);
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-mute-all")));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("dsk-team-mute-mode-1")); })) << a.names(QStringLiteral("dsk-team-mute")).join(' ').toStdString();
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-mute-mode-1")));
+    ASSERT_TRUE(waitFor([&] { return teamAs(a, teamId).chatBannedMode == 1; })) << a.names(QStringLiteral("dsk-team-mute")).join(' ').toStdString();
+    EXPECT_EQ(apiSendStatus(c, teamId, QStringLiteral("全员禁言了吗")), 403);
+    EXPECT_EQ(apiSendStatus(b, teamId, QStringLiteral("管理员照常")), 200);
+    EXPECT_EQ(apiSendStatus(a, teamId, QStringLiteral("群主照常")), 200);
+    ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("chatComposerMuted")); }, std::chrono::seconds(12)))
+        << c.names().join(' ').toStdString();
+    shoot(c, QStringLiteral("29-phone-mute-all"));
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-mute-all")));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("dsk-team-mute-mode-0")); }));
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-mute-mode-0")));
+    ASSERT_TRUE(waitFor([&] { return teamAs(a, teamId).chatBannedMode == 0; }));
+
+    // A posts an announcement; B and C each see the prompt once.
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-announcement-edit")));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("dsk-team-announcement-field")); }));
+    waitFor([] { return false; }, std::chrono::milliseconds(600));
+    ASSERT_TRUE(a.type(QStringLiteral("dsk-team-announcement-field"), QStringLiteral("周五下午三点开会")));
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-announcement-save")));
+    ASSERT_TRUE(waitFor([&] { return teamAs(a, teamId).announcement == QStringLiteral("周五下午三点开会"); }))
+        << a.texts().join('|').toStdString();
+    shoot(a, QStringLiteral("30-team-announcement"));
+    ASSERT_TRUE(b.click(QStringLiteral("dsk-nav-messages")));
+    ASSERT_TRUE(waitFor([&] { return b.rowTexts(QStringLiteral("dsk-rows")).join('|').contains(QStringLiteral("群聊")); }))
+        << b.rowTexts(QStringLiteral("dsk-rows")).join('|').toStdString();
+    ASSERT_TRUE(b.clickRow(QStringLiteral("dsk-rows"), QStringLiteral("群聊")));
+    ASSERT_TRUE(waitFor([&] { return b.shows(QStringLiteral("teamAnnouncementDialog")); })) << b.names().join(' ').toStdString();
+    EXPECT_EQ(b.textOf(QStringLiteral("teamAnnouncementText")), QStringLiteral("周五下午三点开会"));
+    shoot(b, QStringLiteral("31-announcement-prompt"));
+    ASSERT_TRUE(b.click(QStringLiteral("teamAnnouncementAck")));
+    ASSERT_TRUE(waitFor([&] { return !b.shows(QStringLiteral("teamAnnouncementDialog")); }));
+    ASSERT_TRUE(c.click(QStringLiteral("appBarBack")));
+    ASSERT_TRUE(c.clickRow(QStringLiteral("inboxList"), QStringLiteral("群聊")));
+    ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("teamAnnouncementDialog")); })) << c.names().join(' ').toStdString();
+    shoot(c, QStringLiteral("31-announcement-prompt"));
+    ASSERT_TRUE(c.click(QStringLiteral("teamAnnouncementAck")));
+    ASSERT_TRUE(waitFor([&] { return !c.shows(QStringLiteral("teamAnnouncementDialog")); }));
+    // Once: opening the chat again shows no prompt.
+    ASSERT_TRUE(b.clickRow(QStringLiteral("dsk-rows"), a.nickname));
+    ASSERT_TRUE(b.clickRow(QStringLiteral("dsk-rows"), QStringLiteral("群聊")));
+    ASSERT_TRUE(c.click(QStringLiteral("appBarBack")));
+    ASSERT_TRUE(c.clickRow(QStringLiteral("inboxList"), QStringLiteral("群聊")));
+    waitFor([] { return false; }, std::chrono::seconds(2));
+    EXPECT_FALSE(b.shows(QStringLiteral("teamAnnouncementDialog")));
+    EXPECT_FALSE(c.shows(QStringLiteral("teamAnnouncementDialog")));
+    ASSERT_TRUE(c.click(QStringLiteral("appBarBack")));
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QLabel>
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextEdit>
@@ -120,6 +122,20 @@ QJsonObject WidgetDriver::run(const QJsonObject &command)
         if (windows.isEmpty() || !windows.first())
             return failed(QStringLiteral("no window"));
         return QJsonObject{{QStringLiteral("ok"), windows.first()->grab().save(command.value(QStringLiteral("path")).toString())}};
+    }
+    if (op == QLatin1String("action")) {
+        // A menu item: the menus' actions are not widgets of their own.
+        for (QWidget *widget : all()) {
+            for (QAction *action : widget->actions()) {
+                if (action->objectName() == name && action->isEnabled()) {
+                    action->trigger();
+                    if (auto *menu = qobject_cast<QMenu *>(widget))
+                        menu->close();
+                    return QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("text"), action->text()}};
+                }
+            }
+        }
+        return failed(QStringLiteral("no action named ") + name);
     }
     QWidget *widget = find(name);
     if (op == QLatin1String("widget")) {

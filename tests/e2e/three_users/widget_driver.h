@@ -19,6 +19,7 @@ namespace orvane::test {
 //   {"op":"clickRow","name":N,"text":T}  a click on the first row whose display text has T
 //   {"op":"names","prefix":P}       the visible controls whose names start with P
 //   {"op":"texts"}                  every visible label's text
+//   {"op":"action","name":N}        triggers the menu item of that name (its text answered)
 //   {"op":"shot","path":P}          the window as a PNG
 // Each answer carries "ok" (false with "error" when the command could not be done).
 class WidgetDriver

@@ -87,7 +87,15 @@ int main(int argc, char *argv[])
                                 option(arguments, QStringLiteral("im")), option(arguments, QStringLiteral("app-key")));
 
     std::unique_ptr<orvane::OvixApp> root;
-    orvane::test::WidgetDriver driver([&root] { return QList<QWidget *>{root.get()}; });
+    // The main window first, then any popup or dialog of the process.
+    orvane::test::WidgetDriver driver([&root] {
+        QList<QWidget *> windows{root.get()};
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top != root.get() && top->isVisible())
+                windows.append(top);
+        }
+        return windows;
+    });
     QLocalServer channel;
     QLocalServer::removeServer(option(arguments, QStringLiteral("channel")));
     if (!channel.listen(option(arguments, QStringLiteral("channel")))) {
