@@ -49,6 +49,7 @@
 #include "media/location/position_source.h"
 #include "media/photo_library.h"
 #include "im/stores/data_source_store.h"
+#include "im/stores/notify_user_settings_store.h"
 #include "im/stores/stick_top_store.h"
 #include "im/stores/team_exit_store.h"
 #include "im/stores/team_stale_store.h"
@@ -214,6 +215,8 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     AppServices services;
     services.config = environment.config.value_or(PocConfig::fromEnvironment());
     const std::shared_ptr<SecureStorage> storage = environment.storage;
+    // The process-wide notification settings live in the engine's storage.
+    NotifyUserSettingsStore::useProcessStorage(storage);
     services.sessionStore = createSessionStore(storage);
     services.skinStore = createSkinStore(storage);
 

@@ -42,9 +42,9 @@ bool UserWindow::key(const QString &control, const QString &keyName)
     return ask({{"op", "key"}, {"name", control}, {"key", keyName}}).value("ok").toBool();
 }
 
-bool UserWindow::clickRow(const QString &view, const QString &text)
+bool UserWindow::clickRow(const QString &view, const QString &text, bool exact)
 {
-    return ask({{"op", "clickRow"}, {"name", view}, {"text", text}}).value("ok").toBool();
+    return ask({{"op", "clickRow"}, {"name", view}, {"text", text}, {"exact", exact}}).value("ok").toBool();
 }
 
 bool UserWindow::trigger(const QString &action)

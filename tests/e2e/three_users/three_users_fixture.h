@@ -43,7 +43,7 @@ public:
     bool click(const QString &control);
     bool type(const QString &control, const QString &text);
     bool key(const QString &control, const QString &key);
-    bool clickRow(const QString &view, const QString &text);
+    bool clickRow(const QString &view, const QString &text, bool exact = false);
     bool trigger(const QString &action);
     QJsonObject widget(const QString &control);
     bool shows(const QString &control);

@@ -168,7 +168,7 @@ TEST_F(ThreeUsersTest, Step1FriendsFindEachOtherAndTalk)
     ASSERT_TRUE(b.click(QStringLiteral("dsk-nav-messages")));
     ASSERT_TRUE(waitFor([&] { return b.rowTexts(QStringLiteral("dsk-rows")).join('|').contains(a.nickname); }))
         << b.rowTexts(QStringLiteral("dsk-rows")).join('|').toStdString();
-    ASSERT_TRUE(b.clickRow(QStringLiteral("dsk-rows"), a.nickname));
+    ASSERT_TRUE(b.clickRow(QStringLiteral("dsk-rows"), a.nickname, true));
     ASSERT_TRUE(waitFor([&] { return b.rowTexts(QStringLiteral("chatMessageList")).contains(QStringLiteral("你好，鲍勃")); }));
     ASSERT_NO_FATAL_FAILURE(say(b, QStringLiteral("你好，艾丽丝")));
     ASSERT_TRUE(waitFor([&] { return a.rowTexts(QStringLiteral("chatMessageList")).contains(QStringLiteral("你好，艾丽丝")); }))
@@ -341,7 +341,7 @@ TEST_F(ThreeUsersTest, Step2TeamsApplyApproveManageAndMute)
     ASSERT_TRUE(c.click(QStringLiteral("teamAnnouncementAck")));
     ASSERT_TRUE(waitFor([&] { return !c.shows(QStringLiteral("teamAnnouncementDialog")); }));
     // Once: opening the chat again shows no prompt.
-    ASSERT_TRUE(b.clickRow(QStringLiteral("dsk-rows"), a.nickname));
+    ASSERT_TRUE(b.clickRow(QStringLiteral("dsk-rows"), a.nickname, true));
     ASSERT_TRUE(b.clickRow(QStringLiteral("dsk-rows"), QStringLiteral("群聊")));
     ASSERT_TRUE(c.click(QStringLiteral("appBarBack")));
     ASSERT_TRUE(c.clickRow(QStringLiteral("inboxList"), QStringLiteral("群聊")));
@@ -349,6 +349,78 @@ TEST_F(ThreeUsersTest, Step2TeamsApplyApproveManageAndMute)
     EXPECT_FALSE(b.shows(QStringLiteral("teamAnnouncementDialog")));
     EXPECT_FALSE(c.shows(QStringLiteral("teamAnnouncementDialog")));
     ASSERT_TRUE(c.click(QStringLiteral("appBarBack")));
+}
+
+} // namespace
+} // namespace orvane::test
+
+namespace orvane::test {
+namespace {
+
+// The notification ring switch on C's phone: 我 → 设置 → 消息通知.
+bool ringSwitchOn(ProcessWindow &c, bool *on)
+{
+    auto waitFor = [](const std::function<bool()> &condition) { return ThreeUsersTestAccess::waitFor(condition); };
+    if (!c.click(QStringLiteral("homeTabMe")) || !waitFor([&] { return c.shows(QStringLiteral("meItem-settings")); }))
+        return false;
+    if (!c.click(QStringLiteral("meItem-settings"))
+        || !waitFor([&] { return c.shows(QStringLiteral("settingsMessageNotify")); }))
+        return false;
+    if (!c.click(QStringLiteral("settingsMessageNotify"))
+        || !waitFor([&] { return c.shows(QStringLiteral("settingsNotifyRing")); }))
+        return false;
+    // The page shows the stored value once it has read it.
+    waitFor([] { return false; });
+    *on = c.widget(QStringLiteral("settingsNotifyRing")).value("checked").toBool();
+    return true;
+}
+
+TEST_F(ThreeUsersTest, Step3PhoneChatsBothWaysAndKeepsItsSwitchAcrossARestart)
+{
+    LocalWindow &a = *run->a;
+    ProcessWindow &c = *run->c;
+    // A writes to C from the desktop list; C opens it on the phone and answers.
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-nav-messages")));
+    ASSERT_TRUE(waitFor([&] { return a.rowTexts(QStringLiteral("dsk-rows")).join('|').contains(c.nickname); }));
+    ASSERT_TRUE(a.clickRow(QStringLiteral("dsk-rows"), c.nickname, true)) << a.rowTexts(QStringLiteral("dsk-rows")).join('|').toStdString();
+    ASSERT_TRUE(waitFor([&] { return a.textOf(QStringLiteral("dsk-stage-title")) == c.nickname; }))
+        << a.textOf(QStringLiteral("dsk-stage-title")).toStdString() << " / " << a.rowTexts(QStringLiteral("dsk-rows")).join('|').toStdString();
+    ASSERT_TRUE(waitFor([&] { return !a.shows(QStringLiteral("chatLoading")); }));
+    waitFor([] { return false; }, std::chrono::seconds(1));
+    ASSERT_NO_FATAL_FAILURE(say(a, QStringLiteral("陈晨，你好")));
+    shoot(a, QStringLiteral("40-chat-with-c"));
+    ASSERT_TRUE(c.click(QStringLiteral("homeTabChats")));
+    ASSERT_TRUE(waitFor([&] { return c.rowTexts(QStringLiteral("inboxList")).join('|').contains(a.nickname); }))
+        << c.rowTexts(QStringLiteral("inboxList")).join('|').toStdString();
+    ASSERT_TRUE(c.clickRow(QStringLiteral("inboxList"), a.nickname, true));
+    ASSERT_TRUE(waitFor([&] { return c.rowTexts(QStringLiteral("chatMessageList")).contains(QStringLiteral("陈晨，你好")); }))
+        << c.rowTexts(QStringLiteral("chatMessageList")).join('|').toStdString();
+    ASSERT_TRUE(c.type(QStringLiteral("chatComposerField"), QStringLiteral("艾丽丝你好，手机上回你")));
+    ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("chatComposerSend")); })) << c.names(QStringLiteral("chatComposer")).join(' ').toStdString();
+    ASSERT_TRUE(c.click(QStringLiteral("chatComposerSend")));
+    ASSERT_TRUE(waitFor([&] { return a.rowTexts(QStringLiteral("chatMessageList")).contains(QStringLiteral("艾丽丝你好，手机上回你")); }))
+        << a.rowTexts(QStringLiteral("chatMessageList")).join('|').toStdString();
+    EXPECT_TRUE(c.rowTexts(QStringLiteral("chatMessageList")).contains(QStringLiteral("艾丽丝你好，手机上回你")));
+    shoot(c, QStringLiteral("40-phone-chat"));
+    ASSERT_TRUE(c.click(QStringLiteral("appBarBack")));
+
+    // 设置 → 消息通知: the ring switch goes off and stays off after C's engine starts again.
+    bool on = false;
+    ASSERT_TRUE(ringSwitchOn(c, &on)) << c.names().join(' ').toStdString();
+    ASSERT_TRUE(on) << "ringing is on by default";
+    ASSERT_TRUE(c.click(QStringLiteral("settingsNotifyRing")));
+    ASSERT_TRUE(waitFor([&] { return !c.widget(QStringLiteral("settingsNotifyRing")).value("checked").toBool(); }));
+    shoot(c, QStringLiteral("41-phone-notify-settings"));
+    c.quit();
+    ASSERT_TRUE(startPhone(c));
+    // The saved session signs C in again without the sign-in page.
+    ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("inboxPage")); }, std::chrono::seconds(30)))
+        << c.names().join(' ').toStdString();
+    ASSERT_TRUE(ringSwitchOn(c, &on)) << c.names().join(' ').toStdString();
+    EXPECT_FALSE(on) << "the switch survived the restart";
+    while (c.shows(QStringLiteral("appBarBack")))
+        ASSERT_TRUE(c.click(QStringLiteral("appBarBack")));
+    ASSERT_TRUE(c.click(QStringLiteral("homeTabChats")));
 }
 
 } // namespace

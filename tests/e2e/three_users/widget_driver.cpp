@@ -147,7 +147,8 @@ QJsonObject WidgetDriver::run(const QJsonObject &command)
                            {QStringLiteral("enabled"), widget->isEnabled()},
                            {QStringLiteral("class"), QString::fromLatin1(widget->metaObject()->className())},
                            {QStringLiteral("text"), shownText(widget)},
-                           {QStringLiteral("accessibleName"), widget->accessibleName()}};
+                           {QStringLiteral("accessibleName"), widget->accessibleName()},
+                           {QStringLiteral("checked"), widget->property("checked").toBool()}};
     }
     if (!widget || !widget->isVisible())
         return failed(QStringLiteral("no visible control named ") + name);
@@ -182,7 +183,9 @@ QJsonObject WidgetDriver::run(const QJsonObject &command)
             const QModelIndex index = model->index(row, 0);
             const QString display = index.data(Qt::DisplayRole).toString();
             const QString spoken = index.data(Qt::AccessibleTextRole).toString();
-            if (op == QLatin1String("clickRow") && (display.contains(wanted) || spoken.contains(wanted))) {
+            const bool exact = command.value(QStringLiteral("exact")).toBool();
+            const bool hit = exact ? display == wanted : display.contains(wanted) || spoken.contains(wanted);
+            if (op == QLatin1String("clickRow") && hit) {
                 view->scrollTo(index);
                 const QRect rect = view->visualRect(index);
                 // The middle of the row's text, away from an avatar that opens a card.
