@@ -208,6 +208,7 @@ void ThreeUsersTest::TearDownTestSuite()
         return;
     if (run->c)
         run->c->quit();
+
     for (LocalWindow *window : {run->a.get(), run->b.get()}) {
         if (window)
             window->root.reset();

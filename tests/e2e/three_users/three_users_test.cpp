@@ -3,6 +3,8 @@
 #include "devserver/server/dev_accounts.h"
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"
+#include "network_threads.h"
+#include "core/records/team_admin_records.h"
 #include "chat/screens/chat_write_gate.h"
 #include "core/transport/core_exception.h"
 
@@ -421,6 +423,51 @@ TEST_F(ThreeUsersTest, Step3PhoneChatsBothWaysAndKeepsItsSwitchAcrossARestart)
     while (c.shows(QStringLiteral("appBarBack")))
         ASSERT_TRUE(c.click(QStringLiteral("appBarBack")));
     ASSERT_TRUE(c.click(QStringLiteral("homeTabChats")));
+}
+
+} // namespace
+} // namespace orvane::test
+
+namespace orvane::test {
+namespace {
+
+// Rules that are the server's: a plain member cannot decide a join request, even through the API.
+TEST_F(ThreeUsersTest, Step8APlainMemberCannotApproveAJoinRequest)
+{
+    LocalWindow &a = *run->a;
+    ProcessWindow &c = *run->c;
+    const JoinedTeamPage teams = runTask(run->client->joinedTeams(a.current().token, a.accid, QString(), std::nullopt));
+    ASSERT_EQ(teams.items.size(), 1);
+    const QString teamId = teams.items.first().teamId;
+    const SessionInfo dora = registerNamed(QStringLiteral("d@example.test"), QStringLiteral("朵拉"));
+    const TeamJoinApplication applied = runTask(run->client->applyJoinTeam(dora.token, teamId, QStringLiteral("让我进群")));
+    int status = 0;
+    try {
+        runTask(run->client->decideJoinApplication(c.current().token, teamId, applied.id, QStringLiteral("accept")));
+    } catch (const CoreException &failure) {
+        status = failure.status();
+    }
+    EXPECT_EQ(status, 403);
+    bool pending = false;
+    for (const TeamJoinApplication &application : runTask(run->client->joinApplications(a.current().token, teamId)))
+        pending = pending || (application.id == applied.id && application.status == QStringLiteral("pending"));
+    EXPECT_TRUE(pending) << "the request still waits for the owner or a manager";
+    EXPECT_FALSE(teamMembersOf(a, teamId).join(' ').contains(dora.accid));
+}
+
+// The run ends as quitting the program does: the phone engine's process exits cleanly and the
+// desktop windows leave no product-server call on its way.
+TEST_F(ThreeUsersTest, Step9EveryEngineEndsWithNoCallInFlight)
+{
+    QProcess *phone = run->c->process.get();
+    run->c->ask({{"op", "quit"}});
+    ASSERT_TRUE(phone->waitForFinished(30'000));
+    EXPECT_EQ(phone->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(phone->exitCode(), 0);
+    for (LocalWindow *window : {run->a.get(), run->b.get()})
+        window->root.reset();
+    run->client.reset();
+    EXPECT_TRUE(waitNetworkThreadsGone(std::chrono::seconds(30))) << "a call is still in flight";
 }
 
 } // namespace
