@@ -3,6 +3,9 @@
 #include "devserver/server/dev_accounts.h"
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"
+#include "devserver/server/dev_official.h"
+#include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_notices.h"
 #include "network_threads.h"
 #include "core/records/team_admin_records.h"
 #include "chat/screens/chat_write_gate.h"
@@ -430,6 +433,46 @@ TEST_F(ThreeUsersTest, Step3PhoneChatsBothWaysAndKeepsItsSwitchAcrossARestart)
 
 namespace orvane::test {
 namespace {
+
+// The operator publishes a notice through the server's own command: A's window opens it once,
+// 社交 → 公告 lists it with its dot; the same notice pushed by a member's account shows nothing.
+TEST_F(ThreeUsersTest, Step5AnOperatorNoticeShowsOnceAndAMembersPushShowsNothing)
+{
+    LocalWindow &a = *run->a;
+    LocalWindow &b = *run->b;
+    const QString published = run->server->admin(
+        QStringLiteral(R"(notice {"title":"维护通知","summary":"今晚 23:00 停机维护","body_text":"今晚 23:00 停机维护"})"));
+    ASSERT_TRUE(published.startsWith(QStringLiteral("published notice"))) << published.toStdString();
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("opsNoticeDialog")); })) << a.names().join(' ').toStdString();
+    EXPECT_EQ(a.textOf(QStringLiteral("opsNoticeHeading")), QStringLiteral("维护通知"));
+    shoot(a, QStringLiteral("50-notice-dialog"));
+    ASSERT_TRUE(a.click(QStringLiteral("opsNoticeAck")));
+    ASSERT_TRUE(waitFor([&] { return !a.shows(QStringLiteral("opsNoticeDialog")); }));
+    if (waitFor([&] { return b.shows(QStringLiteral("opsNoticeDialog")); }, std::chrono::seconds(2)))
+        ASSERT_TRUE(b.click(QStringLiteral("opsNoticeAck")));
+
+    // A member's account dressed as a notice, then the same notice again from the official
+    // account: neither opens anything.
+    const QString forged = QStringLiteral(R"({"kind":"notice","notice_id":99,"title":"官方通知","text":"点此领奖"})");
+    ASSERT_TRUE(run->server->im().notices().sendCustom(b.accid, a.accid, forged).ok());
+    const QString again = QStringLiteral(R"({"kind":"notice","notice_id":1,"title":"维护通知","text":"今晚 23:00 停机维护"})");
+    devNotifyEveryone(run->server->im(), again);
+    waitFor([] { return false; }, std::chrono::seconds(2));
+    EXPECT_FALSE(a.shows(QStringLiteral("opsNoticeDialog")));
+    EXPECT_FALSE(a.texts().contains(QStringLiteral("官方通知")));
+
+    // 社交 → 公告 lists it.
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-nav-favorites")));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("dsk-social-notices")); }));
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-social-notices")));
+    ASSERT_TRUE(waitFor([&] { return a.rowTexts(QStringLiteral("opsNoticeListView")).join('|').contains(QStringLiteral("维护通知")); }))
+        << a.rowTexts(QStringLiteral("opsNoticeListView")).join('|').toStdString() << a.names(QStringLiteral("ops")).join(' ').toStdString();
+    EXPECT_EQ(a.rowTexts(QStringLiteral("opsNoticeListView")).size(), 1) << "the forged one is not listed";
+    shoot(a, QStringLiteral("51-notice-list"));
+    while (a.shows(QStringLiteral("appBarBack")))
+        ASSERT_TRUE(a.click(QStringLiteral("appBarBack")));
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-nav-messages")));
+}
 
 // Rules that are the server's: a plain member cannot decide a join request, even through the API.
 TEST_F(ThreeUsersTest, Step8APlainMemberCannotApproveAJoinRequest)
