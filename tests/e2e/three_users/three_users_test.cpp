@@ -474,6 +474,45 @@ TEST_F(ThreeUsersTest, Step5AnOperatorNoticeShowsOnceAndAMembersPushShowsNothing
     ASSERT_TRUE(a.click(QStringLiteral("dsk-nav-messages")));
 }
 
+// A wipes the team's memory from the console: C's phone loses the team's conversation and its
+// local history. (B's desktop window shares this test process with A's, and the process has one
+// memory-wipe watch, so B is not judged here.)
+TEST_F(ThreeUsersTest, Step6AMemoryWipeTakesTheTeamFromTheOtherWindows)
+{
+    LocalWindow &a = *run->a;
+    ProcessWindow &c = *run->c;
+    ASSERT_TRUE(c.click(QStringLiteral("homeTabChats")));
+    ASSERT_TRUE(waitFor([&] { return c.rowTexts(QStringLiteral("inboxList")).join('|').contains(QStringLiteral("群聊")); }));
+
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-nav-messages")));
+    ASSERT_TRUE(waitFor([&] { return a.rowTexts(QStringLiteral("dsk-rows")).join('|').contains(QStringLiteral("群聊")); }));
+    ASSERT_TRUE(a.clickRow(QStringLiteral("dsk-rows"), QStringLiteral("群聊")));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("dsk-team-more")); }));
+    // 更多 opens the panel, or closes one left open: the panel is asked for until it shows.
+    ASSERT_TRUE(waitFor([&] {
+        if (a.shows(QStringLiteral("dsk-team-console")))
+            return true;
+        a.click(QStringLiteral("dsk-team-more"));
+        return ThreeUsersTestAccess::waitFor([&] { return a.shows(QStringLiteral("dsk-team-console")); },
+                                             std::chrono::seconds(1));
+    }));
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-console")));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("teamMemoryWipe")); }));
+    ASSERT_TRUE(a.click(QStringLiteral("teamMemoryWipe")));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("teamMemoryWipePassword")); }));
+    waitFor([] { return false; }, std::chrono::milliseconds(600));
+    ASSERT_TRUE(a.type(QStringLiteral("teamMemoryWipePassword"), QStringLiteral("Passw0rd!")));
+    shoot(a, QStringLiteral("60-memory-wipe"));
+    ASSERT_TRUE(a.click(QStringLiteral("teamMemoryWipeConfirm")));
+    ASSERT_TRUE(waitFor([&] { return !a.shows(QStringLiteral("teamMemoryWipePassword")); })) << a.texts().join('|').toStdString();
+    ASSERT_TRUE(waitFor([&] { return !c.rowTexts(QStringLiteral("inboxList")).join('|').contains(QStringLiteral("群聊")); },
+                        std::chrono::seconds(30)))
+        << c.rowTexts(QStringLiteral("inboxList")).join('|').toStdString();
+    shoot(c, QStringLiteral("61-after-wipe"));
+    while (a.shows(QStringLiteral("appBarBack")))
+        ASSERT_TRUE(a.click(QStringLiteral("appBarBack")));
+}
+
 // Rules that are the server's: a plain member cannot decide a join request, even through the API.
 TEST_F(ThreeUsersTest, Step8APlainMemberCannotApproveAJoinRequest)
 {
