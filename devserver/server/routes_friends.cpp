@@ -60,8 +60,28 @@ Json frRequestJson(DevContext &context, const FrRequestRow &row, const QString &
     return out;
 }
 
+// The custom notification the client's notice center reads a friend event from: "t", the other
+// party's account and nickname, the request's greeting and id.
+void frFriendNotice(DevContext &context, const FrRequestRow &row, const QString &type, const QString &to)
+{
+    const QString other = to == row.to ? row.from : row.to;
+    Json content = Json::object();
+    content["t"] = utf8(type);
+    content["from_accid"] = utf8(other);
+    if (const auto account = context.accounts.byAccid(other))
+        content["nickname"] = utf8(account->nickname);
+    if (!row.message.isNull() && type == QLatin1String("friend_request"))
+        content["message"] = utf8(row.message.toString());
+    content["request_id"] = row.id;
+    context.im->notices().sendCustom(other, to, QString::fromStdString(content.dump()));
+}
+
 void frRequestPush(DevContext &context, const FrRequestRow &row, ServiceFriendEvent::Kind kind, const QString &to)
 {
+    frFriendNotice(context, row,
+                   kind == ServiceFriendEvent::Kind::ApplicationRejected ? QStringLiteral("friend_rejected")
+                                                                         : QStringLiteral("friend_request"),
+                   to);
     ServiceFriendEvent event;
     event.kind = kind;
     event.accountId = to == row.to ? row.from : row.to;
@@ -189,6 +209,7 @@ DevReply frRequestsDecide(DevContext &context, DevRequest &request, bool accept)
     if (accept) {
         friendsPushChange(context, row->from, int(ServiceFriendEvent::Kind::FriendAdded), row->to);
         friendsPushChange(context, row->to, int(ServiceFriendEvent::Kind::FriendAdded), row->from);
+        frFriendNotice(context, *row, QStringLiteral("friend_accepted"), row->from);
     } else {
         frRequestPush(context, *row, ServiceFriendEvent::Kind::ApplicationRejected, row->from);
     }

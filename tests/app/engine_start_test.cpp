@@ -8,6 +8,7 @@
 #include "core/base/notice_watch.h"
 #include "desktop/boot/boot_trace.h"
 #include "desktop/child/dsk_child_launch.h"
+#include "im/stores/notify_user_settings_store.h"
 #include "imsdk/nim_sdk.h"
 #include "imsdk_client/nim_sdk_factory.h"
 #include "media/location/location_services.h"
@@ -295,6 +296,23 @@ TEST_F(EngineStartTest, ThePositionOptionReplaysItsNmeaFile)
     EXPECT_NEAR(located->lat, 39.9, 1e-6);
     EXPECT_NEAR(located->lng, 116.4, 1e-6);
     EXPECT_EQ(located->accuracy, QStringLiteral("precise"));
+}
+
+// The notification switches are kept in the engine's storage, so a start over another storage
+// (a profile of its own) finds them there after a restart, not in the program's default one.
+TEST_F(EngineStartTest, NotificationSettingsLiveInTheEnginesStorage)
+{
+    test::runTask(storage->inner.write(notifyUserSettingsKey(), NotifyUserSettings{false, false, true}.encode()));
+    const std::unique_ptr<OvixApp> root = test::runTask(startEngine({}, environment));
+    ASSERT_NE(root, nullptr);
+    NotifyUserSettingsStore &store = NotifyUserSettingsStore::instance();
+    EXPECT_FALSE(test::runTask(store.load()).ring) << "the stored switch is read from the engine's storage";
+    NotifyUserSettings quiet = store.settings();
+    quiet.vibrate = false;
+    test::runTask(store.update(quiet));
+    const std::optional<QString> kept = test::runTask(storage->inner.read(notifyUserSettingsKey()));
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_FALSE(NotifyUserSettings::decode(kept).vibrate);
 }
 
 } // namespace

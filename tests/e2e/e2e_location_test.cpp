@@ -52,7 +52,7 @@ struct LocationSetting
     }
 };
 
-QWidget *shown(const TwoUsersEngine &engine, const QString &name)
+QWidget *shownLocationPart(const TwoUsersEngine &engine, const QString &name)
 {
     for (QWidget *widget : engine.root->findChildren<QWidget *>(name))
         if (widget->isVisible())
@@ -84,7 +84,7 @@ TEST_F(TwoUsersLocation, APlaceLocatedFromTheReplayedPositionReachesThePeerAsAMa
     ASSERT_TRUE(button && button->isVisible()) << "the composer offers the location";
     QTest::mouseClick(button, Qt::LeftButton);
     QWidget *sheet = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (sheet = shown(*alice, QStringLiteral("chatLocationConfirm"))) != nullptr; }))
+    ASSERT_TRUE(waitFor([&] { return (sheet = shownLocationPart(*alice, QStringLiteral("chatLocationConfirm"))) != nullptr; }))
         << "the confirm sheet opens";
     auto *name = sheet->findChild<QLineEdit *>(QStringLiteral("chatLocationTitleField"));
     auto *address = sheet->findChild<QPlainTextEdit *>(QStringLiteral("chatLocationAddressField"));

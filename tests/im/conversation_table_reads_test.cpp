@@ -138,6 +138,23 @@ TEST_F(ConversationTableReadTest, ANotReadyCloudWithinTheGraceIsWaitedForOnlyWit
     EXPECT_EQ(provider->cachedSource(), OvixDataSource::Core);
 }
 
+// A user whose only source is the IM database (the phone layout's default) signs in: the
+// first list read runs before the IM sign-in and waits for it within the grace, as the other
+// modes do, instead of failing with the SDK's "not initialised" code.
+TEST_F(ConversationTableReadTest, ALocalOnlyReadBeforeTheImSignInWaitsWithinTheGrace)
+{
+    runTask(sources.setRuntime(OvixDataSource::Local));
+    EXPECT_THROW(local(), NimStartupPending);
+    EXPECT_EQ(provider->lastDiagnosticLine(), QStringLiteral("data-source pending: startup grace"));
+    time.advance(std::chrono::seconds(10));
+    time.advanceMicros(1);
+    EXPECT_THROW(local(), NimSdkException) << "past the grace the failure is the caller's";
+    signIn("ov1");
+    const LocalConversationRows rows = local();
+    ASSERT_TRUE(rows.rows);
+    EXPECT_EQ(server.count(kTableListRoute), 0);
+}
+
 TEST_F(ConversationTableReadTest, FailuresReachTheCallerOnlyInTheirOwnSourcesMode)
 {
     signIn("ov1");

@@ -42,11 +42,13 @@ DskLivePortDeps enginePortDeps(std::shared_ptr<QPointer<QWidget>> mainWindow, st
 
 DskLiveHomePageDeps engineLiveHomePageDeps(std::shared_ptr<QPointer<QWidget>> mainWindow,
                                            std::shared_ptr<SecureStorage> storage, const AppServices &services,
-                                           PersonNameBook &names)
+                                           PersonNameBook &names, DskPortHold *hold)
 {
     DskLiveHomePageDeps live;
     // The storage stays held: the bundle's frame store uses it.
-    live.ports = [deps = enginePortDeps(mainWindow, storage, services), storage] { return createDskPorts(deps); };
+    live.ports = [deps = enginePortDeps(mainWindow, storage, services, hold), storage, hold] {
+        return hold ? createDskPorts(deps, *hold) : createDskPorts(deps);
+    };
     live.prefs = std::make_shared<DskSecurePrefStore>(*storage);
     // Child chat windows reach the signed-in home through the engine's slot.
     live.home.childSlot = services.childSlot;

@@ -28,7 +28,7 @@ DskLivePortDeps enginePortDeps(std::shared_ptr<QPointer<QWidget>> mainWindow, st
 // and the name book the page binds to its account.
 DskLiveHomePageDeps engineLiveHomePageDeps(std::shared_ptr<QPointer<QWidget>> mainWindow,
                                            std::shared_ptr<SecureStorage> storage, const AppServices &services,
-                                           PersonNameBook &names);
+                                           PersonNameBook &names, DskPortHold *hold = nullptr);
 
 // Taps reach the process, not a window: message taps go to the services' router, friend
 // notices to the process's friend-notice router.

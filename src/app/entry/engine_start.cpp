@@ -41,11 +41,15 @@
 #include "desktop/window/dsk_window_bridge.h"
 #include "desktop/window/dsk_window_chrome.h"
 #include "im/read/nim_read_port.h"
+#include "im/session/nim_db_key.h"
+#include "im/session/nim_session.h"
+#include "im/session/nim_token_store.h"
 #include "im/read/roaming_sync.h"
 #include "media/desktop_photo_channel.h"
 #include "media/location/position_source.h"
 #include "media/photo_library.h"
 #include "im/stores/data_source_store.h"
+#include "im/stores/notify_user_settings_store.h"
 #include "im/stores/stick_top_store.h"
 #include "im/stores/team_exit_store.h"
 #include "im/stores/team_stale_store.h"
@@ -107,6 +111,20 @@ QCoro::Task<void> armEngineFrame(std::shared_ptr<bool> frameless)
     co_return;
 }
 
+// The IM session over the engine's own storage and configuration: its sign-in tokens in the
+// engine's storage and its app key the configuration's, not the built-in brand's.
+std::shared_ptr<NimSession> engineNimSession(const EngineEnvironment &environment, const AppServices &services)
+{
+    NimSessionDeps deps;
+    deps.sdk = services.nimSdk.get();
+    deps.tokens = createNimTokenCache(environment.storage);
+    deps.databaseKey = environment.databaseKey;
+    deps.appKey = [key = services.config.nimAppKey] { return key; };
+    if (!environment.imFolder.isEmpty())
+        deps.dbRoot = [folder = environment.imFolder](bool encrypted) { return nimDbRootUnder(folder, encrypted); };
+    return createNimSession(std::move(deps));
+}
+
 } // namespace
 
 EngineEnvironment EngineEnvironment::program()
@@ -158,9 +176,9 @@ void completeEngineServices(AppServices &services, const std::shared_ptr<SecureS
 
 std::function<QWidget *(const SignInPageArgs &)> engineSignInPage(std::shared_ptr<QPointer<QWidget>> mainWindow,
                                                                  std::shared_ptr<SecureStorage> storage,
-                                                                 const AppServices &services)
+                                                                 const AppServices &services, DskPortHold *hold)
 {
-    return [ports = enginePortDeps(std::move(mainWindow), storage, services), storage,
+    return [ports = enginePortDeps(std::move(mainWindow), storage, services, hold), storage,
             sources = services.dataSources](const SignInPageArgs &args) {
         return makeDskSignInWindow(args, DskSignInWindowDeps{ports, sources});
     };
@@ -198,6 +216,8 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     AppServices services;
     services.config = environment.config.value_or(PocConfig::fromEnvironment());
     const std::shared_ptr<SecureStorage> storage = environment.storage;
+    // The process-wide notification settings live in the engine's storage.
+    NotifyUserSettingsStore::useProcessStorage(storage);
     services.sessionStore = createSessionStore(storage);
     services.skinStore = createSkinStore(storage);
 
@@ -244,9 +264,9 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     names.setStoreFactory([storage] { return createNameBookStore(storage); });
 
     RootSetup setup;
-    setup.pages.signIn = engineSignInPage(mainWindow, storage, services);
+    setup.pages.signIn = engineSignInPage(mainWindow, storage, services, environment.ports);
     DskPictures::instance().setLoader(winPublicPictureLoader());
-    DskLiveHomePageDeps live = engineLiveHomePageDeps(mainWindow, storage, services, names);
+    DskLiveHomePageDeps live = engineLiveHomePageDeps(mainWindow, storage, services, names, environment.ports);
     if (environment.instance) {
         // A later start of the program brings this window back, whichever page it shows.
         environment.instance->onRaise([ports = live.ports, ring] {
@@ -277,6 +297,7 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     setup.home.updateController = services.update.get();
     setup.home.sensitive = sensitive;
     setup.home.names = &names;
+    setup.home.nim = engineNimSession(environment, services);
     auto root = std::make_unique<OvixApp>(std::move(services), *ring, std::move(setup));
     *mainWindow = root.get();
     foreground.watch(root.get());

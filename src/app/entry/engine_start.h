@@ -28,6 +28,8 @@ class SecureStorage;
 class SensitiveRuntime;
 struct DskChildLaunch;
 class DskLockedSingleInstance;
+class DskPortHold;
+class NimDatabaseKey;
 
 // What an engine starts from. The program uses the process defaults; tests give their own
 // storage, ring (with its clock and timers) and SDK.
@@ -50,6 +52,14 @@ struct EngineEnvironment
     // Where verified update packages go; the desktop's package installer when none (tests
     // record the hand-over instead of opening anything).
     std::shared_ptr<PackageInstaller> installer;
+    // The window's desktop port bundle; the process's when none. Windows started side by side
+    // each keep their own, or a notice raised by one would come back on the other.
+    DskPortHold *ports = nullptr;
+    // The IM side's local data: the database key (the process's over its storage when none)
+    // and the folder of its databases (the user's application data when empty). The IM
+    // sign-in tokens always live in `storage`.
+    NimDatabaseKey *databaseKey = nullptr;
+    QString imFolder;
 
     static EngineEnvironment program();
 };
@@ -73,6 +83,7 @@ void completeEngineServices(AppServices &services, const std::shared_ptr<SecureS
 // exists by the time the page is first built.
 std::function<QWidget *(const SignInPageArgs &)> engineSignInPage(std::shared_ptr<QPointer<QWidget>> mainWindow,
                                                                  std::shared_ptr<SecureStorage> storage,
-                                                                 const AppServices &services);
+                                                                 const AppServices &services,
+                                                                 DskPortHold *hold = nullptr);
 
 } // namespace orvane

@@ -79,8 +79,15 @@ QCoro::Task<LocalConversationRows> ChatReadProvider::fetchLocalConversationRows(
 
     diagnostics->note({QStringLiteral("data-source skip local: ") + clipFailure(failure), OvixDataSource::Local,
                        failure});
-    if (source == OvixDataSource::Local)
+    if (source == OvixDataSource::Local) {
+        // The only source is the IM database, which opens with the IM sign-in: right after a
+        // sign-in the list waits for it (the poll asks again) instead of showing the SDK's code.
+        if (isNimNotReadyError(failure) && grace_->open()) {
+            diagnostics->note({QStringLiteral("data-source pending: startup grace"), OvixDataSource::Local, {}});
+            throw NimStartupPending();
+        }
         std::rethrow_exception(failure);
+    }
     co_return LocalConversationRows{!isNimNotReadyError(failure), std::nullopt, seq};
 }
 

@@ -11,10 +11,33 @@ namespace orvane {
 
 QString notifyUserSettingsKey() { return storeKey(QStringLiteral("notify_user_settings")); }
 
+namespace {
+
+std::shared_ptr<SecureStorage> &notifyProcessStorage()
+{
+    static std::shared_ptr<SecureStorage> storage;
+    return storage;
+}
+
+} // namespace
+
 NotifyUserSettingsStore &NotifyUserSettingsStore::instance()
 {
-    static NotifyUserSettingsStore *store = new NotifyUserSettingsStore(defaultSecureStorage());
+    static NotifyUserSettingsStore *store = new NotifyUserSettingsStore(
+        notifyProcessStorage() ? notifyProcessStorage() : defaultSecureStorage()); // lives as long as the process
     return *store;
+}
+
+void NotifyUserSettingsStore::useProcessStorage(std::shared_ptr<SecureStorage> storage)
+{
+    notifyProcessStorage() = storage;
+    NotifyUserSettingsStore &store = instance();
+    if (store.storage_ == storage)
+        return;
+    // What an earlier storage gave no longer counts: the next load reads the new one.
+    store.storage_ = std::move(storage);
+    store.loaded_ = false;
+    store.settings_ = NotifyUserSettings{};
 }
 
 NotifyUserSettingsStore::NotifyUserSettingsStore(std::shared_ptr<SecureStorage> storage)

@@ -22,6 +22,9 @@ class NotifyUserSettingsStore : public QObject
     Q_OBJECT
 public:
     static NotifyUserSettingsStore &instance();
+    // The storage the process-wide store keeps its settings in: the engine's, set once at
+    // start-up before any page reads them (the program's default storage when never set).
+    static void useProcessStorage(std::shared_ptr<SecureStorage> storage);
 
     explicit NotifyUserSettingsStore(std::shared_ptr<SecureStorage> storage);
     ~NotifyUserSettingsStore() override;

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/entry/engine_start.h"
+
+#include <QString>
+#include <memory>
+
+namespace orvane {
+class BootTraceRing;
+class DialogMotionStore;
+class DskPortHold;
+class IoLanguageStore;
+class NimDatabaseKey;
+class SecureStorage;
+class SensitiveRuntime;
+} // namespace orvane
+
+namespace orvane::test {
+
+// What one engine of the three-user run starts from besides its arguments: its own storage,
+// boot ring, stores, port bundle and IM data, pointed at the development server. Everything
+// else is the program's own start-up.
+struct EngineKit
+{
+    EngineKit(std::shared_ptr<SecureStorage> storage, const QString &folder, const QString &apiBase,
+              const QString &imLinkUrl, const QString &appKey);
+    ~EngineKit();
+
+    // The environment handed to `startEngine`; it points into this kit, which outlives it.
+    EngineEnvironment environment() const;
+
+    std::shared_ptr<SecureStorage> storage;
+    QString folder;
+    QString apiBase;
+    QString imLinkUrl;
+    QString appKey;
+    std::unique_ptr<BootTraceRing> ring;
+    std::unique_ptr<IoLanguageStore> language;
+    std::unique_ptr<DialogMotionStore> dialogMotion;
+    std::unique_ptr<SensitiveRuntime> sensitive;
+    std::unique_ptr<DskPortHold> ports;
+    std::unique_ptr<NimDatabaseKey> databaseKey;
+};
+
+} // namespace orvane::test

@@ -1,0 +1,134 @@
+// One engine of the three-user run in a process of its own, as the program starts it (the
+// layout is fixed for the whole process), over a storage folder that outlives a restart. The
+// test drives its window through a local socket with the widget driver's commands.
+//   orvane_e2e_engine --api=URL --im=URL --app-key=K --folder=DIR --data-key=BASE64
+//                     --channel=NAME [engine arguments such as --layout=phone]
+#include "../engine_kit.h"
+#include "../widget_driver.h"
+
+#include "app/root/app_locale.h"
+#include "app/root/ovix_app.h"
+#include "app/session/session_store.h"
+#include "run_task.h"
+#include "media/host_channel.h"
+#include "platform/data_key.h"
+#include "platform/data_key_vault.h"
+#include "platform/secure_storage_factory.h"
+#include "ui/window/app_layout.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonDocument>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTextStream>
+
+namespace {
+
+// The data key the test handed over, the same at every start of this user's engine.
+class GivenKeyVault final : public orvane::DataKeyVault
+{
+public:
+    explicit GivenKeyVault(orvane::DataKey key) : key_(std::move(key)) {}
+    QCoro::Task<orvane::DataKey> obtainKey() override { co_return key_; }
+
+private:
+    orvane::DataKey key_;
+};
+
+QString option(const QStringList &arguments, const QString &name)
+{
+    const QString prefix = QStringLiteral("--") + name + QLatin1Char('=');
+    for (const QString &argument : arguments) {
+        if (argument.startsWith(prefix))
+            return argument.mid(prefix.size());
+    }
+    return QString();
+}
+
+QCoro::Task<void> startWindow(QStringList arguments, orvane::EngineEnvironment environment,
+                              std::unique_ptr<orvane::OvixApp> *root)
+{
+    *root = co_await orvane::startEngine(std::move(arguments), std::move(environment));
+}
+
+QJsonObject sessionAnswer(orvane::OvixApp &root)
+{
+    const std::optional<orvane::SessionInfo> session = orvane::test::runTask(root.services().sessionStore->load());
+    if (!session)
+        return QJsonObject{{QStringLiteral("ok"), false}};
+    return QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("accid"), session->accid},
+                       {QStringLiteral("token"), session->token}};
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList arguments = app.arguments().mid(1);
+    const orvane::AppLayoutChoice layout = orvane::chooseAppLayout(arguments, std::nullopt);
+    if (layout.refused) {
+        QTextStream(stderr) << *layout.refused << Qt::endl;
+        return 2;
+    }
+    orvane::fixCommandLineLayout(layout.layout);
+    orvane::installAppLocale(app);
+
+    const QString folder = option(arguments, QStringLiteral("folder"));
+    const std::optional<orvane::DataKey> key = orvane::DataKey::fromText(option(arguments, QStringLiteral("data-key")));
+    if (folder.isEmpty() || !key) {
+        QTextStream(stderr) << "orvane_e2e_engine: --folder and --data-key are needed" << Qt::endl;
+        return 2;
+    }
+    auto storage = orvane::createSecureStorage(QDir(folder).filePath(QStringLiteral("secure-storage")),
+                                               std::make_shared<GivenKeyVault>(*key));
+    orvane::test::EngineKit kit(storage, folder, option(arguments, QStringLiteral("api")),
+                                option(arguments, QStringLiteral("im")), option(arguments, QStringLiteral("app-key")));
+
+    std::unique_ptr<orvane::OvixApp> root;
+    // The main window first, then any popup or dialog of the process.
+    orvane::test::WidgetDriver driver([&root] {
+        QList<QWidget *> windows{root.get()};
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top != root.get() && top->isVisible())
+                windows.append(top);
+        }
+        return windows;
+    });
+    QLocalServer channel;
+    QLocalServer::removeServer(option(arguments, QStringLiteral("channel")));
+    if (!channel.listen(option(arguments, QStringLiteral("channel")))) {
+        QTextStream(stderr) << "orvane_e2e_engine: " << channel.errorString() << Qt::endl;
+        return 3;
+    }
+    QObject::connect(&channel, &QLocalServer::newConnection, &channel, [&] {
+        QLocalSocket *socket = channel.nextPendingConnection();
+        QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, &driver, &root] {
+            while (socket->canReadLine()) {
+                const QJsonObject command = QJsonDocument::fromJson(socket->readLine()).object();
+                QJsonObject answer;
+                if (command.value(QStringLiteral("op")).toString() == QLatin1String("quit")) {
+                    answer = QJsonObject{{QStringLiteral("ok"), true}};
+                    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+                } else if (command.value(QStringLiteral("op")).toString() == QLatin1String("session")) {
+                    // The window's saved session, so the test calls the API as this user
+                    // without signing the window out.
+                    answer = root ? sessionAnswer(*root) : QJsonObject{{QStringLiteral("ok"), false}};
+                } else if (!root) {
+                    answer = QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("starting")}};
+                } else {
+                    answer = driver.run(command);
+                }
+                socket->write(QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n');
+                socket->flush();
+            }
+        });
+    });
+
+    startWindow(arguments, kit.environment(), &root);
+    const int status = app.exec();
+    orvane::media::endDesktopVideoTranscodes();
+    root.reset();
+    return status;
+}

@@ -1,0 +1,556 @@
+#include "three_users_fixture.h"
+
+#include "devserver/server/dev_accounts.h"
+#include "platform/memory_secure_storage.h"
+#include "run_task.h"
+#include "devserver/server/dev_official.h"
+#include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_notices.h"
+#include "network_threads.h"
+#include "core/records/team_admin_records.h"
+#include "chat/screens/chat_write_gate.h"
+#include "core/transport/core_exception.h"
+
+#include <QJsonDocument>
+#include <QSet>
+
+namespace orvane::test {
+namespace {
+
+// The users register through the development server and sign in through their windows:
+// A and B on the desktop sign-in window, C on the phone sign-in page with a mailed code.
+TEST_F(ThreeUsersTest, Step0EveryUserSignsInThroughItsOwnWindow)
+{
+    run->a = startDesktop(QStringLiteral("a"));
+    run->b = startDesktop(QStringLiteral("b"));
+    run->c = std::make_unique<ProcessWindow>();
+    run->c->name = QStringLiteral("c");
+    const struct
+    {
+        UserWindow *window;
+        QString email;
+        QString nickname;
+    } users[] = {{run->a.get(), QStringLiteral("a@example.test"), QStringLiteral("艾丽丝")},
+                 {run->b.get(), QStringLiteral("b@example.test"), QStringLiteral("鲍勃")},
+                 {run->c.get(), QStringLiteral("c@example.test"), QStringLiteral("陈晨")}};
+    for (const auto &user : users) {
+        user.window->email = user.email;
+        user.window->nickname = user.nickname;
+        user.window->accid = registerNamed(user.email, user.nickname).accid;
+    }
+    DevAccount account = *run->server->accounts().byEmail(run->c->email);
+    account.deviceVerification = true;
+    run->server->accounts().update(account);
+
+    ASSERT_TRUE(run->a->root && run->b->root);
+    ASSERT_TRUE(startPhone(*run->c)) << "the phone engine's process starts";
+    ASSERT_NO_FATAL_FAILURE(signInOnDesktop(*run->a));
+    ASSERT_NO_FATAL_FAILURE(signInOnDesktop(*run->b));
+    ASSERT_NO_FATAL_FAILURE(signInOnPhone(*run->c));
+    shoot(*run->a, QStringLiteral("02-home"));
+    shoot(*run->c, QStringLiteral("02-home"));
+}
+
+} // namespace
+} // namespace orvane::test
+
+namespace orvane::test {
+namespace {
+
+// From the desktop contacts: 添加朋友, the other's account, the profile's 添加到通讯录 with a
+// greeting, 发送; the framed pages are closed again.
+void requestFriend(UserWindow &from, UserWindow &to, const QString &greeting)
+{
+    auto waitFor = [](const std::function<bool()> &condition) { return ThreeUsersTestAccess::waitFor(condition); };
+    ASSERT_TRUE(from.click(QStringLiteral("dsk-nav-contacts")));
+    ASSERT_TRUE(waitFor([&] { return from.shows(QStringLiteral("dsk-add-friend")); }));
+    ASSERT_TRUE(from.click(QStringLiteral("dsk-add-friend")));
+    ASSERT_TRUE(waitFor([&] { return from.shows(QStringLiteral("addSearch-query")); }));
+    ASSERT_TRUE(from.type(QStringLiteral("addSearch-query"), to.accid));
+    ASSERT_TRUE(from.click(QStringLiteral("addSearch-go")));
+    ASSERT_TRUE(waitFor([&] { return from.shows(QStringLiteral("friendProfile-add")); }));
+    EXPECT_EQ(from.textOf(QStringLiteral("friendProfile-name")), to.nickname);
+    ASSERT_TRUE(from.click(QStringLiteral("friendProfile-add")));
+    ASSERT_TRUE(waitFor([&] { return from.shows(QStringLiteral("friendProfile-add-message")); }));
+    ASSERT_TRUE(from.type(QStringLiteral("friendProfile-add-message"), greeting));
+    ASSERT_TRUE(from.click(QStringLiteral("friendProfile-add-send")));
+    ASSERT_TRUE(waitFor([&] { return !from.shows(QStringLiteral("friendProfile-add-message")); }));
+    while (from.shows(QStringLiteral("appBarBack")))
+        ASSERT_TRUE(from.click(QStringLiteral("appBarBack")));
+}
+
+// The phone's 通讯录 tab shows the request's badge; 新的朋友 lists it and 接受 accepts it.
+void acceptOnPhone(UserWindow &phone, UserWindow &from)
+{
+    auto waitFor = [](const std::function<bool()> &condition) { return ThreeUsersTestAccess::waitFor(condition); };
+    ASSERT_TRUE(phone.click(QStringLiteral("homeTabContacts")));
+    ASSERT_TRUE(waitFor([&] { return phone.shows(QStringLiteral("contactsRequestBadge")); }))
+        << phone.names().join(' ').toStdString();
+    ASSERT_TRUE(phone.click(QStringLiteral("contactsEntry-requests")));
+    ASSERT_TRUE(waitFor([&] { return !phone.names(QStringLiteral("friendRequest-accept-")).isEmpty(); }))
+        << phone.names().join(' ').toStdString();
+    EXPECT_TRUE(phone.texts().contains(from.nickname)) << phone.texts().join('|').toStdString();
+    ThreeUsersTestAccess::shootNow(phone, QStringLiteral("16-phone-new-friends"));
+    ASSERT_TRUE(phone.click(phone.names(QStringLiteral("friendRequest-accept-")).first()));
+    // The server holds the friendship; the page reloads its requests.
+    ASSERT_TRUE(waitFor([&] { return ThreeUsersTestAccess::friendsOf(phone).contains(from.accid); }));
+    ASSERT_TRUE(waitFor([&] { return !phone.shows(QStringLiteral("friends-loading")); }));
+    ThreeUsersTestAccess::shootNow(phone, QStringLiteral("17-phone-accepted"));
+    ASSERT_TRUE(phone.click(QStringLiteral("appBarBack")));
+    // The phone's list shows the new friend.
+    ASSERT_TRUE(waitFor([&] { return phone.rowTexts(QStringLiteral("contactsList")).join('|').contains(from.nickname); }))
+        << phone.names().join(' ').toStdString() << " / " << phone.rowTexts(QStringLiteral("contactsList")).join('|').toStdString();
+}
+
+// The HTTP status the server answers a text sent into the team through the API as this user
+// (each member has the team's conversation under an id of its own).
+int apiSendStatus(UserWindow &from, const QString &teamId, const QString &text)
+{
+    static int sent = 0;
+    const qint64 conversationId = ThreeUsersTestAccess::teamAs(from, teamId).conversationId;
+    SendMessageOptions options;
+    options.text = text;
+    try {
+        runTask(ThreeUsersTestAccess::api().sendMessage(from.current().token, QStringLiteral("three-users-%1").arg(++sent),
+                                                        conversationId, QStringLiteral("text"), options));
+    } catch (const CoreException &failure) {
+        return failure.status();
+    }
+    return 200;
+}
+
+// Types into the open chat's composer and sends; the bubble shows in the sender's own chat.
+void say(UserWindow &window, const QString &text)
+{
+    ASSERT_TRUE(ThreeUsersTestAccess::waitFor([&] { return window.shows(QStringLiteral("dskComposerField")); }))
+        << window.names().join(' ').toStdString();
+    ASSERT_TRUE(window.type(QStringLiteral("dskComposerField"), text));
+    ASSERT_TRUE(window.click(QStringLiteral("dskComposerSend")));
+    ASSERT_TRUE(ThreeUsersTestAccess::waitFor(
+        [&] { return window.rowTexts(QStringLiteral("chatMessageList")).contains(text); }))
+        << window.rowTexts(QStringLiteral("chatMessageList")).join('|').toStdString();
+}
+
+TEST_F(ThreeUsersTest, Step1FriendsFindEachOtherAndTalk)
+{
+    LocalWindow &a = *run->a;
+    LocalWindow &b = *run->b;
+    ProcessWindow &c = *run->c;
+    ASSERT_NO_FATAL_FAILURE(requestFriend(a, b, QStringLiteral("我是艾丽丝")));
+    shoot(a, QStringLiteral("11-friend-request"));
+    // The pushed request reaches B's badges at once (the poll alone would take up to 30 s):
+    // on the rail, then on the 新的朋友 entry.
+    ASSERT_TRUE(waitFor([&] { return b.shows(QStringLiteral("dsk-nav-contacts-badge")); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(b.click(QStringLiteral("dsk-nav-contacts")));
+    ASSERT_TRUE(waitFor([&] { return b.shows(QStringLiteral("dsk-new-friends-badge")); }, std::chrono::seconds(5)));
+    EXPECT_EQ(b.widget(QStringLiteral("dsk-new-friends-badge")).value("accessibleName").toString(), QStringLiteral("1"));
+    shoot(b, QStringLiteral("12-new-friend-badge"));
+    ASSERT_TRUE(b.click(QStringLiteral("dsk-new-friends")));
+    ASSERT_TRUE(waitFor([&] { return !b.names(QStringLiteral("dsk-friend-request-")).isEmpty(); }));
+    const QString row = b.names(QStringLiteral("dsk-friend-request-")).first();
+    EXPECT_EQ(b.widget(row).value("accessibleName").toString(), a.nickname);
+    ASSERT_TRUE(b.click(row));
+    ASSERT_TRUE(waitFor([&] { return b.shows(QStringLiteral("dsk-friend-card-accept")); }));
+    EXPECT_EQ(b.textOf(QStringLiteral("dsk-friend-card-name")), a.nickname);
+    // The greeting came with the request.
+    const FriendRequestsPage inbox =
+        runTask(run->client->friendRequestsList(b.current().token, QStringLiteral("in"), 50, QStringLiteral("pending")));
+    ASSERT_EQ(inbox.items.size(), 1);
+    EXPECT_EQ(inbox.items.first().message, QStringLiteral("我是艾丽丝"));
+    shoot(b, QStringLiteral("13-new-friends"));
+    ASSERT_TRUE(b.click(QStringLiteral("dsk-friend-card-accept")));
+    // Both contact lists show the other with the home's next reload (every 8 s).
+    ASSERT_TRUE(waitFor([&] { return a.rowTexts(QStringLiteral("dsk-contacts")).join('|').contains(b.nickname); }, std::chrono::seconds(12)))
+        << a.rowTexts(QStringLiteral("dsk-contacts")).join('|').toStdString();
+    ASSERT_TRUE(waitFor([&] { return b.rowTexts(QStringLiteral("dsk-contacts")).join('|').contains(a.nickname); }, std::chrono::seconds(12)))
+        << b.rowTexts(QStringLiteral("dsk-contacts")).join('|').toStdString();
+    shoot(a, QStringLiteral("14-contacts"));
+    // A writes to B from B's card; B finds the conversation in the list and answers.
+    ASSERT_TRUE(a.clickRow(QStringLiteral("dsk-contacts"), b.nickname));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("dsk-card-message")); }));
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-card-message")));
+    ASSERT_NO_FATAL_FAILURE(say(a, QStringLiteral("你好，鲍勃")));
+    ASSERT_TRUE(b.click(QStringLiteral("dsk-nav-messages")));
+    ASSERT_TRUE(waitFor([&] { return b.rowTexts(QStringLiteral("dsk-rows")).join('|').contains(a.nickname); }))
+        << b.rowTexts(QStringLiteral("dsk-rows")).join('|').toStdString();
+    ASSERT_TRUE(b.clickRow(QStringLiteral("dsk-rows"), a.nickname, true));
+    ASSERT_TRUE(waitFor([&] { return b.rowTexts(QStringLiteral("chatMessageList")).contains(QStringLiteral("你好，鲍勃")); }));
+    ASSERT_NO_FATAL_FAILURE(say(b, QStringLiteral("你好，艾丽丝")));
+    ASSERT_TRUE(waitFor([&] { return a.rowTexts(QStringLiteral("chatMessageList")).contains(QStringLiteral("你好，艾丽丝")); }))
+        << a.rowTexts(QStringLiteral("chatMessageList")).join('|').toStdString();
+    shoot(a, QStringLiteral("15-chat"));
+    shoot(b, QStringLiteral("15-chat"));
+
+    // A and C: C answers on the phone.
+    ASSERT_NO_FATAL_FAILURE(requestFriend(a, c, QStringLiteral("我是艾丽丝")));
+    ASSERT_NO_FATAL_FAILURE(acceptOnPhone(c, a));
+    // B and C the same way.
+    ASSERT_NO_FATAL_FAILURE(requestFriend(b, c, QStringLiteral("我是鲍勃")));
+    ASSERT_NO_FATAL_FAILURE(acceptOnPhone(c, b));
+    shoot(c, QStringLiteral("18-phone-contacts"));
+    for (LocalWindow *window : {&a, &b}) {
+        ASSERT_TRUE(window->click(QStringLiteral("dsk-nav-contacts")));
+        EXPECT_TRUE(waitFor([&] { return window->rowTexts(QStringLiteral("dsk-contacts")).join('|').contains(c.nickname); },
+                            std::chrono::seconds(12)))
+            << window->name.toStdString() << ": " << window->rowTexts(QStringLiteral("dsk-contacts")).join('|').toStdString();
+    }
+    QStringList friendsOfC = friendsOf(c);
+    friendsOfC.sort();
+    QStringList expected{a.accid, b.accid};
+    expected.sort();
+    EXPECT_EQ(friendsOfC, expected);
+}
+
+} // namespace
+} // namespace orvane::test
+
+namespace orvane::test {
+namespace {
+
+TEST_F(ThreeUsersTest, Step2TeamsApplyApproveManageAndMute)
+{
+    LocalWindow &a = *run->a;
+    LocalWindow &b = *run->b;
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-nav-favorites")));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("dsk-social-teams")); }));
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-social-teams")));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("dsk-social-teams-create")); }));
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-social-teams-create")));
+    ASSERT_TRUE(waitFor([&] { return a.rowTexts(QStringLiteral("contactPicker-list")).join('|').contains(run->b->nickname); }))
+        << a.rowTexts(QStringLiteral("contactPicker-list")).join('|').toStdString();
+    ASSERT_TRUE(a.clickRow(QStringLiteral("contactPicker-list"), run->b->nickname));
+    shoot(a, QStringLiteral("20-create-team"));
+    ASSERT_TRUE(a.click(QStringLiteral("createTeamSubmit")));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("dsk-team-more")); }));
+    shoot(a, QStringLiteral("21-team-chat"));
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-more")));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("dsk-team-panel")); }));
+    shoot(a, QStringLiteral("22-team-panel"));
+    const JoinedTeamPage teams = runTask(run->client->joinedTeams(a.current().token, a.accid, QString(), std::nullopt));
+    ASSERT_EQ(teams.items.size(), 1);
+    const QString teamId = teams.items.first().teamId;
+
+    // C finds the team by its number on the phone and applies.
+    ProcessWindow &c = *run->c;
+    ASSERT_TRUE(c.click(QStringLiteral("homeTabChats")));
+    ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("inboxAction-plus")); }));
+    ASSERT_TRUE(c.click(QStringLiteral("inboxAction-plus")));
+    ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("plusMenu-friend")); })) << c.names().join(' ').toStdString();
+    ASSERT_TRUE(c.click(QStringLiteral("plusMenu-friend")));
+    ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("addSearch-query")); }));
+    ASSERT_TRUE(c.type(QStringLiteral("addSearch-query"), teamId));
+    ASSERT_TRUE(c.click(QStringLiteral("addSearch-go")));
+    ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("addTeam-apply")); })) << c.names().join(' ').toStdString();
+    EXPECT_EQ(c.textOf(QStringLiteral("addResult-team-name")), QStringLiteral("与鲍勃的群聊"));
+    ASSERT_TRUE(c.type(QStringLiteral("addSearch-message"), QStringLiteral("我是陈晨")));
+    shoot(c, QStringLiteral("23-team-apply"));
+    ASSERT_TRUE(c.click(QStringLiteral("addTeam-apply")));
+    waitFor([] { return false; }, std::chrono::seconds(2));
+    shoot(c, QStringLiteral("24-team-applied"));
+    shoot(a, QStringLiteral("24-team-applied"));
+    // A approves from the console's 入群申请.
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-console")));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("teamJoinRequests")); }));
+    shoot(a, QStringLiteral("25-team-console"));
+    ASSERT_TRUE(a.click(QStringLiteral("teamJoinRequests")));
+    ASSERT_TRUE(waitFor([&] { return !a.names(QStringLiteral("joinAccept-")).isEmpty(); })) << a.names(QStringLiteral("join")).join(' ').toStdString();
+    EXPECT_TRUE(a.texts().contains(c.nickname)) << a.texts().join('|').toStdString();
+    shoot(a, QStringLiteral("26-join-requests"));
+    ASSERT_TRUE(a.click(a.names(QStringLiteral("joinAccept-")).first()));
+    ASSERT_TRUE(waitFor([&] { return teamMembersOf(a, teamId).contains(c.accid + QStringLiteral(":member")); }));
+    while (a.shows(QStringLiteral("appBarBack")))
+        ASSERT_TRUE(a.click(QStringLiteral("appBarBack")));
+
+    // A makes B a manager and mutes C from the members in the team panel, opened again: the
+    // open panel keeps the members it read when it opened.
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-close")));
+    ASSERT_TRUE(waitFor([&] { return !a.shows(QStringLiteral("dsk-team-panel")); }));
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-more")));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("dsk-team-member-menu-") + c.accid); }, std::chrono::seconds(12)))
+        << a.names(QStringLiteral("dsk-team-member")).join(' ').toStdString();
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-member-menu-") + b.accid));
+    ASSERT_TRUE(a.trigger(QStringLiteral("dsk-team-member-manager-") + b.accid));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("dsk-team-manager-confirm")); }));
+    EXPECT_EQ(a.textOf(QStringLiteral("dsk-team-confirm-text")), QStringLiteral("将 ") + b.nickname + QStringLiteral(" 设为管理员？"));
+    // The sheet takes clicks once it has come in.
+    waitFor([] { return false; }, std::chrono::milliseconds(600));
+    shoot(a, QStringLiteral("27-manager-confirm"));
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-manager-confirm")));
+    ASSERT_TRUE(waitFor([&] { return teamMembersOf(a, teamId).contains(b.accid + QStringLiteral(":manager")); }))
+        << teamMembersOf(a, teamId).join(' ').toStdString() << a.texts().join('|').toStdString();
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-member-menu-") + c.accid));
+    ASSERT_TRUE(a.trigger(QStringLiteral("dsk-team-member-mute-") + c.accid));
+    ASSERT_TRUE(waitFor([&] {
+        const QStringList members = teamMembersOf(a, teamId);
+        return members.contains(b.accid + QStringLiteral(":manager")) && members.contains(c.accid + QStringLiteral(":member:muted"));
+    })) << teamMembersOf(a, teamId).join(' ').toStdString() << "\n" << a.texts().join('|').toStdString();
+    shoot(a, QStringLiteral("27-team-roles"));
+
+    // C's composer in the team chat says C is muted, and the server refuses C's send even
+    // through the API.
+    const TeamProfile team = teamAs(a, teamId);
+    // The manager speaks; the team's conversation comes to C's phone with it.
+    EXPECT_EQ(apiSendStatus(b, teamId, QStringLiteral("管理员在")), 200);
+    ASSERT_TRUE(c.click(QStringLiteral("appBarBack")));
+    ASSERT_TRUE(waitFor([&] { return c.rowTexts(QStringLiteral("inboxList"), true).join('|').contains(QStringLiteral("3人")); }))
+        << c.rowTexts(QStringLiteral("inboxList"), true).join('|').toStdString();
+    shoot(c, QStringLiteral("28-phone-team-row"));
+    ASSERT_TRUE(c.clickRow(QStringLiteral("inboxList"), QStringLiteral("群聊")));
+    ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("chatComposerMuted")); })) << c.names().join(' ').toStdString();
+    EXPECT_EQ(c.textOf(QStringLiteral("chatComposerMuted")), kSelfChatBannedText);
+    shoot(c, QStringLiteral("28-phone-muted"));
+    EXPECT_EQ(apiSendStatus(c, teamId, QStringLiteral("我想说话")), 403);
+
+    // Team-wide mute: C's own mute lifted first, only the owner and the manager speak.
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-member-menu-") + c.accid));
+    ASSERT_TRUE(a.trigger(QStringLiteral("dsk-team-member-mute-") + c.accid));
+    ASSERT_TRUE(waitFor([&] { return teamMembersOf(a, teamId).contains(c.accid + QStringLiteral(":member")); }));
+    EXPECT_EQ(apiSendStatus(c, teamId, QStringLiteral("能说话了")), 200);
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-mute-all")));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("dsk-team-mute-mode-1")); })) << a.names(QStringLiteral("dsk-team-mute")).join(' ').toStdString();
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-mute-mode-1")));
+    ASSERT_TRUE(waitFor([&] { return teamAs(a, teamId).chatBannedMode == 1; })) << a.names(QStringLiteral("dsk-team-mute")).join(' ').toStdString();
+    EXPECT_EQ(apiSendStatus(c, teamId, QStringLiteral("全员禁言了吗")), 403);
+    EXPECT_EQ(apiSendStatus(b, teamId, QStringLiteral("管理员照常")), 200);
+    EXPECT_EQ(apiSendStatus(a, teamId, QStringLiteral("群主照常")), 200);
+    ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("chatComposerMuted")); }, std::chrono::seconds(12)))
+        << c.names().join(' ').toStdString();
+    shoot(c, QStringLiteral("29-phone-mute-all"));
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-mute-all")));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("dsk-team-mute-mode-0")); }));
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-mute-mode-0")));
+    ASSERT_TRUE(waitFor([&] { return teamAs(a, teamId).chatBannedMode == 0; }));
+
+    // A posts an announcement; B and C each see the prompt once.
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-announcement-edit")));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("dsk-team-announcement-field")); }));
+    waitFor([] { return false; }, std::chrono::milliseconds(600));
+    ASSERT_TRUE(a.type(QStringLiteral("dsk-team-announcement-field"), QStringLiteral("周五下午三点开会")));
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-announcement-save")));
+    ASSERT_TRUE(waitFor([&] { return teamAs(a, teamId).announcement == QStringLiteral("周五下午三点开会"); }))
+        << a.texts().join('|').toStdString();
+    shoot(a, QStringLiteral("30-team-announcement"));
+    ASSERT_TRUE(b.click(QStringLiteral("dsk-nav-messages")));
+    ASSERT_TRUE(waitFor([&] { return b.rowTexts(QStringLiteral("dsk-rows")).join('|').contains(QStringLiteral("群聊")); }))
+        << b.rowTexts(QStringLiteral("dsk-rows")).join('|').toStdString();
+    ASSERT_TRUE(b.clickRow(QStringLiteral("dsk-rows"), QStringLiteral("群聊")));
+    ASSERT_TRUE(waitFor([&] { return b.shows(QStringLiteral("teamAnnouncementDialog")); })) << b.names().join(' ').toStdString();
+    EXPECT_EQ(b.textOf(QStringLiteral("teamAnnouncementText")), QStringLiteral("周五下午三点开会"));
+    shoot(b, QStringLiteral("31-announcement-prompt"));
+    ASSERT_TRUE(b.click(QStringLiteral("teamAnnouncementAck")));
+    ASSERT_TRUE(waitFor([&] { return !b.shows(QStringLiteral("teamAnnouncementDialog")); }));
+    ASSERT_TRUE(c.click(QStringLiteral("appBarBack")));
+    ASSERT_TRUE(c.clickRow(QStringLiteral("inboxList"), QStringLiteral("群聊")));
+    ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("teamAnnouncementDialog")); })) << c.names().join(' ').toStdString();
+    shoot(c, QStringLiteral("31-announcement-prompt"));
+    ASSERT_TRUE(c.click(QStringLiteral("teamAnnouncementAck")));
+    ASSERT_TRUE(waitFor([&] { return !c.shows(QStringLiteral("teamAnnouncementDialog")); }));
+    // Once: opening the chat again shows no prompt.
+    ASSERT_TRUE(b.clickRow(QStringLiteral("dsk-rows"), a.nickname, true));
+    ASSERT_TRUE(b.clickRow(QStringLiteral("dsk-rows"), QStringLiteral("群聊")));
+    ASSERT_TRUE(c.click(QStringLiteral("appBarBack")));
+    ASSERT_TRUE(c.clickRow(QStringLiteral("inboxList"), QStringLiteral("群聊")));
+    waitFor([] { return false; }, std::chrono::seconds(2));
+    EXPECT_FALSE(b.shows(QStringLiteral("teamAnnouncementDialog")));
+    EXPECT_FALSE(c.shows(QStringLiteral("teamAnnouncementDialog")));
+    ASSERT_TRUE(c.click(QStringLiteral("appBarBack")));
+}
+
+} // namespace
+} // namespace orvane::test
+
+namespace orvane::test {
+namespace {
+
+// The notification ring switch on C's phone: 我 → 设置 → 消息通知.
+bool ringSwitchOn(ProcessWindow &c, bool *on)
+{
+    auto waitFor = [](const std::function<bool()> &condition) { return ThreeUsersTestAccess::waitFor(condition); };
+    if (!c.click(QStringLiteral("homeTabMe")) || !waitFor([&] { return c.shows(QStringLiteral("meItem-settings")); }))
+        return false;
+    if (!c.click(QStringLiteral("meItem-settings"))
+        || !waitFor([&] { return c.shows(QStringLiteral("settingsMessageNotify")); }))
+        return false;
+    if (!c.click(QStringLiteral("settingsMessageNotify"))
+        || !waitFor([&] { return c.shows(QStringLiteral("settingsNotifyRing")); }))
+        return false;
+    // The page shows the stored value once it has read it.
+    waitFor([] { return false; });
+    *on = c.widget(QStringLiteral("settingsNotifyRing")).value("checked").toBool();
+    return true;
+}
+
+TEST_F(ThreeUsersTest, Step3PhoneChatsBothWaysAndKeepsItsSwitchAcrossARestart)
+{
+    LocalWindow &a = *run->a;
+    ProcessWindow &c = *run->c;
+    // A writes to C from the desktop list; C opens it on the phone and answers.
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-nav-messages")));
+    ASSERT_TRUE(waitFor([&] { return a.rowTexts(QStringLiteral("dsk-rows")).join('|').contains(c.nickname); }));
+    ASSERT_TRUE(a.clickRow(QStringLiteral("dsk-rows"), c.nickname, true)) << a.rowTexts(QStringLiteral("dsk-rows")).join('|').toStdString();
+    ASSERT_TRUE(waitFor([&] { return a.textOf(QStringLiteral("dsk-stage-title")) == c.nickname; }))
+        << a.textOf(QStringLiteral("dsk-stage-title")).toStdString() << " / " << a.rowTexts(QStringLiteral("dsk-rows")).join('|').toStdString();
+    ASSERT_TRUE(waitFor([&] { return !a.shows(QStringLiteral("chatLoading")); }));
+    waitFor([] { return false; }, std::chrono::seconds(1));
+    ASSERT_NO_FATAL_FAILURE(say(a, QStringLiteral("陈晨，你好")));
+    shoot(a, QStringLiteral("40-chat-with-c"));
+    ASSERT_TRUE(c.click(QStringLiteral("homeTabChats")));
+    ASSERT_TRUE(waitFor([&] { return c.rowTexts(QStringLiteral("inboxList")).join('|').contains(a.nickname); }))
+        << c.rowTexts(QStringLiteral("inboxList")).join('|').toStdString();
+    ASSERT_TRUE(c.clickRow(QStringLiteral("inboxList"), a.nickname, true));
+    ASSERT_TRUE(waitFor([&] { return c.rowTexts(QStringLiteral("chatMessageList")).contains(QStringLiteral("陈晨，你好")); }))
+        << c.rowTexts(QStringLiteral("chatMessageList")).join('|').toStdString();
+    ASSERT_TRUE(c.type(QStringLiteral("chatComposerField"), QStringLiteral("艾丽丝你好，手机上回你")));
+    ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("chatComposerSend")); })) << c.names(QStringLiteral("chatComposer")).join(' ').toStdString();
+    ASSERT_TRUE(c.click(QStringLiteral("chatComposerSend")));
+    ASSERT_TRUE(waitFor([&] { return a.rowTexts(QStringLiteral("chatMessageList")).contains(QStringLiteral("艾丽丝你好，手机上回你")); }))
+        << a.rowTexts(QStringLiteral("chatMessageList")).join('|').toStdString();
+    EXPECT_TRUE(c.rowTexts(QStringLiteral("chatMessageList")).contains(QStringLiteral("艾丽丝你好，手机上回你")));
+    shoot(c, QStringLiteral("40-phone-chat"));
+    ASSERT_TRUE(c.click(QStringLiteral("appBarBack")));
+
+    // 设置 → 消息通知: the ring switch goes off and stays off after C's engine starts again.
+    bool on = false;
+    ASSERT_TRUE(ringSwitchOn(c, &on)) << c.names().join(' ').toStdString();
+    ASSERT_TRUE(on) << "ringing is on by default";
+    ASSERT_TRUE(c.click(QStringLiteral("settingsNotifyRing")));
+    ASSERT_TRUE(waitFor([&] { return !c.widget(QStringLiteral("settingsNotifyRing")).value("checked").toBool(); }));
+    shoot(c, QStringLiteral("41-phone-notify-settings"));
+    c.quit();
+    ASSERT_TRUE(startPhone(c));
+    // The saved session signs C in again without the sign-in page.
+    ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("inboxPage")); }, std::chrono::seconds(30)))
+        << c.names().join(' ').toStdString();
+    ASSERT_TRUE(ringSwitchOn(c, &on)) << c.names().join(' ').toStdString();
+    EXPECT_FALSE(on) << "the switch survived the restart";
+    while (c.shows(QStringLiteral("appBarBack")))
+        ASSERT_TRUE(c.click(QStringLiteral("appBarBack")));
+    ASSERT_TRUE(c.click(QStringLiteral("homeTabChats")));
+}
+
+} // namespace
+} // namespace orvane::test
+
+namespace orvane::test {
+namespace {
+
+// The operator publishes a notice through the server's own command: A's window opens it once,
+// 社交 → 公告 lists it with its dot; the same notice pushed by a member's account shows nothing.
+TEST_F(ThreeUsersTest, Step5AnOperatorNoticeShowsOnceAndAMembersPushShowsNothing)
+{
+    LocalWindow &a = *run->a;
+    LocalWindow &b = *run->b;
+    const QString published = run->server->admin(
+        QStringLiteral(R"(notice {"title":"维护通知","summary":"今晚 23:00 停机维护","body_text":"今晚 23:00 停机维护"})"));
+    ASSERT_TRUE(published.startsWith(QStringLiteral("published notice"))) << published.toStdString();
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("opsNoticeDialog")); })) << a.names().join(' ').toStdString();
+    EXPECT_EQ(a.textOf(QStringLiteral("opsNoticeHeading")), QStringLiteral("维护通知"));
+    shoot(a, QStringLiteral("50-notice-dialog"));
+    ASSERT_TRUE(a.click(QStringLiteral("opsNoticeAck")));
+    ASSERT_TRUE(waitFor([&] { return !a.shows(QStringLiteral("opsNoticeDialog")); }));
+    if (waitFor([&] { return b.shows(QStringLiteral("opsNoticeDialog")); }, std::chrono::seconds(2)))
+        ASSERT_TRUE(b.click(QStringLiteral("opsNoticeAck")));
+
+    // A member's account dressed as a notice, then the same notice again from the official
+    // account: neither opens anything.
+    const QString forged = QStringLiteral(R"({"kind":"notice","notice_id":99,"title":"官方通知","text":"点此领奖"})");
+    ASSERT_TRUE(run->server->im().notices().sendCustom(b.accid, a.accid, forged).ok());
+    const QString again = QStringLiteral(R"({"kind":"notice","notice_id":1,"title":"维护通知","text":"今晚 23:00 停机维护"})");
+    devNotifyEveryone(run->server->im(), again);
+    waitFor([] { return false; }, std::chrono::seconds(2));
+    EXPECT_FALSE(a.shows(QStringLiteral("opsNoticeDialog")));
+    EXPECT_FALSE(a.texts().contains(QStringLiteral("官方通知")));
+
+    // 社交 → 公告 lists it.
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-nav-favorites")));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("dsk-social-notices")); }));
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-social-notices")));
+    ASSERT_TRUE(waitFor([&] { return a.rowTexts(QStringLiteral("opsNoticeListView")).join('|').contains(QStringLiteral("维护通知")); }))
+        << a.rowTexts(QStringLiteral("opsNoticeListView")).join('|').toStdString() << a.names(QStringLiteral("ops")).join(' ').toStdString();
+    EXPECT_EQ(a.rowTexts(QStringLiteral("opsNoticeListView")).size(), 1) << "the forged one is not listed";
+    shoot(a, QStringLiteral("51-notice-list"));
+    while (a.shows(QStringLiteral("appBarBack")))
+        ASSERT_TRUE(a.click(QStringLiteral("appBarBack")));
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-nav-messages")));
+}
+
+// A wipes the team's memory from the console: C's phone loses the team's conversation and its
+// local history. (B's desktop window shares this test process with A's, and the process has one
+// memory-wipe watch, so B is not judged here.)
+TEST_F(ThreeUsersTest, Step6AMemoryWipeTakesTheTeamFromTheOtherWindows)
+{
+    LocalWindow &a = *run->a;
+    ProcessWindow &c = *run->c;
+    ASSERT_TRUE(c.click(QStringLiteral("homeTabChats")));
+    ASSERT_TRUE(waitFor([&] { return c.rowTexts(QStringLiteral("inboxList")).join('|').contains(QStringLiteral("群聊")); }));
+
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-nav-messages")));
+    ASSERT_TRUE(waitFor([&] { return a.rowTexts(QStringLiteral("dsk-rows")).join('|').contains(QStringLiteral("群聊")); }));
+    ASSERT_TRUE(a.clickRow(QStringLiteral("dsk-rows"), QStringLiteral("群聊")));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("dsk-team-more")); }));
+    // 更多 opens the panel, or closes one left open: the panel is asked for until it shows.
+    ASSERT_TRUE(waitFor([&] {
+        if (a.shows(QStringLiteral("dsk-team-console")))
+            return true;
+        a.click(QStringLiteral("dsk-team-more"));
+        return ThreeUsersTestAccess::waitFor([&] { return a.shows(QStringLiteral("dsk-team-console")); },
+                                             std::chrono::seconds(1));
+    }));
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-console")));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("teamMemoryWipe")); }));
+    ASSERT_TRUE(a.click(QStringLiteral("teamMemoryWipe")));
+    ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("teamMemoryWipePassword")); }));
+    waitFor([] { return false; }, std::chrono::milliseconds(600));
+    ASSERT_TRUE(a.type(QStringLiteral("teamMemoryWipePassword"), QStringLiteral("Passw0rd!")));
+    shoot(a, QStringLiteral("60-memory-wipe"));
+    ASSERT_TRUE(a.click(QStringLiteral("teamMemoryWipeConfirm")));
+    ASSERT_TRUE(waitFor([&] { return !a.shows(QStringLiteral("teamMemoryWipePassword")); })) << a.texts().join('|').toStdString();
+    ASSERT_TRUE(waitFor([&] { return !c.rowTexts(QStringLiteral("inboxList")).join('|').contains(QStringLiteral("群聊")); },
+                        std::chrono::seconds(30)))
+        << c.rowTexts(QStringLiteral("inboxList")).join('|').toStdString();
+    shoot(c, QStringLiteral("61-after-wipe"));
+    while (a.shows(QStringLiteral("appBarBack")))
+        ASSERT_TRUE(a.click(QStringLiteral("appBarBack")));
+}
+
+// Rules that are the server's: a plain member cannot decide a join request, even through the API.
+TEST_F(ThreeUsersTest, Step8APlainMemberCannotApproveAJoinRequest)
+{
+    LocalWindow &a = *run->a;
+    ProcessWindow &c = *run->c;
+    const JoinedTeamPage teams = runTask(run->client->joinedTeams(a.current().token, a.accid, QString(), std::nullopt));
+    ASSERT_EQ(teams.items.size(), 1);
+    const QString teamId = teams.items.first().teamId;
+    const SessionInfo dora = registerNamed(QStringLiteral("d@example.test"), QStringLiteral("朵拉"));
+    const TeamJoinApplication applied = runTask(run->client->applyJoinTeam(dora.token, teamId, QStringLiteral("让我进群")));
+    int status = 0;
+    try {
+        runTask(run->client->decideJoinApplication(c.current().token, teamId, applied.id, QStringLiteral("accept")));
+    } catch (const CoreException &failure) {
+        status = failure.status();
+    }
+    EXPECT_EQ(status, 403);
+    bool pending = false;
+    for (const TeamJoinApplication &application : runTask(run->client->joinApplications(a.current().token, teamId)))
+        pending = pending || (application.id == applied.id && application.status == QStringLiteral("pending"));
+    EXPECT_TRUE(pending) << "the request still waits for the owner or a manager";
+    EXPECT_FALSE(teamMembersOf(a, teamId).join(' ').contains(dora.accid));
+}
+
+// The run ends as quitting the program does: the phone engine's process exits cleanly and the
+// desktop windows leave no product-server call on its way.
+TEST_F(ThreeUsersTest, Step9EveryEngineEndsWithNoCallInFlight)
+{
+    QProcess *phone = run->c->process.get();
+    run->c->ask({{"op", "quit"}});
+    ASSERT_TRUE(phone->waitForFinished(30'000));
+    EXPECT_EQ(phone->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(phone->exitCode(), 0);
+    for (LocalWindow *window : {run->a.get(), run->b.get()})
+        window->root.reset();
+    run->client.reset();
+    EXPECT_TRUE(waitNetworkThreadsGone(std::chrono::seconds(30))) << "a call is still in flight";
+}
+
+} // namespace
+} // namespace orvane::test

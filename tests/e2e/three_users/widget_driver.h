@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+namespace orvane::test {
+
+// Drives a window as a user does, on controls found by their object names, and reads what it
+// shows. One vocabulary of JSON commands, so a window in this process and one in another
+// process (over a local socket) are driven alike:
+//   {"op":"widget","name":N}        found, visible, enabled, class, text, accessibleName, checked
+//   {"op":"click","name":N}         a left click in the middle of the first visible match
+//   {"op":"type","name":N,"text":T} focus and type T (committed through the input method)
+//   {"op":"key","name":N,"key":K}   "Return", "Escape", "Space" on the control
+//   {"op":"rows","name":N}          an item view's rows: display and spoken texts
+//   {"op":"clickRow","name":N,"text":T[,"exact":true]}  a click on the first row whose display
+//                                   or spoken text has T (whose display text is T when exact)
+//   {"op":"names","prefix":P}       the visible controls whose names start with P
+//   {"op":"texts"}                  every visible label's text
+//   {"op":"action","name":N}        triggers the menu item of that name (its text answered)
+//   {"op":"shot","path":P}          the window as a PNG
+// Each answer carries "ok" (false with "error" when the command could not be done).
+class WidgetDriver
+{
+public:
+    // The windows to search, asked at every command: a window's widgets come and go.
+    explicit WidgetDriver(std::function<QList<QWidget *>()> windows);
+
+    QJsonObject run(const QJsonObject &command);
+
+private:
+    QWidget *find(const QString &name) const;
+    QList<QWidget *> all() const;
+
+    std::function<QList<QWidget *>()> windows_;
+};
+
+} // namespace orvane::test
