@@ -1,5 +1,6 @@
 // A common phrase chosen in the desktop composer reaches the peer: Alice keeps a text phrase,
 // picks it from her composer's "常用话术" tool, and Bob's open chat shows it.
+#include "app/root/ovix_app.h"
 #include "e2e_two_users_fixture.h"
 
 #include "chat/screens/chat_page.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/root/ovix_app.h"
 #include "core/api/io_core_client.h"
 #include "core/records/auth_records.h"
 #include "core/records/team_profile.h"
