@@ -235,3 +235,31 @@ TEST(ChatClientId, IsTheLetterTheMicrosecondsAndSixDigits)
 
 } // namespace
 } // namespace orvane::test
+
+namespace orvane::test {
+namespace {
+
+// A text sent while the page still loads keeps its bubble when the first page of history lands:
+// a failed one stays with its retry, never dropped with the list it was added to.
+TEST_F(ChatPageTest, ATextSentWhileThePageLoadsKeepsItsBubbleWhenTheHistoryLands)
+{
+    FakeReply page = FakeReply::ok(chatPage({chatItem(1, "c1", "早", 1)}, false));
+    page.delay = std::chrono::milliseconds(400);
+    server.on(kChatPageRoute, page);
+    server.on(QStringLiteral("POST /api/v1/conversations/7/messages"), FakeReply::json(500, R"({"code":500,"msg":"busy"})"));
+    ChatPageServices s = services();
+    s.directSend = false;
+    auto state = std::make_unique<ChatPageState>(params(personRow()), std::move(s));
+    state->initState();
+    state->setInput(QStringLiteral("还在加载时发的"));
+    runTask(state->send());
+    ASSERT_EQ(server.count(kChatPageRoute), 1);
+    spinUntil([&] { return state->messages().size() >= 2; }, std::chrono::seconds(3));
+    QStringList shown;
+    for (const SharedChatMessage &message : state->messages())
+        shown.append(message->body + QLatin1Char('|') + message->status);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("早|sent"), QStringLiteral("还在加载时发的|failed")}));
+}
+
+} // namespace
+} // namespace orvane::test

@@ -55,7 +55,7 @@ QCoro::Task<void> ChatPageState::bootstrap()
         me_ = me;
         team_ = team;
         // With the bubbles of this conversation's media sends that an earlier page started.
-        messages_ = withLaneBubbles(chronologicalChatMessages(shareChatMessages(page.items)));
+        messages_ = withLaneBubbles(withUnsentKept(chronologicalChatMessages(shareChatMessages(page.items))));
         hasMore_ = page.hasMore;
         loading_ = false;
         error_.reset();
@@ -111,7 +111,7 @@ QCoro::Task<void> ChatPageState::failBootstrap(std::exception_ptr failure)
             co_return;
         loading_ = false;
         if (page) {
-            messages_ = withLaneBubbles(chronologicalChatMessages(shareChatMessages(page->items)));
+            messages_ = withLaneBubbles(withUnsentKept(chronologicalChatMessages(shareChatMessages(page->items))));
             hasMore_ = page->hasMore;
             error_.reset();
             nimDegraded_ = true;

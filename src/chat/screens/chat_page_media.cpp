@@ -161,6 +161,20 @@ ChatHistory ChatPageState::withLaneBubbles(const ChatHistory &list)
     return merged;
 }
 
+ChatHistory ChatPageState::withUnsentKept(const ChatHistory &loaded) const
+{
+    QSet<QString> loadedIds;
+    for (const SharedChatMessage &message : loaded)
+        loadedIds.insert(message->clientMsgId);
+    ChatHistory kept = loaded;
+    for (const SharedChatMessage &message : messages_) {
+        const bool unsent = message->status == QLatin1String("pending") || message->status == QLatin1String("failed");
+        if (unsent && !message->clientMsgId.isEmpty() && !loadedIds.contains(message->clientMsgId))
+            kept.append(message);
+    }
+    return kept;
+}
+
 void ChatPageState::mergeLane()
 {
     if (!mounted())

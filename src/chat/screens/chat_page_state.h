@@ -581,6 +581,9 @@ private:
     ChatMediaLane &lane();
     ChatMediaLane &laneWithContext();
     ChatHistory withLaneBubbles(const ChatHistory &list);
+    // The first page of history with the page's own texts that are still on their way or failed
+    // (typed while the page loaded): they stay after it, never dropped with the empty list.
+    ChatHistory withUnsentKept(const ChatHistory &loaded) const;
     void mergeLane();
     void onLaneDelivered(const ChatMessage &message, const QStringList &replaced);
     QCoro::Task<void> retryMedia(ChatMessage message);
