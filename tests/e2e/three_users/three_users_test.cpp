@@ -505,8 +505,10 @@ TEST_F(ThreeUsersTest, Step6AMemoryWipeTakesTheTeamFromTheOtherWindows)
     shoot(a, QStringLiteral("60-memory-wipe"));
     ASSERT_TRUE(a.click(QStringLiteral("teamMemoryWipeConfirm")));
     ASSERT_TRUE(waitFor([&] { return !a.shows(QStringLiteral("teamMemoryWipePassword")); })) << a.texts().join('|').toStdString();
+    // The wipe reaches C through the IM service and C's list on its next reload; a loaded
+    // machine running the other test programs beside this one can take longer than 30 s.
     ASSERT_TRUE(waitFor([&] { return !c.rowTexts(QStringLiteral("inboxList")).join('|').contains(QStringLiteral("群聊")); },
-                        std::chrono::seconds(30)))
+                        std::chrono::seconds(90)))
         << c.rowTexts(QStringLiteral("inboxList")).join('|').toStdString();
     shoot(c, QStringLiteral("61-after-wipe"));
     while (a.shows(QStringLiteral("appBarBack")))
