@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -206,13 +207,12 @@ void ThreeUsersTest::TearDownTestSuite()
 {
     if (!run)
         return;
-    if (run->c)
-        run->c->quit();
-
-    for (LocalWindow *window : {run->a.get(), run->b.get()}) {
+    for (ProcessWindow *window : {run->b.get(), run->c.get()}) {
         if (window)
-            window->root.reset();
+            window->quit();
     }
+    if (run->a)
+        run->a->root.reset();
     waitFor([] { return false; }, std::chrono::seconds(1));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     run->a.reset();
@@ -241,8 +241,10 @@ void ThreeUsersTest::TearDown()
             const qsizetype from = std::max<qsizetype>(0, run->log.size() - 40);
             for (qsizetype i = from; i < run->log.size(); ++i)
                 std::fprintf(stderr, "server: %s\n", qPrintable(run->log.at(i)));
-            if (run->c)
-                std::fprintf(stderr, "phone engine:\n%s\n", qPrintable(run->c->log().right(6000)));
+            for (ProcessWindow *window : {run->b.get(), run->c.get()}) {
+                if (window)
+                    std::fprintf(stderr, "%s's engine:\n%s\n", qPrintable(window->name), qPrintable(window->log().right(6000)));
+            }
             // The whole log beside the screenshots.
             QFile whole(QDir(run->shots).filePath(QStringLiteral("server.log")));
             if (whole.open(QIODevice::WriteOnly))
@@ -253,7 +255,13 @@ void ThreeUsersTest::TearDown()
 
 bool ThreeUsersTest::waitFor(const std::function<bool()> &condition, std::chrono::milliseconds bound)
 {
-    return spinUntil(condition, bound);
+    QElapsedTimer clock;
+    clock.start();
+    const bool held = spinUntil(condition, bound);
+    if (!held && clock.elapsed() + 500 < bound.count())
+        std::fprintf(stderr, "waitFor: gave up after %lld ms of %lld\n", static_cast<long long>(clock.elapsed()),
+                     static_cast<long long>(bound.count()));
+    return held;
 }
 
 void ThreeUsersTest::shoot(UserWindow &window, const QString &step)
@@ -323,7 +331,12 @@ bool ThreeUsersTest::startPhone(ProcessWindow &window)
     return window.start(run->server->apiBase(), run->server->imLinkUrl(), {QStringLiteral("--layout=phone")});
 }
 
-void ThreeUsersTest::signInOnDesktop(LocalWindow &window)
+bool ThreeUsersTest::startDesktopProcess(ProcessWindow &window)
+{
+    return window.start(run->server->apiBase(), run->server->imLinkUrl(), {});
+}
+
+void ThreeUsersTest::signInOnDesktop(UserWindow &window)
 {
     ASSERT_TRUE(waitFor([&] { return window.shows(QStringLiteral("dsk-login-tab-password")); }))
         << "the window opens on the sign-in page";

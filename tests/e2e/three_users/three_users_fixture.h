@@ -95,7 +95,8 @@ public:
 };
 
 // A, B on the desktop layout and C on the phone layout, on one development server that the
-// test process runs on free loopback ports. The windows are real (a virtual X server); the
+// test process runs on free loopback ports. A runs in the test process; B and C each run in a
+// process of their own. The windows are real (a virtual X server); the
 // whole run is skipped without one. The users and their engines are shared by the steps,
 // which run in order.
 class ThreeUsersTest : public ::testing::Test
@@ -119,10 +120,13 @@ protected:
     static QStringList friendsOf(UserWindow &window);
     static SessionInfo registerNamed(const QString &email, const QString &nickname);
     static QString lastCodeFor(const QString &email);
-    static void signInOnDesktop(LocalWindow &window);
+    static void signInOnDesktop(UserWindow &window);
     static void signInOnPhone(ProcessWindow &window);
     static std::unique_ptr<LocalWindow> startDesktop(const QString &name);
     static bool startPhone(ProcessWindow &window);
+    // A desktop user whose engine is a process of its own (the process-wide watches, ledgers and
+    // badges are then this user's alone).
+    static bool startDesktopProcess(ProcessWindow &window);
 
     struct Run;
     static Run *run; // null when the run is skipped or could not start
@@ -147,7 +151,7 @@ struct ThreeUsersTest::Run
     QStringList log;
     QString shots;
     std::unique_ptr<LocalWindow> a;
-    std::unique_ptr<LocalWindow> b;
+    std::unique_ptr<ProcessWindow> b;
     std::unique_ptr<ProcessWindow> c;
 };
 

@@ -22,7 +22,8 @@ namespace {
 TEST_F(ThreeUsersTest, Step0EveryUserSignsInThroughItsOwnWindow)
 {
     run->a = startDesktop(QStringLiteral("a"));
-    run->b = startDesktop(QStringLiteral("b"));
+    run->b = std::make_unique<ProcessWindow>();
+    run->b->name = QStringLiteral("b");
     run->c = std::make_unique<ProcessWindow>();
     run->c->name = QStringLiteral("c");
     const struct
@@ -42,7 +43,8 @@ TEST_F(ThreeUsersTest, Step0EveryUserSignsInThroughItsOwnWindow)
     account.deviceVerification = true;
     run->server->accounts().update(account);
 
-    ASSERT_TRUE(run->a->root && run->b->root);
+    ASSERT_TRUE(run->a->root);
+    ASSERT_TRUE(startDesktopProcess(*run->b)) << "B's engine process starts";
     ASSERT_TRUE(startPhone(*run->c)) << "the phone engine's process starts";
     ASSERT_NO_FATAL_FAILURE(signInOnDesktop(*run->a));
     ASSERT_NO_FATAL_FAILURE(signInOnDesktop(*run->b));
@@ -134,7 +136,7 @@ void say(UserWindow &window, const QString &text)
 TEST_F(ThreeUsersTest, Step1FriendsFindEachOtherAndTalk)
 {
     LocalWindow &a = *run->a;
-    LocalWindow &b = *run->b;
+    ProcessWindow &b = *run->b;
     ProcessWindow &c = *run->c;
     ASSERT_NO_FATAL_FAILURE(requestFriend(a, b, QStringLiteral("我是艾丽丝")));
     shoot(a, QStringLiteral("11-friend-request"));
@@ -188,7 +190,7 @@ TEST_F(ThreeUsersTest, Step1FriendsFindEachOtherAndTalk)
     ASSERT_NO_FATAL_FAILURE(requestFriend(b, c, QStringLiteral("我是鲍勃")));
     ASSERT_NO_FATAL_FAILURE(acceptOnPhone(c, b));
     shoot(c, QStringLiteral("18-phone-contacts"));
-    for (LocalWindow *window : {&a, &b}) {
+    for (UserWindow *window : std::initializer_list<UserWindow *>{&a, &b}) {
         ASSERT_TRUE(window->click(QStringLiteral("dsk-nav-contacts")));
         EXPECT_TRUE(waitFor([&] { return window->rowTexts(QStringLiteral("dsk-contacts")).join('|').contains(c.nickname); },
                             std::chrono::seconds(12)))
@@ -210,7 +212,7 @@ namespace {
 TEST_F(ThreeUsersTest, Step2TeamsApplyApproveManageAndMute)
 {
     LocalWindow &a = *run->a;
-    LocalWindow &b = *run->b;
+    ProcessWindow &b = *run->b;
     ASSERT_TRUE(a.click(QStringLiteral("dsk-nav-favorites")));
     ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("dsk-social-teams")); }));
     ASSERT_TRUE(a.click(QStringLiteral("dsk-social-teams")));
@@ -374,13 +376,13 @@ bool ringSwitchOn(ProcessWindow &c, bool *on)
     if (!c.click(QStringLiteral("settingsMessageNotify"))
         || !waitFor([&] { return c.shows(QStringLiteral("settingsNotifyRing")); }))
         return false;
-    // The page shows the stored value once it has read it.
-    waitFor([] { return false; });
+    // The page shows the stored value once it has read it (a read of local storage).
+    ThreeUsersTestAccess::waitFor([] { return false; }, std::chrono::seconds(2));
     *on = c.widget(QStringLiteral("settingsNotifyRing")).value("checked").toBool();
     return true;
 }
 
-TEST_F(ThreeUsersTest, Step3PhoneChatsBothWaysAndKeepsItsSwitchAcrossARestart)
+TEST_F(ThreeUsersTest, Step7PhoneChatsBothWaysAndKeepsItsSwitchAcrossARestart)
 {
     LocalWindow &a = *run->a;
     ProcessWindow &c = *run->c;
@@ -439,7 +441,7 @@ namespace {
 TEST_F(ThreeUsersTest, Step5AnOperatorNoticeShowsOnceAndAMembersPushShowsNothing)
 {
     LocalWindow &a = *run->a;
-    LocalWindow &b = *run->b;
+    ProcessWindow &b = *run->b;
     const QString published = run->server->admin(
         QStringLiteral(R"(notice {"title":"维护通知","summary":"今晚 23:00 停机维护","body_text":"今晚 23:00 停机维护"})"));
     ASSERT_TRUE(published.startsWith(QStringLiteral("published notice"))) << published.toStdString();
@@ -474,18 +476,39 @@ TEST_F(ThreeUsersTest, Step5AnOperatorNoticeShowsOnceAndAMembersPushShowsNothing
     ASSERT_TRUE(a.click(QStringLiteral("dsk-nav-messages")));
 }
 
-// A wipes the team's memory from the console: C's phone loses the team's conversation and its
-// local history. (B's desktop window shares this test process with A's, and the process has one
-// memory-wipe watch, so B is not judged here.)
+// A wipes the team's memory from the console: B's desktop and C's phone lose the team's
+// conversation. Before that, a wipe forged by C's own account (a plain member) changes nothing.
 TEST_F(ThreeUsersTest, Step6AMemoryWipeTakesTheTeamFromTheOtherWindows)
 {
     LocalWindow &a = *run->a;
+    ProcessWindow &b = *run->b;
     ProcessWindow &c = *run->c;
+    const QString teamId = runTask(run->client->joinedTeams(a.current().token, a.accid, QString(), std::nullopt)).items.first().teamId;
+    // A list that holds the one-to-one chat with A and not the team (a list read while it is
+    // being rebuilt holds neither, and proves nothing).
+    const auto lostTeam = [&](UserWindow &window, const QString &list) {
+        const QString rows = window.rowTexts(list).join('|');
+        return rows.contains(a.nickname) && !rows.contains(QStringLiteral("群聊"));
+    };
+    const auto hasTeam = [&](UserWindow &window, const QString &list) {
+        return window.rowTexts(list).join('|').contains(QStringLiteral("群聊"));
+    };
     ASSERT_TRUE(c.click(QStringLiteral("homeTabChats")));
-    ASSERT_TRUE(waitFor([&] { return c.rowTexts(QStringLiteral("inboxList")).join('|').contains(QStringLiteral("群聊")); }));
+    ASSERT_TRUE(waitFor([&] { return hasTeam(c, QStringLiteral("inboxList")); }));
+    ASSERT_TRUE(b.click(QStringLiteral("dsk-nav-messages")));
+    ASSERT_TRUE(waitFor([&] { return hasTeam(b, QStringLiteral("dsk-rows")); }));
+
+    // C's account orders a wipe of the team, to B and to the whole team: the IM service refuses
+    // both, and B's window keeps the team.
+    const QString forged = QStringLiteral(R"({"kind":"memory_wipe","team_id":"%1"})").arg(teamId);
+    EXPECT_FALSE(run->server->im().notices().sendCustom(c.accid, b.accid, forged).ok());
+    EXPECT_FALSE(run->server->im().notices().sendCustomToTeam(c.accid, teamId, forged).ok());
+    waitFor([] { return false; }, std::chrono::seconds(2));
+    EXPECT_TRUE(hasTeam(b, QStringLiteral("dsk-rows"))) << b.rowTexts(QStringLiteral("dsk-rows")).join('|').toStdString();
+    EXPECT_TRUE(hasTeam(c, QStringLiteral("inboxList")));
 
     ASSERT_TRUE(a.click(QStringLiteral("dsk-nav-messages")));
-    ASSERT_TRUE(waitFor([&] { return a.rowTexts(QStringLiteral("dsk-rows")).join('|').contains(QStringLiteral("群聊")); }));
+    ASSERT_TRUE(waitFor([&] { return hasTeam(a, QStringLiteral("dsk-rows")); }));
     ASSERT_TRUE(a.clickRow(QStringLiteral("dsk-rows"), QStringLiteral("群聊")));
     ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("dsk-team-more")); }));
     // 更多 opens the panel, or closes one left open: the panel is asked for until it shows.
@@ -505,11 +528,12 @@ TEST_F(ThreeUsersTest, Step6AMemoryWipeTakesTheTeamFromTheOtherWindows)
     shoot(a, QStringLiteral("60-memory-wipe"));
     ASSERT_TRUE(a.click(QStringLiteral("teamMemoryWipeConfirm")));
     ASSERT_TRUE(waitFor([&] { return !a.shows(QStringLiteral("teamMemoryWipePassword")); })) << a.texts().join('|').toStdString();
-    // The wipe reaches C through the IM service and C's list on its next reload; a loaded
-    // machine running the other test programs beside this one can take longer than 30 s.
-    ASSERT_TRUE(waitFor([&] { return !c.rowTexts(QStringLiteral("inboxList")).join('|').contains(QStringLiteral("群聊")); },
-                        std::chrono::seconds(90)))
+    // The wipe reaches B and C through the IM service, and their lists with their next reload.
+    EXPECT_TRUE(waitFor([&] { return lostTeam(b, QStringLiteral("dsk-rows")); }, std::chrono::seconds(60)))
+        << b.rowTexts(QStringLiteral("dsk-rows")).join('|').toStdString();
+    EXPECT_TRUE(waitFor([&] { return lostTeam(c, QStringLiteral("inboxList")); }, std::chrono::seconds(60)))
         << c.rowTexts(QStringLiteral("inboxList")).join('|').toStdString();
+    shoot(b, QStringLiteral("61-after-wipe"));
     shoot(c, QStringLiteral("61-after-wipe"));
     while (a.shows(QStringLiteral("appBarBack")))
         ASSERT_TRUE(a.click(QStringLiteral("appBarBack")));
@@ -539,17 +563,18 @@ TEST_F(ThreeUsersTest, Step8APlainMemberCannotApproveAJoinRequest)
     EXPECT_FALSE(teamMembersOf(a, teamId).join(' ').contains(dora.accid));
 }
 
-// The run ends as quitting the program does: the phone engine's process exits cleanly and the
-// desktop windows leave no product-server call on its way.
+// The run ends as quitting the program does: the engine processes exit cleanly (each checks
+// that no product-server call is left on its way) and so does A's window in this process.
 TEST_F(ThreeUsersTest, Step9EveryEngineEndsWithNoCallInFlight)
 {
-    QProcess *phone = run->c->process.get();
-    run->c->ask({{"op", "quit"}});
-    ASSERT_TRUE(phone->waitForFinished(30'000));
-    EXPECT_EQ(phone->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(phone->exitCode(), 0);
-    for (LocalWindow *window : {run->a.get(), run->b.get()})
-        window->root.reset();
+    for (ProcessWindow *window : {run->b.get(), run->c.get()}) {
+        QProcess *engine = window->process.get();
+        window->ask({{"op", "quit"}});
+        ASSERT_TRUE(engine->waitForFinished(30'000)) << window->name.toStdString();
+        EXPECT_EQ(engine->exitStatus(), QProcess::NormalExit) << window->name.toStdString();
+        EXPECT_EQ(engine->exitCode(), 0) << window->name.toStdString();
+    }
+    run->a->root.reset();
     run->client.reset();
     EXPECT_TRUE(waitNetworkThreadsGone(std::chrono::seconds(30))) << "a call is still in flight";
 }

@@ -9,6 +9,7 @@
 #include "app/root/app_locale.h"
 #include "app/root/ovix_app.h"
 #include "app/session/session_store.h"
+#include "network_threads.h"
 #include "run_task.h"
 #include "media/host_channel.h"
 #include "platform/data_key.h"
@@ -130,5 +131,10 @@ int main(int argc, char *argv[])
     const int status = app.exec();
     orvane::media::endDesktopVideoTranscodes();
     root.reset();
+    // Quitting leaves no product-server call on its way.
+    if (status == 0 && !orvane::test::waitNetworkThreadsGone(std::chrono::seconds(30))) {
+        QTextStream(stderr) << "orvane_e2e_engine: a call is still in flight" << Qt::endl;
+        return 4;
+    }
     return status;
 }
