@@ -49,7 +49,9 @@ void XProbe::loadXTest(const QString &display)
         reinterpret_cast<int (*)(void *, unsigned int, int, unsigned long)>(dlsym(xtest_.library, "XTestFakeKeyEvent"));
     xtest_.fakeMotion = reinterpret_cast<int (*)(void *, int, int, int, unsigned long)>(
         dlsym(xtest_.library, "XTestFakeMotionEvent"));
-    if (!open || !xtest_.keycodeOf || !xtest_.sync || !xtest_.closeDisplay || !xtest_.fakeKey || !xtest_.fakeMotion)
+    xtest_.fakeButton =
+        reinterpret_cast<int (*)(void *, unsigned int, int, unsigned long)>(dlsym(xtest_.library, "XTestFakeButtonEvent"));
+    if (!open || !xtest_.fakeButton || !xtest_.keycodeOf || !xtest_.sync || !xtest_.closeDisplay || !xtest_.fakeKey || !xtest_.fakeMotion)
         return;
     const QByteArray name = display.toLocal8Bit();
     xtest_.display = open(name.constData());
@@ -160,6 +162,39 @@ void XProbe::tap(unsigned long keysym)
     const unsigned char code = xtest_.keycodeOf(xtest_.display, keysym);
     xtest_.fakeKey(xtest_.display, code, 1, 0);
     xtest_.fakeKey(xtest_.display, code, 0, 0);
+    xtest_.sync(xtest_.display, 0);
+}
+
+void XProbe::click(int x, int y)
+{
+    if (!xtest_.display)
+        return;
+    moveTo(x, y);
+    xtest_.fakeButton(xtest_.display, 1, 1, 0);
+    xtest_.fakeButton(xtest_.display, 1, 0, 0);
+    xtest_.sync(xtest_.display, 0);
+}
+
+void XProbe::typeText(const QString &text)
+{
+    if (!xtest_.display)
+        return;
+    // Latin-1 keysyms are the characters themselves; these need Shift on a US keyboard.
+    static const QString shifted = QStringLiteral("~!@#$%^&*()_+{}|:\"<>?");
+    const unsigned char shift = xtest_.keycodeOf(xtest_.display, 0xffe1); // Shift_L
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || u > 0x7e)
+            continue;
+        const bool needsShift = c.isUpper() || shifted.contains(c);
+        const unsigned char code = xtest_.keycodeOf(xtest_.display, c.isUpper() ? c.toLower().unicode() : u);
+        if (needsShift)
+            xtest_.fakeKey(xtest_.display, shift, 1, 0);
+        xtest_.fakeKey(xtest_.display, code, 1, 0);
+        xtest_.fakeKey(xtest_.display, code, 0, 0);
+        if (needsShift)
+            xtest_.fakeKey(xtest_.display, shift, 0, 0);
+    }
     xtest_.sync(xtest_.display, 0);
 }
 

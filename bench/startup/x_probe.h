@@ -38,6 +38,10 @@ public:
     void moveTo(int x, int y);
     // One press and release of the key with this keysym (X11/keysymdef.h).
     void tap(unsigned long keysym);
+    // A left click at this point of the screen.
+    void click(int x, int y);
+    // Types printable ASCII as a US keyboard does, with Shift where the character needs it.
+    void typeText(const QString &text);
 
 private:
     struct XTest
@@ -47,6 +51,7 @@ private:
         void *display = nullptr;
         int (*fakeKey)(void *, unsigned int, int, unsigned long) = nullptr;
         int (*fakeMotion)(void *, int, int, int, unsigned long) = nullptr;
+        int (*fakeButton)(void *, unsigned int, int, unsigned long) = nullptr;
         unsigned char (*keycodeOf)(void *, unsigned long) = nullptr;
         int (*sync)(void *, int) = nullptr;
         int (*closeDisplay)(void *) = nullptr;
