@@ -1,6 +1,6 @@
 // Drives a program on an X server from outside it, as a user at the keyboard would: for trying
 // the real program by hand on a virtual X server (Xvfb has no user).
-//   orvane_x_drive DISPLAY shot FILE.png | click X Y | type TEXT | key Tab|Return|Escape
+//   orvane_x_drive DISPLAY shot|screen FILE.png | click X Y | type TEXT | key Tab|Return|Escape
 #include "x_probe.h"
 
 #include <QCoreApplication>
@@ -12,7 +12,7 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments().mid(1);
     QTextStream err(stderr);
     if (args.size() < 2) {
-        err << "usage: orvane_x_drive DISPLAY shot FILE | click X Y | type TEXT | key Tab|Return|Escape\n";
+        err << "usage: orvane_x_drive DISPLAY shot|screen FILE | click X Y | type TEXT | key Tab|Return|Escape\n";
         return 2;
     }
     orvane::bench::XProbe probe(args.at(0));
@@ -22,14 +22,15 @@ int main(int argc, char *argv[])
     }
     const QString command = args.at(1);
     const std::optional<QRect> top = probe.topWindow();
-    if (command == QLatin1String("shot") && args.size() == 3) {
+    if ((command == QLatin1String("shot") || command == QLatin1String("screen")) && args.size() == 3) {
         // The top window where there is one (its place is printed, for clicks), else the screen.
-        const QRect area = top.value_or(QRect(0, 0, 1280, 1024));
+        const QRect area = command == QLatin1String("screen") ? QRect(0, 0, 1920, 1080) : top.value_or(QRect(0, 0, 1280, 1024));
         QTextStream(stdout) << area.x() << ' ' << area.y() << ' ' << area.width() << ' ' << area.height() << '\n';
         return probe.grab(area).save(args.at(2)) ? 0 : 4;
     }
-    probe.focusTopWindow();
     if (command == QLatin1String("click") && args.size() == 4) {
+        // A click also gives the window under it the keyboard, as a window manager would.
+        probe.focusWindowAt(args.at(2).toInt(), args.at(3).toInt());
         probe.click(args.at(2).toInt(), args.at(3).toInt());
         return 0;
     }

@@ -147,6 +147,35 @@ void XProbe::focusTopWindow()
     xcb_flush(connection_);
 }
 
+void XProbe::focusWindowAt(int x, int y)
+{
+    if (!connection_)
+        return;
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr);
+    if (!tree)
+        return;
+    const xcb_window_t *children = xcb_query_tree_children(tree);
+    // Children come bottom to top: the last one under the point is the one the user sees.
+    xcb_window_t hit = 0;
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
+            connection_, xcb_get_window_attributes(connection_, children[i]), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        xcb_get_geometry_reply_t *geometry =
+            viewable ? xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, children[i]), nullptr) : nullptr;
+        if (geometry && QRect(geometry->x, geometry->y, geometry->width, geometry->height).contains(x, y)
+            && geometry->width >= 64 && geometry->height >= 64)
+            hit = children[i];
+        std::free(geometry);
+    }
+    std::free(tree);
+    if (!hit)
+        return;
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, hit, XCB_CURRENT_TIME);
+    xcb_flush(connection_);
+}
+
 void XProbe::moveTo(int x, int y)
 {
     if (!xtest_.display)

@@ -35,6 +35,8 @@ public:
     // Gives the keyboard to the window topWindow() last found, as a window manager does when
     // the user clicks it: without one Qt takes no keys (it ignores focus that follows the pointer).
     void focusTopWindow();
+    // The same for the uppermost top-level window under this point of the screen.
+    void focusWindowAt(int x, int y);
     void moveTo(int x, int y);
     // One press and release of the key with this keysym (X11/keysymdef.h).
     void tap(unsigned long keysym);
