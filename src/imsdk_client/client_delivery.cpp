@@ -133,7 +133,7 @@ void ClientDelivery::deliverTeamEvent(const ServiceTeamEvent &event)
         NimTeamService *teams = client_.streams().teams;
         using Kind = ServiceTeamEvent::Kind;
         const bool stillIn = event.kind != Kind::Left && event.kind != Kind::Dismissed;
-        client_.db().putTeam(event.team, stillIn);
+        const std::optional<NimConversation> renamed = client_.db().putTeam(event.team, stillIn);
         switch (event.kind) {
         case Kind::Created: Q_EMIT teams->teamCreated(event.team); break;
         case Kind::Dismissed: Q_EMIT teams->teamDismissed(event.team); break;
@@ -145,6 +145,9 @@ void ClientDelivery::deliverTeamEvent(const ServiceTeamEvent &event)
         case Kind::MemberInfoUpdated: Q_EMIT teams->teamMemberInfoUpdated(event.members); break;
         case Kind::MemberKicked: Q_EMIT teams->teamMemberKicked(event.operatorAccountId, event.members); break;
         }
+        // A renamed team's row follows at once, not at the next message.
+        if (renamed)
+            client_.publishLocal(*renamed, false);
     });
 }
 

@@ -135,6 +135,9 @@ std::pair<NimConversation, bool> ClientLocalDb::noteMessage(const NimMessage &me
     }
     if (countUnread)
         ++c.unreadCount;
+    // A conversation that a message opens has only its id: the list would show a team
+    // without its name until the next sync.
+    nameAfterTeam(c);
     conversations_[c.conversationId] = c;
     changed();
     return {c, created};
@@ -271,10 +274,38 @@ QList<NimMessage> ClientLocalDb::query(const NimMessageListOption &option) const
     return out;
 }
 
-void ClientLocalDb::putTeam(const NimTeam &team, bool joined)
+bool ClientLocalDb::nameAfterTeam(NimConversation &conversation) const
+{
+    const auto parts = splitNimConversationId(conversation.conversationId);
+    if (!parts || parts->type == NimConversationType::P2p)
+        return false;
+    auto it = teams_.find(parts->targetId);
+    if (it == teams_.end())
+        return false;
+    const NimTeam &team = it->second.first;
+    const bool super = parts->type == NimConversationType::SuperTeam;
+    if ((team.teamType == NimTeamType::Super) != super)
+        return false;
+    // A team whose name is blank keeps whatever name the conversation had.
+    const std::optional<QString> name =
+        team.name.trimmed().isEmpty() ? conversation.name : std::optional<QString>(team.name);
+    if (conversation.name == name && conversation.avatar == team.avatar)
+        return false;
+    conversation.name = name;
+    conversation.avatar = team.avatar;
+    return true;
+}
+
+std::optional<NimConversation> ClientLocalDb::putTeam(const NimTeam &team, bool joined)
 {
     teams_[team.teamId] = {team, joined};
+    std::optional<NimConversation> renamed;
+    for (auto &entry : conversations_) {
+        if (nameAfterTeam(entry.second))
+            renamed = entry.second;
+    }
     changed();
+    return renamed;
 }
 
 std::optional<NimTeam> ClientLocalDb::team(const QString &teamId) const

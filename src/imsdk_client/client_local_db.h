@@ -68,7 +68,8 @@ public:
     std::optional<NimMessage> find(const NimMessageRefer &refer) const;
     QList<NimMessage> query(const NimMessageListOption &option) const;
 
-    void putTeam(const NimTeam &team, bool joined);
+    // Also renames the team's conversation after the team; answers it when that changed it.
+    std::optional<NimConversation> putTeam(const NimTeam &team, bool joined);
     std::optional<NimTeam> team(const QString &teamId) const;
     QList<NimTeam> joinedTeams(const QList<NimTeamType> &types) const;
     QList<QString> joinedTeamIds() const;
@@ -78,6 +79,9 @@ private:
     void storeMessage(const NimMessage &message);
     std::vector<NimMessage> *messagesOf(const QString &conversationId);
     std::optional<NimConversation> refreshLast(const QString &conversationId);
+    // Gives a team conversation the name and avatar of its team when the team is known;
+    // answers whether anything changed.
+    bool nameAfterTeam(NimConversation &conversation) const;
 
     std::map<QString, NimConversation> conversations_;
     std::map<QString, std::vector<NimMessage>> messages_;

@@ -250,6 +250,7 @@ DskDesktopShell dskLiveShellInputs(const DskLiveBoardSources &sources)
         };
     }
     shell.teams = dskLiveTeamBoard(std::move(teamHost), std::move(personOps));
+    shell.teams->openedTeamChanges = home->openedTeamChanges();
 
     if (sources.settings) {
         shell.settings = dskLiveSettingsBoard(home, sources.settings, sources.prefs);

@@ -168,6 +168,8 @@ public:
     const QList<FriendInfo> &friends() const { return friends_; }
     const std::optional<QString> &selectedKey() const { return selectedKey_; }
     const std::optional<ConversationSummary> &openedRow() const { return openedRow_; }
+    // Raised by every live team event of the opened team (members in or out, roles, profile).
+    int openedTeamChanges() const { return openedTeamChanges_; }
     bool loading() const { return loading_; }
     const std::optional<QString> &errorText() const { return errorText_; }
     bool busy() const { return busy_; }
@@ -326,6 +328,7 @@ private:
     QList<FriendInfo> friends_;
     std::optional<QString> selectedKey_;
     std::optional<ConversationSummary> openedRow_;
+    int openedTeamChanges_ = 0;
     bool loading_ = true;
     std::optional<QString> errorText_;
     bool busy_ = false;

@@ -18,6 +18,14 @@ namespace orvane {
 
 void DskLiveHome::bindTeamExits()
 {
+    // The events also tell an open team panel to read its team again, ledger or not.
+    TeamEventSource *events = deps_.teamEvents;
+    if (!events && args_.nim)
+        events = &liveTeamEvents(args_.nim->sdk());
+    if (events) {
+        teamExitLinks_.append(connect(events, &TeamEventSource::events, this,
+                                      [this](const TeamRefresh &refresh) { onTeamRefresh(refresh); }));
+    }
     TeamExitLog *ledger = deps_.teamExits;
     if (!ledger)
         return;
@@ -28,13 +36,6 @@ void DskLiveHome::bindTeamExits()
     teamExitLinks_.append(connect(ledger, &TeamExitLog::changed, this, [this] { rebuild(); }));
     teamExitLinks_.append(connect(&TeamExitHub::instance(), &TeamExitHub::exited, this,
                                   [this](const TeamExitNotice &notice) { onTeamExitNotice(notice); }));
-    TeamEventSource *events = deps_.teamEvents;
-    if (!events && args_.nim)
-        events = &liveTeamEvents(args_.nim->sdk());
-    if (events) {
-        teamExitLinks_.append(connect(events, &TeamEventSource::events, this,
-                                      [this](const TeamRefresh &refresh) { onTeamRefresh(refresh); }));
-    }
 }
 
 TeamExitLog *DskLiveHome::teamExits() const
@@ -82,7 +83,15 @@ void DskLiveHome::onTeamExitNotice(const TeamExitNotice &notice)
 
 void DskLiveHome::onTeamRefresh(const TeamRefresh &refresh)
 {
-    if (!mounted() || !teamExits_ || !refresh.teamId)
+    if (!mounted() || !refresh.teamId)
+        return;
+    // An open team panel reads its team once; the next board tells it to read again.
+    if (openedRow_ && openedRow_->peer.isTeam()
+        && conversationMatchesTeam(*openedRow_, *refresh.teamId, args_.session.accid)) {
+        ++openedTeamChanges_;
+        rebuild();
+    }
+    if (!teamExits_)
         return;
     if (refresh.joined) {
         [[maybe_unused]] auto reopening = teamExits_->reopen(*refresh.teamId);

@@ -132,6 +132,9 @@ struct DskTeamBoard
     std::function<QCoro::Task<std::optional<QString>>(DskPerson person)> messagePerson;
     std::function<QCoro::Task<DskPerson>(DskPerson person)> resolvePerson;
     std::function<QCoro::Task<QString>(DskPerson person, QString remark)> saveRemark;
+    // Counts the live changes of the opened team (members in or out, roles): an open team
+    // panel reads the team again when a new board carries another count.
+    int openedTeamChanges = 0;
 };
 
 // The settings, me and about panes.

@@ -26,8 +26,16 @@ void DskShellTeamPanel::followSelection()
     if (!open_)
         return;
     const std::optional<QString> selectedKey = inputs().threads ? inputs().threads->selectedKey : std::nullopt;
-    if (selectedKey != key_)
+    if (selectedKey != key_) {
         dropPanel();
+        return;
+    }
+    const int changes = inputs().teams ? inputs().teams->openedTeamChanges : 0;
+    if (changes == changesSeen_)
+        return;
+    changesSeen_ = changes;
+    // A member approved or removed elsewhere shows without closing and opening the panel.
+    [[maybe_unused]] auto reading = reloadOpenTeam();
 }
 
 QCoro::Task<void> DskShellTeamPanel::openTeam()
@@ -36,6 +44,7 @@ QCoro::Task<void> DskShellTeamPanel::openTeam()
         co_return;
     const int generation = ++generation_;
     key_ = list_.highlightId();
+    changesSeen_ = inputs().teams->openedTeamChanges;
     open_ = true;
     loading_ = true;
     error_.reset();
@@ -44,6 +53,7 @@ QCoro::Task<void> DskShellTeamPanel::openTeam()
     const auto load = inputs().teams->loadOpened;
     if (!load)
         co_return;
+    const int read = ++reads_;
     QPointer<DskShellTeamPanel> self(this);
     std::optional<DskTeamSnapshot> snapshot;
     try {
@@ -52,12 +62,15 @@ QCoro::Task<void> DskShellTeamPanel::openTeam()
     }
     if (!self || !self->context_.shown() || self->generation_ != generation)
         co_return;
-    loading_ = false;
+    self->loading_ = false;
+    // A read started since (a change of the team while this one ran) knows better.
+    if (self->reads_ != read && self->snapshot_)
+        co_return;
     if (snapshot)
-        snapshot_ = std::move(snapshot);
+        self->snapshot_ = std::move(snapshot);
     else
-        error_ = kTeamLoadFailed;
-    Q_EMIT changed();
+        self->error_ = kTeamLoadFailed;
+    Q_EMIT self->changed();
 }
 
 void DskShellTeamPanel::closeTeam()
@@ -71,6 +84,7 @@ QCoro::Task<void> DskShellTeamPanel::reloadOpenTeam()
     if (!inputs().teams || !open_ || !inputs().teams->loadOpened)
         co_return;
     const int generation = generation_;
+    const int read = ++reads_;
     auto load = inputs().teams->loadOpened;
     QPointer<DskShellTeamPanel> self(this);
     std::optional<DskTeamSnapshot> snapshot;
@@ -79,7 +93,9 @@ QCoro::Task<void> DskShellTeamPanel::reloadOpenTeam()
     } catch (...) {
         // The shown snapshot stays.
     }
-    if (!snapshot || !self || !self->context_.shown() || self->generation_ != generation || !self->open_)
+    // Of reads that overlap, the last one started wins.
+    if (!snapshot || !self || !self->context_.shown() || self->generation_ != generation || !self->open_
+        || self->reads_ != read)
         co_return;
     self->snapshot_ = std::move(snapshot);
     self->loading_ = false;

@@ -36,7 +36,8 @@ public:
     void closeTeam();
     // Closes the panel without telling the view: the caller's own change does.
     void dropPanel();
-    // After new inputs: the panel closes once its conversation is no longer the selected one.
+    // After new inputs: the panel closes once its conversation is no longer the selected one,
+    // and reads its team again when the board counts a change of the team since it last read.
     void followSelection();
 
     // The panel's own operations.
@@ -64,6 +65,8 @@ private:
     bool loading_ = false;
     int generation_ = 0;
     std::optional<QString> key_;
+    int changesSeen_ = 0; // the board's count of team changes when the panel last read
+    int reads_ = 0;       // reads of the team started, so that only the newest one lands
     std::optional<DskTeamSnapshot> snapshot_;
     std::optional<QString> error_;
 };

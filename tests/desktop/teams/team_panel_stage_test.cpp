@@ -17,6 +17,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -98,11 +99,15 @@ protected:
         const QString key = selected.value_or(QString());
         teams.loadOpened = [this, key]() -> QCoro::Task<DskTeamSnapshot> {
             calls.append(QStringLiteral("load ") + key);
+            const QList<DskPerson> joined = newcomers; // as the server has them now
             co_await sleepFor(time, key == QLatin1String("t:design") ? designDelay : 100ms);
             if (key == QLatin1String("t:ops"))
                 co_return stageTeam(QStringLiteral("ops"), QStringLiteral("运营组"), self);
-            co_return stageTeam(QStringLiteral("design"), QStringLiteral("产品设计组"), self);
+            DskTeamSnapshot team = stageTeam(QStringLiteral("design"), QStringLiteral("产品设计组"), self);
+            team.members += joined;
+            co_return team;
         };
+        teams.openedTeamChanges = teamChanges;
         teams.editTeam = [this](std::optional<QString> name, std::optional<QString>) -> QCoro::Task<DskTeamSnapshot> {
             calls.append(QStringLiteral("edit ") + name.value_or(QString()));
             DskTeamSnapshot team = stageTeam(QStringLiteral("design"), name.value_or(QString()), self);
@@ -183,6 +188,8 @@ protected:
     QString self = QStringLiteral("o1");
     std::chrono::milliseconds designDelay = 100ms;
     int refreshes = 0;
+    int teamChanges = 0;            // the board's count of live changes of the open team
+    QList<DskPerson> newcomers;     // members the server has beyond the three
 };
 
 TEST_F(TeamPanelStageTest, TheTeamHeadIsTallerAndThePanelTakes300FromTheChat)
@@ -316,6 +323,48 @@ TEST_F(TeamPanelStageTest, LeavingClosesThePanel)
     EXPECT_TRUE(calls.contains(QStringLiteral("leave")));
     EXPECT_FALSE(view->state().teamPanel().isOpen());
     EXPECT_FALSE(panel());
+}
+
+TEST_F(TeamPanelStageTest, AChangeOfTheOpenTeamIsReadAgainAndTheNewestReadWins)
+{
+    show(QStringLiteral("t:design"));
+    view->state().teamPanel().openTeam();
+    pass(100ms);
+    QPointer<DskTeamPanel> kept = panel();
+    ASSERT_TRUE(kept);
+    kept->filter()->field()->insert(QStringLiteral("陈"));
+    select(QStringLiteral("t:design")); // a refresh without a change reads nothing
+    EXPECT_EQ(calls, QStringList{QStringLiteral("load t:design")});
+
+    // Two changes in a row; the first read is slow and comes back last, without the newcomer.
+    designDelay = 1000ms;
+    ++teamChanges;
+    select(QStringLiteral("t:design"));
+    designDelay = 100ms;
+    newcomers = {stagePerson(QStringLiteral("c1"), QStringLiteral("陈晨"), QStringLiteral("member"))};
+    ++teamChanges;
+    select(QStringLiteral("t:design"));
+    pass(100ms);
+    EXPECT_EQ(calls.size(), 3);
+    ASSERT_TRUE(kept->findChild<QWidget *>(QStringLiteral("dsk-team-member-c1")));
+    pass(1000ms);
+    EXPECT_TRUE(kept->findChild<QWidget *>(QStringLiteral("dsk-team-member-c1"))) << "the stale read landed";
+    EXPECT_EQ(panel(), kept.data());
+    EXPECT_EQ(kept->filter()->field()->text(), QStringLiteral("陈"));
+    if (auto *body = kept->findChild<QScrollArea *>())
+        body->ensureWidgetVisible(kept->findChild<QWidget *>(QStringLiteral("dsk-team-member-c1")));
+    EXPECT_TRUE(test::shotShowsContent(*view, QStringLiteral("team-panel-newcomer.png")));
+
+    // Changes while the panel is closed are read when it opens, once.
+    view->state().teamPanel().closeTeam();
+    ++teamChanges;
+    select(QStringLiteral("t:design"));
+    EXPECT_EQ(calls.size(), 3);
+    view->state().teamPanel().openTeam();
+    pass(100ms);
+    select(QStringLiteral("t:design"));
+    pass(100ms);
+    EXPECT_EQ(calls.size(), 4);
 }
 
 TEST_F(TeamPanelStageTest, Shot)
