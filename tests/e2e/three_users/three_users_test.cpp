@@ -263,11 +263,9 @@ TEST_F(ThreeUsersTest, Step2TeamsApplyApproveManageAndMute)
     while (a.shows(QStringLiteral("appBarBack")))
         ASSERT_TRUE(a.click(QStringLiteral("appBarBack")));
 
-    // A makes B a manager and mutes C from the members in the team panel, opened again: the
-    // open panel keeps the members it read when it opened.
-    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-close")));
-    ASSERT_TRUE(waitFor([&] { return !a.shows(QStringLiteral("dsk-team-panel")); }));
-    ASSERT_TRUE(a.click(QStringLiteral("dsk-team-more")));
+    // A makes B a manager and mutes C from the members in the team panel, which shows C as
+    // soon as the approval lands.
+    ASSERT_TRUE(a.shows(QStringLiteral("dsk-team-panel")));
     ASSERT_TRUE(waitFor([&] { return a.shows(QStringLiteral("dsk-team-member-menu-") + c.accid); }, std::chrono::seconds(12)))
         << a.names(QStringLiteral("dsk-team-member")).join(' ').toStdString();
     ASSERT_TRUE(a.click(QStringLiteral("dsk-team-member-menu-") + b.accid));
