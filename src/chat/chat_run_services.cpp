@@ -1,9 +1,11 @@
 #include "chat/chat_run_services.h"
 
+#include "chat/chat_recall_notice_store.h"
 #include "chat/composer/chat_draft_store.h"
 #include "chat/media/chat_image_loader.h"
 #include "chat/media/chat_image_memory.h"
 #include "chat/sending/chat_outbox.h"
+#include "im/stores/read_receipts_store.h"
 #include "media/chat_file_cache.h"
 #include "media/host_channel.h"
 #include "media/photo_library.h"

@@ -13,6 +13,8 @@ class ChatImageMemory;
 class ChatOutbox;
 class ChatPageState;
 class PhotoLibrary;
+class ShowReadReceiptStore;
+class ShowRecallNoticeStore;
 namespace media {
 class ChatFileCache;
 class ChatImageCache;
@@ -44,6 +46,10 @@ struct ChatRunServices
     // phrases live above this library, so the entry point hands the opener down; none: the
     // cell tells that the phrases are not available.
     std::function<void(ChatPageState &page, QWidget *anchor)> openCommonPhrases;
+    // The chat switches of the engine this run belongs to, kept in that engine's storage: two
+    // engines in one process never see each other's choice. None: the process's own.
+    std::shared_ptr<ShowReadReceiptStore> readReceipts;
+    std::shared_ptr<ShowRecallNoticeStore> recallNotices;
 
     ChatRunServices();
     ~ChatRunServices();

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace orvane {
@@ -28,7 +29,7 @@ RadarPage::RadarPage(RadarPageInputs inputs, QWidget *parent)
     if (!inputs_.visibility)
         inputs_.visibility = &AppVisibility::instance();
     if (!inputs_.motion)
-        inputs_.motion = defaultMotionGate();
+        inputs_.motion = [this] { return dialogMotionPlays(this); };
     RadarPorts ports;
     ports.client = inputs_.screens.client;
     ports.session = inputs_.screens.session;
@@ -93,9 +94,7 @@ RadarPage::RadarPage(RadarPageInputs inputs, QWidget *parent)
     scroll->setWidget(content);
     setBody(scroll);
 
-    disc_->setReducedMotion(!inputs_.motion());
-    connect(&DialogMotionStore::instance(), &DialogMotionStore::changed, this,
-            [this] { disc_->setReducedMotion(!inputs_.motion()); });
+    followMotion();
     connect(inputs_.visibility, &AppVisibility::changed, state_, &RadarState::setForeground);
     connect(state_, &RadarState::changed, this, &RadarPage::render);
     connect(state_, &RadarState::snack, this,
@@ -135,6 +134,25 @@ void RadarPage::render()
     disc_->setMe(letter, face);
     disc_->setDots(s, [this](const QString &accid) { state_->select(accid); });
     card_->render();
+}
+
+void RadarPage::showEvent(QShowEvent *event)
+{
+    OvixScaffold::showEvent(event);
+    followMotion();
+}
+
+void RadarPage::followMotion()
+{
+    // The switch is the one of the window the page is in, known for sure once it shows there.
+    DialogMotionStore &store = dialogMotionOf(this);
+    if (motionStore_.data() != &store) {
+        disconnect(motionLink_);
+        motionStore_ = &store;
+        motionLink_ = connect(&store, &DialogMotionStore::changed, this,
+                              [this] { disc_->setReducedMotion(!inputs_.motion()); });
+    }
+    disc_->setReducedMotion(!inputs_.motion());
 }
 
 void openRadarPage(const FriendScreens &screens, QWidget *from)

@@ -46,8 +46,12 @@ public:
     RadarDiscView *disc() const { return disc_; }
     RadarCard *card() const { return card_; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void render();
+    void followMotion();
 
     RadarPageInputs inputs_;
     RadarState *state_;
@@ -57,6 +61,9 @@ private:
     QLabel *empty_;
     QWidget *failed_;
     RadarCard *card_;
+    // The dialog-motion switch of the window the page shows in, and the link to its changes.
+    QPointer<QObject> motionStore_;
+    QMetaObject::Connection motionLink_;
 };
 
 // Pushes the radar over the screen that holds `from`.

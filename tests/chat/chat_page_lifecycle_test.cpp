@@ -1,6 +1,8 @@
+#include "chat/chat_run_services.h"
 #include "chat/screens/chat_message_list_model.h"
 #include "chat_page_fixture.h"
 #include "core/transport/errors.h"
+#include "media/chat_file_cache.h"
 #include "run_task.h"
 
 #include <QCoreApplication>
@@ -25,6 +27,31 @@ QCoro::Task<MessagesPage> lifecycleCountedRead(QCoro::Task<MessagesPage> read, s
         ++*ended;
         throw;
     }
+}
+
+// A page handed no switches of its own takes its run's, which live in its engine's storage:
+// the user's choice in that engine reaches the page, and lands in that storage only.
+TEST_F(ChatPageTest, APageTakesTheReceiptSwitchOfItsRun)
+{
+    server.on(kChatPageRoute, FakeReply::ok(chatPage({}, false)));
+    auto engineStorage = std::make_shared<MemorySecureStorage>();
+    ChatPageServices made = services();
+    made.readReceipts = nullptr;
+    made.recallNotices = nullptr;
+    made.run = createChatRunServices(media::ChatFileServices{});
+    made.run->readReceipts = std::make_shared<ShowReadReceiptStore>(engineStorage);
+    made.run->recallNotices = std::make_shared<ShowRecallNoticeStore>(engineStorage);
+    runTask(made.run->readReceipts->setShow(false));
+
+    ChatPageState state(params(personRow()), made);
+    state.initState();
+    waitLoaded(state);
+    EXPECT_FALSE(state.showReceipts());
+    runTask(made.run->readReceipts->setShow(true));
+    EXPECT_TRUE(state.showReceipts());
+    EXPECT_EQ(runTask(engineStorage->read(showReadReceiptKey())), QStringLiteral("1"));
+    EXPECT_EQ(runTask(storage->read(showReadReceiptKey())), std::nullopt) << "another engine's storage";
+    state.dispose();
 }
 
 TEST_F(ChatPageTest, ADeletedTeamOpensWithItsNoticeAndReadsNothing)

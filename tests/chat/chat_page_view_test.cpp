@@ -1,8 +1,10 @@
+#include "chat/rows/chat_row_style.h"
 #include "chat/screens/chat_message_list_model.h"
 #include "chat/screens/chat_page.h"
 #include "chat_page_fixture.h"
 #include "core/transport/errors.h"
 #include "run_task.h"
+#include "shot.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -10,6 +12,9 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
 
 namespace orvane::test {
 namespace {
@@ -48,6 +53,82 @@ TEST_F(ChatPageTest, ThePageOpensAtTheNewestEndOfItsMessages)
     const QImage picture = page.grab().toImage();
     EXPECT_TRUE(picture.save(viewPicturePath(QStringLiteral("chat_page.png"))));
     EXPECT_TRUE(spinUntil([&] { return !page.state().pulling(); }));
+}
+
+// One message of ours (ov1), as the server lists it.
+QByteArray ownChatItem(qint64 id, const QString &clientId, const QString &body, int second)
+{
+    QByteArray item = chatItem(id, clientId, body, second);
+    item.replace(R"("sender_accid":"ov2")", R"("sender_accid":"ov1")");
+    return item;
+}
+
+// The largest brightness step between `colour` and any pixel of the picture: how readable the
+// most distinct thing painted on that colour is (1 for nothing, 21 for black on white).
+double strongestContrastOn(const QImage &picture, const QColor &colour)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double base = luminance(colour);
+    double best = 1;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const double l = luminance(picture.pixelColor(x, y));
+            best = std::max(best, (std::max(l, base) + 0.05) / (std::min(l, base) + 0.05));
+        }
+    }
+    return best;
+}
+
+// How many pixels of the picture have exactly this colour.
+int pixelsOf(const QImage &picture, const QColor &colour)
+{
+    int count = 0;
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixel(x, y) == colour.rgba() ? 1 : 0;
+    return count;
+}
+
+TEST_F(ChatPageTest, ThePhonePagePaintsBothBubblesApartFromItsGround)
+{
+    const struct
+    {
+        const char *file;
+        OvixTheme theme;
+    } cases[] = {{"chat_page_phone_snow.png", ovixSnowTheme()}, {"chat_page_phone_dark.png", ovixDarkTheme()}};
+    server.on(kChatPageRoute,
+              FakeReply::ok(chatPage({chatItem(1, "c1", "你好，在吗？", 1), ownChatItem(2, "c2", "在的，马上到", 2)}, false)));
+    ChatPageParams phone = params(personRow());
+    phone.desktop = false;
+    phone.desktopComposer = false;
+    for (const auto &c : cases) {
+        ChatPage page(phone, c.theme, services());
+        page.resize(420, 560);
+        page.show();
+        waitLoaded(page.state());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(page.list()->model()->rowCount(), 2) << c.file;
+        ASSERT_TRUE(shotShowsContent(page, QString::fromLatin1(c.file)));
+
+        const QImage list = page.list()->viewport()->grab().toImage();
+        const ChatRowStyle style = ChatRowStyle::of(c.theme);
+        const QColor ground = chatListGround(c.theme, false);
+        // The ground shows around the rows, and each bubble is painted in its own colour on it.
+        EXPECT_EQ(list.pixelColor(2, list.height() - 3), ground) << c.file;
+        EXPECT_GT(pixelsOf(list, style.peerBubble), 400) << c.file;
+        EXPECT_GT(pixelsOf(list, style.ownBubble), 400) << c.file;
+        EXPECT_NE(style.peerBubble, ground) << c.file;
+        // The conversation's title reads on the bar in either skin.
+        auto *title = page.findChild<QPushButton *>(QStringLiteral("chatTitlePeer"));
+        ASSERT_NE(title, nullptr);
+        const QImage titleShot = page.grab(QRect(title->mapTo(&page, QPoint(0, 0)), title->size())).toImage();
+        EXPECT_GE(strongestContrastOn(titleShot, c.theme.colours().barBg), 7.0) << c.file;
+        EXPECT_TRUE(spinUntil([&] { return !page.state().pulling(); }));
+    }
 }
 
 TEST_F(ChatPageTest, TheServerListShowsUnderTheSyncBanner)

@@ -5,6 +5,7 @@
 #include "run_task.h"
 
 #include <QSignalSpy>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace orvane {
@@ -173,6 +174,30 @@ TEST(DialogMotionStore, FailedReadStillCountsAsLoaded)
     EXPECT_TRUE(motion.enabled());
     EXPECT_TRUE(motion.loaded());
     EXPECT_EQ(changes.count(), 1);
+}
+
+// Dialogs and pages follow the switch of the engine whose window holds them: a window tied to
+// one store answers it for everything inside, an untied one (or a store gone) the process's.
+TEST(DialogMotionStore, AWindowAnswersTheStoreItIsTiedToUntilThatStoreIsGone)
+{
+    auto store = std::make_unique<DialogMotionStore>(std::make_shared<MemorySecureStorage>());
+    DialogMotionStore other(std::make_shared<MemorySecureStorage>());
+    QWidget window;
+    auto *inner = new QWidget(new QWidget(&window));
+    QWidget untied;
+    bindDialogMotion(&window, store.get());
+    EXPECT_EQ(&dialogMotionOf(inner), store.get());
+    EXPECT_EQ(&dialogMotionOf(&window), store.get());
+    EXPECT_EQ(&dialogMotionOf(&untied), &DialogMotionStore::instance());
+    EXPECT_EQ(&dialogMotionOf(nullptr), &DialogMotionStore::instance());
+
+    test::runTask(store->setEnabled(false));
+    EXPECT_FALSE(dialogMotionPlays(inner));
+    bindDialogMotion(&untied, &other);
+    EXPECT_EQ(&dialogMotionOf(&untied), &other);
+
+    store.reset();
+    EXPECT_EQ(&dialogMotionOf(inner), &DialogMotionStore::instance());
 }
 
 } // namespace

@@ -10,6 +10,7 @@ namespace orvane {
 class AccountSessionStore;
 struct ChatRunServices;
 class DataSourceStore;
+class DialogMotionStore;
 class DskChildHandlerSlot;
 class DskChildWindows;
 class FontWeightController;
@@ -48,6 +49,8 @@ struct AppServices
     std::shared_ptr<FontWeightStore> fontWeightStore;
     std::unique_ptr<SkinController> skin;
     std::unique_ptr<FontWeightController> fontWeight;
+    // Whether dialogs animate: the engine's switch over its storage (its environment owns it).
+    DialogMotionStore *dialogMotion = nullptr;
     std::shared_ptr<UpdateSkipStore> updateSkips;
     std::unique_ptr<UpdateController> update;
     std::unique_ptr<MessageNotifyRouter> messageNotify;

@@ -12,6 +12,7 @@
 #include "app/session/session_store.h"
 #include "chat/chat_memory_wipe.h"
 #include "chat/chat_notice.h"
+#include "chat/chat_recall_notice_store.h"
 #include "chat/chat_run_services.h"
 #include "chat/composer/file_dialog_port.h"
 #include "chat/screens/chat_page_state.h"
@@ -50,6 +51,7 @@
 #include "media/photo_library.h"
 #include "im/stores/data_source_store.h"
 #include "im/stores/notify_user_settings_store.h"
+#include "im/stores/read_receipts_store.h"
 #include "im/stores/stick_top_store.h"
 #include "im/stores/team_exit_store.h"
 #include "im/stores/team_stale_store.h"
@@ -161,6 +163,9 @@ void completeEngineServices(AppServices &services, const std::shared_ptr<SecureS
     media::ChatFileServices chatFiles;
     chatFiles.storage = &services.nimSdk->storageService();
     services.chat = createChatRunServices(chatFiles);
+    // The chat switches live in this engine's storage, as its other stores do.
+    services.chat->readReceipts = std::make_shared<ShowReadReceiptStore>(storage);
+    services.chat->recallNotices = std::make_shared<ShowRecallNoticeStore>(storage);
     // The photo channel's pickers open the program's file dialogs.
     media::desktopPhotoSide().setFileDialogs(std::make_shared<QtFileDialogPort>());
     services.photoLibrary = std::make_shared<IoPhotoLibrary>(media::desktopPhotoChannel());
@@ -230,6 +235,7 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     co_await bootStep(QStringLiteral("language"), environment.language->hydrate(), kBootStepLimit, ring);
     services.fontWeightStore = createFontWeightStore(storage);
     co_await bootStep(QStringLiteral("font"), services.fontWeightStore->hydrate(), kBootStepLimit, ring);
+    services.dialogMotion = environment.dialogMotion;
     co_await bootStep(QStringLiteral("dialog-motion"), environment.dialogMotion->load(), kBootStepLimit, ring);
     services.updateSkips = createUpdateSkipStore(services.config.channel, storage);
     co_await bootStep(QStringLiteral("update-store"), services.updateSkips->hydrate(), kBootStepLimit, ring);
@@ -298,8 +304,11 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     setup.home.sensitive = sensitive;
     setup.home.names = &names;
     setup.home.nim = engineNimSession(environment, services);
+    DialogMotionStore *dialogMotion = services.dialogMotion;
     auto root = std::make_unique<OvixApp>(std::move(services), *ring, std::move(setup));
     *mainWindow = root.get();
+    // Dialogs and pages in this window follow this engine's switch.
+    bindDialogMotion(root.get(), dialogMotion);
     foreground.watch(root.get());
     if (*frameless) {
         dskArmMainFrame(*root);

@@ -6,6 +6,7 @@
 #include "im/session/nim_session.h"
 #include "imsdk/nim_sdk.h"
 #include "notices/push_desktop_mutex.h"
+#include "ui/prefs/dialog_motion_store.h"
 
 namespace orvane {
 
@@ -22,6 +23,7 @@ PhoneSettingsArgs phoneSettingsArgs(HomeController &home, const OvixTheme &theme
     args.channel = services.config.channel;
     args.skin = services.skin.get();
     args.fontWeight = services.fontWeight.get();
+    args.dialogMotion = services.dialogMotion;
     args.pushPort = [nim = live.nim]() -> std::shared_ptr<PushDesktopMutexPort> {
         return std::make_shared<NimPushDesktopMutexPort>(nim ? &nim->sdk().settingsService() : nullptr);
     };

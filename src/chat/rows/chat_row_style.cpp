@@ -32,4 +32,9 @@ ChatRowStyle ChatRowStyle::of(const OvixTheme &theme)
     return style;
 }
 
+QColor chatListGround(const OvixTheme &theme, bool desktop)
+{
+    return desktop ? QColor::fromRgb(0xFFFAFAFA) : AppColors::of(theme).chatBg();
+}
+
 } // namespace orvane

@@ -33,4 +33,8 @@ struct ChatRowStyle
     static ChatRowStyle of(const OvixTheme &theme);
 };
 
+// The colour under a chat page's message list: a fixed light grey inside the desktop stage,
+// the skin's chat ground elsewhere; both set the bubbles apart from what lies beneath them.
+QColor chatListGround(const OvixTheme &theme, bool desktop);
+
 } // namespace orvane

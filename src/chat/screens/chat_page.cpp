@@ -19,6 +19,7 @@
 #include "chat/pins/chat_pin_views.h"
 #include "chat/rows/chat_row_delegate.h"
 #include "chat/rows/chat_row_model.h"
+#include "chat/rows/chat_row_style.h"
 #include "chat/screens/chat_composer_area.h"
 #include "chat/screens/chat_message_list_model.h"
 #include "chat/screens/chat_page_state.h"
@@ -220,8 +221,7 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSpacing(0);
     QPalette listPalette = list_->palette();
-    // The desktop stage puts the list on a light grey, so that white bubbles stand out.
-    const QColor listBg = state_->params().desktop ? QColor(0xFA, 0xFA, 0xFA) : colours.pageBg;
+    const QColor listBg = chatListGround(theme_, state_->params().desktop);
     listPalette.setColor(QPalette::Base, listBg);
     // The insets above and below the rows are the list's own ground, not the page's.
     listPalette.setColor(QPalette::Window, listBg);
@@ -420,7 +420,9 @@ QWidget *ChatPage::buildHeader()
     title_->setFlat(true);
     title_->setCursor(Qt::PointingHandCursor);
     title_->setFont(theme_.font(OvixTextRole::titleMedium));
-    title_->setStyleSheet(QStringLiteral("text-align: left; border: none;"));
+    // A styled button draws its text in the sheet's colour, not the palette's: without one the
+    // title stays near black, unreadable on the dark skin's bar.
+    title_->setStyleSheet(QStringLiteral("text-align: left; border: none; color: %1;").arg(colours.textPrimary.name()));
     row->addWidget(title_, 1);
     settings_ = new QPushButton(QStringLiteral("···"), header_);
     settings_->setObjectName(QStringLiteral("chatSettingsAction"));

@@ -8,6 +8,7 @@
 
 #include "chat/chat_clear_store.h"
 #include "chat/chat_recall_notice_store.h"
+#include "chat/chat_run_services.h"
 #include "chat/screens/chat_message_list_model.h"
 #include "chat/screens/chatting_route_hold.h"
 #include "core/api/core_client.h"
@@ -41,8 +42,14 @@ ChatPageState::ChatPageState(ChatPageParams params, ChatPageServices services, Q
     wireConcernHooks();
     if (!services_.clearStore)
         services_.clearStore = &ChatClearStore::instance();
+    // The switches come from the page's run, which keeps them in its engine's storage.
+    const ChatRunServices *run = services_.run.get();
+    if (!services_.recallNotices && run)
+        services_.recallNotices = run->recallNotices.get();
     if (!services_.recallNotices)
         services_.recallNotices = &ShowRecallNoticeStore::instance();
+    if (!services_.readReceipts && run)
+        services_.readReceipts = run->readReceipts.get();
     if (!services_.readReceipts)
         services_.readReceipts = &ShowReadReceiptStore::instance();
     if (!services_.stickers)

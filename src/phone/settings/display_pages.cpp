@@ -30,18 +30,18 @@ SkinOptionLook skinOptionLook(const SkinController &skin, SkinPreference option)
 }
 
 DisplayPage::DisplayPage(QPointer<SkinController> skin, QPointer<FontWeightController> weight, OvixTheme theme,
-                         QWidget *parent)
+                         DialogMotionStore *motion, QWidget *parent)
     : SettingsPageFrame(std::move(theme), QStringLiteral("界面与显示"), parent), skin_(std::move(skin)),
-      weight_(std::move(weight))
+      weight_(std::move(weight)), motion_(motion ? motion : &DialogMotionStore::instance())
 {
     setObjectName(QStringLiteral("display-page"));
     if (skin_)
         connect(skin_, &SkinController::changed, this, &DisplayPage::refresh);
     if (weight_)
         connect(weight_, &FontWeightController::changed, this, &DisplayPage::refresh);
-    connect(&DialogMotionStore::instance(), &DialogMotionStore::changed, this, &DisplayPage::refresh);
+    connect(motion_, &DialogMotionStore::changed, this, &DisplayPage::refresh);
     refresh();
-    DialogMotionStore::instance().load();
+    motion_->load();
 }
 
 void DisplayPage::fill(QVBoxLayout *column)
@@ -68,10 +68,12 @@ void DisplayPage::fill(QVBoxLayout *column)
                                             : std::function<void(bool)>());
     // Without a weight controller the text stays bold: shown on and fixed.
     bold->setEnabled(bool(weight));
-    DialogMotionStore &motion = DialogMotionStore::instance();
+    QPointer<DialogMotionStore> motion = motion_;
     settingsSwitch(look, column, QStringLiteral("displayDialogMotion"), QStringLiteral("弹窗动画"),
-                   QStringLiteral("打开时淡入上浮"), motion.enabled(),
-                   [](bool on) { DialogMotionStore::instance().setEnabled(on); });
+                   QStringLiteral("打开时淡入上浮"), !motion || motion->enabled(), [motion](bool on) {
+                       if (motion)
+                           motion->setEnabled(on);
+                   });
     column->addWidget(settingsGap(16));
 }
 

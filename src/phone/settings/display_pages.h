@@ -8,6 +8,7 @@
 
 namespace orvane {
 
+class DialogMotionStore;
 class FontWeightController;
 class SkinController;
 
@@ -32,8 +33,9 @@ SkinOptionLook skinOptionLook(const SkinController &skin, SkinPreference option)
 class DisplayPage final : public SettingsPageFrame
 {
 public:
+    // `motion`: the engine's dialog-motion store; the process's when none.
     DisplayPage(QPointer<SkinController> skin, QPointer<FontWeightController> weight, OvixTheme theme,
-                QWidget *parent = nullptr);
+                DialogMotionStore *motion = nullptr, QWidget *parent = nullptr);
 
 protected:
     void fill(QVBoxLayout *column) override;
@@ -41,6 +43,7 @@ protected:
 private:
     QPointer<SkinController> skin_;
     QPointer<FontWeightController> weight_;
+    QPointer<DialogMotionStore> motion_;
 };
 
 // "深色模式": follow the system, or a manual light or dark skin.

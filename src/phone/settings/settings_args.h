@@ -3,6 +3,7 @@
 #include "core/records/auth_records.h"
 #include "im/read/data_source_controller.h"
 #include "imsdk/nim_user_service.h"
+#include "ui/prefs/dialog_motion_store.h"
 #include "ui/prefs/font_weight_store.h"
 #include "ui/prefs/skin_controller.h"
 #include "ui/theme/ovix_theme.h"
@@ -43,6 +44,8 @@ struct PhoneSettingsArgs
     // The shell's skin and text weight; no weight controller: the bold switch shows on, fixed.
     QPointer<SkinController> skin;
     QPointer<FontWeightController> fontWeight;
+    // The engine's dialog-motion switch; the process's when none.
+    QPointer<DialogMotionStore> dialogMotion;
     // A new IM SDK port of the push-while-desktop-online switch for each use; none: the SDK
     // side refuses, so the server takes every change.
     std::function<std::shared_ptr<PushDesktopMutexPort>()> pushPort;

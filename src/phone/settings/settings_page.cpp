@@ -1,9 +1,12 @@
 #include "phone/settings/settings_page.h"
 
+#include "chat/chat_recall_notice_store.h"
+#include "chat/chat_run_services.h"
 #include "friends/blocklist_page.h"
 #include "friends/friend_page_kit.h"
 #include "friends/friend_screens.h"
 #include "im/hidden/hidden_controller.h"
+#include "im/stores/read_receipts_store.h"
 #include "phone/settings/display_pages.h"
 #include "phone/settings/language_page.h"
 #include "phone/settings/message_notify_page.h"
@@ -149,7 +152,7 @@ QCoro::Task<void> SettingsPage::confirmSignOut()
 
 void SettingsPage::openDisplay()
 {
-    pushSettingsPage(this, new DisplayPage(args_.skin, args_.fontWeight, theme()), QStringLiteral("settingsDisplay"));
+    pushSettingsPage(this, new DisplayPage(args_.skin, args_.fontWeight, theme(), args_.dialogMotion), QStringLiteral("settingsDisplay"));
 }
 
 void SettingsPage::openLanguage()
@@ -167,6 +170,11 @@ void SettingsPage::openMessageNotify()
     notify.pushPort = args_.pushPort;
     notify.brandName = args_.brandName;
     notify.keepAlive = args_.keepAlive;
+    // The switches of the engine's own storage, which its chat pages read.
+    if (args_.chat) {
+        notify.readReceipts = args_.chat->readReceipts.get();
+        notify.recallNotices = args_.chat->recallNotices.get();
+    }
     pushSettingsPage(this, new MessageNotifyPage(std::move(notify)), QStringLiteral("settingsMessageNotify"));
 }
 

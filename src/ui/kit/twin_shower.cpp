@@ -200,7 +200,7 @@ TwinShowerRoute *TwinShower::open(QWidget *anchor, const OvixTheme &theme, const
                                   const TwinShowerOptions &options)
 {
     QWidget *window = anchor->window();
-    const bool motion = options.motion.value_or(dialogMotionPlays());
+    const bool motion = options.motion.value_or(dialogMotionPlays(anchor));
     auto *route = new TwinShowerRoute(window, theme, options, motion);
     TwinShowerSpec spec = builder(*route);
     auto *card = new TwinShowerCard(theme, std::move(spec), route->docked(), route);

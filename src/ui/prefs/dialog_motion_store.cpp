@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QVariant>
+#include <QWidget>
 
 namespace orvane {
 
@@ -70,11 +72,39 @@ bool dialogMotionPlays(const DialogMotionStore &store, bool platformReducesMotio
     return !platformReducesMotion && store.enabled();
 }
 
-bool dialogMotionPlays()
+namespace {
+
+const char *const kDialogMotionTie = "orvaneDialogMotion";
+
+} // namespace
+
+void bindDialogMotion(QWidget *window, DialogMotionStore *store)
+{
+    if (window)
+        window->setProperty(kDialogMotionTie, QVariant::fromValue(QPointer<QObject>(store)));
+}
+
+DialogMotionStore &dialogMotionOf(const QWidget *widget)
+{
+    const QWidget *window = widget ? widget->window() : nullptr;
+    if (window) {
+        const QPointer<QObject> tied = window->property(kDialogMotionTie).value<QPointer<QObject>>();
+        if (auto *store = qobject_cast<DialogMotionStore *>(tied.data()))
+            return *store;
+    }
+    return DialogMotionStore::instance();
+}
+
+bool dialogMotionPlays(const QWidget *anchor)
 {
     // The platform's "show animations" switch; Qt reads it into the general UI effects flag.
     const bool reduces = !QApplication::isEffectEnabled(Qt::UI_General);
-    return dialogMotionPlays(DialogMotionStore::instance(), reduces);
+    return dialogMotionPlays(dialogMotionOf(anchor), reduces);
+}
+
+bool dialogMotionPlays()
+{
+    return dialogMotionPlays(QApplication::activeWindow());
 }
 
 } // namespace orvane

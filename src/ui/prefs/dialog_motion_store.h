@@ -8,14 +8,17 @@
 #include <QString>
 #include <memory>
 
+class QWidget;
+
 namespace orvane {
 
 class SecureStorage;
 
 QString dialogMotionStorageKey();
 
-// Whether dialogs animate when they open. One per process (instance()): the modal sheet reads
-// it wherever it opens, without being handed it.
+// Whether dialogs animate when they open. Each engine has its own over its storage and ties
+// its windows to it (bindDialogMotion); instance() is the process's, over the default storage,
+// for windows no engine tied.
 class DialogMotionStore : public QObject
 {
     Q_OBJECT
@@ -45,9 +48,18 @@ private:
     bool loaded_ = false;
 };
 
+// Ties a top-level window to its engine's store: what opens inside it follows that store. The
+// tie ends with the store.
+void bindDialogMotion(QWidget *window, DialogMotionStore *store);
+// The store of the window that holds `widget`; the process's when none is tied (or no widget).
+DialogMotionStore &dialogMotionOf(const QWidget *widget);
+
 // Whether a dialog opening now animates: never when the platform asks for fewer animations,
 // else as the store says.
 bool dialogMotionPlays(const DialogMotionStore &store, bool platformReducesMotion);
+// The same for a dialog over `anchor`, by the store of its window.
+bool dialogMotionPlays(const QWidget *anchor);
+// The same for the window the user is working in.
 bool dialogMotionPlays();
 
 } // namespace orvane

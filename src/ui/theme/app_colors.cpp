@@ -93,6 +93,11 @@ AppColors AppColors::of(const OvixTheme &theme)
     return AppColors(SkinPalette::ofBrightness(theme.brightness()));
 }
 
+QColor AppColors::chatBg() const
+{
+    return argb(palette_->isDark() ? 0xFF111111 : 0xFFEDEDED);
+}
+
 QColor AppColors::peerBubbleBg() const
 {
     return argb(palette_->isDark() ? 0xFF2A2A2A : 0xFFFFFFFF);

@@ -67,6 +67,9 @@ public:
     const SkinPalette &palette() const { return *palette_; }
     const SkinPalette *operator->() const { return palette_; }
 
+    // The ground behind a conversation's messages: a shade away from the page colour, so that
+    // a peer bubble (white in snow) never melts into it.
+    QColor chatBg() const;
     QColor peerBubbleBg() const;
     QColor ownBubbleBg() const;
     QColor peerBubbleFg() const;

@@ -16,7 +16,8 @@ QEasingCurve emphasizedAccelerate(); // 0.3, 0.0, 0.8, 0.15
 } // namespace OvixCurves
 
 // Whether kit motion plays now. Widgets take one so tests can turn motion off; the default
-// follows the dialog-motion preference and the platform's animation switch.
+// follows the dialog-motion preference of the window the user works in and the platform's
+// animation switch.
 using OvixMotionGate = std::function<bool()>;
 OvixMotionGate defaultMotionGate();
 

@@ -1,16 +1,21 @@
 #include "settings_fixture.h"
 
+#include "chat/chat_recall_notice_store.h"
+#include "chat/chat_run_services.h"
 #include "core/api/io_core_client.h"
 #include "fake_server.h"
 #include "im/hidden/hidden_controller.h"
 #include "im/hidden/hidden_records.h"
 #include "im/hidden/hidden_store.h"
 #include "im/read/data_source_controller.h"
+#include "im/stores/read_receipts_store.h"
 #include "im/stores/data_source_store.h"
 #include "manual_time.h"
 #include "phone/settings/push_phone_settings.h"
 #include "phone/settings/settings_page.h"
 #include "phone/settings/settings_state.h"
+#include "ui/kit/dsk_switch.h"
+#include "ui/prefs/dialog_motion_store.h"
 
 #include <QGuiApplication>
 
@@ -257,6 +262,56 @@ TEST_F(SettingsPageTest, EntriesOpenTheirPagesOverTheSettings)
         // Closed while it may still be loading.
         stack->pop();
         settle();
+    }
+}
+
+// The display and notification pages turn the switches of the engine the settings were opened
+// in, kept in that engine's storage, which its chat pages and dialogs read.
+TEST_F(SettingsPageTest, SwitchesLandInTheStoresOfTheSettingsEngine)
+{
+    auto engineStorage = std::make_shared<MemorySecureStorage>();
+    DialogMotionStore motion(engineStorage);
+    PhoneSettingsArgs made = args();
+    made.chat = std::make_shared<ChatRunServices>();
+    made.chat->readReceipts = std::make_shared<ShowReadReceiptStore>(engineStorage);
+    made.chat->recallNotices = std::make_shared<ShowRecallNoticeStore>(engineStorage);
+    made.dialogMotion = &motion;
+    ASSERT_NE(openSettings(made), nullptr);
+
+    tap(QStringLiteral("settingsMessageNotify"));
+    ASSERT_TRUE(spinUntil([&] { return made.chat->readReceipts->loaded() && made.chat->recallNotices->loaded(); }));
+    settle();
+    for (const char *key : {"settingsShowReadReceipt", "settingsRecallNotice"}) {
+        auto *toggle = dynamic_cast<DskSwitch *>(shown(QString::fromLatin1(key)));
+        ASSERT_NE(toggle, nullptr) << key;
+        toggle->click();
+        settle();
+    }
+    EXPECT_FALSE(made.chat->readReceipts->show());
+    EXPECT_FALSE(made.chat->recallNotices->show());
+    stack->pop();
+    settle();
+
+    tap(QStringLiteral("settingsDisplay"));
+    ASSERT_TRUE(spinUntil([&] { return motion.loaded(); }));
+    settle();
+    auto *motionSwitch = dynamic_cast<DskSwitch *>(shown(QStringLiteral("displayDialogMotion")));
+    ASSERT_NE(motionSwitch, nullptr);
+    EXPECT_TRUE(motionSwitch->value());
+    motionSwitch->click();
+    settle();
+    EXPECT_FALSE(motion.enabled());
+
+    const struct
+    {
+        QString key;
+        const char *what;
+    } stored[] = {{showReadReceiptKey(), "read receipts"},
+                  {showRecallNoticeKey(), "recall notices"},
+                  {dialogMotionStorageKey(), "dialog motion"}};
+    for (const auto &c : stored) {
+        EXPECT_EQ(runTask(engineStorage->read(c.key)), QStringLiteral("0")) << c.what;
+        EXPECT_EQ(runTask(storage->read(c.key)), std::nullopt) << c.what;
     }
 }
 
