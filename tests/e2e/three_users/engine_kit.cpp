@@ -12,6 +12,7 @@
 #include "ui/prefs/dialog_motion_store.h"
 #include "ui/prefs/language_store.h"
 
+#include <QDesktopServices>
 #include <QDir>
 
 namespace orvane::test {
@@ -45,6 +46,27 @@ EngineEnvironment EngineKit::environment() const
     environment.databaseKey = databaseKey.get();
     environment.imFolder = QDir(folder).filePath(QStringLiteral("im"));
     return environment;
+}
+
+namespace {
+const char *const kRecordedSchemes[] = {"http", "https", "file"};
+}
+
+OpenedUrls::OpenedUrls()
+{
+    for (const char *scheme : kRecordedSchemes)
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+}
+
+OpenedUrls::~OpenedUrls()
+{
+    for (const char *scheme : kRecordedSchemes)
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+}
+
+void OpenedUrls::open(const QUrl &url)
+{
+    urls.append(url.toString());
 }
 
 } // namespace orvane::test

@@ -2,7 +2,10 @@
 
 #include "app/entry/engine_start.h"
 
+#include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 #include <memory>
 
 namespace orvane {
@@ -40,6 +43,22 @@ struct EngineKit
     std::unique_ptr<SensitiveRuntime> sensitive;
     std::unique_ptr<DskPortHold> ports;
     std::unique_ptr<NimDatabaseKey> databaseKey;
+};
+
+// The system browser of an engine process: every address the program hands to the desktop
+// services (web and file: alike) is noted here and nothing is opened, so the test can ask
+// what a click tried to open.
+class OpenedUrls final : public QObject
+{
+    Q_OBJECT
+public:
+    OpenedUrls();
+    ~OpenedUrls() override;
+
+    QStringList urls;
+
+public Q_SLOTS:
+    void open(const QUrl &url);
 };
 
 } // namespace orvane::test

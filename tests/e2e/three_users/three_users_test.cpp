@@ -11,8 +11,17 @@
 #include "chat/screens/chat_write_gate.h"
 #include "core/transport/core_exception.h"
 
+#include <QClipboard>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QPainter>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace orvane::test {
 namespace {
@@ -434,6 +443,224 @@ TEST_F(ThreeUsersTest, Step7PhoneChatsBothWaysAndKeepsItsSwitchAcrossARestart)
 namespace orvane::test {
 namespace {
 
+// A picture as a user copies one from another program.
+QImage copiedPicture()
+{
+    QImage picture(240, 160, QImage::Format_RGB32);
+    picture.fill(QColor(0x4a, 0x90, 0xd9));
+    QPainter painter(&picture);
+    painter.fillRect(24, 24, 96, 64, QColor(0xf5, 0xa6, 0x23));
+    painter.setBrush(QColor(0x7e, 0xd3, 0x21));
+    painter.drawEllipse(QPoint(170, 100), 40, 40);
+    return picture;
+}
+
+// The user's favourites as the server holds them.
+QList<FavoriteItem> favouritesOf(UserWindow &window)
+{
+    return runTask(ThreeUsersTestAccess::api().favoritesList(window.current().token, QString(), 20, std::nullopt)).items;
+}
+
+// What the engine process asked the system to open (the process records, it opens nothing).
+QStringList openedUrlsOf(ProcessWindow &window)
+{
+    QStringList urls;
+    for (const QJsonValue url : window.ask({{"op", "openedUrls"}}).value("urls").toArray())
+        urls.append(url.toString());
+    return urls;
+}
+
+// 收藏 from the menu of the open chat's message whose row has this text; the server then holds
+// one favourite more.
+void favouriteFromMenu(UserWindow &window, const QString &row)
+{
+    auto waitFor = [](const std::function<bool()> &condition) { return ThreeUsersTestAccess::waitFor(condition); };
+    const qsizetype before = favouritesOf(window).size();
+    ASSERT_TRUE(window.ask({{"op", "menuRow"}, {"name", "chatMessageList"}, {"text", row}}).value("ok").toBool())
+        << window.rowTexts(QStringLiteral("chatMessageList"), true).join('|').toStdString();
+    ASSERT_TRUE(waitFor([&] { return window.shows(QStringLiteral("chatAction-favorite")); }))
+        << window.names(QStringLiteral("chatAction")).join(' ').toStdString();
+    // The sheet takes clicks once it has risen.
+    ThreeUsersTestAccess::waitFor([] { return false; }, std::chrono::milliseconds(600));
+    ASSERT_TRUE(window.click(QStringLiteral("chatAction-favorite")));
+    ASSERT_TRUE(waitFor([&] { return favouritesOf(window).size() == before + 1; }));
+    ASSERT_TRUE(waitFor([&] { return !window.shows(QStringLiteral("chatActionMenu")); }));
+}
+
+// Opens the detail of the 收藏 row with this title; the page shows the favourite's source and
+// time under its title.
+void openFavourite(UserWindow &window, const QString &title)
+{
+    auto waitFor = [](const std::function<bool()> &condition) { return ThreeUsersTestAccess::waitFor(condition); };
+    ASSERT_TRUE(window.clickRow(QStringLiteral("favoritesList"), title, true))
+        << window.rowTexts(QStringLiteral("favoritesList")).join('|').toStdString();
+    ASSERT_TRUE(waitFor([&] { return window.shows(QStringLiteral("favoriteDetailSource")); }))
+        << window.names(QStringLiteral("favorite")).join(' ').toStdString();
+}
+
+void closeFavourite(UserWindow &window)
+{
+    ASSERT_TRUE(window.click(QStringLiteral("appBarBack")));
+    ASSERT_TRUE(ThreeUsersTestAccess::waitFor([&] { return window.shows(QStringLiteral("favoritesList")); }));
+}
+
+// Stores a favourite the way a record older than the server's own check of links sits in its
+// database: the API refuses such a link today, yet the client must not trust that it never
+// meets one.
+void plantFavouriteLink(const QString &owner, const QString &url)
+{
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (!db.isOpen() || !db.tables().contains(QStringLiteral("favourites")))
+            continue;
+        QSqlQuery insert(db);
+        insert.prepare(QStringLiteral("INSERT INTO favourites (owner, client_fav_id, fav_type, title, url, source, "
+                                      "created_ms) VALUES (?, ?, 'link', ?, ?, 'web', ?)"));
+        insert.addBindValue(owner);
+        insert.addBindValue(QStringLiteral("old-") + url);
+        insert.addBindValue(QStringLiteral("本机文件"));
+        insert.addBindValue(url);
+        insert.addBindValue(QDateTime::currentMSecsSinceEpoch());
+        ASSERT_TRUE(insert.exec()) << insert.lastError().text().toStdString();
+        return;
+    }
+    FAIL() << "no development database with favourites";
+}
+
+// B keeps a text and a picture from A's chat, finds both in 我 → 收藏 with where and when they
+// came from, and opens each. A stored link to a local file opens nothing, where a web link is
+// handed to the browser.
+TEST_F(ThreeUsersTest, Step4FavouritesListAndOpen)
+{
+    LocalWindow &a = *run->a;
+    ProcessWindow &b = *run->b;
+    const QString line = QStringLiteral("周末去爬香山吧");
+    // A writes to B and pastes a copied picture into the composer (A runs in this process, so
+    // the clipboard is this process's).
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-nav-messages")));
+    ASSERT_TRUE(waitFor([&] { return a.rowTexts(QStringLiteral("dsk-rows")).join('|').contains(b.nickname); }));
+    ASSERT_TRUE(a.clickRow(QStringLiteral("dsk-rows"), b.nickname, true));
+    ASSERT_TRUE(waitFor([&] { return a.textOf(QStringLiteral("dsk-stage-title")) == b.nickname; }));
+    ASSERT_TRUE(waitFor([&] { return !a.shows(QStringLiteral("chatLoading")); }));
+    waitFor([] { return false; }, std::chrono::seconds(1));
+    ASSERT_NO_FATAL_FAILURE(say(a, line));
+    QGuiApplication::clipboard()->setImage(copiedPicture());
+    ASSERT_TRUE(a.key(QStringLiteral("dskComposerField"), QStringLiteral("Ctrl+V")));
+    ASSERT_TRUE(waitFor([&] { return !a.names(QStringLiteral("dskDraftImage-")).isEmpty(); }))
+        << a.names(QStringLiteral("dskComposer")).join(' ').toStdString();
+    ASSERT_TRUE(waitFor([&] { return a.widget(QStringLiteral("dskComposerSend")).value("enabled").toBool(); }));
+    ASSERT_TRUE(a.click(QStringLiteral("dskComposerSend")));
+    const auto pictures = [](UserWindow &window) {
+        return window.rowTexts(QStringLiteral("chatMessageList"), true).filter(QStringLiteral("图片")).size();
+    };
+    ASSERT_TRUE(waitFor([&] { return pictures(a) == 1; })) << a.rowTexts(QStringLiteral("chatMessageList"), true).join('|').toStdString() << " / "
+                      << a.texts().join('|').toStdString();
+
+    // B opens the chat with A and favourites both.
+    ASSERT_TRUE(b.click(QStringLiteral("dsk-nav-messages")));
+    ASSERT_TRUE(waitFor([&] { return b.rowTexts(QStringLiteral("dsk-rows")).join('|').contains(a.nickname); }));
+    ASSERT_TRUE(b.clickRow(QStringLiteral("dsk-rows"), a.nickname, true));
+    ASSERT_TRUE(waitFor([&] { return b.rowTexts(QStringLiteral("chatMessageList")).contains(line) && pictures(b) == 1; }))
+        << b.rowTexts(QStringLiteral("chatMessageList"), true).join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(favouriteFromMenu(b, line));
+    ASSERT_NO_FATAL_FAILURE(favouriteFromMenu(b, QStringLiteral("图片")));
+    shoot(a, QStringLiteral("70-picture-sent"));
+    shoot(b, QStringLiteral("70-picture-received"));
+    QString pictureTitle;
+    for (const FavoriteItem &item : favouritesOf(b)) {
+        EXPECT_EQ(item.source.value_or(QString()), QStringLiteral("chat"));
+        if (item.favType == QStringLiteral("image"))
+            pictureTitle = item.displayTitle();
+        else
+            EXPECT_EQ(item.content.value_or(QString()), line) << item.favType.toStdString();
+    }
+    ASSERT_FALSE(pictureTitle.isEmpty()) << "the picture is kept as a picture";
+
+    // 我 → 收藏 lists both.
+    ASSERT_TRUE(b.click(QStringLiteral("dsk-nav-avatar")));
+    ASSERT_TRUE(waitFor([&] { return b.shows(QStringLiteral("dsk-me-favorites")); }));
+    ASSERT_TRUE(b.click(QStringLiteral("dsk-me-favorites")));
+    ASSERT_TRUE(waitFor([&] {
+        const QStringList rows = b.rowTexts(QStringLiteral("favoritesList"));
+        return rows.contains(line) && rows.contains(pictureTitle);
+    })) << b.rowTexts(QStringLiteral("favoritesList")).join('|').toStdString();
+    shoot(b, QStringLiteral("71-favourites"));
+
+    // Each detail names A's chat and the day beside the text or the picture.
+    const QString from = QStringLiteral("来自 ") + a.nickname + QLatin1Char(' ')
+        + QDate::currentDate().toString(QStringLiteral("yyyy/M/d"));
+    ASSERT_NO_FATAL_FAILURE(openFavourite(b, line));
+    EXPECT_EQ(b.widget(QStringLiteral("favoriteDetailSource")).value("accessibleName").toString(), from);
+    EXPECT_EQ(b.textOf(QStringLiteral("favoriteDetail-content")), line);
+    EXPECT_EQ(b.textOf(QStringLiteral("favoriteDetail-kind")), QStringLiteral("文本"));
+    EXPECT_TRUE(b.textOf(QStringLiteral("favoriteDetail-created")).startsWith(QDate::currentDate().toString(Qt::ISODate)));
+    shoot(b, QStringLiteral("72-favourite-text"));
+    ASSERT_NO_FATAL_FAILURE(closeFavourite(b));
+    ASSERT_NO_FATAL_FAILURE(openFavourite(b, pictureTitle));
+    EXPECT_EQ(b.widget(QStringLiteral("favoriteDetailSource")).value("accessibleName").toString(), from);
+    EXPECT_EQ(b.textOf(QStringLiteral("favoriteDetail-kind")), QStringLiteral("图片"));
+    ASSERT_TRUE(b.shows(QStringLiteral("favoriteDetail-picture")));
+    // The favourite keeps the picture's address. (Its picture itself is fetched only from https
+    // media hosts; the development IM storage serves http on the loopback, so here it shows
+    // "图片加载失败" in its place.)
+    waitFor([] { return false; }, std::chrono::seconds(1));
+    EXPECT_NE(b.widget(QStringLiteral("favoriteDetail-picture")).value("accessibleName").toString(), QStringLiteral("无图片地址"));
+    shoot(b, QStringLiteral("73-favourite-picture"));
+    ASSERT_NO_FATAL_FAILURE(closeFavourite(b));
+
+    // Links: the server takes web links only; a file: link kept from before opens nothing, a web
+    // link goes to the browser.
+    int refused = 0;
+    try {
+        runTask(run->client->favoriteCreate(b.current().token, QStringLiteral("three-users-file-link"), std::nullopt,
+                                            QStringLiteral("link"), QStringLiteral("web"), QStringLiteral("本机文件"),
+                                            QStringLiteral("file:///etc/passwd"), std::nullopt));
+    } catch (const CoreException &failure) {
+        refused = failure.status();
+    }
+    EXPECT_EQ(refused, 400) << "the server keeps no file: link";
+    ASSERT_NO_FATAL_FAILURE(plantFavouriteLink(b.accid, QStringLiteral("file:///etc/passwd")));
+    const FavoriteItem web = runTask(run->client->favoriteCreate(
+        b.current().token, QStringLiteral("three-users-web-link"), std::nullopt, QStringLiteral("link"),
+        QStringLiteral("web"), QStringLiteral("香山路线"), QStringLiteral("https://example.org/xiangshan"), std::nullopt));
+    ASSERT_TRUE(b.click(QStringLiteral("favoritesRefresh")));
+    ASSERT_TRUE(waitFor([&] {
+        const QStringList rows = b.rowTexts(QStringLiteral("favoritesList"));
+        return rows.contains(QStringLiteral("本机文件")) && rows.contains(QStringLiteral("香山路线"));
+    })) << b.rowTexts(QStringLiteral("favoritesList")).join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(openFavourite(b, QStringLiteral("本机文件")));
+    EXPECT_EQ(b.textOf(QStringLiteral("favoriteDetail-url")), QStringLiteral("file:///etc/passwd"));
+    ASSERT_TRUE(b.click(QStringLiteral("favoriteDetail-openLink")));
+    EXPECT_TRUE(waitFor([&] {
+        return b.widget(QStringLiteral("ovix-toast")).value("accessibleName").toString()
+            == QStringLiteral("只能在浏览器打开 http 或 https 链接");
+    })) << b.widget(QStringLiteral("ovix-toast")).value("accessibleName").toString().toStdString();
+    shoot(b, QStringLiteral("74-favourite-file-link"));
+    EXPECT_EQ(openedUrlsOf(b), QStringList()) << "nothing was handed to the system";
+    ASSERT_NO_FATAL_FAILURE(closeFavourite(b));
+    ASSERT_NO_FATAL_FAILURE(openFavourite(b, QStringLiteral("香山路线")));
+    ASSERT_TRUE(b.click(QStringLiteral("favoriteDetail-openLink")));
+    EXPECT_TRUE(waitFor([&] { return openedUrlsOf(b) == QStringList{web.url.value_or(QString())}; }))
+        << openedUrlsOf(b).join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(closeFavourite(b));
+
+    // B's 朋友圈 on the social rail.
+    ASSERT_TRUE(b.click(QStringLiteral("dsk-nav-favorites")));
+    ASSERT_TRUE(waitFor([&] { return b.shows(QStringLiteral("dsk-social-moments")); }));
+    ASSERT_TRUE(b.click(QStringLiteral("dsk-social-moments")));
+    ASSERT_TRUE(waitFor([&] { return b.shows(QStringLiteral("dsk-moments-feed")); }))
+        << b.names(QStringLiteral("dsk-moments")).join(' ').toStdString();
+    waitFor([] { return false; }, std::chrono::seconds(1));
+    shoot(b, QStringLiteral("75-moments"));
+    ASSERT_TRUE(b.click(QStringLiteral("dsk-nav-messages")));
+}
+
+} // namespace
+} // namespace orvane::test
+
+namespace orvane::test {
+namespace {
+
 // The operator publishes a notice through the server's own command: A's window opens it once,
 // 社交 → 公告 lists it with its dot; the same notice pushed by a member's account shows nothing.
 TEST_F(ThreeUsersTest, Step5AnOperatorNoticeShowsOnceAndAMembersPushShowsNothing)
@@ -460,6 +687,12 @@ TEST_F(ThreeUsersTest, Step5AnOperatorNoticeShowsOnceAndAMembersPushShowsNothing
     waitFor([] { return false; }, std::chrono::seconds(2));
     EXPECT_FALSE(a.shows(QStringLiteral("opsNoticeDialog")));
     EXPECT_FALSE(a.texts().contains(QStringLiteral("官方通知")));
+    // Nor does the member's push make B an official sender: A's list still names B's chat after B.
+    ASSERT_TRUE(a.click(QStringLiteral("dsk-nav-messages")));
+    ASSERT_TRUE(waitFor([&] { return a.rowTexts(QStringLiteral("dsk-rows")).contains(b.nickname); }))
+        << a.rowTexts(QStringLiteral("dsk-rows")).join('|').toStdString();
+    EXPECT_FALSE(a.rowTexts(QStringLiteral("dsk-rows")).contains(QStringLiteral("官方客服")))
+        << a.rowTexts(QStringLiteral("dsk-rows")).join('|').toStdString();
 
     // 社交 → 公告 lists it.
     ASSERT_TRUE(a.click(QStringLiteral("dsk-nav-favorites")));

@@ -1,5 +1,7 @@
 #include "widget_driver.h"
 
+#include "chat/rows/chat_row_delegate.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -12,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextEdit>
+#include <optional>
 
 namespace orvane::test {
 
@@ -38,6 +41,27 @@ QString shownText(QWidget *widget)
     return text.canConvert<QString>() ? text.toString() : QString();
 }
 
+// The point of a row that a user presses: for a message's menu, a spot of its bubble, else of
+// another of its controls (its picture, the avatar); elsewhere the middle of the row's text,
+// away from an avatar that opens a card.
+std::optional<QPoint> pressPointOf(QAbstractItemView *view, const QRect &rect, bool onControl)
+{
+    auto *messages = qobject_cast<ChatRowDelegate *>(view->itemDelegate());
+    if (!onControl || !messages)
+        return QPoint(rect.center().x() + rect.width() / 6, rect.center().y());
+    std::optional<QPoint> first;
+    for (int y = rect.top() + 4; y < rect.bottom(); y += 6) {
+        for (int x = rect.left() + 4; x < rect.right(); x += 6) {
+            const QString key = messages->controlKeyAt(*view, QPoint(x, y));
+            if (key.startsWith(QLatin1String("chatBubble-")))
+                return QPoint(x, y);
+            if (!key.isEmpty() && !first)
+                first = QPoint(x, y);
+        }
+    }
+    return first;
+}
+
 // The field that takes the typing: the control itself or the first editor inside it.
 QWidget *editorOf(QWidget *widget)
 {
@@ -54,6 +78,8 @@ QWidget *editorOf(QWidget *widget)
 
 Qt::Key keyNamed(const QString &name)
 {
+    if (name.size() == 1 && name.at(0).isLetter())
+        return Qt::Key(Qt::Key_A + (name.at(0).toUpper().unicode() - 'A'));
     if (name == QLatin1String("Return"))
         return Qt::Key_Return;
     if (name == QLatin1String("Escape"))
@@ -166,14 +192,22 @@ QJsonObject WidgetDriver::run(const QJsonObject &command)
         return QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("text"), shownText(editor)}};
     }
     if (op == QLatin1String("key")) {
-        const Qt::Key key = keyNamed(command.value(QStringLiteral("key")).toString());
+        // "Ctrl+V" and the like: a chord of one key.
+        QString named = command.value(QStringLiteral("key")).toString();
+        Qt::KeyboardModifiers modifiers;
+        if (named.startsWith(QLatin1String("Ctrl+"))) {
+            modifiers = Qt::ControlModifier;
+            named = named.mid(5);
+        }
+        const Qt::Key key = keyNamed(named);
         if (key == Qt::Key_unknown)
             return failed(QStringLiteral("unknown key"));
-        QTest::keyClick(editorOf(widget), key);
+        QTest::keyClick(editorOf(widget), key, modifiers);
         return QJsonObject{{QStringLiteral("ok"), true}};
     }
     auto *view = qobject_cast<QAbstractItemView *>(widget);
-    if (op == QLatin1String("rows") || op == QLatin1String("clickRow")) {
+    const bool press = op == QLatin1String("clickRow") || op == QLatin1String("menuRow");
+    if (op == QLatin1String("rows") || press) {
         if (!view || !view->model())
             return failed(name + QStringLiteral(" is no item view"));
         const QAbstractItemModel *model = view->model();
@@ -185,17 +219,19 @@ QJsonObject WidgetDriver::run(const QJsonObject &command)
             const QString spoken = index.data(Qt::AccessibleTextRole).toString();
             const bool exact = command.value(QStringLiteral("exact")).toBool();
             const bool hit = exact ? display == wanted : display.contains(wanted) || spoken.contains(wanted);
-            if (op == QLatin1String("clickRow") && hit) {
+            if (press && hit) {
                 view->scrollTo(index);
-                const QRect rect = view->visualRect(index);
-                // The middle of the row's text, away from an avatar that opens a card.
-                QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                                  QPoint(rect.center().x() + rect.width() / 6, rect.center().y()));
+                const bool menu = op == QLatin1String("menuRow");
+                const std::optional<QPoint> at =
+                    pressPointOf(view, view->visualRect(index).intersected(view->viewport()->rect()), menu);
+                if (!at)
+                    return failed(QStringLiteral("no control on the row with ") + wanted);
+                QTest::mouseClick(view->viewport(), menu ? Qt::RightButton : Qt::LeftButton, {}, *at);
                 return QJsonObject{{QStringLiteral("ok"), true}};
             }
             rows.append(QJsonObject{{QStringLiteral("display"), display}, {QStringLiteral("spoken"), spoken}});
         }
-        if (op == QLatin1String("clickRow"))
+        if (press)
             return failed(QStringLiteral("no row with ") + wanted);
         return QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("rows"), rows}};
     }

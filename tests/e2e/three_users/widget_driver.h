@@ -14,10 +14,12 @@ namespace orvane::test {
 //   {"op":"widget","name":N}        found, visible, enabled, class, text, accessibleName, checked
 //   {"op":"click","name":N}         a left click in the middle of the first visible match
 //   {"op":"type","name":N,"text":T} focus and type T (committed through the input method)
-//   {"op":"key","name":N,"key":K}   "Return", "Escape", "Space" on the control
+//   {"op":"key","name":N,"key":K}   "Return", "Escape", "Space", a letter, "Ctrl+V" on the control
 //   {"op":"rows","name":N}          an item view's rows: display and spoken texts
 //   {"op":"clickRow","name":N,"text":T[,"exact":true]}  a click on the first row whose display
 //                                   or spoken text has T (whose display text is T when exact)
+//   {"op":"menuRow","name":N,"text":T}  a secondary click on a control of the first row whose
+//                                   display or spoken text has T (a message's bubble)
 //   {"op":"names","prefix":P}       the visible controls whose names start with P
 //   {"op":"texts"}                  every visible label's text
 //   {"op":"action","name":N}        triggers the menu item of that name (its text answered)

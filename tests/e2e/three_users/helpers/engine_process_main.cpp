@@ -3,6 +3,8 @@
 // test drives its window through a local socket with the widget driver's commands.
 //   orvane_e2e_engine --api=URL --im=URL --app-key=K --folder=DIR --data-key=BASE64
 //                     --channel=NAME [engine arguments such as --layout=phone]
+// Besides the driver's commands it answers "session" (the saved session), "openedUrls" (what the
+// program asked the system to open; nothing is opened) and "quit".
 #include "../engine_kit.h"
 #include "../widget_driver.h"
 
@@ -19,6 +21,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -87,6 +90,7 @@ int main(int argc, char *argv[])
     orvane::test::EngineKit kit(storage, folder, option(arguments, QStringLiteral("api")),
                                 option(arguments, QStringLiteral("im")), option(arguments, QStringLiteral("app-key")));
 
+    orvane::test::OpenedUrls opened;
     std::unique_ptr<orvane::OvixApp> root;
     // The main window first, then any popup or dialog of the process.
     orvane::test::WidgetDriver driver([&root] {
@@ -105,7 +109,7 @@ int main(int argc, char *argv[])
     }
     QObject::connect(&channel, &QLocalServer::newConnection, &channel, [&] {
         QLocalSocket *socket = channel.nextPendingConnection();
-        QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, &driver, &root] {
+        QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, &driver, &root, &opened] {
             while (socket->canReadLine()) {
                 const QJsonObject command = QJsonDocument::fromJson(socket->readLine()).object();
                 QJsonObject answer;
@@ -116,6 +120,9 @@ int main(int argc, char *argv[])
                     // The window's saved session, so the test calls the API as this user
                     // without signing the window out.
                     answer = root ? sessionAnswer(*root) : QJsonObject{{QStringLiteral("ok"), false}};
+                } else if (command.value(QStringLiteral("op")).toString() == QLatin1String("openedUrls")) {
+                    answer = QJsonObject{{QStringLiteral("ok"), true},
+                                         {QStringLiteral("urls"), QJsonArray::fromStringList(opened.urls)}};
                 } else if (!root) {
                     answer = QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("starting")}};
                 } else {
