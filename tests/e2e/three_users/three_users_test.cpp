@@ -480,10 +480,16 @@ void favouriteFromMenu(UserWindow &window, const QString &row)
         << window.rowTexts(QStringLiteral("chatMessageList"), true).join('|').toStdString();
     ASSERT_TRUE(waitFor([&] { return window.shows(QStringLiteral("chatAction-favorite")); }))
         << window.names(QStringLiteral("chatAction")).join(' ').toStdString();
-    // The sheet takes clicks once it has risen.
-    ThreeUsersTestAccess::waitFor([] { return false; }, std::chrono::milliseconds(600));
-    ASSERT_TRUE(window.click(QStringLiteral("chatAction-favorite")));
-    ASSERT_TRUE(waitFor([&] { return favouritesOf(window).size() == before + 1; }));
+    // The sheet takes clicks once it has risen: a click that came too early is made again (the
+    // server keeps one favourite per message however often it is asked).
+    const auto kept = [&] { return favouritesOf(window).size() == before + 1; };
+    ASSERT_TRUE(waitFor([&] {
+        if (kept())
+            return true;
+        if (window.shows(QStringLiteral("chatAction-favorite")))
+            window.click(QStringLiteral("chatAction-favorite"));
+        return ThreeUsersTestAccess::waitFor(kept, std::chrono::seconds(2));
+    }));
     ASSERT_TRUE(waitFor([&] { return !window.shows(QStringLiteral("chatActionMenu")); }));
 }
 
