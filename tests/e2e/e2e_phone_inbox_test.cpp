@@ -474,6 +474,31 @@ TEST_F(PhoneInboxTest, FirstSignInOnAFreshDeviceListsTheSeededTeamAtOnce)
     EXPECT_LT(time.nowMicros() - started, Instant(4'000'000)) << "no poll had to run";
 }
 
+// A member approved into a team elsewhere: the team's row counts the new member as soon as the
+// IM service's team event arrives, without a poll.
+TEST_F(PhoneInboxTest, ATeamRowCountsAMemberApprovedElsewhereAtOnce)
+{
+    const Pair pair = registerAliceAndBob();
+    const SessionInfo carol = registerNamed(QStringLiteral("carol@example.test"), QStringLiteral("卡萝尔"));
+    const TeamProfile team = runTask(client->createTeam(pair.bob.token, QStringLiteral("周末爬山"), {pair.alice.accid}));
+    ASSERT_NO_FATAL_FAILURE(startAlice());
+    const auto teamCount = [&]() -> std::optional<int> {
+        for (const ConversationRow &row : inbox()->model().rows()) {
+            if (row->peer.isTeam())
+                return row->peer.memberCount;
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(waitFor([&] { return teamCount() == 2; })) << rows().join(',').toStdString();
+
+    runTask(client->applyJoinTeam(carol.token, team.teamId, QStringLiteral("我是卡萝尔")));
+    const QList<TeamJoinApplication> waiting = runTask(client->joinApplications(pair.bob.token, team.teamId));
+    ASSERT_EQ(waiting.size(), 1);
+    runTask(client->decideJoinApplication(pair.bob.token, team.teamId, waiting.first().id, QStringLiteral("accept")));
+    EXPECT_TRUE(spinUntil([&] { return teamCount() == 3; }, std::chrono::seconds(10)))
+        << teamCount().value_or(-1);
+}
+
 // Alice writes through the phone composer of her full-page chat; Bob's IM client receives the
 // text from her, and her chat shows it sent.
 TEST_F(PhoneInboxTest, ATextWrittenInThePhoneComposerReachesBob)
