@@ -79,7 +79,8 @@ protected:
         fixCommandLineLayout(std::nullopt);
     }
 
-    void startAlice()
+    void startAlice(const QString &email = QStringLiteral("alice@example.test"),
+                    const QString &password = QStringLiteral("Passw0rd!"))
     {
         alice = startMainWindow(QStringLiteral("alice"));
         alice->root->resize(kPhoneWindowWidth, kPhoneWindowHeight);
@@ -93,7 +94,7 @@ protected:
         auto *close = alice->root->findChild<QWidget *>(QStringLiteral("dsk-login-caption-close"));
         EXPECT_TRUE(!close || !close->isVisible()) << "the framed narrow window draws no caption of its own";
         ASSERT_NO_FATAL_FAILURE(
-            signInThroughWindow(*alice, QStringLiteral("alice@example.test"), QStringLiteral("Passw0rd!")));
+            signInThroughWindow(*alice, email, password));
         ASSERT_TRUE(waitFor([&] { return inbox() && inbox()->bodyKey() != QLatin1String("inboxSkeleton"); }));
     }
 
@@ -447,6 +448,55 @@ TEST_F(PhoneInboxTest, LeavingATeamElsewhereRemovesItsRowAndAlertPrefs)
         << "the left team's alert preferences are forgotten";
     runPolls(2);
     EXPECT_TRUE(rows().isEmpty()) << "and the row stays away";
+}
+
+// A fresh device's first sign-in (nothing chosen, so the list reads the IM service's local
+// database): the team conversation the IM sync brings is in the list as soon as that sync has
+// landed, without waiting for a poll or the team rows' fallback timer.
+TEST_F(PhoneInboxTest, FirstSignInOnAFreshDeviceListsTheSeededTeamAtOnce)
+{
+    const QList<std::pair<QString, QString>> seeded = server->seedDemoAccounts();
+    QString password;
+    for (const auto &[email, secret] : seeded) {
+        if (email == QLatin1String("demo2@orvane.example"))
+            password = secret;
+    }
+    ASSERT_FALSE(password.isEmpty());
+    phoneDataSource.reset(); // nothing chosen yet on this device
+    const Instant started = time.nowMicros();
+    ASSERT_NO_FATAL_FAILURE(startAlice(QStringLiteral("demo2@orvane.example"), password));
+    const auto both = [&] {
+        const QStringList shown = rows();
+        return shown.size() == 2 && shown.filter(QStringLiteral("演示群|")).size() == 1;
+    };
+    // Real answers only: the test clock stands still, so no poll and no fallback runs.
+    EXPECT_TRUE(spinUntil(both, std::chrono::seconds(10))) << rows().join(',').toStdString();
+    EXPECT_LT(time.nowMicros() - started, Instant(4'000'000)) << "no poll had to run";
+}
+
+// A member approved into a team elsewhere: the team's row counts the new member as soon as the
+// IM service's team event arrives, without a poll.
+TEST_F(PhoneInboxTest, ATeamRowCountsAMemberApprovedElsewhereAtOnce)
+{
+    const Pair pair = registerAliceAndBob();
+    const SessionInfo carol = registerNamed(QStringLiteral("carol@example.test"), QStringLiteral("卡萝尔"));
+    const TeamProfile team = runTask(client->createTeam(pair.bob.token, QStringLiteral("周末爬山"), {pair.alice.accid}));
+    ASSERT_NO_FATAL_FAILURE(startAlice());
+    const auto teamCount = [&]() -> std::optional<int> {
+        for (const ConversationRow &row : inbox()->model().rows()) {
+            if (row->peer.isTeam())
+                return row->peer.memberCount;
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(waitFor([&] { return teamCount() == 2; })) << rows().join(',').toStdString();
+
+    runTask(client->applyJoinTeam(carol.token, team.teamId, QStringLiteral("我是卡萝尔")));
+    const QList<TeamJoinApplication> waiting = runTask(client->joinApplications(pair.bob.token, team.teamId));
+    ASSERT_EQ(waiting.size(), 1);
+    runTask(client->decideJoinApplication(pair.bob.token, team.teamId, waiting.first().id, QStringLiteral("accept")));
+    EXPECT_TRUE(spinUntil([&] { return teamCount() == 3; }, std::chrono::seconds(10)))
+        << teamCount().value_or(-1);
 }
 
 // Alice writes through the phone composer of her full-page chat; Bob's IM client receives the

@@ -267,7 +267,8 @@ void TwoUsersEndToEndTest::signInThroughWindow(TwoUsersEngine &engine, const QSt
         // earlier choice is "超云端", as the desktop's pick makes it below.
         const std::optional<DevAccount> account = server->accounts().byEmail(email);
         ASSERT_TRUE(account.has_value());
-        runTask(createDataSourceStore(engine.storage)->save(account->accid, OvixDataSource::Auto));
+        if (phoneDataSource)
+            runTask(createDataSourceStore(engine.storage)->save(account->accid, *phoneDataSource));
         auto *emailRow = window.findChild<AuthFieldRow *>(QStringLiteral("authFieldRowEmail"));
         auto *passwordRow = window.findChild<AuthFieldRow *>(QStringLiteral("authFieldRowPassword"));
         ASSERT_TRUE(emailRow && passwordRow);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "im/read/data_source.h"
 #include "platform/memory_secure_storage.h"
 
 class QAbstractItemModel;
@@ -129,6 +130,10 @@ protected:
 
     // Grabs the engine's main window into the shots folder as "<step>-<engine>.png".
     void shoot(const TwoUsersEngine &engine, const QString &step);
+
+    // The data source a phone sign-in finds stored for the account (none: a fresh device, which
+    // reads the IM service's local database).
+    std::optional<OvixDataSource> phoneDataSource = OvixDataSource::Auto;
 
     // The phone layout's message sounds in the windows started after it is set.
     SoundServicePort *phoneSounds = nullptr;

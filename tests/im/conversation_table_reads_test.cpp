@@ -5,6 +5,7 @@
 #include "im/read/data_source_controller.h"
 #include "im/read/nim_startup_grace.h"
 #include "im/stores/data_source_store.h"
+#include "imsdk/nim_team_service.h"
 #include "fake_server.h"
 #include "nim_read_port_fixture.h"
 #include "platform/memory_secure_storage.h"
@@ -110,6 +111,32 @@ TEST_F(ConversationTableReadTest, AutoShowsTheLocalRowsThenTheCloudsWithNamesRep
     ASSERT_EQ(shot->rows.size(), 1);
     EXPECT_EQ(shot->rows[0].peer.nickname, QStringLiteral("小二"));
     EXPECT_EQ(provider->tableSeq(), 5);
+}
+
+// Reading the IM service's local database only (a fresh device's choice): once the session's
+// team sync has landed, the local listing has checked its team rows against the joined teams,
+// so the phone list may show them at once instead of after its fallback wait.
+TEST_F(ConversationTableReadTest, ALocalReadAfterTheSessionsTeamSyncIsATeamBasis)
+{
+    createTeam("t9", {"ov1"}, QStringLiteral("演示群"));
+    runTask(sources.setRuntime(OvixDataSource::Local));
+    sdk.script().add(NimOp::DataSync, NimScriptedAnswer::delayed(std::chrono::seconds(5)));
+    signIn("ov1", false);
+
+    local();
+    const std::optional<ConversationListSnapshot> before = provider->cachedSnapshot();
+    EXPECT_FALSE(before && before->teamReconcileBasis) << "the team table is not this session's yet";
+
+    time.advance(std::chrono::seconds(5));
+    ASSERT_TRUE(spinUntil([&] { return sdk.teamService().teamSyncFinished(); }));
+    const LocalConversationRows rows = local();
+    ASSERT_TRUE(rows.rows);
+    ASSERT_EQ(rows.rows->size(), 1);
+    EXPECT_TRUE(rows.rows->first().peer.isTeam());
+    EXPECT_EQ(provider->cachedSource(), OvixDataSource::Local);
+    EXPECT_EQ(provider->cachedSnapshot(), ConversationListSnapshot{true});
+    EXPECT_FALSE(remote(true)) << "the local source reads nothing remote";
+    EXPECT_EQ(provider->cachedSnapshot(), ConversationListSnapshot{true});
 }
 
 TEST_F(ConversationTableReadTest, ANotReadyCloudWithinTheGraceIsWaitedForOnlyWithoutLocalRows)

@@ -125,6 +125,9 @@ struct DskLiveHomeDeps
     // The live team events the ledger follows (own exits retire, joins reopen); the IM
     // session's when none.
     TeamEventSource *teamEvents = nullptr;
+    // The member count of a team as the IM client's own team record has it, none when it is not
+    // known; the IM session's team record when none.
+    std::function<QCoro::Task<std::optional<int>>(QString teamId, bool superTeam)> teamMemberCount;
     // Where the own account's common phrases are kept, for a child window's picker; the
     // program's when none.
     std::shared_ptr<CommonPhraseStore> phrases;
@@ -268,6 +271,8 @@ private:
     bool teamRetired(const ConversationSummary &row) const;
     void onTeamExitNotice(const TeamExitNotice &notice);
     void onTeamRefresh(const TeamRefresh &refresh);
+    // The team's rows take the member count of the team's record after one of its events.
+    QCoro::Task<void> followTeamMembers(QString teamId);
     QString teamRowName(const QString &teamId) const;
     // The background check of a team opened from local data.
     QCoro::Task<void> refreshOpenedTeam(ConversationSummary row);

@@ -1,6 +1,7 @@
 #include "desktop/live/dsk_live_rows.h"
 
 #include "desktop/live/dsk_peer_key.h"
+#include "im/teams/team_exit_rows.h"
 
 #include <QHash>
 #include <QSet>
@@ -94,6 +95,25 @@ DskRows dskReplacePeerRow(const DskRows &rows, DskRow row, const QString &key)
     if (!placed)
         replaced.append(std::move(row));
     return replaced;
+}
+
+DskRows dskWithTeamMemberCount(const DskRows &rows, const QString &teamId, int memberCount,
+                               const QString &selfAccid)
+{
+    if (memberCount < 1 || teamId.trimmed().isEmpty())
+        return rows;
+    DskRows counted = rows;
+    bool touched = false;
+    for (DskRow &row : counted) {
+        if (!row->peer.isTeam() || row->peer.memberCount == memberCount
+            || !conversationMatchesTeam(*row, teamId, selfAccid))
+            continue;
+        ConversationSummary changed = *row;
+        changed.peer.memberCount = memberCount;
+        row = shareConversationRow(std::move(changed));
+        touched = true;
+    }
+    return touched ? counted : rows;
 }
 
 QList<ConversationSummary> dskWithStoredPins(QList<ConversationSummary> rows, const QSet<qint64> &pinned)

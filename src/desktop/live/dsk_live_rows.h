@@ -28,6 +28,11 @@ DskRows dskCollapsePeerRows(const DskRows &rows);
 // The message list of a load: conversations, then friend placeholders, collapsed and sorted.
 DskRows dskMergeRows(const DskRows &conversations, const QList<FriendInfo> &friends);
 
+// The rows with every conversation of the team counting `memberCount` members (a count below
+// 1 is no count and changes nothing); the very list when no row changes.
+DskRows dskWithTeamMemberCount(const DskRows &rows, const QString &teamId, int memberCount,
+                               const QString &selfAccid);
+
 // The first row with the new row's peer key or `key` becomes the new row and later such rows
 // go; with none the new row is appended. Not re-sorted.
 // The rows with every row whose product-server id is among `pinned` stuck on top.

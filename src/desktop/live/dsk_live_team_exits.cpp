@@ -1,7 +1,10 @@
 #include "desktop/live/dsk_live_home.h"
 
 #include "core/api/core_client.h"
+#include "desktop/live/dsk_live_rows.h"
 #include "desktop/live/dsk_peer_key.h"
+#include "imsdk/nim_sdk.h"
+#include "imsdk/nim_team_service.h"
 #include "im/read/nim_conversation_mapping.h"
 #include "im/session/nim_conversation_ids.h"
 #include "im/session/nim_session.h"
@@ -85,6 +88,9 @@ void DskLiveHome::onTeamRefresh(const TeamRefresh &refresh)
 {
     if (!mounted() || !refresh.teamId)
         return;
+    // The count under an open team chat's title is the row's: members who come and go between
+    // reloads are counted from the team's record, which the IM client updates with the event.
+    followTeamMembers(*refresh.teamId);
     // An open team panel reads its team once; the next board tells it to read again.
     if (openedRow_ && openedRow_->peer.isTeam()
         && conversationMatchesTeam(*openedRow_, *refresh.teamId, args_.session.accid)) {
@@ -101,6 +107,59 @@ void DskLiveHome::onTeamRefresh(const TeamRefresh &refresh)
         const TeamExitNotice notice = teamExitNoticeNow(*refresh.teamId, *kind, teamRowName(*refresh.teamId), clock_);
         [[maybe_unused]] auto retiring = teamExits_->retire(notice);
     }
+}
+
+namespace {
+
+QCoro::Task<std::optional<int>> dskRecordedTeamMemberCount(std::shared_ptr<NimSession> nim, QString teamId,
+                                                         bool superTeam)
+{
+    const NimResult<NimTeam> team =
+        co_await nim->sdk().teamService().getTeamInfo(teamId, superTeam ? NimTeamType::Super : NimTeamType::Normal);
+    if (!team.ok() || !team.data || team.data->memberCount < 1)
+        co_return std::nullopt;
+    co_return team.data->memberCount;
+}
+
+} // namespace
+
+QCoro::Task<void> DskLiveHome::followTeamMembers(QString teamId)
+{
+    const QString accid = args_.session.accid;
+    std::optional<bool> superTeam;
+    for (const DskRow &row : std::as_const(rows_)) {
+        if (!row->peer.isTeam() || !conversationMatchesTeam(*row, teamId, accid))
+            continue;
+        const auto parsed = parseNimConversationId(row->nimConversationId.value_or(QString()));
+        superTeam = parsed && parsed->type == kNimConversationSuperTeam;
+        break;
+    }
+    if (!superTeam)
+        co_return; // no row of the team to count for
+    std::function<QCoro::Task<std::optional<int>>(QString, bool)> read = deps_.teamMemberCount;
+    if (!read && args_.nim) {
+        read = [nim = args_.nim](QString id, bool isSuper) {
+            return dskRecordedTeamMemberCount(nim, std::move(id), isSuper);
+        };
+    }
+    if (!read)
+        co_return;
+    QPointer<DskLiveHome> self(this);
+    std::optional<int> count;
+    try {
+        count = co_await read(teamId, *superTeam);
+    } catch (const std::exception &) {
+        co_return; // the next reload counts again
+    }
+    if (!self || !mounted() || !count)
+        co_return;
+    DskRows rows = dskWithTeamMemberCount(rows_, teamId, *count, args_.session.accid);
+    if (openedRow_ && openedRow_->peer.isTeam() && conversationMatchesTeam(*openedRow_, teamId, accid))
+        openedRow_->peer.memberCount = *count;
+    if (rows == rows_)
+        co_return;
+    rows_ = std::move(rows);
+    rebuild();
 }
 
 QCoro::Task<std::optional<ConversationSummary>> DskLiveHome::openTeamRow(ConversationSummary row)

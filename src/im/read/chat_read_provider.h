@@ -29,7 +29,8 @@ class ReadModelDiagnostics;
 // What the last conversation-list read knew about its team rows.
 struct ConversationListSnapshot
 {
-    // Only a cloud read whose listing had a confirmed list of joined teams.
+    // Only an IM read (cloud or local database) whose listing had a confirmed list of joined
+    // teams; never the product server's list.
     bool teamReconcileBasis = false;
 
     bool operator==(const ConversationListSnapshot &) const = default;

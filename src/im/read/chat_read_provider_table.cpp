@@ -13,25 +13,23 @@ namespace {
 // Like the provider's other readers, these own what they use: a read cut off by its time
 // limit goes on by itself after the provider may be gone.
 
-QCoro::Task<QList<ConversationSummary>> tableLocalList(std::shared_ptr<NimReadPort> port, QString accid)
-{
-    co_return co_await port->listConversations(true, accid);
-}
-
-QCoro::Task<CloudConversationTable> tableCloudList(std::shared_ptr<NimReadPort> port, QString accid)
+// A listing of the local database reconciles its team rows against the joined teams exactly as
+// a cloud listing does: once the session's team sync has landed, either one is a basis for
+// telling the teams the user is in from the ones left behind.
+QCoro::Task<ListedConversationTable> tableListing(std::shared_ptr<NimReadPort> port, bool localOnly, QString accid)
 {
     NimListReconcileMark &mark = NimListReconcileMark::instance();
     const quint64 before = mark.count();
-    CloudConversationTable table;
-    table.items = co_await port->listConversations(false, accid);
+    ListedConversationTable table;
+    table.items = co_await port->listConversations(localOnly, accid);
     table.teamReconcileBasis = mark.count() != before && mark.basis();
     co_return table;
 }
 
-QCoro::Task<CloudConversationTable> tableReadCloud(std::shared_ptr<NimReadPort> port, QString accid,
-                                                   TimerSource *timers)
+QCoro::Task<ListedConversationTable> tableReadCloud(std::shared_ptr<NimReadPort> port, QString accid,
+                                                    TimerSource *timers)
 {
-    co_return co_await capNimCloud(tableCloudList(std::move(port), std::move(accid)), *timers);
+    co_return co_await capNimCloud(tableListing(std::move(port), false, std::move(accid)), *timers);
 }
 
 std::optional<ConversationTableShot> tableSyncShot(qint64 seq, QList<ConversationSummary> rows)
@@ -64,17 +62,17 @@ QCoro::Task<LocalConversationRows> ChatReadProvider::fetchLocalConversationRows(
 
     QPointer<ChatReadProvider> self(this);
     auto diagnostics = diagnostics_;
-    std::optional<QList<ConversationSummary>> rows;
+    std::optional<ListedConversationTable> local;
     std::exception_ptr failure;
     try {
-        rows = co_await capNimLocal(tableLocalList(readPort_, accid), timers_);
+        local = co_await capNimLocal(tableListing(readPort_, true, accid), timers_);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (rows) {
-        if (self && !rows->isEmpty())
-            noteTableSource(true, OvixDataSource::Local, false);
-        co_return LocalConversationRows{false, std::move(rows), seq};
+    if (local) {
+        if (self && !local->items.isEmpty())
+            noteTableSource(true, OvixDataSource::Local, local->teamReconcileBasis);
+        co_return LocalConversationRows{false, std::move(local->items), seq};
     }
 
     diagnostics->note({QStringLiteral("data-source skip local: ") + clipFailure(failure), OvixDataSource::Local,
@@ -106,7 +104,7 @@ ChatReadProvider::fetchRemoteConversationShot(QString token, bool hasLocalRows, 
     auto core = coreClient_;
 
     if (source == OvixDataSource::Auto || source == OvixDataSource::Nim) {
-        std::optional<CloudConversationTable> cloud;
+        std::optional<ListedConversationTable> cloud;
         std::exception_ptr failure;
         try {
             cloud = co_await tableReadCloud(readPort_, accid, &timers_);

@@ -37,9 +37,9 @@ struct LocalConversationRows
     qint64 seq = 0;
 };
 
-// The IM cloud's conversation list, and whether its listing had a confirmed list of joined
-// teams to check team rows against.
-struct CloudConversationTable
+// One conversation listing of the IM service (its cloud or its local database), and whether
+// the listing had a confirmed list of joined teams to check team rows against.
+struct ListedConversationTable
 {
     QList<ConversationSummary> items;
     bool teamReconcileBasis = false;

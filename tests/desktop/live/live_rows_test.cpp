@@ -151,6 +151,31 @@ TEST(DskApplyActivity, AReportReachesOnlyItsOwnRow)
     EXPECT_EQ(dskApplyActivity(rows, byNimId)[0]->unread, 0);
 }
 
+TEST(DskWithTeamMemberCount, OnlyTheTeamsRowsTakeTheCount)
+{
+    ConversationSummary counted = teamRow(1, QStringLiteral("55"));
+    counted.peer.memberCount = 2;
+    ConversationSummary imOnly = teamRow(-2, std::nullopt);
+    imOnly.nimConversationId = QStringLiteral("ov1|2|55"); // the same team, known by its IM id only
+    ConversationSummary other = teamRow(3, QStringLiteral("66"));
+    other.peer.memberCount = 5;
+    const DskRows rows = shareConversationRows({counted, imOnly, personRow(4, QStringLiteral("55")), other});
+
+    const DskRows after = dskWithTeamMemberCount(rows, QStringLiteral("55"), 3, QStringLiteral("ov1"));
+    QList<std::optional<int>> counts;
+    for (const DskRow &row : after)
+        counts.append(row->peer.memberCount);
+    EXPECT_EQ(counts, (QList<std::optional<int>>{3, 3, std::nullopt, 5}));
+    EXPECT_EQ(after[3], rows[3]) << "an untouched row keeps its very object";
+
+    // No count, or the count the rows already have, gives back the very list.
+    for (const int count : {0, -1})
+        EXPECT_EQ(dskWithTeamMemberCount(rows, QStringLiteral("55"), count, QStringLiteral("ov1")).constData(),
+                  rows.constData());
+    EXPECT_EQ(dskWithTeamMemberCount(after, QStringLiteral("55"), 3, QStringLiteral("ov1")).constData(),
+              after.constData());
+}
+
 TEST(DskReplacePeerRow, TheFirstRowOfEitherKeyIsReplacedAndLaterOnesDropped)
 {
     const DskRows rows =
