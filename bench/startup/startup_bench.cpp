@@ -225,11 +225,22 @@ public:
     qint64 pid() const { return process_.processId(); }
     bool running() const { return process_.state() != QProcess::NotRunning; }
     const QByteArray &output() const { return output_; }
+    // The output with the time each line was read (ms since the start): where start-up goes.
+    const QByteArray &stampedOutput() const { return stamped_; }
 
     // Reads what the program wrote; the time of the first read that holds the marker.
     void read(const QByteArray &marker, std::optional<double> &seenAt)
     {
-        output_ += process_.readAllStandardOutput();
+        const QByteArray more = process_.readAllStandardOutput();
+        if (!more.isEmpty()) {
+            output_ += more;
+            const double at = elapsedMs();
+            for (qsizetype end = output_.indexOf('\n', stampedUpTo_); end >= 0;
+                 end = output_.indexOf('\n', stampedUpTo_)) {
+                stamped_ += QByteArray::number(at, 'f', 1) + ' ' + output_.mid(stampedUpTo_, end - stampedUpTo_ + 1);
+                stampedUpTo_ = end + 1;
+            }
+        }
         if (!seenAt && output_.contains(marker))
             seenAt = elapsedMs();
     }
@@ -239,6 +250,8 @@ private:
     QProcess process_;
     QElapsedTimer clock_;
     QByteArray output_;
+    QByteArray stamped_;
+    qsizetype stampedUpTo_ = 0;
 };
 
 struct FrameRun
@@ -324,7 +337,7 @@ FrameRun firstFrame(const QString &program, const QStringList &arguments, const 
     run.ok = true;
     if (verbose)
         std::fprintf(stderr, "startup: first pixels at %.1f ms, page at %.1f ms, output:\n%s\n", run.firstPixelsMs,
-                     run.frameMs, launched.output().constData());
+                     run.frameMs, launched.stampedOutput().constData());
     return run;
 }
 
@@ -412,7 +425,7 @@ void BM_SavedSessionListAndTwentyChats(benchmark::State &state)
             std::optional<double> unused;
             launched.read("", unused);
             std::fprintf(stderr, "startup: output until idle (%.0f ms):\n%s\n", launched.elapsedMs(),
-                         launched.output().constData());
+                         launched.stampedOutput().constData());
         }
         // The window takes keys once it has the focus: the pointer over the chat side.
         const std::optional<QRect> window = probe ? probe->topWindow() : std::nullopt;
