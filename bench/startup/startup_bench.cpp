@@ -8,8 +8,9 @@
 // Seen from outside the program:
 // - first frame: the time from the process start until its top-level window on the X server
 //   shows the page (read back from the server every few milliseconds). The bare window's first
-//   painted frame is its page; the program first paints its launch canvas, so its page is the
-//   first frame that differs from that one (first_pixels_ms is the canvas). Memory is the
+//   painted frame is its page; when the program first paints its launch canvas, its page is the
+//   first frame that differs from that one (first_pixels_ms is the canvas), and when it chose
+//   its page (its "page ok" line) before its window existed, its first frame is the page. Memory is the
 //   process's VmRSS and VmHWM at that moment. The program's own boot-trace line for the page
 //   ("login-frame" on the desktop, "frame-after-boot" on the phone) is the log_ms counter.
 // - list painted: the program's boot-trace line "list-frame ok <rows>", which it writes once its
@@ -225,11 +226,22 @@ public:
     qint64 pid() const { return process_.processId(); }
     bool running() const { return process_.state() != QProcess::NotRunning; }
     const QByteArray &output() const { return output_; }
+    // The output with the time each line was read (ms since the start): where start-up goes.
+    const QByteArray &stampedOutput() const { return stamped_; }
 
     // Reads what the program wrote; the time of the first read that holds the marker.
     void read(const QByteArray &marker, std::optional<double> &seenAt)
     {
-        output_ += process_.readAllStandardOutput();
+        const QByteArray more = process_.readAllStandardOutput();
+        if (!more.isEmpty()) {
+            output_ += more;
+            const double at = elapsedMs();
+            for (qsizetype end = output_.indexOf('\n', stampedUpTo_); end >= 0;
+                 end = output_.indexOf('\n', stampedUpTo_)) {
+                stamped_ += QByteArray::number(at, 'f', 1) + ' ' + output_.mid(stampedUpTo_, end - stampedUpTo_ + 1);
+                stampedUpTo_ = end + 1;
+            }
+        }
         if (!seenAt && output_.contains(marker))
             seenAt = elapsedMs();
     }
@@ -239,6 +251,8 @@ private:
     QProcess process_;
     QElapsedTimer clock_;
     QByteArray output_;
+    QByteArray stamped_;
+    qsizetype stampedUpTo_ = 0;
 };
 
 struct FrameRun
@@ -267,15 +281,21 @@ bool framesDiffer(const QImage &a, const QImage &b)
 }
 
 // Until the page is on the screen and the program has written its marker line. The program
-// paints its launch canvas first: with `afterCanvas`, the page's frame is the first one whose
-// pixels differ from that first frame (the bare window has no canvas: its first frame is all).
-FrameRun firstFrame(const QString &program, const QStringList &arguments, const QByteArray &marker, bool afterCanvas)
+// may paint its launch canvas first: with a `pageLine` (the boot-trace line of the page's choice),
+// the page's frame is the first one whose pixels differ from that first frame, unless the
+// program chose its page before its window was there at all (then nothing else was ever painted
+// in it, and its first frame is the page). Without one (the bare window) the first frame is all.
+FrameRun firstFrame(const QString &program, const QStringList &arguments, const QByteArray &marker,
+                    const QByteArray &pageLine = {})
 {
+    const bool afterCanvas = !pageLine.isEmpty();
     QTemporaryDir home; // a fresh profile: no saved session, the first start every time
     Launched launched(program, arguments, homeEnvironment(home.path()));
     FrameRun run;
     std::optional<double> firstAt;
     std::optional<double> pageAt;
+    std::optional<double> pageChosenAt;
+    std::optional<double> windowAt;
     std::optional<QRect> firstRect;
     QImage firstSample;
     const bool verbose = qEnvironmentVariableIntValue("ORVANE_STARTUP_VERBOSE") == 1;
@@ -283,6 +303,8 @@ FrameRun firstFrame(const QString &program, const QStringList &arguments, const 
     while (launched.running() && launched.elapsedMs() < 30'000 && !(pageAt && run.logMs)) {
         launched.pump(2);
         launched.read(marker, run.logMs);
+        if (afterCanvas)
+            launched.read(pageLine, pageChosenAt);
         if (!probe) {
             if (run.logMs && !pageAt) {
                 firstAt = pageAt = run.logMs; // offscreen: the program's word is all there is
@@ -293,6 +315,8 @@ FrameRun firstFrame(const QString &program, const QStringList &arguments, const 
         if (pageAt)
             continue;
         const std::optional<QRect> window = probe->topWindow();
+        if (window && !windowAt)
+            windowAt = launched.elapsedMs();
         if (!window || !probe->painted(*window))
             continue;
         const QImage now = probe->sample(*window);
@@ -302,7 +326,8 @@ FrameRun firstFrame(const QString &program, const QStringList &arguments, const 
             firstSample = now;
             if (verbose)
                 probe->grab(*window).save(QStringLiteral("startup_first_pixels_%1.png").arg(shotName));
-            if (afterCanvas)
+            const bool pageBeforeWindow = pageChosenAt && windowAt && *pageChosenAt < *windowAt;
+            if (afterCanvas && !pageBeforeWindow)
                 continue;
         } else if (window == firstRect && !framesDiffer(now, firstSample)) {
             continue;
@@ -323,13 +348,14 @@ FrameRun firstFrame(const QString &program, const QStringList &arguments, const 
     run.firstPixelsMs = *firstAt;
     run.ok = true;
     if (verbose)
-        std::fprintf(stderr, "startup: first pixels at %.1f ms, page at %.1f ms, output:\n%s\n", run.firstPixelsMs,
-                     run.frameMs, launched.output().constData());
+        std::fprintf(stderr, "startup: window at %.1f ms, page chosen at %.1f ms, first pixels at %.1f ms, page at %.1f ms, output:\n%s\n",
+                     windowAt.value_or(-1), pageChosenAt.value_or(-1), run.firstPixelsMs, run.frameMs,
+                     launched.stampedOutput().constData());
     return run;
 }
 
 void reportFrame(benchmark::State &state, const QString &program, const QStringList &arguments,
-                 const QByteArray &marker, bool afterCanvas)
+                 const QByteArray &marker, const QByteArray &pageLine)
 {
     startupSession();
     if (!startupWorld()) {
@@ -337,7 +363,7 @@ void reportFrame(benchmark::State &state, const QString &program, const QStringL
         return;
     }
     for (auto _ : state) {
-        const FrameRun run = firstFrame(program, arguments, marker, afterCanvas);
+        const FrameRun run = firstFrame(program, arguments, marker, pageLine);
         if (!run.ok) {
             state.SkipWithError(run.failure.toStdString().c_str());
             return;
@@ -356,20 +382,20 @@ void reportFrame(benchmark::State &state, const QString &program, const QStringL
 
 void BM_BareWindow(benchmark::State &state)
 {
-    reportFrame(state, QStringLiteral(ORVANE_BARE_WINDOW), {}, "[bare] first-frame", false);
+    reportFrame(state, QStringLiteral(ORVANE_BARE_WINDOW), {}, "[bare] first-frame", {});
 }
 
 // No saved session: the desktop sign-in window.
 void BM_SignInWindow(benchmark::State &state)
 {
-    reportFrame(state, QStringLiteral(ORVANE_PROGRAM), {}, "[boot] login-frame ok", true);
+    reportFrame(state, QStringLiteral(ORVANE_PROGRAM), {}, "[boot] login-frame ok", "[boot] page ok login");
 }
 
 // No saved session, phone layout: the phone sign-in page.
 void BM_PhoneSignInPage(benchmark::State &state)
 {
     reportFrame(state, QStringLiteral(ORVANE_PROGRAM), {QStringLiteral("--layout=phone")},
-                "[boot] frame-after-boot ok", true);
+                "[boot] frame-after-boot ok", "[boot] page ok other");
 }
 
 // The saved session with the long history: time to the painted list, then twenty chats opened
@@ -412,7 +438,7 @@ void BM_SavedSessionListAndTwentyChats(benchmark::State &state)
             std::optional<double> unused;
             launched.read("", unused);
             std::fprintf(stderr, "startup: output until idle (%.0f ms):\n%s\n", launched.elapsedMs(),
-                         launched.output().constData());
+                         launched.stampedOutput().constData());
         }
         // The window takes keys once it has the focus: the pointer over the chat side.
         const std::optional<QRect> window = probe ? probe->topWindow() : std::nullopt;

@@ -5,6 +5,9 @@
 #include "platform/data_key_vault.h"
 #include "platform/encrypted_file_storage.h"
 #include "platform/memory_secure_storage.h"
+#include "platform/secure_entry_codec.h"
+
+#include <QDir>
 
 #include <QCoro/QCoroSignal>
 
@@ -50,8 +53,26 @@ QCoro::Task<SecureStorage *> VaultSecureStorage::backend()
     co_return backend_.get();
 }
 
+bool VaultSecureStorage::answersEmpty() const
+{
+    // Once the key is asked for, a write may be on its way: every call then waits its turn.
+    if (backend_ || opening_ || folder_.isEmpty())
+        return false;
+    // Read each time, not once: what another start of the program sealed there counts.
+    const QDir dir(folder_);
+    return !dir.exists()
+           || dir.entryList({QStringLiteral("*") + SecureEntryCodec::kFileSuffix}, QDir::Files | QDir::Hidden).isEmpty();
+}
+
+QCoro::Task<void> VaultSecureStorage::openAhead(std::shared_ptr<VaultSecureStorage> storage)
+{
+    co_await storage->backend();
+}
+
 QCoro::Task<std::optional<QString>> VaultSecureStorage::read(QString key)
 {
+    if (answersEmpty())
+        co_return std::nullopt;
     SecureStorage *target = co_await backend();
     co_return co_await target->read(key);
 }
@@ -64,12 +85,16 @@ QCoro::Task<void> VaultSecureStorage::write(QString key, QString value)
 
 QCoro::Task<void> VaultSecureStorage::remove(QString key)
 {
+    if (answersEmpty())
+        co_return;
     SecureStorage *target = co_await backend();
     co_await target->remove(key);
 }
 
 QCoro::Task<QMap<QString, QString>> VaultSecureStorage::readAll()
 {
+    if (answersEmpty())
+        co_return {};
     SecureStorage *target = co_await backend();
     co_return co_await target->readAll();
 }

@@ -11,10 +11,12 @@ namespace orvane {
 
 class DataKeyVault;
 
-// The program's storage: the first call asks the vault for the data key and then every call
-// goes to the encrypted files of the folder. When the vault cannot answer (no keychain, no
-// session bus) or the folder cannot be made private, values stay in memory for this run and
-// one warning is logged: nothing is ever written to disk unencrypted.
+// The program's storage: the first call that needs the data key asks the vault for it and then
+// every call goes to the encrypted files of the folder. When the vault cannot answer (no
+// keychain, no session bus) or the folder cannot be made private, values stay in memory for this
+// run and one warning is logged: nothing is ever written to disk unencrypted. A folder that holds
+// nothing sealed (a first start) answers reads and removals without the key, so a first window
+// never waits on the keychain; `openAhead` then asks for it without holding anybody up.
 class VaultSecureStorage final : public QObject, public SecureStorage
 {
     Q_OBJECT
@@ -36,12 +38,18 @@ public:
     bool isOpen() const { return backend_ != nullptr; }
     bool keepsValuesOnDisk() const { return onDisk_; }
 
+    // Asks the vault for the key now, unless it was asked already; `opened` tells the outcome.
+    // The storage lives until the answer.
+    static QCoro::Task<void> openAhead(std::shared_ptr<VaultSecureStorage> storage);
+
 Q_SIGNALS:
     void opened();
 
 private:
     QCoro::Task<SecureStorage *> backend();
     QCoro::Task<void> open();
+    // Nothing sealed in the folder and nobody asked for the key yet: every value is absent.
+    bool answersEmpty() const;
 
     QString folder_;
     std::shared_ptr<DataKeyVault> vault_;

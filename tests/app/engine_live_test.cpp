@@ -227,7 +227,8 @@ TEST_F(EngineCompositionTest, AClickedFriendRequestNoticeOpensTheRequestsPage)
     server.on(QStringLiteral("GET /api/v1/friends/requests"),
               FakeReply::ok(R"({"items":[{"id":5,"from_accid":"u5","to_accid":"a1","status":"pending",)"
                             R"("created_at":"2026-03-07T10:00:00Z","nickname":"五"}]})"));
-    root->home().controller().auth().restore(SessionInfo{QStringLiteral("a1"), QStringLiteral("tokA")});
+    // Signed in through the window's own hand-over: the start showed the sign-in window.
+    runTask(root->home().controller().loggedIn(SessionInfo{QStringLiteral("a1"), QStringLiteral("tokA")}));
     ASSERT_TRUE(spinUntil([this] { return dynamic_cast<DskLiveHomePage *>(root->home().currentPage()) != nullptr; }));
     auto *live = dynamic_cast<DskLiveHomePage *>(root->home().currentPage());
     root->showMinimized();
@@ -263,7 +264,8 @@ TEST_F(EngineCompositionTest, AClickedAcceptanceNoticeOpensTheFriendsProfileOnly
 {
     server.on(QStringLiteral("GET /api/v1/users/u5/card"),
               FakeReply::ok(R"({"accid":"u5","nickname":"五","friend":true})"));
-    root->home().controller().auth().restore(SessionInfo{QStringLiteral("a1"), QStringLiteral("tokA")});
+    // Signed in through the window's own hand-over: the start showed the sign-in window.
+    runTask(root->home().controller().loggedIn(SessionInfo{QStringLiteral("a1"), QStringLiteral("tokA")}));
     ASSERT_TRUE(spinUntil([this] { return dynamic_cast<DskLiveHomePage *>(root->home().currentPage()) != nullptr; }));
     auto *live = dynamic_cast<DskLiveHomePage *>(root->home().currentPage());
     PageStack *stack = PageStack::of(live);
@@ -312,7 +314,8 @@ TEST_F(EngineCompositionTest, AClickedMessageNoticeOpensItsConversationInTheMess
         return FakeReply::json(403, R"({"code":"NOT_FRIEND","msg":"请先添加对方为好友"})");
     });
     server.on(QStringLiteral("GET /api/v1/users/p9/card"), FakeReply::ok(R"({"accid":"p9","nickname":"九"})"));
-    root->home().controller().auth().restore(SessionInfo{QStringLiteral("a1"), QStringLiteral("tokA")});
+    // Signed in through the window's own hand-over: the start showed the sign-in window.
+    runTask(root->home().controller().loggedIn(SessionInfo{QStringLiteral("a1"), QStringLiteral("tokA")}));
     ASSERT_TRUE(spinUntil([this] { return dynamic_cast<DskLiveHomePage *>(root->home().currentPage()) != nullptr; }));
     auto *live = dynamic_cast<DskLiveHomePage *>(root->home().currentPage());
     root->show();

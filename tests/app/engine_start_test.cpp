@@ -8,6 +8,7 @@
 #include "core/base/notice_watch.h"
 #include "desktop/boot/boot_trace.h"
 #include "desktop/child/dsk_child_launch.h"
+#include "desktop/ports/dsk_ports.h"
 #include "im/stores/notify_user_settings_store.h"
 #include "imsdk/nim_sdk.h"
 #include "imsdk_client/nim_sdk_factory.h"
@@ -17,6 +18,7 @@
 #include "manual_time.h"
 #include "platform/data_key_vault.h"
 #include "platform/memory_secure_storage.h"
+#include "platform/secure_entry_codec.h"
 #include "platform/vault_secure_storage.h"
 #include "run_task.h"
 #include "ui/kit/ovix_toast.h"
@@ -25,6 +27,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QEvent>
+#include <QDir>
 #include <QFile>
 #include <QGeoPositionInfoSource>
 #include <QVariantMap>
@@ -74,6 +77,9 @@ protected:
           language(storage), dialogMotion(storage)
     {
         environment.storage = storage;
+        // Each test's window keeps its own port bundle: the process's would keep the first
+        // test's storage for the next ones.
+        environment.ports = &ports;
         environment.ring = &ring;
         environment.language = &language;
         environment.dialogMotion = &dialogMotion;
@@ -119,6 +125,7 @@ protected:
     BootTraceRing ring;
     IoLanguageStore language;
     DialogMotionStore dialogMotion;
+    DskPortHold ports;
     EngineEnvironment environment;
     QList<DskChildLaunch> children;
 };
@@ -231,18 +238,41 @@ public:
     ~SilentVault() override { answer.settle(); }
     QCoro::Task<DataKey> obtainKey() override
     {
+        ++calls;
         const OneShot gate = answer;
         co_await gate.wait();
         throw SecureStorageFailure(QStringLiteral("keychain gone"));
     }
     OneShot answer{OneShot::Resume::Inline};
+    int calls = 0;
 };
+
+QStringList engineToasts(const QWidget &root)
+{
+    QStringList notices;
+    for (QWidget *child : root.findChildren<QWidget *>()) {
+        if (const auto *toast = dynamic_cast<OvixToast *>(child))
+            notices.append(toast->text());
+    }
+    return notices;
+}
+
+// What an earlier run sealed in the storage folder: its start has to ask the keychain.
+void sealEarlierEntry(const QString &folder)
+{
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile entry(folder + QStringLiteral("/earlier") + SecureEntryCodec::kFileSuffix);
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("sealed under the kept key");
+}
 
 // A keychain that never answers holds start-up for 3 s, not a step's full limit per store:
 // the run goes on in memory and the window says so once.
 TEST_F(EngineStartTest, ASilentKeychainGivesUpAfterThreeSecondsAndSaysSoOnce)
 {
     QTemporaryDir folder;
+    sealEarlierEntry(folder.filePath(QStringLiteral("secure-storage")));
     auto vault = std::make_shared<SilentVault>();
     environment.storage = std::make_shared<VaultSecureStorage>(folder.filePath(QStringLiteral("secure-storage")), vault,
                                                                VaultSecureStorage::kKeyLimit, time);
@@ -260,12 +290,38 @@ TEST_F(EngineStartTest, ASilentKeychainGivesUpAfterThreeSecondsAndSaysSoOnce)
     ASSERT_TRUE(test::spinUntil([&] { return started; }));
     ASSERT_NE(root, nullptr);
     EXPECT_TRUE(stages(QStringLiteral("err")).isEmpty()) << printed.join(u'\n').toStdString();
-    QStringList notices;
-    for (QWidget *child : root->findChildren<QWidget *>()) {
-        if (const auto *toast = dynamic_cast<OvixToast *>(child))
-            notices.append(toast->text());
-    }
-    EXPECT_EQ(notices, QStringList{kKeychainInMemoryText});
+    EXPECT_EQ(engineToasts(*root), QStringList{kKeychainInMemoryText});
+    EXPECT_EQ(vault->calls, 1);
+}
+
+// A first start has nothing sealed to read: its window comes without asking the keychain, which
+// is asked once the first page is on the screen; one that never answers is told 3 s later, once.
+TEST_F(EngineStartTest, AFirstStartShowsItsWindowBeforeAskingTheKeychain)
+{
+    QTemporaryDir folder;
+    auto vault = std::make_shared<SilentVault>();
+    environment.storage = std::make_shared<VaultSecureStorage>(folder.filePath(QStringLiteral("secure-storage")), vault,
+                                                               VaultSecureStorage::kKeyLimit, time);
+    dskLivePortHold().clear();
+    const std::unique_ptr<OvixApp> root = test::runTask(startEngine({}, environment));
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->isVisible());
+    ASSERT_TRUE(test::spinUntil([&] { return printed.contains(QStringLiteral("[boot] frame-after-boot ok")); }));
+    // The sign-in window took the engine's own port bundle, not the process's.
+    EXPECT_TRUE(ports.current().has_value());
+    EXPECT_FALSE(dskLivePortHold().current().has_value());
+    EXPECT_FALSE(root->home().controller().booting());
+    EXPECT_EQ(vault->calls, 1); // asked after the page's frame
+    EXPECT_TRUE(engineToasts(*root).isEmpty());
+
+    time.advance(std::chrono::milliseconds(2'999));
+    EXPECT_TRUE(engineToasts(*root).isEmpty());
+    time.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(test::spinUntil([&] { return !engineToasts(*root).isEmpty(); }));
+    EXPECT_EQ(engineToasts(*root), QStringList{kKeychainInMemoryText});
+    time.advance(std::chrono::milliseconds(10'000));
+    EXPECT_EQ(vault->calls, 1);
+    EXPECT_TRUE(stages(QStringLiteral("err")).isEmpty()) << printed.join(u'\n').toStdString();
 }
 
 // "--position-nmea=<file>" reaches the program's location channel: locating replays the file.

@@ -27,10 +27,14 @@ public:
 
     QCoro::Task<void> runSilentCheckOnce() override
     {
+        ++calls;
         OneShot done = done_;
         co_await done.wait();
     }
     UpdateUrgency urgency() const override { return urgency_; }
+    void answer() { done_.settle(); }
+
+    int calls = 0;
 
 private:
     UpdateUrgency urgency_;
@@ -111,19 +115,22 @@ TEST_F(HomeBootTest, ARefreshPastItsLimitEntersTheImServiceWhenItLandsOnline)
 
 TEST_F(HomeBootTest, ASlowBootLeavesTheCanvasAtTwentySecondsAndItsGateEndsLate)
 {
-    // The restore hangs past its 15 s, the skin binding until the test lets it go at 17 s,
-    // and the update check never answers: the gate is still waiting when the watch fires.
-    storage->hold(QStringLiteral(".active_accid"));
-    storage->hold(QStringLiteral(".skin.guest"));
+    // A saved session (the gate holds only a signed-in home back): the skin binding hangs past
+    // its 15 s, the data-source binding until the test lets it go at 17 s, and the update check
+    // never answers, so the gate is still waiting when the watch fires.
+    saveSession(sessionOf(QStringLiteral("ov1")));
+    storage->hold(QStringLiteral(".skin.ov1"));
+    storage->hold(QStringLiteral(".data_source.ov1"));
     FakeUpdateSource updates(UpdateUrgency::None, false);
     HomeOptions options;
     options.updates = &updates;
     HomeController &home = startHome(options);
 
+    ASSERT_TRUE(waitTrace(QStringLiteral("skin-bind take")));
     time.advance(std::chrono::milliseconds(15'000));
-    EXPECT_TRUE(traced(QStringLiteral("restore err timeout")));
+    EXPECT_TRUE(traced(QStringLiteral("skin-bind err timeout")));
     time.advance(std::chrono::milliseconds(2'000));
-    storage->release(QStringLiteral(".skin.guest"));
+    storage->release(QStringLiteral(".data_source.ov1"));
     ASSERT_TRUE(waitTrace(QStringLiteral("update-gate take")));
     EXPECT_TRUE(home.booting());
 
@@ -132,12 +139,12 @@ TEST_F(HomeBootTest, ASlowBootLeavesTheCanvasAtTwentySecondsAndItsGateEndsLate)
     time.advance(std::chrono::milliseconds(1));
     EXPECT_FALSE(home.booting());
     EXPECT_TRUE(traced(QStringLiteral("canvas-fallback ok")));
-    EXPECT_TRUE(traced(QStringLiteral("page ok login")));
+    EXPECT_TRUE(traced(QStringLiteral("page ok live")));
 
     time.advance(std::chrono::milliseconds(1'000));
     ASSERT_TRUE(waitTrace(QStringLiteral("booting ok late")));
     EXPECT_TRUE(traced(QStringLiteral("update-gate ok late")));
-    EXPECT_EQ(traceOf(QStringLiteral("page")), QStringList({QStringLiteral("page ok canvas"), QStringLiteral("page ok login")}));
+    EXPECT_EQ(traceOf(QStringLiteral("page")), QStringList({QStringLiteral("page ok canvas"), QStringLiteral("page ok live")}));
 }
 
 TEST_F(HomeBootTest, TheStartUpGateNamesItsRoute)
@@ -150,7 +157,7 @@ TEST_F(HomeBootTest, TheStartUpGateNamesItsRoute)
     };
     const std::vector<Case> cases = {
         {UpdateUrgency::Required, true, QStringLiteral("update-gate ok locked")},
-        {UpdateUrgency::Optional, false, QStringLiteral("update-gate ok login")},
+        {UpdateUrgency::Optional, false, QStringLiteral("update-gate ok after-frame")},
         {UpdateUrgency::None, true, QStringLiteral("update-gate ok signedIn")},
     };
     std::vector<std::unique_ptr<FakeUpdateSource>> sources; // each outlives its home
@@ -167,6 +174,36 @@ TEST_F(HomeBootTest, TheStartUpGateNamesItsRoute)
         EXPECT_LT(traceIndex(c.line), traceIndex(QStringLiteral("booting ok")));
         settle();
     }
+}
+
+// Without a session nothing waits for the update check: the sign-in window shows at once and
+// the check starts after its first frame; with a session the gate still holds the home back.
+TEST_F(HomeBootTest, WithoutASessionTheSignInWindowDoesNotWaitForTheUpdateCheck)
+{
+    FakeUpdateSource updates(UpdateUrgency::None, false); // answers when the test says so
+    HomeOptions options;
+    options.updates = &updates;
+    OvixHome &view = startView(labelledPages(), options);
+    ASSERT_TRUE(waitTrace(QStringLiteral("frame-after-boot ok")));
+    EXPECT_TRUE(traced(QStringLiteral("update-gate ok after-frame")));
+    EXPECT_FALSE(traced(QStringLiteral("update-gate take")));
+    EXPECT_EQ(view.currentPage()->objectName(), QStringLiteral("test-sign-in"));
+    ASSERT_TRUE(spinUntil([&] { return updates.calls == 1; }));
+    updates.answer();
+    settle();
+    EXPECT_EQ(updates.calls, 1);
+
+    trace.clear();
+    saveSession(sessionOf(QStringLiteral("ov1")));
+    FakeUpdateSource held(UpdateUrgency::None, false);
+    options.updates = &held;
+    HomeController &home = startHome(options);
+    ASSERT_TRUE(waitTrace(QStringLiteral("update-gate take")));
+    settle();
+    EXPECT_TRUE(home.booting());
+    held.answer();
+    ASSERT_TRUE(waitTrace(QStringLiteral("update-gate ok signedIn")));
+    EXPECT_FALSE(home.booting());
 }
 
 TEST_F(HomeBootTest, ASignInReplacedWhileBindingNeitherEntersImNorKeepsTheStores)

@@ -275,22 +275,31 @@ TEST(ProgramStart, AKeychainThatNeverAnswersDoesNotHoldUpTheSignInWindow)
     program.start(QStringLiteral(ORVANE_PROGRAM), {});
     ASSERT_TRUE(program.waitForStarted());
     QByteArray seen;
-    // Keychain calls made up to the give-up; none may follow it.
-    std::optional<int> callsAtGiveUp;
+    // A first start has nothing sealed to read: the sign-in window comes before any keychain call.
     // The loop serves the silent service. Its bound only ends a start that hangs: a slow
-    // machine or a sanitizer build takes longer than the keychain's limit, which the program's
-    // own trace shows.
+    // machine or a sanitizer build takes longer than the keychain's limit.
     while (!seen.contains("[boot] page ok login") && clock.elapsed() < 60'000) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         seen += program.readAllStandardOutput();
-        if (!callsAtGiveUp && seen.contains("[boot] sessions ok"))
-            callsAtGiveUp = secrets.calls.load();
     }
     ASSERT_TRUE(seen.contains("[boot] page ok login")) << seen.toStdString();
-    EXPECT_GT(secrets.calls.load(), 0) << "the program asked the silent keychain";
-    ASSERT_TRUE(callsAtGiveUp.has_value());
-    EXPECT_EQ(secrets.calls.load(), *callsAtGiveUp) << "a later step asked the keychain again";
+    EXPECT_EQ(secrets.calls.load(), 0) << "the first window waited for the keychain";
     EXPECT_FALSE(seen.contains("sessions err")) << seen.toStdString();
+    // After the first frame the key is asked for; the silent keychain is given up after its
+    // limit and nothing asks it again.
+    QByteArray errors;
+    while (!errors.contains("kept in memory") && clock.elapsed() < 60'000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        errors += program.readAllStandardError();
+    }
+    ASSERT_TRUE(errors.contains("kept in memory")) << errors.toStdString();
+    const int callsAtGiveUp = secrets.calls.load();
+    EXPECT_GT(callsAtGiveUp, 0) << "the program asked the silent keychain";
+    QElapsedTimer after;
+    after.start();
+    while (after.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(secrets.calls.load(), callsAtGiveUp) << "a later step asked the keychain again";
     program.terminate();
     EXPECT_TRUE(program.waitForFinished(10'000));
     QDBusConnection::disconnectFromBus(QStringLiteral("orvane-silent-secrets"));

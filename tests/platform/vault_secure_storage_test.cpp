@@ -146,5 +146,57 @@ TEST_F(VaultSecureStorageTest, AKeychainThatNeverAnswersFallsBackAfterTheLimit)
     EXPECT_EQ(warnings(), 1);
 }
 
+// A first start (nothing sealed yet) reads without the keychain, so a keychain that is slow or
+// silent holds up no window; the first write, or openAhead, asks for the key.
+TEST_F(VaultSecureStorageTest, AnEmptyFolderAnswersReadsWithoutTheKeychain)
+{
+    auto vault = std::make_shared<FakeVault>(DataKey::generate());
+    vault->gated = true; // the keychain does not answer until the test says so
+    auto storage = std::make_shared<VaultSecureStorage>(folder(), vault);
+    test::Started<std::optional<QString>> read(storage->read(QStringLiteral("orvane.active_accid")));
+    test::Started<QMap<QString, QString>> all(storage->readAll());
+    test::Started<void> removed(storage->remove(QStringLiteral("orvane.active_accid")));
+    EXPECT_TRUE(read.done() && all.done() && removed.done());
+    ASSERT_TRUE(read.value());
+    EXPECT_FALSE(read.value()->has_value());
+    EXPECT_TRUE(all.value() && all.value()->isEmpty());
+    EXPECT_EQ(vault->calls, 0);
+    EXPECT_FALSE(storage->isOpen());
+
+    // Once the key is asked for, every call waits for it: a write may be on its way.
+    bool opened = false;
+    QObject::connect(storage.get(), &VaultSecureStorage::opened, [&] { opened = true; });
+    VaultSecureStorage::openAhead(storage);
+    test::Started<void> write(storage->write(QStringLiteral("k"), QStringLiteral("v")));
+    test::Started<std::optional<QString>> after(storage->read(QStringLiteral("k")));
+    EXPECT_FALSE(write.done() || after.done());
+    EXPECT_EQ(vault->calls, 1);
+    vault->gate.open();
+    ASSERT_TRUE(write.waitDone() && after.waitDone());
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(after.value(), std::optional<QString>(QStringLiteral("v")));
+    EXPECT_TRUE(storage->keepsValuesOnDisk());
+    EXPECT_EQ(vault->calls, 1);
+}
+
+// What an earlier run sealed is read under the key: a folder with entries always waits for it.
+TEST_F(VaultSecureStorageTest, AFolderWithEntriesWaitsForTheKeyBeforeReading)
+{
+    const DataKey key = DataKey::generate();
+    {
+        VaultSecureStorage earlier(folder(), std::make_shared<FakeVault>(key));
+        test::runTask(earlier.write(QStringLiteral("orvane.active_accid"), QStringLiteral("u1")));
+    }
+    auto vault = std::make_shared<FakeVault>(key);
+    vault->gated = true;
+    VaultSecureStorage storage(folder(), vault);
+    test::Started<std::optional<QString>> read(storage.read(QStringLiteral("orvane.active_accid")));
+    EXPECT_FALSE(read.done());
+    EXPECT_EQ(vault->calls, 1);
+    vault->gate.open();
+    ASSERT_TRUE(read.waitDone());
+    EXPECT_EQ(read.value(), std::optional<QString>(QStringLiteral("u1")));
+}
+
 } // namespace
 } // namespace orvane

@@ -184,8 +184,8 @@ std::function<QWidget *(const SignInPageArgs &)> engineSignInPage(std::shared_pt
                                                                  const AppServices &services, DskPortHold *hold)
 {
     return [ports = enginePortDeps(std::move(mainWindow), storage, services, hold), storage,
-            sources = services.dataSources](const SignInPageArgs &args) {
-        return makeDskSignInWindow(args, DskSignInWindowDeps{ports, sources});
+            sources = services.dataSources, hold](const SignInPageArgs &args) {
+        return makeDskSignInWindow(args, DskSignInWindowDeps{ports, sources, hold});
     };
 }
 
@@ -305,6 +305,11 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     setup.home.names = &names;
     setup.home.nim = engineNimSession(environment, services);
     DialogMotionStore *dialogMotion = services.dialogMotion;
+    // A first start reads its stores without the keychain; the key is asked for once the first
+    // page is on the screen, and a keychain that gives none is told then (below).
+    const std::shared_ptr<VaultSecureStorage> vault = std::dynamic_pointer_cast<VaultSecureStorage>(storage);
+    if (vault && !vault->isOpen())
+        setup.home.afterBootFrame = [vault] { VaultSecureStorage::openAhead(vault); };
     auto root = std::make_unique<OvixApp>(std::move(services), *ring, std::move(setup));
     *mainWindow = root.get();
     // Dialogs and pages in this window follow this engine's switch.
@@ -322,11 +327,20 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     } else {
         root->show();
     }
-    // Said once, when the first window shows: the keychain gave no key, so this run keeps its
-    // values in memory and the next start asks to sign in again.
-    if (const auto *vault = dynamic_cast<const VaultSecureStorage *>(storage.get());
-        vault && vault->isOpen() && !vault->keepsValuesOnDisk())
-        showOvixToast(root.get(), kKeychainInMemoryText, root->theme());
+    // Said once, when the first window shows or when the keychain answers after that: it gave
+    // no key, so this run keeps its values in memory and the next start asks to sign in again.
+    if (vault && vault->isOpen()) {
+        if (!vault->keepsValuesOnDisk())
+            showOvixToast(root.get(), kKeychainInMemoryText, root->theme());
+    } else if (vault) {
+        QObject::connect(
+            vault.get(), &VaultSecureStorage::opened, root.get(),
+            [window = root.get(), weak = std::weak_ptr<VaultSecureStorage>(vault)] {
+                if (const std::shared_ptr<VaultSecureStorage> opened = weak.lock(); opened && !opened->keepsValuesOnDisk())
+                    showOvixToast(window, kKeychainInMemoryText, window->theme());
+            },
+            Qt::SingleShotConnection);
+    }
     ring->trace(QStringLiteral("runApp"), QStringLiteral("ok"));
     co_return root;
 }

@@ -43,7 +43,12 @@ QCoro::Task<void> HomeController::boot()
         co_return;
     const std::optional<SessionInfo> session = auth_->session();
 
-    if (dskUseV2Shell() && booting_ && options_.updates) {
+    if (dskUseV2Shell() && booting_ && options_.updates && !session) {
+        // Nothing to hold back without a session: the sign-in window shows at once, the check
+        // runs after its first frame (below), and a required update found then locks the
+        // window as it locks any page.
+        ring->trace(QStringLiteral("update-gate"), QStringLiteral("ok"), QStringLiteral("after-frame"));
+    } else if (dskUseV2Shell() && booting_ && options_.updates) {
         const int generation = ++gateGeneration_;
         ring->trace(QStringLiteral("update-gate"), QStringLiteral("take"));
         co_await awaitStartupUpdate(options_.updates, timers_);
@@ -63,8 +68,11 @@ QCoro::Task<void> HomeController::boot()
                 late ? std::optional<QString>(QStringLiteral("late")) : std::nullopt);
     rebuild();
     afterFrame([self] {
-        if (self)
-            self->ring_->trace(QStringLiteral("frame-after-boot"), QStringLiteral("ok"));
+        if (!self)
+            return;
+        self->ring_->trace(QStringLiteral("frame-after-boot"), QStringLiteral("ok"));
+        if (const std::function<void()> work = std::exchange(self->options_.afterBootFrame, {}))
+            work();
     });
 
     if (session) {

@@ -76,6 +76,8 @@ struct HomeOptions
     LinkNamesProbe linkNames;
     // Closes every child chat window of the engine; the desktop's own rule when none.
     std::function<QCoro::Task<void>()> closeChildWindows;
+    // Work the first page does not need, run once after the boot's page is on the screen.
+    std::function<void()> afterBootFrame;
 };
 
 inline constexpr std::chrono::milliseconds kHomeRefreshLimit{45'000};

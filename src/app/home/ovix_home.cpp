@@ -397,12 +397,20 @@ HoldScaffold *OvixHome::buildHoldPage(const AccessHold &hold)
 
 void OvixHome::runAfterFrame(std::function<void()> callback)
 {
-    if (!isVisible()) {
-        QTimer::singleShot(0, this, std::move(callback));
+    frameCallbacks_.push_back(std::move(callback));
+    if (isVisible()) {
+        update();
         return;
     }
-    frameCallbacks_.push_back(std::move(callback));
-    update();
+    // Not on the screen yet. A window shown within this turn of the event loop (the program's
+    // first window, whose page was chosen while it was being made) runs the work after its first
+    // frame; a view that stays hidden runs it on the next turn.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            update();
+        else
+            flushFrameCallbacks();
+    });
 }
 
 void OvixHome::flushFrameCallbacks()

@@ -15,7 +15,8 @@ QWidget *makeDskSignInWindow(const SignInPageArgs &args, const DskSignInWindowDe
     calls.sources = args.sources;
     calls.sourceStore = deps.sourceStore;
     // The window's panels keep their own light and dark colours whatever the skin.
-    auto *window = new DskSignInWindow(ovixSnowTheme(), std::move(calls), createDskPorts(deps.ports));
+    DskPorts ports = deps.hold ? createDskPorts(deps.ports, *deps.hold) : createDskPorts(deps.ports);
+    auto *window = new DskSignInWindow(ovixSnowTheme(), std::move(calls), std::move(ports));
     dskWireAuthFlows(*window, DskFlowCalls{args.core, args.loggedIn, args.registered, args.onAccessHold,
                                            programDeviceId()});
     return window;

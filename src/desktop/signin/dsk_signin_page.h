@@ -18,6 +18,9 @@ struct DskSignInWindowDeps
 {
     DskLivePortDeps ports;
     std::shared_ptr<DataSourceStore> sourceStore;
+    // The engine's port bundle holder; the process's when none. The sign-in window shares the
+    // bundle of its own engine's window, never another engine's.
+    DskPortHold *hold = nullptr;
 };
 
 // A new desktop sign-in window over the home's arguments.

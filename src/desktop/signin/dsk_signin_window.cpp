@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QTimer>
+#include <utility>
 #include <QVBoxLayout>
 
 namespace orvane {
@@ -106,6 +107,8 @@ DskSignInWindow::DskSignInWindow(const OvixTheme &theme, DskSignInCalls calls, D
     outer->addWidget(layer_);
 
     auto *page = new DskSignInFill(0xFF111312, QStringLiteral("dsk-login-page"));
+    page_ = page;
+    page->installEventFilter(this);
     auto *row = new QHBoxLayout(page);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -328,14 +331,27 @@ void DskSignInWindow::showEvent(QShowEvent *event)
     if (booted_)
         return;
     booted_ = true;
-    // After the first frame, and only while the window is still up.
-    QTimer::singleShot(0, this, [this] {
-        if (!isVisible())
-            return;
-        bootTrace(QStringLiteral("login-frame"), QStringLiteral("ok"));
-        QPointer<DskSignInWindow> self(this);
-        bootDesktopChrome(ports_, [self] { return self && self->isVisible(); });
-    });
+    framePending_ = true;
+    page_->update();
+}
+
+bool DskSignInWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // After the first frame, not inside its paint: a timer queued before the window's first
+    // expose would run before anything is on the screen.
+    if (watched == page_ && event->type() == QEvent::Paint && std::exchange(framePending_, false))
+        QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
+    return QWidget::eventFilter(watched, event);
+}
+
+void DskSignInWindow::afterFirstFrame()
+{
+    // Only while the window is still up.
+    if (!isVisible())
+        return;
+    bootTrace(QStringLiteral("login-frame"), QStringLiteral("ok"));
+    QPointer<DskSignInWindow> self(this);
+    bootDesktopChrome(ports_, [self] { return self && self->isVisible(); });
 }
 
 DskWindowFrame DskSignInWindow::frame() const

@@ -48,8 +48,12 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Once the window's first frame is painted: the trace line and the desktop chrome.
+    void afterFirstFrame();
+
     QWidget *buildForm();
     QWidget *buildPassword();
     void render();
@@ -63,6 +67,8 @@ private:
     std::function<void()> openRegister_;
     std::function<void()> openForgot_;
     bool booted_ = false;
+    bool framePending_ = false;
+    QWidget *page_ = nullptr; // opaque: it is painted in every frame of the window
 
     DskResizeLayer *layer_ = nullptr;
     DskSignInBrand *brand_ = nullptr;
