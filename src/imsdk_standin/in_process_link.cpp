@@ -10,6 +10,7 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QUrl>
 
 namespace orvane {
 
@@ -114,6 +115,17 @@ QCoro::Task<NimResult<QByteArray>> InProcessLink::download(QString url)
     if (!file)
         co_return Answer::failure(nimcode::kNotFound, QStringLiteral("file not found"));
     co_return Answer::success(file->bytes);
+}
+
+bool InProcessLink::ownsFileUrl(const QString &url) const
+{
+    // The storage's own host is where every address it gives out starts.
+    const QUrl base(service_->files().baseUrl(), QUrl::StrictMode);
+    const QUrl target(url, QUrl::StrictMode);
+    if (!base.isValid() || !target.isValid() || target.host().isEmpty())
+        return false;
+    return target.scheme().compare(base.scheme(), Qt::CaseInsensitive) == 0
+           && target.host().compare(base.host(), Qt::CaseInsensitive) == 0 && target.port() == base.port();
 }
 
 void InProcessLink::drop()
