@@ -124,8 +124,10 @@ bool InProcessLink::ownsFileUrl(const QString &url) const
     const QUrl target(url, QUrl::StrictMode);
     if (!base.isValid() || !target.isValid() || target.host().isEmpty())
         return false;
+    const int defaultPort = base.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
     return target.scheme().compare(base.scheme(), Qt::CaseInsensitive) == 0
-           && target.host().compare(base.host(), Qt::CaseInsensitive) == 0 && target.port() == base.port();
+           && target.host().compare(base.host(), Qt::CaseInsensitive) == 0
+           && target.port(defaultPort) == base.port(defaultPort);
 }
 
 void InProcessLink::drop()
