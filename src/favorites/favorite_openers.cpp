@@ -3,6 +3,8 @@
 #include "favorites/create/favorite_create_page.h"
 #include "favorites/detail/favorite_detail_page.h"
 #include "favorites/detail/favorite_forward_item.h"
+#include "imsdk/nim_sdk.h"
+#include "imsdk/nim_storage_service.h"
 
 namespace orvane {
 namespace {
@@ -19,13 +21,18 @@ QCoro::Task<bool> pushFavoriteCreate(FriendScreens screens, QWidget *from)
 
 } // namespace
 
-FavoriteOpeners favoriteOpeners(FriendScreens screens, NimSdk *sdk)
+FavoriteOpeners favoriteOpeners(FriendScreens screens, NimSdk *sdk, QPointer<NimStorageService> storage)
 {
     FavoriteOpeners openers;
     openers.openCreate = [screens](QWidget *from) { return pushFavoriteCreate(screens, from); };
     const FavoriteTargetPick pick = favoriteTargetPicker(screens, sdk);
-    openers.openDetail = [screens, pick](QWidget *from, FavoriteItem item) {
+    // A favourite of a chat's picture keeps the IM storage's address, which only the SDK fetches.
+    if (!storage && sdk)
+        storage = &sdk->storageService();
+    openers.openDetail = [screens, pick, storage](QWidget *from, FavoriteItem item) {
         FavoriteDetailArgs args;
+        args.picture.storage = storage;
+        args.forward.storage = storage;
         args.client = screens.client;
         args.session = screens.session;
         args.favoriteId = item.id;

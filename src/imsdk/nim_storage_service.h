@@ -24,6 +24,9 @@ public:
     virtual QCoro::Task<NimResult<QString>> imageThumbUrl(NimAttachment attachment, NimSize thumbSize) = 0;
     // Answers the path written.
     virtual QCoro::Task<NimResult<QString>> downloadFile(QString url, QString filePath) = 0;
+    // Whether the address is one this storage hands out (a stored file or its thumbnail): such
+    // an address is fetched only through downloadFile, which adds the session's transfer token.
+    virtual bool isOwnUrl(const QString &url) const = 0;
 
 Q_SIGNALS:
     void uploadProgress(const QString &taskId, int progress);       // 0..100

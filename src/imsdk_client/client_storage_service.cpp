@@ -102,6 +102,8 @@ QCoro::Task<NimResult<QString>> ClientStorageService::imageThumbUrl(NimAttachmen
     co_return call.finish(nimAnswerOf<QString>(answer));
 }
 
+bool ClientStorageService::isOwnUrl(const QString &url) const { return client_.link().ownsFileUrl(url); }
+
 QCoro::Task<NimResult<QString>> ClientStorageService::downloadFile(QString url, QString filePath)
 {
     using Answer = NimResult<QString>;

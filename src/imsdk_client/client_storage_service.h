@@ -23,6 +23,7 @@ public:
     QCoro::Task<NimStatus> cancelUploadFileTask(NimUploadFileTask task) override;
     QCoro::Task<NimResult<QString>> imageThumbUrl(NimAttachment attachment, NimSize thumbSize) override;
     QCoro::Task<NimResult<QString>> downloadFile(QString url, QString filePath) override;
+    bool isOwnUrl(const QString &url) const override;
 
 private:
     struct Task

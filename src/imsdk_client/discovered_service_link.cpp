@@ -67,6 +67,12 @@ QCoro::Task<NimResult<QString>> DiscoveredServiceLink::upload(QByteArray bytes, 
     co_return co_await link->upload(std::move(bytes), std::move(name), std::move(scene), std::move(control));
 }
 
+bool DiscoveredServiceLink::ownsFileUrl(const QString &url) const
+{
+    // Before discovery no address is known to be the service's own.
+    return inner_ && inner_->ownsFileUrl(url);
+}
+
 QCoro::Task<NimResult<QByteArray>> DiscoveredServiceLink::download(QString url)
 {
     ServiceLink *link = co_await inner();

@@ -27,6 +27,7 @@ public:
     QCoro::Task<NimResult<QString>> upload(QByteArray bytes, QString name, QString scene,
                                            std::shared_ptr<LinkUpload> control) override;
     QCoro::Task<NimResult<QByteArray>> download(QString url) override;
+    bool ownsFileUrl(const QString &url) const override;
     void drop() override;
 
 private:

@@ -45,6 +45,9 @@ public:
                                                    std::shared_ptr<LinkUpload> control) = 0;
     // The bytes of a file of the service's storage.
     virtual QCoro::Task<NimResult<QByteArray>> download(QString url) = 0;
+    // Whether the address is on the service's own file host, the one that gets the session's
+    // transfer token: false for any other host and while the service's address is not known.
+    virtual bool ownsFileUrl(const QString &url) const = 0;
     // Closes the connection without a goodbye (the client goes away or stops).
     virtual void drop() = 0;
 

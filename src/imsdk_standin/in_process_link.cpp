@@ -10,6 +10,7 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QUrl>
 
 namespace orvane {
 
@@ -114,6 +115,19 @@ QCoro::Task<NimResult<QByteArray>> InProcessLink::download(QString url)
     if (!file)
         co_return Answer::failure(nimcode::kNotFound, QStringLiteral("file not found"));
     co_return Answer::success(file->bytes);
+}
+
+bool InProcessLink::ownsFileUrl(const QString &url) const
+{
+    // The storage's own host is where every address it gives out starts.
+    const QUrl base(service_->files().baseUrl(), QUrl::StrictMode);
+    const QUrl target(url, QUrl::StrictMode);
+    if (!base.isValid() || !target.isValid() || target.host().isEmpty())
+        return false;
+    const int defaultPort = base.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+    return target.scheme().compare(base.scheme(), Qt::CaseInsensitive) == 0
+           && target.host().compare(base.host(), Qt::CaseInsensitive) == 0
+           && target.port(defaultPort) == base.port(defaultPort);
 }
 
 void InProcessLink::drop()

@@ -1,4 +1,5 @@
 #include "core/api/io_core_client.h"
+#include "favorite_im_storage.h"
 #include "favorites/detail/favorite_detail_page.h"
 #include "favorites/detail/favorite_picture_view.h"
 #include "im/favourites/favourite_source_hints.h"
@@ -434,6 +435,63 @@ TEST_F(FavoriteDetailPageTest, ClosedMidLoadChangesNothing)
     EXPECT_FALSE(pushed->value()->isValid());
     // The late answers land on nothing.
     server.answerHeld(okItem(itemJson(7371, QStringLiteral("image"))));
+    detailPump();
+    EXPECT_EQ(stack->top()->page()->objectName(), QString());
+}
+
+// A picture favourited from a chat keeps the address the IM service's storage gave it: plain
+// http on the service's host, which only the SDK's download (with the session's token) fetches.
+class FavoriteDetailImPictureTest : public FavoriteDetailPageTest
+{
+protected:
+    FavoriteDetailPage *openWithStorage(const FavoriteItem &initial)
+    {
+        FavoriteDetailArgs made = args(initial);
+        made.picture.allowed = {}; // the program's own allow rule
+        made.picture.storage = im.storage();
+        auto *page = new FavoriteDetailPage(std::move(made));
+        pushed = std::make_unique<Started<QVariant>>(stack->push(page, {QStringLiteral("favoriteDetail")}));
+        detailPump();
+        return page;
+    }
+
+    FavoriteImStorage im;
+};
+
+TEST_F(FavoriteDetailImPictureTest, AChatPictureAtTheImStoragesAddressShows)
+{
+    const QString url = im.stored(FavoriteImStorage::png(240, QColor(0xE0, 0x6C, 0x3A)), QStringLiteral("chat.png"));
+    QJsonObject image = itemJson(7381, QStringLiteral("image"));
+    image.insert(QStringLiteral("url"), url);
+    serve(7381, image);
+    FavoriteItem initial = listed(7381, QStringLiteral("image"));
+    initial.url = url;
+    FavoriteDetailPage *page = openWithStorage(initial);
+    ASSERT_TRUE(spinUntil([&] { return page->state()->picture() != FavoriteDetailState::Picture::loading; }));
+    ASSERT_EQ(page->state()->picture(), FavoriteDetailState::Picture::ready);
+    EXPECT_EQ(page->state()->pictureImage().width(), 240);
+    detailPump();
+    EXPECT_EQ(page->picture()->look(), FavoritePictureView::Look::ready);
+    EXPECT_GE(im.downloads(), 1);
+    EXPECT_TRUE(shotShowsContent(window, QStringLiteral("favorite_detail_im_picture.png")));
+}
+
+TEST_F(FavoriteDetailImPictureTest, ClosedWhileTheSdkDownloadsChangesNothing)
+{
+    // The storage answers only when the test lets time pass, after the page is gone.
+    im.sdk.script().add(NimOp::DownloadFile, NimScriptedAnswer::delayed(std::chrono::seconds(5)));
+    const QString url = im.stored(FavoriteImStorage::png(32), QStringLiteral("slow.png"));
+    server.on(QStringLiteral("GET /api/v1/favorites/7382"), FakeReply::never());
+    FavoriteItem image = listed(7382, QStringLiteral("image"));
+    image.url = url;
+    FavoriteDetailPage *page = openWithStorage(image);
+    ASSERT_TRUE(spinUntil([&] { return im.downloads() == 1; }));
+    EXPECT_EQ(page->picture()->look(), FavoritePictureView::Look::loading);
+    stack->pop();
+    detailPump();
+    ASSERT_TRUE(pushed->waitDone());
+    // The late picture lands on nothing.
+    im.time.advance(std::chrono::seconds(5));
     detailPump();
     EXPECT_EQ(stack->top()->page()->objectName(), QString());
 }

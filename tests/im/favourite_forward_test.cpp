@@ -4,11 +4,23 @@
 #include "core/transport/errors.h"
 #include "core/api/io_core_client.h"
 #include "core/base/md5.h"
+#include "imsdk/nim_failure.h"
+
+#include "imsdk/nim_conversation_service.h"
+#include "imsdk/nim_login_service.h"
+#include "imsdk/nim_storage_service.h"
+#include "imsdk_client/nim_script.h"
+#include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_accounts.h"
+#include "imsdk_service/service_files.h"
+#include "imsdk_standin/standin_nim_sdk.h"
 
 #include "fake_server.h"
 #include "manual_time.h"
 #include "run_task.h"
 
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -317,6 +329,81 @@ TEST_F(FavouriteForwardSend, FailuresReachTheCallerAndNothingIsSent)
     text.content = QStringLiteral("hello");
     EXPECT_THROW(sendForward(text, loopback()), CoreException);
     EXPECT_EQ(server.count(sendRoute), 1);
+}
+
+// A favourite of a chat's media keeps the address the IM service's storage gave it (plain http
+// on the service's host, as the development server's IM service hands out): only the SDK's
+// download fetches it, and the re-sent message carries that address, which lets the
+// recipients fetch it from the storage in turn.
+class FavouriteForwardImStorage : public FavouriteForwardSend
+{
+protected:
+    FavouriteForwardImStorage()
+    {
+        service->files().setBaseUrl(QStringLiteral("http://127.0.0.1:9"));
+        service->accounts().add(QStringLiteral("ov1"), QStringLiteral("tok-1"));
+        NimInitOptions init;
+        init.appKey = QStringLiteral("app-key-fwd");
+        init.sdkRootDir = root.path();
+        EXPECT_TRUE(runTask(sdk.initialize(init)).ok());
+        QSignalSpy synced(&sdk.localConversationService(), &NimConversationService::syncFinished);
+        EXPECT_TRUE(runTask(sdk.loginService().login(QStringLiteral("ov1"), QStringLiteral("tok-1"), {})).ok());
+        EXPECT_TRUE(test::spinUntil([&] { return synced.count() >= 1; }));
+    }
+
+    QTemporaryDir root;
+    std::shared_ptr<ImServiceSide> service = std::make_shared<ImServiceSide>(QStringLiteral("app-key-fwd"), time);
+    StandInNimSdk sdk{service, time};
+};
+
+TEST_F(FavouriteForwardImStorage, MediaAtTheStoragesAddressGoOutAsMediaUnderThatAddress)
+{
+    server.on(sendRoute, FakeReply::ok(R"({"id":79})"));
+    const QByteArray picture = forwardPng(320, 200, 256);
+    const QString url = service->files().store(picture, QStringLiteral("chat.png"), nimDefaultScene(), QStringLiteral("ov1"));
+    const QString thumb = url + QStringLiteral("?imageView&thumbnail=120x120");
+    const QByteArray report("%PDF-1.7 report");
+    const QString fileUrl = service->files().store(report, QStringLiteral("r.pdf"), nimDefaultScene(), QStringLiteral("ov1"));
+
+    FavoriteForwardOptions options;
+    options.clock = &time;
+    options.storage = &sdk.storageService();
+    FavoriteItem image = forwardFavourite("image", QStringLiteral("图"), url);
+    image.thumbUrl = thumb;
+    sendForward(image, options);
+    Json body = sentBody();
+    EXPECT_EQ(body["kind"], "image");
+    EXPECT_EQ(qs(body["media"]["url"].get<std::string>()), url);
+    EXPECT_EQ(qs(body["media"]["thumb_url"].get<std::string>()), thumb);
+    EXPECT_EQ(body["media"]["width"], 320);
+    EXPECT_EQ(body["media"]["height"], 200);
+    EXPECT_EQ(qs(body["media"]["md5"].get<std::string>()), md5Hex(picture));
+
+    sendForward(forwardFavourite("file", QStringLiteral("报告"), fileUrl), options);
+    body = sentBody();
+    EXPECT_EQ(body["kind"], "file");
+    EXPECT_EQ(qs(body["media"]["url"].get<std::string>()), fileUrl);
+    EXPECT_EQ(body["media"]["size"], report.size());
+    EXPECT_EQ(sdk.script().calls(NimOp::DownloadFile), 2);
+
+    // Without the signed-in SDK the same address is foreign http: text, nothing fetched.
+    options.storage = nullptr;
+    sendForward(forwardFavourite("image", QStringLiteral("图"), url), options);
+    body = sentBody();
+    EXPECT_EQ(body["kind"], "text");
+    EXPECT_EQ(sdk.script().calls(NimOp::DownloadFile), 2);
+}
+
+TEST_F(FavouriteForwardImStorage, AFileTheStorageRefusesFailsTheForward)
+{
+    server.on(sendRoute, FakeReply::ok(R"({"id":80})"));
+    QString gone = service->files().store(QByteArray("x"), QStringLiteral("a.png"), nimDefaultScene(), QStringLiteral("ov1"));
+    gone.replace(QStringLiteral("a.png"), QStringLiteral("b.png"));
+    FavoriteForwardOptions options;
+    options.clock = &time;
+    options.storage = &sdk.storageService();
+    EXPECT_THROW(sendForward(forwardFavourite("image", QStringLiteral("图"), gone), options), NimSdkException);
+    EXPECT_EQ(server.count(sendRoute), 0);
 }
 
 } // namespace

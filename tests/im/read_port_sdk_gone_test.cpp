@@ -54,6 +54,7 @@ public:
         return inner_.upload(std::move(bytes), std::move(name), std::move(scene), std::move(control));
     }
     QCoro::Task<NimResult<QByteArray>> download(QString url) override { return inner_.download(std::move(url)); }
+    bool ownsFileUrl(const QString &url) const override { return inner_.ownsFileUrl(url); }
     void drop() override { inner_.drop(); }
 
     void hold(const QString &method) { holding_.insert(method); }

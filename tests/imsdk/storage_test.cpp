@@ -7,6 +7,7 @@
 #include <QFile>
 #include <algorithm>
 #include <QTemporaryDir>
+#include <QUrl>
 
 namespace orvane::test {
 namespace {
@@ -115,6 +116,39 @@ TEST_P(Storage, CancelStopsARunningUpload)
     EXPECT_EQ(upload.value()->code, nimcode::kCancelled);
     EXPECT_EQ(progress, before);
     EXPECT_EQ(runTask(sdk.storageService().cancelUploadFileTask(task)).code, nimcode::kNotFound);
+}
+
+TEST_P(Storage, OnlyTheAddressesItHandsOutAreItsOwn)
+{
+    ClientNimSdk &sdk = signedIn("ov1");
+    const NimUploadFileTask task = taskFor(sdk, fileWith("own.png", "PNGDATA"));
+    Started<NimResult<QString>> upload(sdk.storageService().uploadFile(task));
+    for (int i = 0; i < 4; ++i)
+        step();
+    ASSERT_TRUE(upload.waitDone() && upload.value()->ok());
+    const QString own = *upload.value()->data;
+    const QUrl parsed(own);
+    const auto changed = [&](auto change) {
+        QUrl url = parsed;
+        change(url);
+        return url.toString();
+    };
+    const struct
+    {
+        QString url;
+        bool own;
+    } cases[] = {
+        {own, true},
+        {own + QStringLiteral("?imageView&thumbnail=120x120"), true},
+        {changed([](QUrl &u) { u.setHost(QStringLiteral("elsewhere.example")); }), false},
+        {changed([](QUrl &u) { u.setScheme(u.scheme() == QStringLiteral("http") ? QStringLiteral("https") : QStringLiteral("http")); }), false},
+        {changed([](QUrl &u) { u.setPort(u.port(80) + 1); }), false},
+        {QStringLiteral("file://") + parsed.path(), false},
+        {parsed.path(), false},
+        {QString(), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(sdk.storageService().isOwnUrl(c.url), c.own) << c.url.toStdString();
 }
 
 TEST_P(Storage, AMissingFileGetsNoTask)

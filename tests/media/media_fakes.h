@@ -69,8 +69,11 @@ public:
         co_return NimResult<QString>::failure(code, "scripted failure");
     }
 
+    bool isOwnUrl(const QString &url) const override { return own.contains(url); }
+
     QByteArray writes;  // null: writes nothing
     int code = 200;
+    QStringList own; // the addresses it hands out
     QList<std::pair<QString, int>> progress;
     QStringList calls;
 };

@@ -4,6 +4,8 @@
 #include "favorites/detail/favorite_forward_item.h"
 #include "favorites/favorite_openers.h"
 #include "im/session/nim_session.h"
+#include "imsdk/nim_sdk.h"
+#include "imsdk/nim_storage_service.h"
 
 namespace orvane {
 
@@ -17,6 +19,8 @@ FavoritesPageSeams dskFavoritesSeams(const LiveHomeArgs &args)
     seams.openCreate = openers.openCreate;
     seams.openDetail = openers.openDetail;
     seams.pickTarget = favoriteTargetPicker(screens, sdk);
+    if (sdk)
+        seams.storage = &sdk->storageService();
     return seams;
 }
 

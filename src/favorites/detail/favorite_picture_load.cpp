@@ -1,6 +1,7 @@
 #include "favorites/detail/favorite_picture_load.h"
 
 #include "core/transport/errors.h"
+#include "im/favourites/favourite_storage_read.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -14,10 +15,17 @@ QImage favoritePictureDecode(const QByteArray &bytes) { return QImage::fromData(
 
 QCoro::Task<QImage> loadFavoritePicture(QString url, FavoritePictureOptions options)
 {
-    const bool allowed = options.allowed ? options.allowed(url) : chatMediaUrlAllowed(url);
-    if (!allowed)
-        throw StateError(QStringLiteral("图片地址不可用"));
-    const QByteArray bytes = co_await readPublicBytes(url, options.download);
+    QByteArray bytes;
+    if (favouriteStorageOwns(options.storage, url)) {
+        // The IM service's storage serves its files only with the session's transfer token,
+        // which its download adds; the address never goes out as a public download.
+        bytes = co_await readFavouriteStorageBytes(options.storage, url, options.download.maxBytes);
+    } else {
+        const bool allowed = options.allowed ? options.allowed(url) : chatMediaUrlAllowed(url);
+        if (!allowed)
+            throw StateError(QStringLiteral("图片地址不可用"));
+        bytes = co_await readPublicBytes(url, options.download);
+    }
     // Big pictures take long enough to decode that the window would stall.
     const QImage image = bytes.size() > kFavoritePictureInlineDecodeBytes
                              ? co_await QtConcurrent::run(&favoritePictureDecode, bytes)

@@ -206,7 +206,7 @@ QCoro::Task<void> FavoritesListState::sendOne(qint64 conversationId, FavoriteIte
         co_await ports_.send(conversationId, std::move(item));
         co_return;
     }
-    co_await sendFavoriteForward(ports_.session.token, conversationId, ports_.client, std::move(item));
+    co_await sendFavoriteForward(ports_.session.token, conversationId, ports_.client, std::move(item), ports_.forward);
 }
 
 QCoro::Task<void> FavoritesListState::forwardItem(FavoriteItem item)

@@ -3,6 +3,7 @@
 #include "core/records/auth_records.h"
 #include "core/records/favourite_records.h"
 #include "friends/forward_target.h"
+#include "im/favourites/favourite_forward.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -39,6 +40,8 @@ struct FavoritesListPorts
     // Forwards one favourite after its own target choice: true when it was sent, false when the
     // choice was cancelled. Empty: the picker, the conversation and the send above.
     std::function<QCoro::Task<bool>(FavoriteItem item)> forwardOne;
+    // How the default send fetches a favourite's media (the IM storage among them).
+    FavoriteForwardOptions forward;
 };
 
 // The state and rules of "我的收藏": the first page and the cursor pages after it, the kind

@@ -35,6 +35,7 @@ FavoritesListPorts FavoritesPage::ports(std::shared_ptr<CoreClient> client, Sess
     FavoritesListPorts ports;
     ports.client = std::move(client);
     ports.session = std::move(session);
+    ports.forward.storage = seams_.storage;
     if (seams_.pickTarget) {
         ports.pickTarget = [this] { return seams_.pickTarget(this); };
     }
@@ -55,7 +56,7 @@ FavoritesPage::FavoritesPage(std::shared_ptr<CoreClient> client, SessionInfo ses
         screens.client = client;
         screens.session = session;
         screens.theme = theme_;
-        const FavoriteOpeners openers = favoriteOpeners(screens, nullptr);
+        const FavoriteOpeners openers = favoriteOpeners(screens, nullptr, seams_.storage);
         if (!seams_.openCreate)
             seams_.openCreate = openers.openCreate;
         if (!seams_.openDetail)

@@ -14,6 +14,7 @@ class QStackedLayout;
 namespace orvane {
 
 class FavoriteCreateButton;
+class NimStorageService;
 class FavoriteFilterChipButton;
 class FavoriteListModel;
 class FriendFailedPane;
@@ -35,6 +36,9 @@ struct FavoritesPageSeams
     // Forwards one favourite with its own choice of target (true: sent, false: cancelled).
     // None: the picker above, then the same send as a batch.
     std::function<QCoro::Task<bool>(QWidget *from, FavoriteItem item)> forwardItem;
+    // The signed-in IM SDK's storage, which alone fetches the pictures and files at its own
+    // addresses; none leaves them to the allow rule of public downloads.
+    QPointer<NimStorageService> storage;
 };
 
 // "我的收藏": the user's favourites, filtered by kind, paged by cursor as the end of the list

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@ namespace orvane {
 
 class Clock;
 class CoreClient;
+class NimStorageService;
 
 // Media larger than these go out as text; a size equal to the limit passes.
 inline constexpr qint64 kForwardImageMaxBytes = 31457280; // 30 MiB
@@ -58,11 +60,15 @@ struct FavoriteForwardOptions
     ChatMediaUrlCheck mediaUrlAllowed; // chatMediaUrlAllowed when empty
     PublicDownloadOptions download;    // the brand's redirect rule when empty
     const Clock *clock = nullptr;      // the system clock when none
+    // The signed-in IM SDK's storage: media at an address it handed out are fetched through it
+    // and go out under that address. None leaves only the allow rule.
+    QPointer<NimStorageService> storage;
 };
 
 // Sends a favourite into a product-server conversation (id above 0). The media of an image
-// or file favourite are downloaded first when their address is allowed. Failures of the
-// draft, of the download and of the send reach the caller; nothing is retried.
+// or file favourite are downloaded first when their address is the IM storage's own or is
+// allowed. Failures of the draft, of the download and of the send reach the caller; nothing
+// is retried.
 QCoro::Task<FavoriteForwardReceipt> sendFavoriteForward(QString token, qint64 conversationId,
                                                         std::shared_ptr<CoreClient> client, FavoriteItem favourite,
                                                         FavoriteForwardOptions options = {});

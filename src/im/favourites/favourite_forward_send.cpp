@@ -2,6 +2,7 @@
 
 #include "core/api/core_client.h"
 #include "core/base/time_source.h"
+#include "im/favourites/favourite_storage_read.h"
 
 namespace orvane {
 
@@ -9,15 +10,23 @@ QCoro::Task<FavoriteForwardReceipt> sendFavoriteForward(QString token, qint64 co
                                                         std::shared_ptr<CoreClient> client, FavoriteItem favourite,
                                                         FavoriteForwardOptions options)
 {
-    const ChatMediaUrlCheck allowed =
+    const ChatMediaUrlCheck publicAllowed =
         options.mediaUrlAllowed ? options.mediaUrlAllowed : ChatMediaUrlCheck(&chatMediaUrlAllowed);
+    // A file of the IM storage is re-sent under its own address: the message that carries it
+    // is what lets the recipients fetch it from the storage.
+    const QPointer<NimStorageService> storage = options.storage;
+    const ChatMediaUrlCheck allowed = [storage, publicAllowed](const QString &url) {
+        return favouriteStorageOwns(storage, url) || publicAllowed(url);
+    };
     const FavoriteUrlCompletion absoluteUrl = [client](const QString &path) { return client->absoluteUrl(path); };
 
     std::optional<QByteArray> bytes;
     if (favourite.favType == QStringLiteral("image") || favourite.favType == QStringLiteral("file")) {
         const QString url = favourite.url.value_or(QString()).trimmed();
         const QString address = url.isEmpty() ? QString() : absoluteUrl(url);
-        if (!address.isEmpty() && allowed(address))
+        if (!address.isEmpty() && favouriteStorageOwns(storage, address))
+            bytes = co_await readFavouriteStorageBytes(storage, address, options.download.maxBytes);
+        else if (!address.isEmpty() && publicAllowed(address))
             bytes = co_await readPublicBytes(address, options.download);
     }
 

@@ -183,6 +183,12 @@ QCoro::Task<NimResult<QByteArray>> WebSocketServiceLink::download(QString url)
     co_return fetched;
 }
 
+bool WebSocketServiceLink::ownsFileUrl(const QString &url) const
+{
+    const std::optional<QUrl> target = linkFileUrl(url);
+    return target && linkSameOrigin(url_, *target);
+}
+
 QCoro::Task<NimResult<QByteArray>> WebSocketServiceLink::fetch(QUrl target, QString token)
 {
     QNetworkRequest request(target);

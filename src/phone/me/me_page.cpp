@@ -7,6 +7,7 @@
 #include "friends/friend_screens.h"
 #include "im/session/nim_session.h"
 #include "imsdk/nim_sdk.h"
+#include "imsdk/nim_storage_service.h"
 #include "media/avatar_tiers.h"
 #include "phone/me/me_rows.h"
 #include "phone/profile/profile_page.h"
@@ -260,10 +261,15 @@ QWidget *MePage::firstGroup()
     }));
     rows.append(new MeNavRow(theme_, new OvixColorIcon(OvixColorGlyph::star), QStringLiteral("收藏"),
                              QStringLiteral("meItem-favorites"), [self] {
-                                 if (self)
-                                     self->push(new FavoritesPage(self->args_.client, self->args_.session, {},
-                                                                  self->theme_),
-                                                QStringLiteral("favorites"));
+                                 if (!self)
+                                     return;
+                                 // Chat pictures favourited keep the IM storage's addresses.
+                                 FavoritesPageSeams seams;
+                                 if (self->args_.nim)
+                                     seams.storage = &self->args_.nim->sdk().storageService();
+                                 self->push(new FavoritesPage(self->args_.client, self->args_.session,
+                                                              std::move(seams), self->theme_),
+                                            QStringLiteral("favorites"));
                              }));
     if (args_.openMoments)
         rows.append(new MeNavRow(theme_, new OvixColorIcon(OvixColorGlyph::album), QStringLiteral("朋友圈"),
