@@ -25,6 +25,7 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cstdio>
 
 namespace orvane::test {
 namespace {
