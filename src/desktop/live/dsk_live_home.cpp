@@ -295,6 +295,10 @@ QCoro::Task<void> DskLiveHome::open(QString key)
     if (!row || !mounted())
         co_return;
     selectedKey_ = key;
+    // The conversation open before leaves the stage at once: while this one is being opened,
+    // what the user types must not go to the one no longer selected.
+    if (openedRow_ && winPeerKey(*openedRow_) != key)
+        openedRow_.reset();
     rebuild();
     QPointer<DskLiveHome> self(this);
     std::optional<ConversationSummary> planned;

@@ -224,6 +224,33 @@ TEST_F(LiveHomeTest, OpeningAFriendPlaceholderGivesItsServerConversation)
     EXPECT_EQ(server.count(QStringLiteral("POST /api/v1/conversations")), 1);
 }
 
+// Clicking another conversation: the stage leaves the open one at once, not when the server
+// has answered for the new one (a text typed meanwhile went to the old conversation).
+TEST_F(LiveHomeTest, OpeningAnotherConversationLeavesTheOpenOneBeforeTheServerAnswers)
+{
+    server.on(kLiveList, liveRows(kLiveOv2Row));
+    server.on(QStringLiteral("POST /api/v1/conversations"),
+              QList<FakeReply>{FakeReply::ok(R"({"id":7,"conv_type":"p2p","peer":{"accid":"ov2","nickname":"二"}})"),
+                               FakeReply::ok(R"({"id":12,"conv_type":"p2p","peer":{"accid":"ov9","nickname":"九"}})")});
+    DskLiveHome &live = startHome();
+    ASSERT_TRUE(settled());
+    runTask(live.open(QStringLiteral("p:ov2")));
+    ASSERT_TRUE(live.openedRow().has_value());
+    ASSERT_EQ(live.openedRow()->peer.accid, QStringLiteral("ov2"));
+
+    auto opening = live.open(QStringLiteral("p:ov9"));
+    EXPECT_EQ(live.selectedKey(), QStringLiteral("p:ov9"));
+    EXPECT_FALSE(live.openedRow().has_value()) << "the stage still showed " << live.openedRow()->peer.accid.toStdString();
+    runTask(std::move(opening));
+    ASSERT_TRUE(live.openedRow().has_value());
+    EXPECT_EQ(live.openedRow()->id, 12);
+
+    // Opening the open one again keeps it on the stage meanwhile.
+    auto again = live.open(QStringLiteral("p:ov9"));
+    EXPECT_TRUE(live.openedRow().has_value());
+    runTask(std::move(again));
+}
+
 TEST_F(LiveHomeTest, AFoundVersionToastsOnceAndANewerOneAgain)
 {
     const QString latest = QStringLiteral("GET /api/update/windows/beta/latest");

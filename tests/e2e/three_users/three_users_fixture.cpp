@@ -16,7 +16,9 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
 #include <QUuid>
 #include <cstdio>
@@ -131,6 +133,18 @@ bool ProcessWindow::start(const QString &apiBase, const QString &imLinkUrl, cons
                           QStringLiteral("--app-key=") + QString::fromLatin1(DevServer::kDevAppKey),
                           QStringLiteral("--folder=") + folder.path(), QStringLiteral("--data-key=") + dataKey,
                           QStringLiteral("--channel=") + channel};
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    if (ownHome) {
+        QDir().mkpath(home() + QStringLiteral("/.config"));
+        variables.insert(QStringLiteral("HOME"), home());
+        // The Pictures folder is the HOME's own, whatever the test's user folders say.
+        variables.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/.config"));
+    }
+    for (const QString &variable : environment) {
+        const qsizetype equals = variable.indexOf(QLatin1Char('='));
+        variables.insert(variable.left(equals), variable.mid(equals + 1));
+    }
+    process->setProcessEnvironment(variables);
     process->start(QStringLiteral(ORVANE_E2E_ENGINE), arguments + engineArguments);
     if (!process->waitForStarted(10'000))
         return false;
@@ -164,6 +178,11 @@ QString ProcessWindow::log() const
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+QString ProcessWindow::home() const
+{
+    return QDir(folder.path()).filePath(QStringLiteral("home"));
+}
+
 void ProcessWindow::quit()
 {
     if (!process)
@@ -195,6 +214,7 @@ void ThreeUsersTest::SetUpTestSuite()
         return;
     }
     run->client = std::make_unique<IoCoreClient>(run->server->apiBase());
+    startSoundServer();
 #ifdef ORVANE_E2E_THREE_USERS_SHOT_DIR
     run->shots = QStringLiteral(ORVANE_E2E_THREE_USERS_SHOT_DIR);
 #else
@@ -220,6 +240,12 @@ void ThreeUsersTest::TearDownTestSuite()
     run->c.reset();
     run->client.reset();
     run->server.reset();
+    if (run->sound) {
+        run->sound->terminate();
+        if (!run->sound->waitForFinished(5'000))
+            run->sound->kill();
+        run->sound->waitForFinished(5'000);
+    }
     delete run;
     run = nullptr;
 }
@@ -326,14 +352,66 @@ std::unique_ptr<LocalWindow> ThreeUsersTest::startDesktop(const QString &name)
     return window;
 }
 
+QString ThreeUsersTest::voiceWavOf(const ProcessWindow &window)
+{
+    return QDir(window.folder.path()).filePath(QStringLiteral("voice.wav"));
+}
+
+QString ThreeUsersTest::positionNmeaOf(const ProcessWindow &window)
+{
+    return QDir(window.folder.path()).filePath(QStringLiteral("position.nmea"));
+}
+
 bool ThreeUsersTest::startPhone(ProcessWindow &window)
 {
-    return window.start(run->server->apiBase(), run->server->imLinkUrl(), {QStringLiteral("--layout=phone")});
+    // A HOME of its own (the photo library is its Pictures folder), the microphone and the
+    // position from files the steps write; the program's own "--position-nmea" replays it.
+    window.ownHome = true;
+    return window.start(run->server->apiBase(), run->server->imLinkUrl(),
+                        {QStringLiteral("--layout=phone"), QStringLiteral("--pcm-wav=") + voiceWavOf(window),
+                         QStringLiteral("--position-nmea=") + positionNmeaOf(window),
+                         QStringLiteral("--map-base=") + run->server->apiBase()});
 }
 
 bool ThreeUsersTest::startDesktopProcess(ProcessWindow &window)
 {
-    return window.start(run->server->apiBase(), run->server->imLinkUrl(), {});
+    if (!run->soundServer.isEmpty())
+        window.environment = QStringList{QStringLiteral("PULSE_SERVER=") + run->soundServer};
+    return window.start(run->server->apiBase(), run->server->imLinkUrl(),
+                        {QStringLiteral("--map-base=") + run->server->apiBase()});
+}
+
+bool ThreeUsersTest::startSoundServer()
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
+    if (program.isEmpty() || !run->soundFolder.isValid())
+        return false;
+    const QDir folder(run->soundFolder.path());
+    folder.mkpath(QStringLiteral("run"));
+    QFile::setPermissions(folder.filePath(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString socket = folder.filePath(QStringLiteral("run/native"));
+    run->sound = std::make_unique<QProcess>();
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    variables.insert(QStringLiteral("HOME"), folder.path());
+    variables.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.filePath(QStringLiteral("config")));
+    variables.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.filePath(QStringLiteral("run")));
+    run->sound->setProcessEnvironment(variables);
+    run->sound->setProcessChannelMode(QProcess::MergedChannels);
+    run->sound->setStandardOutputFile(folder.filePath(QStringLiteral("sound.log")));
+    // No configuration of the system's: a null sink and a socket of this run, nothing else.
+    run->sound->start(program, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                                QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=stderr"),
+                                QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=e2e_null"),
+                                QStringLiteral("-L"), QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket});
+    if (!run->sound->waitForStarted(5'000) || !spinUntil([&] { return QFile::exists(socket); }, std::chrono::seconds(10))) {
+        std::fprintf(stderr, "the sound server did not start\n");
+        run->sound->kill();
+        run->sound->waitForFinished(5'000);
+        run->sound.reset();
+        return false;
+    }
+    run->soundServer = QStringLiteral("unix:") + socket;
+    return true;
 }
 
 void ThreeUsersTest::signInOnDesktop(UserWindow &window)

@@ -86,8 +86,14 @@ public:
     void quit();
     // What the engine process wrote so far.
     QString log() const;
+    // The HOME the engine process gets when `ownHome` is set (its Pictures folder is the
+    // phone's photo library).
+    QString home() const;
 
     QTemporaryDir folder;
+    bool ownHome = false;
+    // "NAME=value" set for the process at every start.
+    QStringList environment;
     QString dataKey;
     QString channel;
     std::unique_ptr<QProcess> process;
@@ -127,6 +133,10 @@ protected:
     // A desktop user whose engine is a process of its own (the process-wide watches, ledgers and
     // badges are then this user's alone).
     static bool startDesktopProcess(ProcessWindow &window);
+    // The WAV file C's recorders hear and the NMEA file its position replays, in its folder.
+    static QString voiceWavOf(const ProcessWindow &window);
+    static QString positionNmeaOf(const ProcessWindow &window);
+    static bool startSoundServer();
 
     struct Run;
     static Run *run; // null when the run is skipped or could not start
@@ -141,6 +151,8 @@ struct ThreeUsersTestAccess : ThreeUsersTest
     using ThreeUsersTest::friendsOf;
     using ThreeUsersTest::teamMembersOf;
     using ThreeUsersTest::teamAs;
+    using ThreeUsersTest::voiceWavOf;
+    using ThreeUsersTest::positionNmeaOf;
     static IoCoreClient &api();
 };
 
@@ -153,6 +165,11 @@ struct ThreeUsersTest::Run
     std::unique_ptr<LocalWindow> a;
     std::unique_ptr<ProcessWindow> b;
     std::unique_ptr<ProcessWindow> c;
+    // A sound server whose only output is a null sink, for B's voice playback: the run has no
+    // sound device, and the program reports a failed play without one.
+    QTemporaryDir soundFolder;
+    std::unique_ptr<QProcess> sound;
+    QString soundServer; // PULSE_SERVER's value; empty without a sound server
 };
 
 inline IoCoreClient &ThreeUsersTestAccess::api()

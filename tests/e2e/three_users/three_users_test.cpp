@@ -11,17 +11,27 @@
 #include "chat/screens/chat_write_gate.h"
 #include "core/transport/core_exception.h"
 
+#include "media/av/wav_pcm_input.h"
+
 #include <QClipboard>
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPainter>
+#include <QProcess>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cstdio>
 
 namespace orvane::test {
 namespace {
@@ -435,6 +445,317 @@ TEST_F(ThreeUsersTest, Step7PhoneChatsBothWaysAndKeepsItsSwitchAcrossARestart)
     while (c.shows(QStringLiteral("appBarBack")))
         ASSERT_TRUE(c.click(QStringLiteral("appBarBack")));
     ASSERT_TRUE(c.click(QStringLiteral("homeTabChats")));
+}
+
+} // namespace
+} // namespace orvane::test
+
+namespace orvane::test {
+namespace {
+
+// One painted row of a message list: its key, spoken text and parts (key → text).
+struct PaintedRow
+{
+    QString key;
+    QString spoken;
+    QJsonObject parts;
+    QString picture; // the painted picture's key; empty while there is none
+    QString id() const { return key.mid(key.indexOf(QLatin1Char('-')) + 1); }
+    bool has(const QString &part) const { return parts.contains(part + id()); }
+    QString text(const QString &part) const { return parts.value(part + id()).toString(); }
+};
+
+QList<PaintedRow> paintedRows(UserWindow &window)
+{
+    QList<PaintedRow> rows;
+    const QJsonObject answer = window.ask({{"op", "parts"}, {"name", "chatMessageList"}});
+    for (const QJsonValue row : answer.value("rows").toArray()) {
+        const QJsonObject object = row.toObject();
+        if (object.value("key").toString().startsWith(QStringLiteral("chatBubble-")))
+            rows.append(PaintedRow{object.value("key").toString(), object.value("spoken").toString(),
+                                   object.value("parts").toObject(), object.value("picture").toString()});
+    }
+    return rows;
+}
+
+// The newest bubble that has a part of this kind ("chatAudioWidth-", "chatImage-" …).
+std::optional<PaintedRow> newestWith(UserWindow &window, const QString &part)
+{
+    const QList<PaintedRow> rows = paintedRows(window);
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        if (it->has(part))
+            return *it;
+    }
+    return std::nullopt;
+}
+
+QString describe(UserWindow &window)
+{
+    QStringList out;
+    for (const PaintedRow &row : paintedRows(window))
+        out.append(row.spoken + QStringLiteral(" [") + row.parts.keys().join(QLatin1Char(' ')) + QLatin1Char(']'));
+    return out.join(QStringLiteral(" | "));
+}
+
+// A short MP4 clip made by ffmpeg (an MPEG-4 Part 2 picture with a tone), which the send road
+// transcodes; empty when ffmpeg is missing or fails.
+QString makeMp4(const QString &path, int seconds)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty())
+        return {};
+    QProcess p;
+    p.start(ffmpeg, {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+                     QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("testsrc=size=640x360:rate=15:duration=%1").arg(seconds), QStringLiteral("-f"),
+                     QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=%1").arg(seconds),
+                     QStringLiteral("-shortest"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-y"), path});
+    return p.waitForFinished(60'000) && p.exitCode() == 0 ? path : QString();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A position in Shanghai, as a receiver writes it once a second (GGA and RMC).
+QByteArray nmeaFix()
+{
+    QByteArray out;
+    const auto sentence = [](const QByteArray &body) {
+        quint8 sum = 0;
+        for (const char c : body)
+            sum ^= quint8(c);
+        return '$' + body + '*' + QByteArray::number(sum, 16).toUpper().rightJustified(2, '0') + "\r\n";
+    };
+    for (int second = 0; second < 10; ++second) {
+        const QByteArray time = QStringLiteral("0200%1.00").arg(second, 2, 10, QLatin1Char('0')).toLatin1();
+        out += sentence("GPGGA," + time + ",3113.8240,N,12128.4220,E,1,09,0.9,12.0,M,8.5,M,,");
+        out += sentence("GPRMC," + time + ",A,3113.8240,N,12128.4220,E,0.0,0.0,160126,,,A");
+    }
+    return out;
+}
+
+// The phone's attach panel, opened from "+" unless it already is.
+bool openAttachPanel(UserWindow &phone)
+{
+    if (phone.shows(QStringLiteral("chatAttachPanel")))
+        return true;
+    return phone.click(QStringLiteral("chatComposerPlus"))
+           && ThreeUsersTestAccess::waitFor([&] { return phone.shows(QStringLiteral("chatAttachPanel")); });
+}
+
+// The messages of B's conversation with C as the server holds them, newest last.
+QList<ChatMessage> serverMessages(UserWindow &reader, const QString &peerAccid)
+{
+    IoCoreClient &api = ThreeUsersTestAccess::api();
+    const QString token = reader.current().token;
+    const ConversationSummary conversation = runTask(api.openConversation(token, peerAccid));
+    return runTask(api.listMessages(token, conversation.id, std::nullopt, std::nullopt, 50)).items;
+}
+
+// C sends B, from the phone composer, a voice clip held on the hold-to-talk control, a photo
+// from the photo grid, a clip through the video road and the place its position source
+// replays. B's chat shows each, plays the voice and opens the video's player.
+TEST_F(ThreeUsersTest, Step3MediaFromThePhoneComposer)
+{
+    ProcessWindow &b = *run->b;
+    ProcessWindow &c = *run->c;
+    QTemporaryDir disk;
+    ASSERT_TRUE(disk.isValid());
+    // What C's phone reads: the microphone's sound, a photo in the Pictures folder of its
+    // HOME, the position, and a clip to pick.
+    constexpr double kClipSeconds = 3.0;
+    ASSERT_TRUE(writeFile(ThreeUsersTestAccess::voiceWavOf(c),
+                          media::pcm16WavBytes(media::toneSamples(kClipSeconds, 440, 0.5, 16000, 1), 16000, 1)));
+    QImage photo(800, 600, QImage::Format_RGB32);
+    photo.fill(QColor(0x2e, 0x86, 0xc1));
+    {
+        QPainter painter(&photo);
+        painter.fillRect(QRect(100, 300, 600, 200), QColor(0xf4, 0xd0, 0x3f));
+        painter.setBrush(QColor(0xff, 0xff, 0xff));
+        painter.drawEllipse(QPoint(620, 140), 70, 70);
+    }
+    const QString photoPath = QDir(c.home()).filePath(QStringLiteral("Pictures/beach.jpg"));
+    QDir().mkpath(QFileInfo(photoPath).absolutePath());
+    ASSERT_TRUE(photo.save(photoPath, "JPEG", 85));
+    ASSERT_TRUE(writeFile(ThreeUsersTestAccess::positionNmeaOf(c), nmeaFix()));
+    const QString clip = makeMp4(disk.filePath(QStringLiteral("harbour.mp4")), 3);
+    ASSERT_FALSE(clip.isEmpty()) << "ffmpeg makes the clip";
+
+    // B writes first, from C's card, so the conversation is in C's list.
+    ASSERT_TRUE(b.click(QStringLiteral("dsk-nav-contacts")));
+    ASSERT_TRUE(waitFor([&] { return b.rowTexts(QStringLiteral("dsk-contacts")).join('|').contains(c.nickname); }));
+    ASSERT_TRUE(b.clickRow(QStringLiteral("dsk-contacts"), c.nickname));
+    ASSERT_TRUE(waitFor([&] { return b.shows(QStringLiteral("dsk-card-message")); }));
+    ASSERT_TRUE(b.click(QStringLiteral("dsk-card-message")));
+    // The stage shows C's conversation (not the one open before) once it has loaded.
+    ASSERT_TRUE(waitFor([&] { return b.textOf(QStringLiteral("dsk-stage-title")) == c.nickname && !b.shows(QStringLiteral("chatLoading")); }))
+        << b.textOf(QStringLiteral("dsk-stage-title")).toStdString();
+    waitFor([] { return false; }, std::chrono::seconds(1));
+    ASSERT_NO_FATAL_FAILURE(say(b, QStringLiteral("陈晨，发点东西来看看")));
+    ASSERT_TRUE(c.click(QStringLiteral("homeTabChats")));
+    // B's own row (the team's name has B's name in it too).
+    ASSERT_TRUE(waitFor([&] { return c.rowTexts(QStringLiteral("inboxList")).contains(b.nickname); }))
+        << c.rowTexts(QStringLiteral("inboxList")).join('|').toStdString();
+    ASSERT_TRUE(c.clickRow(QStringLiteral("inboxList"), b.nickname, true));
+    ASSERT_TRUE(waitFor([&] { return c.rowTexts(QStringLiteral("chatMessageList")).contains(QStringLiteral("陈晨，发点东西来看看")); }))
+        << c.rowTexts(QStringLiteral("chatMessageList")).join('|').toStdString();
+
+    // Voice: the voice button swaps the field for "按住 说话"; held a little longer than the
+    // clip the microphone plays, then let go.
+    ASSERT_TRUE(c.click(QStringLiteral("chatComposerVoice")));
+    ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("chatHoldToTalk")); })) << c.names(QStringLiteral("chat")).join(' ').toStdString();
+    ASSERT_TRUE(c.ask({{"op", "press"}, {"name", "chatHoldToTalk"}}).value("ok").toBool());
+    ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("pressvoiceOverlay")); }, std::chrono::seconds(3)))
+        << "holding records: " << c.names(QStringLiteral("pressvoice")).join(' ').toStdString();
+    shoot(c, QStringLiteral("32-phone-holding"));
+    waitFor([] { return false; }, std::chrono::milliseconds(int(kClipSeconds * 1000) + 300));
+    ASSERT_TRUE(c.ask({{"op", "release"}, {"name", "chatHoldToTalk"}}).value("ok").toBool());
+    std::optional<PaintedRow> voice;
+    ASSERT_TRUE(waitFor([&] { return (voice = newestWith(b, QStringLiteral("chatAudioWidth-"))).has_value(); }, std::chrono::seconds(30)))
+        << describe(b).toStdString();
+    EXPECT_TRUE(voice->spoken.contains(QStringLiteral("语音"))) << voice->spoken.toStdString();
+    ASSERT_TRUE(c.click(QStringLiteral("chatComposerVoice"))) << "back to the keyboard";
+
+    // Photo: "+" → 相册 → the grid of the Pictures folder → the photo → 发送.
+    ASSERT_TRUE(openAttachPanel(c));
+    shoot(c, QStringLiteral("33-phone-attach-panel"));
+    ASSERT_TRUE(c.click(QStringLiteral("chatAttachImage")));
+    ASSERT_TRUE(waitFor([&] { return c.rowTexts(QStringLiteral("photoGridPage")).size() >= 1; }))
+        << c.names(QStringLiteral("photoGrid")).join(' ').toStdString() << " " << c.texts().join('|').toStdString();
+    EXPECT_EQ(c.rowTexts(QStringLiteral("photoGridPage")).size(), 1) << "the one photo of the Pictures folder";
+    ASSERT_TRUE(c.clickRow(QStringLiteral("photoGridPage"), QString()));
+    ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("photoGridSend")); }));
+    shoot(c, QStringLiteral("34-phone-photo-grid"));
+    ASSERT_TRUE(c.click(QStringLiteral("photoGridSend")));
+    std::optional<PaintedRow> image;
+    ASSERT_TRUE(waitFor([&] {
+        image = newestWith(b, QStringLiteral("chatImage-"));
+        return image && !image->picture.isEmpty();
+    }, std::chrono::seconds(30))) << describe(b).toStdString();
+    EXPECT_FALSE(image->has(QStringLiteral("chatImageRetry-"))) << "the preview loaded";
+
+    // Video: "+" → 视频 → the program's file dialog → the clip, transcoded before it goes.
+    ASSERT_TRUE(openAttachPanel(c));
+    ASSERT_TRUE(c.click(QStringLiteral("chatAttachVideo")));
+    QJsonObject chosen;
+    ASSERT_TRUE(waitFor([&] { return (chosen = c.ask({{"op", "chooseFile"}, {"path", clip}})).value("ok").toBool(); }))
+        << "the video road opens the file dialog";
+    EXPECT_TRUE(chosen.value("filters").toString().contains(QStringLiteral("*.mp4"))) << chosen.value("filters").toString().toStdString();
+    std::optional<PaintedRow> video;
+    ASSERT_TRUE(waitFor([&] {
+        video = newestWith(b, QStringLiteral("chatVideo-"));
+        return video && video->has(QStringLiteral("chatAvFullscreen-")) && !video->picture.isEmpty();
+    }, std::chrono::seconds(90))) << describe(b).toStdString();
+    EXPECT_EQ(video->text(QStringLiteral("chatVideoDuration-")), QStringLiteral("3″"));
+    EXPECT_FALSE(video->has(QStringLiteral("chatVideoPosterRetry-"))) << "the poster could be made";
+    EXPECT_FALSE(video->has(QStringLiteral("chatVideoPosterSpinner-")));
+    EXPECT_FALSE(video->has(QStringLiteral("chatVideoUntranscoded-"))) << "the clip went out transcoded";
+
+    // Location: "+" → 位置 → the replayed position → the confirm sheet → 发送.
+    ASSERT_TRUE(openAttachPanel(c));
+    ASSERT_TRUE(c.click(QStringLiteral("chatAttachLocation")));
+    ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("chatLocationConfirmSend")); })) << c.names().join(' ').toStdString();
+    const QString place = c.textOf(QStringLiteral("chatLocationTitleField"));
+    ASSERT_FALSE(place.isEmpty());
+    shoot(c, QStringLiteral("35-phone-confirm-place"));
+    ASSERT_TRUE(c.click(QStringLiteral("chatLocationConfirmSend")));
+    std::optional<PaintedRow> location;
+    ASSERT_TRUE(waitFor([&] { return (location = newestWith(b, QStringLiteral("chatLocation-"))).has_value(); }, std::chrono::seconds(30)))
+        << describe(b).toStdString();
+    EXPECT_EQ(location->text(QStringLiteral("chatLocationTitle-")), place);
+    EXPECT_TRUE(location->spoken.contains(QStringLiteral("位置"))) << location->spoken.toStdString();
+    EXPECT_TRUE(waitFor([&] {
+        const std::optional<PaintedRow> now = newestWith(b, QStringLiteral("chatLocation-"));
+        return now && now->has(QStringLiteral("chatLocationCredit-"));
+    })) << "the map comes from the development server: " << describe(b).toStdString();
+    shoot(c, QStringLiteral("36-phone-sent-media"));
+
+    // What the server holds: a voice clip of the clip's length, and a clip that is not the
+    // picked file's bytes (it went through the transcoder) of its length.
+    QFile picked(clip);
+    ASSERT_TRUE(picked.open(QIODevice::ReadOnly));
+    const QString pickedMd5 = QString::fromLatin1(QCryptographicHash::hash(picked.readAll(), QCryptographicHash::Md5).toHex());
+    bool sawVoice = false;
+    bool sawVideo = false;
+    for (const ChatMessage &message : serverMessages(b, c.accid)) {
+        if (message.isAudio() && message.media) {
+            sawVoice = true;
+            EXPECT_EQ(message.media->dur.value_or(0), int(kClipSeconds));
+            EXPECT_TRUE(message.media->name.endsWith(QStringLiteral(".m4a"))) << message.media->name.toStdString();
+        }
+        if (message.isVideo() && message.media) {
+            sawVideo = true;
+            EXPECT_EQ(message.media->dur.value_or(0), 3);
+            EXPECT_FALSE(message.videoUntranscoded);
+            EXPECT_NE(message.media->md5, pickedMd5) << "the transcoder's output went, not the picked file";
+            EXPECT_TRUE(message.media->name.endsWith(QStringLiteral(".mp4"))) << message.media->name.toStdString();
+        }
+    }
+    EXPECT_TRUE(sawVoice && sawVideo);
+
+    // B plays the voice: the bubble plays (its pause mark) and is idle again after the clip.
+    // B's chat, tall enough to show every kind at once.
+    const QJsonObject size = b.ask({{"op", "resize"}, {"width", 1100}, {"height", 1400}});
+    ASSERT_TRUE(size.value("ok").toBool());
+    waitFor([] { return false; }, std::chrono::milliseconds(800));
+    shoot(b, QStringLiteral("37-chat-every-kind"));
+    b.ask({{"op", "resize"}, {"width", size.value("width")}, {"height", size.value("height")}});
+    waitFor([] { return false; }, std::chrono::milliseconds(300));
+    ASSERT_TRUE(b.ask({{"op", "clickPart"}, {"name", "chatMessageList"}, {"key", QStringLiteral("chatAvPlay-") + voice->id()}})
+                    .value("ok")
+                    .toBool());
+    const auto voiceNow = [&] {
+        for (const PaintedRow &row : paintedRows(b)) {
+            if (row.id() == voice->id())
+                return row;
+        }
+        return PaintedRow{};
+    };
+    ASSERT_TRUE(waitFor([&] { return voiceNow().has(QStringLiteral("chatAudioPause-")); }, std::chrono::seconds(15)))
+        << "the bubble plays: " << voiceNow().parts.keys().join(' ').toStdString() << " "
+        << voiceNow().text(QStringLiteral("chatAudioRetry-")).toStdString();
+    QElapsedTimer played;
+    played.start();
+    shoot(b, QStringLiteral("38-voice-playing"));
+    ASSERT_TRUE(waitFor([&] { return voiceNow().has(QStringLiteral("chatAudioPlayGlyph-")); }, std::chrono::seconds(15)));
+    const double seconds = played.elapsed() / 1000.0;
+    EXPECT_NEAR(seconds, kClipSeconds, 0.5) << "played for " << seconds << " s";
+    std::fprintf(stderr, "the voice clip played for %.2f s\n", seconds);
+    EXPECT_FALSE(voiceNow().has(QStringLiteral("chatAudioRetry-"))) << "no play failure";
+
+    // The image opens its preview; the video's fullscreen button opens the player.
+    ASSERT_TRUE(b.ask({{"op", "clickPart"}, {"name", "chatMessageList"}, {"key", QStringLiteral("chatImage-") + image->id()}})
+                    .value("ok")
+                    .toBool());
+    ASSERT_TRUE(waitFor([&] { return b.shows(QStringLiteral("chatImagePreviewBack")); })) << b.names(QStringLiteral("chatImage")).join(' ').toStdString();
+    // The picture loads into the preview; its back button takes clicks once the page is in.
+    waitFor([] { return false; }, std::chrono::milliseconds(1500));
+    EXPECT_FALSE(b.names(QStringLiteral("chatImagePreviewRetry-")).join(' ').contains(image->id())) << "the picture opens";
+    shoot(b, QStringLiteral("39-image-preview"));
+    ASSERT_TRUE(waitFor([&] {
+        if (!b.shows(QStringLiteral("chatImagePreviewBack")))
+            return true;
+        b.click(QStringLiteral("chatImagePreviewBack"));
+        return ThreeUsersTestAccess::waitFor([&] { return !b.shows(QStringLiteral("chatImagePreviewBack")); }, std::chrono::seconds(1));
+    }));
+    ASSERT_TRUE(b.ask({{"op", "clickPart"}, {"name", "chatMessageList"}, {"key", QStringLiteral("chatAvFullscreen-") + video->id()}})
+                    .value("ok")
+                    .toBool());
+    ASSERT_TRUE(waitFor([&] { return b.shows(QStringLiteral("chatVideoFullscreenPage")); }));
+    waitFor([] { return false; }, std::chrono::milliseconds(1500));
+    shoot(b, QStringLiteral("39-video-player"));
+    // Its ✕ closes the player.
+    ASSERT_TRUE(waitFor([&] {
+        if (!b.shows(QStringLiteral("chatVideoFullscreenPage")))
+            return true;
+        b.click(QStringLiteral("chatVideoFullscreenClose"));
+        return ThreeUsersTestAccess::waitFor([&] { return !b.shows(QStringLiteral("chatVideoFullscreenPage")); }, std::chrono::seconds(1));
+    })) << b.names(QStringLiteral("chatVideo")).join(' ').toStdString();
+    ASSERT_TRUE(c.click(QStringLiteral("appBarBack")));
 }
 
 } // namespace

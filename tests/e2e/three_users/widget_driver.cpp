@@ -1,10 +1,12 @@
 #include "widget_driver.h"
 
 #include "chat/rows/chat_row_delegate.h"
+#include "chat/rows/chat_row_model.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QLabel>
@@ -91,6 +93,62 @@ Qt::Key keyNamed(const QString &name)
     return Qt::Key_unknown;
 }
 
+// The painted rows of a message list: their parts and controls are no widgets of their own,
+// so they are read from the rows' layouts and clicked where the layout puts them.
+QJsonObject messageParts(QAbstractItemView *view, const QJsonObject &command)
+{
+    auto *model = view ? qobject_cast<const ChatRowModel *>(view->model()) : nullptr;
+    auto *delegate = view ? qobject_cast<ChatRowDelegate *>(view->itemDelegate()) : nullptr;
+    if (!model || !delegate)
+        return failed(QStringLiteral("no message list"));
+    if (command.value(QStringLiteral("op")).toString() == QLatin1String("clickPart")) {
+        const QString key = command.value(QStringLiteral("key")).toString();
+        const int row = [&] {
+            for (int at = 0; at < model->rowCount(); ++at) {
+                if (key.endsWith(QLatin1Char('-') + model->rows().at(at)->keyId()))
+                    return at;
+            }
+            return -1;
+        }();
+        if (row < 0)
+            return failed(QStringLiteral("no row for ") + key);
+        view->scrollTo(model->index(row, 0));
+        const std::optional<QRect> rect = delegate->rectOfKey(*view, key);
+        if (!rect)
+            return failed(QStringLiteral("no part ") + key);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect->center());
+        return QJsonObject{{QStringLiteral("ok"), true}};
+    }
+    QJsonArray rows;
+    for (int at = 0; at < model->rowCount(); ++at) {
+        const SharedChatRow &row = model->rows().at(at);
+        const QModelIndex index = model->index(at, 0);
+        QJsonObject parts;
+        QString picture;
+        if (const auto layout = delegate->layoutOf(row, view->viewport()->width())) {
+            // The picture the row paints (an image or a poster), once it has one.
+            if (layout->picture)
+                picture = layout->pictureKey;
+            for (const QList<ChatRowHit> *hits : {&layout->hits, &layout->parts}) {
+                for (const ChatRowHit &hit : *hits) {
+                    if (!hit.key.isEmpty())
+                        parts.insert(hit.key, layout->textOfKey(hit.key));
+                }
+            }
+            for (const QString &key : layout->textKeys) {
+                if (!key.isEmpty())
+                    parts.insert(key, layout->textOfKey(key));
+            }
+        }
+        rows.append(QJsonObject{{QStringLiteral("key"), index.data(ChatRowModel::KeyRole).toString()},
+                                {QStringLiteral("display"), index.data(Qt::DisplayRole).toString()},
+                                {QStringLiteral("spoken"), index.data(Qt::AccessibleTextRole).toString()},
+                                {QStringLiteral("parts"), parts},
+                                {QStringLiteral("picture"), picture}});
+    }
+    return QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("rows"), rows}};
+}
+
 } // namespace
 
 WidgetDriver::WidgetDriver(std::function<QList<QWidget *>()> windows) : windows_(std::move(windows)) {}
@@ -105,6 +163,14 @@ QList<QWidget *> WidgetDriver::all() const
         widgets += window->findChildren<QWidget *>();
     }
     return widgets;
+}
+
+int WidgetDriver::shownCount(const QString &name) const
+{
+    int shown = 0;
+    for (QWidget *widget : all())
+        shown += widget->objectName() == name && widget->isVisible() ? 1 : 0;
+    return shown;
 }
 
 QWidget *WidgetDriver::find(const QString &name) const
@@ -149,6 +215,18 @@ QJsonObject WidgetDriver::run(const QJsonObject &command)
             return failed(QStringLiteral("no window"));
         return QJsonObject{{QStringLiteral("ok"), windows.first()->grab().save(command.value(QStringLiteral("path")).toString())}};
     }
+    if (op == QLatin1String("resize")) {
+        // The main window at another size (a tall one shows a whole conversation); answers
+        // the size it had.
+        const QList<QWidget *> windows = windows_();
+        if (windows.isEmpty() || !windows.first())
+            return failed(QStringLiteral("no window"));
+        QWidget *window = windows.first();
+        const QSize before = window->size();
+        window->resize(command.value(QStringLiteral("width")).toInt(), command.value(QStringLiteral("height")).toInt());
+        return QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("width"), before.width()},
+                           {QStringLiteral("height"), before.height()}};
+    }
     if (op == QLatin1String("action")) {
         // A menu item: the menus' actions are not widgets of their own.
         for (QWidget *widget : all()) {
@@ -163,6 +241,25 @@ QJsonObject WidgetDriver::run(const QJsonObject &command)
         }
         return failed(QStringLiteral("no action named ") + name);
     }
+    if (op == QLatin1String("chooseFile")) {
+        // The program's own file dialog, a window of its own.
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(top); dialog && dialog->isVisible()) {
+                // As a user types the whole path into the name field (selecting leaves a field
+                // that has the focus alone).
+                const QString path = command.value(QStringLiteral("path")).toString();
+                dialog->selectFile(path);
+                if (auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                    field->setText(path);
+                const QJsonObject answer{{QStringLiteral("ok"), true},
+                                         {QStringLiteral("filters"), dialog->nameFilters().join(QLatin1Char(' '))},
+                                         {QStringLiteral("selected"), dialog->selectedFiles().join(QLatin1Char('|'))}};
+                QMetaObject::invokeMethod(dialog, "accept");
+                return answer;
+            }
+        }
+        return failed(QStringLiteral("no file dialog"));
+    }
     QWidget *widget = find(name);
     if (op == QLatin1String("widget")) {
         if (!widget)
@@ -174,7 +271,8 @@ QJsonObject WidgetDriver::run(const QJsonObject &command)
                            {QStringLiteral("class"), QString::fromLatin1(widget->metaObject()->className())},
                            {QStringLiteral("text"), shownText(widget)},
                            {QStringLiteral("accessibleName"), widget->accessibleName()},
-                           {QStringLiteral("checked"), widget->property("checked").toBool()}};
+                           {QStringLiteral("checked"), widget->property("checked").toBool()},
+                           {QStringLiteral("shown"), shownCount(name)}};
     }
     if (!widget || !widget->isVisible())
         return failed(QStringLiteral("no visible control named ") + name);
@@ -205,7 +303,16 @@ QJsonObject WidgetDriver::run(const QJsonObject &command)
         QTest::keyClick(editorOf(widget), key, modifiers);
         return QJsonObject{{QStringLiteral("ok"), true}};
     }
+    if (op == QLatin1String("press") || op == QLatin1String("release")) {
+        if (op == QLatin1String("press"))
+            QTest::mousePress(widget, Qt::LeftButton, {}, widget->rect().center());
+        else
+            QTest::mouseRelease(widget, Qt::LeftButton, {}, widget->rect().center());
+        return QJsonObject{{QStringLiteral("ok"), true}};
+    }
     auto *view = qobject_cast<QAbstractItemView *>(widget);
+    if (op == QLatin1String("parts") || op == QLatin1String("clickPart"))
+        return messageParts(view, command);
     const bool press = op == QLatin1String("clickRow") || op == QLatin1String("menuRow");
     if (op == QLatin1String("rows") || press) {
         if (!view || !view->model())

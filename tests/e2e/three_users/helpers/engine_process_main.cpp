@@ -3,6 +3,8 @@
 // test drives its window through a local socket with the widget driver's commands.
 //   orvane_e2e_engine --api=URL --im=URL --app-key=K --folder=DIR --data-key=BASE64
 //                     --channel=NAME [engine arguments such as --layout=phone]
+//                     [--pcm-wav=FILE]  the recorders hear this WAV file instead of a microphone
+//                     [--map-base=URL]  map pictures come from this server (the development one)
 // Besides the driver's commands it answers "session" (the saved session), "openedUrls" (what the
 // program asked the system to open; nothing is opened) and "quit".
 #include "../engine_kit.h"
@@ -13,10 +15,14 @@
 #include "app/session/session_store.h"
 #include "network_threads.h"
 #include "run_task.h"
+#include "media/av/pcm_source.h"
+#include "media/av/wav_pcm_input.h"
 #include "media/host_channel.h"
+#include "media/location/location_services.h"
 #include "platform/data_key.h"
 #include "platform/data_key_vault.h"
 #include "platform/secure_storage_factory.h"
+#include "core/base/brand.h"
 #include "ui/window/app_layout.h"
 
 #include <QApplication>
@@ -65,6 +71,21 @@ QJsonObject sessionAnswer(orvane::OvixApp &root)
                        {QStringLiteral("token"), session->token}};
 }
 
+// Every map address on the given server, as the development brand has them on its own.
+orvane::media::MapHosts mapHostsOn(const QString &base)
+{
+    orvane::media::MapHosts hosts;
+    hosts.chinaBase = base + QStringLiteral("/v3/staticmap");
+    hosts.abroadBase = base + QStringLiteral("/staticmap.php");
+    hosts.tileHostPattern = base;
+    hosts.tencentWebBase = base;
+    hosts.amapWebBase = base;
+    hosts.googleWebBase = base;
+    hosts.appleWebBase = base;
+    hosts.referer = orvane::Brand::current().id;
+    return hosts;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -91,6 +112,17 @@ int main(int argc, char *argv[])
                                 option(arguments, QStringLiteral("im")), option(arguments, QStringLiteral("app-key")));
 
     orvane::test::OpenedUrls opened;
+
+    // No microphone here: the recorders take their sound from the WAV file, read when a
+    // recording starts, in real time on the program's own timers.
+    if (const QString wav = option(arguments, QStringLiteral("pcm-wav")); !wav.isEmpty()) {
+        orvane::media::PcmInputOverride override;
+        override.makeInput = [wav] { return std::make_unique<orvane::media::WavPcmInputPort>(wav, orvane::systemTimers()); };
+        orvane::media::setPcmInputOverride(std::move(override));
+    }
+    if (const QString maps = option(arguments, QStringLiteral("map-base")); !maps.isEmpty())
+        orvane::media::setProgramMapHostsForTests(mapHostsOn(maps));
+
     std::unique_ptr<orvane::OvixApp> root;
     // The main window first, then any popup or dialog of the process.
     orvane::test::WidgetDriver driver([&root] {
