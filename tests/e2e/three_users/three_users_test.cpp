@@ -927,11 +927,10 @@ TEST_F(ThreeUsersTest, Step4FavouritesListAndOpen)
     EXPECT_EQ(b.widget(QStringLiteral("favoriteDetailSource")).value("accessibleName").toString(), from);
     EXPECT_EQ(b.textOf(QStringLiteral("favoriteDetail-kind")), QStringLiteral("图片"));
     ASSERT_TRUE(b.shows(QStringLiteral("favoriteDetail-picture")));
-    // The favourite keeps the picture's address. (Its picture itself is fetched only from https
-    // media hosts; the development IM storage serves http on the loopback, so here it shows
-    // "图片加载失败" in its place.)
-    waitFor([] { return false; }, std::chrono::seconds(1));
-    EXPECT_NE(b.widget(QStringLiteral("favoriteDetail-picture")).value("accessibleName").toString(), QStringLiteral("无图片地址"));
+    // The picture itself shows (fetched through the IM storage that keeps it), not a placeholder.
+    EXPECT_TRUE(waitFor([&] {
+        return b.ask({{"op", "hasColour"}, {"name", "favoriteDetail-picture"}, {"colour", "#4a90d9"}}).value("found").toBool();
+    })) << b.widget(QStringLiteral("favoriteDetail-picture")).value("accessibleName").toString().toStdString();
     shoot(b, QStringLiteral("73-favourite-picture"));
     ASSERT_NO_FATAL_FAILURE(closeFavourite(b));
 

@@ -4,6 +4,8 @@
 #include "chat/rows/chat_row_model.h"
 
 #include <QAbstractButton>
+#include <QColor>
+#include <QImage>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
@@ -17,6 +19,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <optional>
+#include <cstdlib>
 
 namespace orvane::test {
 
@@ -276,6 +279,21 @@ QJsonObject WidgetDriver::run(const QJsonObject &command)
     }
     if (!widget || !widget->isVisible())
         return failed(QStringLiteral("no visible control named ") + name);
+    if (op == QLatin1String("hasColour")) {
+        // Whether the control's pixels hold this colour anywhere (within what a JPEG round trip
+        // moves it): a picture painted, not its placeholder.
+        const QImage pixels = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QColor wanted(command.value(QStringLiteral("colour")).toString());
+        bool found = false;
+        for (int y = 0; y < pixels.height() && !found; ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+            for (int x = 0; x < pixels.width() && !found; ++x) {
+                found = std::abs(qRed(line[x]) - wanted.red()) <= 8 && std::abs(qGreen(line[x]) - wanted.green()) <= 8
+                        && std::abs(qBlue(line[x]) - wanted.blue()) <= 8;
+            }
+        }
+        return QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("found"), found}};
+    }
     if (op == QLatin1String("click")) {
         QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
         return QJsonObject{{QStringLiteral("ok"), true}};
