@@ -1,5 +1,6 @@
 #include "app/entry/engine_start.h"
 #include "app/entry/process_memory.h"
+#include "core/async/drain_posted_work.h"
 #include "app/root/app_locale.h"
 #include "app/root/ovix_app.h"
 #include "core/base/brand.h"
@@ -80,5 +81,8 @@ int main(int argc, char *argv[])
     // No transcoding child outlives the window that started it.
     orvane::media::endDesktopVideoTranscodes();
     root.reset();
+    // Work the window's end settled (a page still open when the user quit ends its wait) resumes
+    // from the event loop, which has stopped: let it run to its end so nothing is left hanging.
+    orvane::drainPostedWork();
     return status;
 }

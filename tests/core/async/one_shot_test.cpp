@@ -1,3 +1,4 @@
+#include "core/async/drain_posted_work.h"
 #include "core/async/one_shot.h"
 #include "core/async/signal_once.h"
 #include "core/async/wait_scope.h"
@@ -181,6 +182,33 @@ TEST(SignalOnce, FailsWhenTheSenderOrTheContextDiesFirst)
         EXPECT_THROW(std::rethrow_exception(waiter.error()), AbandonedError) << senderDies;
         EXPECT_TRUE(log.isEmpty());
     }
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane {
+namespace {
+
+// The program's end: the event loop has stopped, a closing window settles a wait (and that
+// waiter starts another); draining runs both to their end instead of leaving them suspended.
+TEST(DrainPostedWork, RunsWaitsSettledAfterTheLoopStoppedToTheirEnd)
+{
+    OneShot first;
+    OneShot second;
+    QStringList log;
+    test::Started<void> waiter(oneShotWaitLoud(first, &log, QStringLiteral("first")));
+    test::Started<void> chained(
+        [](OneShot a, OneShot b, QStringList *out) -> QCoro::Task<void> {
+            co_await a;
+            b.settle();
+            co_await b;
+            out->append(QStringLiteral("chain"));
+        }(first, second, &log));
+    first.settle();
+    EXPECT_TRUE(log.isEmpty());
+    drainPostedWork();
+    EXPECT_EQ(log, (QStringList{QStringLiteral("first"), QStringLiteral("chain")}));
 }
 
 } // namespace

@@ -314,8 +314,15 @@ TEST_F(ThreeUsersTest, Step2TeamsApplyApproveManageAndMute)
     ASSERT_TRUE(waitFor([&] { return c.rowTexts(QStringLiteral("inboxList"), true).join('|').contains(QStringLiteral("3人")); }))
         << c.rowTexts(QStringLiteral("inboxList"), true).join('|').toStdString();
     shoot(c, QStringLiteral("28-phone-team-row"));
-    ASSERT_TRUE(c.clickRow(QStringLiteral("inboxList"), QStringLiteral("群聊")));
-    ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("chatComposerMuted")); })) << c.names().join(' ').toStdString();
+    // A tap while the page above still slides away does not reach the list: tapped until the
+    // chat opens.
+    ASSERT_TRUE(waitFor([&] {
+        if (c.shows(QStringLiteral("chatComposerMuted")))
+            return true;
+        if (c.shows(QStringLiteral("inboxList")))
+            c.clickRow(QStringLiteral("inboxList"), QStringLiteral("群聊"));
+        return ThreeUsersTestAccess::waitFor([&] { return c.shows(QStringLiteral("chatComposerMuted")); }, std::chrono::seconds(3));
+    })) << c.names().join(' ').toStdString();
     EXPECT_EQ(c.textOf(QStringLiteral("chatComposerMuted")), kSelfChatBannedText);
     shoot(c, QStringLiteral("28-phone-muted"));
     EXPECT_EQ(apiSendStatus(c, teamId, QStringLiteral("我想说话")), 403);

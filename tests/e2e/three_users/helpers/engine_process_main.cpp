@@ -13,6 +13,7 @@
 #include "app/root/app_locale.h"
 #include "app/root/ovix_app.h"
 #include "app/session/session_store.h"
+#include "core/async/drain_posted_work.h"
 #include "network_threads.h"
 #include "run_task.h"
 #include "media/av/pcm_source.h"
@@ -32,6 +33,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTextStream>
+#include <dlfcn.h>
+#include <link.h>
 
 namespace {
 
@@ -45,6 +48,18 @@ public:
 private:
     orvane::DataKey key_;
 };
+
+int pinLibrary(dl_phdr_info *info, size_t, void *)
+{
+    if (info->dlpi_name && info->dlpi_name[0] != '\0')
+        dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+
+void pinLoadedLibraries()
+{
+    dl_iterate_phdr(&pinLibrary, nullptr);
+}
 
 QString option(const QStringList &arguments, const QString &name)
 {
@@ -168,8 +183,14 @@ int main(int argc, char *argv[])
 
     startWindow(arguments, kit.environment(), &root);
     const int status = app.exec();
+    // Plugins that Qt and GStreamer unload at the end would leave any leak found in them with no
+    // name: every library stays mapped until the leak check has read its stacks.
+    pinLoadedLibraries();
     orvane::media::endDesktopVideoTranscodes();
     root.reset();
+    // Work the window's end settled (a page still open when the user quit ends its wait) resumes
+    // from the event loop, which has stopped: let it run to its end so nothing is left hanging.
+    orvane::drainPostedWork();
     // Quitting leaves no product-server call on its way.
     if (status == 0 && !orvane::test::waitNetworkThreadsGone(std::chrono::seconds(30))) {
         QTextStream(stderr) << "orvane_e2e_engine: a call is still in flight" << Qt::endl;
