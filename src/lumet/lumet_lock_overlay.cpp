@@ -7,16 +7,13 @@
 namespace orvane {
 
 LumetLockOverlay::LumetLockOverlay(QWidget *child, LumetBackGuard *guard, QWidget *parent)
-    : QWidget(parent), child_(child), guard_(guard), presenter_(new LumetLockPresenter(this)),
-      layer_(new LumetLockLayer(this))
+    : QWidget(parent), child_(child), guard_(guard), presenter_(new LumetLockPresenter(this))
 {
     setObjectName(QStringLiteral("lumet.overlay"));
     if (child_) {
         child_->setParent(this);
         child_->show();
     }
-    layer_->hide();
-    layer_->setOnPrimary([this] { presenter_->press(); });
     connect(presenter_, &LumetLockPresenter::changed, this, &LumetLockOverlay::refresh);
     refresh();
 }
@@ -35,7 +32,24 @@ void LumetLockOverlay::setCopy(const LumetCopy &copy)
     refresh();
 }
 
-void LumetLockOverlay::setTheme(const LumetTheme &theme) { layer_->setTheme(theme); }
+void LumetLockOverlay::setTheme(const LumetTheme &theme)
+{
+    theme_ = theme;
+    if (layer_)
+        layer_->setTheme(theme);
+}
+
+LumetLockLayer *LumetLockOverlay::layer()
+{
+    if (!layer_) {
+        layer_ = new LumetLockLayer(this);
+        layer_->hide();
+        layer_->setTheme(theme_);
+        layer_->setOnPrimary([this] { presenter_->press(); });
+        layer_->setGeometry(rect());
+    }
+    return layer_;
+}
 
 void LumetLockOverlay::setActions(LumetActions actions) { presenter_->setActions(std::move(actions)); }
 
@@ -61,10 +75,11 @@ void LumetLockOverlay::refresh()
     if (child_)
         child_->setEnabled(!locked); // out of reach of keyboard focus and input
     if (!locked) {
-        layer_->hide();
+        if (layer_)
+            layer_->hide();
         return;
     }
-    layer_->present({presenter_->viewState(), copy_, presenter_->busy(), presenter_->failed()});
+    layer()->present({presenter_->viewState(), copy_, presenter_->busy(), presenter_->failed()});
     if (layer_->isHidden()) {
         layer_->setGeometry(rect());
         layer_->show();
@@ -78,7 +93,8 @@ void LumetLockOverlay::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (child_)
         child_->setGeometry(rect());
-    layer_->setGeometry(rect());
+    if (layer_)
+        layer_->setGeometry(rect());
 }
 
 } // namespace orvane

@@ -33,7 +33,10 @@ public:
     QWidget *child() const { return child_; }
     LumetBackGuard *guard() const;
     LumetLockPresenter &presenter() const { return *presenter_; }
-    LumetLockLayer *layer() const { return layer_; }
+    // The lock's card, made the first time it is asked for: a window that is never locked
+    // (nearly every start) does not lay out its texts before its first frame.
+    LumetLockLayer *layer();
+    bool layerBuilt() const { return layer_ != nullptr; }
     bool showsLock() const;
 
 protected:
@@ -45,7 +48,8 @@ private:
     QPointer<QWidget> child_;
     QPointer<LumetBackGuard> guard_;
     LumetLockPresenter *presenter_;
-    LumetLockLayer *layer_;
+    LumetLockLayer *layer_ = nullptr;
+    LumetTheme theme_;
     LumetCopy copy_;
 };
 

@@ -139,6 +139,39 @@ protected:
     std::unique_ptr<LumetLockOverlay> overlay;
 };
 
+// Nearly every start is never locked: the card is not made (nor its texts laid out) before the
+// first lock, and the lock that makes it lays it over the child, the whole window, and working.
+TEST_F(LumetOverlayTest, TheCardIsMadeOnlyByTheFirstLock)
+{
+    QWidget parent;
+    auto *plain = new QWidget;
+    auto *fresh = new LumetLockOverlay(plain, nullptr, &parent);
+    fresh->setCopy(promptCopy());
+    parent.resize(640, 480);
+    fresh->resize(640, 480);
+    parent.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(fresh->layerBuilt());
+    EXPECT_EQ(fresh->findChild<QWidget *>(QStringLiteral("lumet.scrim")), nullptr);
+    fresh->setViewState(LumetViewState());
+    EXPECT_FALSE(fresh->layerBuilt());
+
+    ScriptedActions actions;
+    fresh->setActions(actions.all());
+    fresh->setViewState(lockedState());
+    ASSERT_TRUE(fresh->layerBuilt());
+    LumetLockLayer *layer = fresh->layer();
+    EXPECT_TRUE(layer->isVisible());
+    EXPECT_EQ(layer->geometry(), fresh->rect());
+    EXPECT_NE(fresh->childAt(fresh->rect().center()), plain) << "the card lies under the child";
+    EXPECT_FALSE(plain->isEnabled());
+    layer->primaryButton()->click();
+    EXPECT_TRUE(test::spinUntil([&] { return actions.ran.size() == 1; }));
+    actions.gate.settle();
+    fresh->resize(800, 600);
+    EXPECT_EQ(layer->geometry(), fresh->rect());
+}
+
 TEST_F(LumetOverlayTest, LocksTheChildAndTheGuardWhileLocked)
 {
     EXPECT_FALSE(overlay->layer()->isVisible());

@@ -1,6 +1,7 @@
 #include "ui/kit/brand_mark.h"
 
 #include "ui/kit/brand_mark_painter.h"
+#include "ui/kit/brand_mark_store.h"
 #include "core/base/brand.h"
 
 #include <QFont>
@@ -122,28 +123,59 @@ QSize BrandMark::sizeHint() const
     return QSize(size_, size_);
 }
 
+namespace {
+
+std::optional<QString> &brandMarkPictureFolder()
+{
+    static std::optional<QString> folder;
+    return folder;
+}
+
+} // namespace
+
+void BrandMark::setPictureFolder(const QString &folder) { brandMarkPictureFolder() = folder; }
+
+QString BrandMark::pictureKey(int size, qreal pixelRatio, const Brand &brand)
+{
+    return QStringLiteral("%1-%2-%3-%4")
+        .arg(size)
+        .arg(qRound(pixelRatio * 100))
+        .arg(brand.paintedMark() ? 1 : 0)
+        .arg(primaryOf(brand).rgba(), 8, 16, QLatin1Char('0'));
+}
+
+QImage BrandMark::paint(int size, qreal pixelRatio, const Brand &brand)
+{
+    QImage image(QSize(qRound(size * pixelRatio), qRound(size * pixelRatio)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    if (brand.paintedMark())
+        BrandMarkV4Painter().paint(painter, QSizeF(size, size));
+    else
+        paintImageMark(painter, size, primaryOf(brand));
+    return image;
+}
+
 QPixmap BrandMark::render(int size, qreal pixelRatio, const Brand &brand)
 {
-    // The blurs make the painted mark costly: every screen that shows it shares one picture.
+    // The blurs make the painted mark costly: every screen that shows it shares one picture,
+    // and a later start reads the one an earlier start painted.
     static QHash<QString, QPixmap> cache;
-    const QColor primary = primaryOf(brand);
-    const QString key = QStringLiteral("%1/%2/%3/%4")
-                            .arg(size)
-                            .arg(qRound(pixelRatio * 100))
-                            .arg(brand.paintedMark() ? 1 : 0)
-                            .arg(primary.rgba());
+    const QString key = pictureKey(size, pixelRatio, brand);
     if (const auto found = cache.constFind(key); found != cache.constEnd())
         return *found;
-    QPixmap pixmap(QSize(qRound(size * pixelRatio), qRound(size * pixelRatio)));
-    pixmap.setDevicePixelRatio(pixelRatio);
-    pixmap.fill(Qt::transparent);
-    {
-        QPainter painter(&pixmap);
-        if (brand.paintedMark())
-            BrandMarkV4Painter().paint(painter, QSizeF(size, size));
-        else
-            paintImageMark(painter, size, primary);
+    const BrandMarkStore store(brandMarkPictureFolder().value_or(BrandMarkStore::defaultFolder()));
+    const QSize pixels(qRound(size * pixelRatio), qRound(size * pixelRatio));
+    QImage image;
+    if (std::optional<QImage> kept = store.load(key, pixels)) {
+        image = std::move(*kept);
+    } else {
+        image = paint(size, pixelRatio, brand);
+        store.save(key, image);
     }
+    QPixmap pixmap = QPixmap::fromImage(std::move(image));
+    pixmap.setDevicePixelRatio(pixelRatio);
     cache.insert(key, pixmap);
     return pixmap;
 }

@@ -36,8 +36,16 @@ public:
     QColor tone() const { return tone_; }
     QSize sizeHint() const override;
 
-    // The emblem as painted, cached per size, pixel ratio and brand look.
+    // The emblem as painted, cached per size, pixel ratio and brand look: in the process, and
+    // between runs in the program's cache folder.
     static QPixmap render(int size, qreal pixelRatio, const Brand &brand);
+    // The emblem painted afresh, as a picture of size times the pixel ratio.
+    static QImage paint(int size, qreal pixelRatio, const Brand &brand);
+    // What names one picture of the emblem: size, pixel ratio, style and primary colour.
+    static QString pictureKey(int size, qreal pixelRatio, const Brand &brand);
+    // Where the pictures are kept between runs; an empty folder keeps none (the default folder
+    // is the cache location's "brand-mark").
+    static void setPictureFolder(const QString &folder);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
