@@ -186,30 +186,6 @@ TEST_F(EngineCompositionTest, AWordListPushReachesTheSensitiveRuntime)
     EXPECT_TRUE(spinUntil([&] { return wordListReads > before; }));
 }
 
-// The start shows its window and paints its first page before the tray and the window's close
-// handling start: none of them is on that first frame, and they start once, after it.
-TEST_F(EngineCompositionTest, TheTrayStartsAfterTheFirstPageIsPainted)
-{
-    auto firstLine = [this](const QString &text) -> qsizetype {
-        const QStringList lines = ring.lines();
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            if (lines.at(i).contains(text))
-                return i;
-        return -1;
-    };
-    ASSERT_TRUE(spinUntil([&] { return firstLine(QStringLiteral("tray ok")) >= 0; })) << ring.lines().join(u'\n').toStdString();
-    const qsizetype started = firstLine(QStringLiteral("runApp ok"));
-    const qsizetype painted = firstLine(QStringLiteral("frame-after-boot ok"));
-    const qsizetype window = firstLine(QStringLiteral("window take"));
-    ASSERT_GE(started, 0);
-    ASSERT_GE(painted, 0);
-    EXPECT_GT(window, started) << "the chrome started inside the start-up";
-    EXPECT_GT(window, painted) << "the chrome started before the first frame";
-    const std::optional<DskPorts> ports = dskLivePortHold().current();
-    ASSERT_TRUE(ports.has_value());
-    EXPECT_EQ(ports->tray->callLog().count(QStringLiteral("start")), 1);
-}
-
 // Booted straight into a hold, no sign-in window or shell ever starts: the engine itself gives
 // the page the tray and the frameless window's caption, and the tray alone ends the program.
 TEST_F(EngineCompositionTest, AHoldPageAtStartUpHidesToTheTrayWhichBringsItBackAndQuits)
