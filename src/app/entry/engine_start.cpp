@@ -308,20 +308,8 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     // A first start reads its stores without the keychain; the key is asked for once the first
     // page is on the screen, and a keychain that gives none is told then (below).
     const std::shared_ptr<VaultSecureStorage> vault = std::dynamic_pointer_cast<VaultSecureStorage>(storage);
-    const bool keyAhead = vault && !vault->isOpen();
-    // The tray and the window's close handling start once, whichever page shows first (a hold
-    // page has no screen of its own that would start them), after that page's first frame:
-    // nothing of them is on the screen before it.
-    if (keyAhead || *frameless) {
-        setup.home.afterBootFrame = [vault = keyAhead ? vault : nullptr, chrome = *frameless, windowPorts, mainWindow,
-                                     ring] {
-            if (vault)
-                VaultSecureStorage::openAhead(vault);
-            if (chrome)
-                bootDesktopChrome(windowPorts(), [mainWindow] { return *mainWindow && (*mainWindow)->isVisible(); },
-                                  ring);
-        };
-    }
+    if (vault && !vault->isOpen())
+        setup.home.afterBootFrame = [vault] { VaultSecureStorage::openAhead(vault); };
     auto root = std::make_unique<OvixApp>(std::move(services), *ring, std::move(setup));
     *mainWindow = root.get();
     // Dialogs and pages in this window follow this engine's switch.
@@ -330,8 +318,12 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     if (*frameless) {
         dskArmMainFrame(*root);
         // Made before any page: a hold page shown at start-up finds them for its caption.
-        windowPorts();
+        const DskPorts ports = windowPorts();
         root->show();
+        // The tray and the window's close handling start here once, whichever page shows
+        // first; a hold page has no screen of its own that would start them.
+        bootDesktopChrome(ports, [window = QPointer<QWidget>(root.get())] { return window && window->isVisible(); },
+                          ring);
     } else {
         root->show();
     }
