@@ -92,6 +92,8 @@ TEST_F(LiveTeamMemberCountTest, APageThatGoesWhileTheCountIsReadIgnoresIt)
     ASSERT_TRUE(spinUntil([&] { return !page->home().busy() && shownKeys().contains(QStringLiteral("t:55")); }));
     Q_EMIT events.events(*teamRefreshOf(QStringLiteral("55"), TeamExitKind::Joined));
     ASSERT_TRUE(asked);
+    // Only the count is left in flight: the rows' team faces, fetched on this test's clock, end first.
+    ASSERT_TRUE(spinUntil([&] { return !page->home().teamFaces().anyInFlight(); }));
     page.reset();
     time.advance(std::chrono::seconds(1));
     QCoreApplication::processEvents();
