@@ -10,6 +10,7 @@
 #include "favorites/detail/favorite_detail_page.h"
 #include "favorites/detail/favorite_picture_view.h"
 #include "imsdk/nim_storage_service.h"
+#include "image_bytes.h"
 #include "run_task.h"
 #include "favorites/list/favorites_list_state.h"
 #include "favorites/list/favorites_page.h"
@@ -26,8 +27,6 @@
 namespace orvane::test {
 namespace {
 
-using FavouritesEndToEnd = TwoUsersEndToEndTest;
-
 QWidget *shownChild(const TwoUsersEngine &engine, const QString &name)
 {
     for (auto *widget : engine.root->findChildren<QWidget *>(name)) {
@@ -41,12 +40,46 @@ QByteArray favouritePng(const QColor &colour)
 {
     QImage image(180, 120, QImage::Format_RGB32);
     image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return encodedImage(image, "PNG");
 }
+
+class FavouritesEndToEnd : public TwoUsersEndToEndTest
+{
+protected:
+    // In the open chat: the bubble's menu, then 收藏 once the menu's sheet has risen.
+    void favouriteFromBubble(const TwoUsersEngine &engine, const QString &key)
+    {
+        ChatPage *chat = openChat(engine);
+        chat->list()->scrollToBottom();
+        std::optional<QRect> bubble;
+        ASSERT_TRUE(waitFor([&] { return (bubble = partRect(engine, key)).has_value(); }));
+        QTest::mouseClick(chat->list()->viewport(), Qt::RightButton, {}, bubble->center());
+        QAbstractButton *favourite = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            QWidget *menu = shownChild(engine, QStringLiteral("chatActionMenu"));
+            favourite = menu ? menu->findChild<QAbstractButton *>(QStringLiteral("chatAction-favorite")) : nullptr;
+            return favourite != nullptr;
+        }, std::chrono::seconds(10)));
+        ASSERT_TRUE(waitFor([&] {
+            for (TwinShowerRoute *route : engine.root->findChildren<TwinShowerRoute *>())
+                if (route->isVisible() && route->animating())
+                    return false;
+            return true;
+        }));
+        QTest::mouseClick(favourite, Qt::LeftButton);
+    }
+
+    // 我 → 收藏 from the rail.
+    void openMeFavourites(const TwoUsersEngine &engine)
+    {
+        QWidget *avatar = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (avatar = shownChild(engine, QStringLiteral("dsk-nav-avatar"))) != nullptr; }));
+        QTest::mouseClick(avatar, Qt::LeftButton, {}, avatar->rect().center());
+        QWidget *entry = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (entry = shownChild(engine, QStringLiteral("dsk-me-favorites"))) != nullptr; }));
+        QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+    }
+};
 
 TEST_F(FavouritesEndToEnd, AMessageFavouritedInTheChatShowsInTheMePanesList)
 {
@@ -72,33 +105,10 @@ TEST_F(FavouritesEndToEnd, AMessageFavouritedInTheChatShowsInTheMePanesList)
                 key = row.key;
         return !key.isEmpty();
     }));
-    ChatPage *chat = openChat(*alice);
-    chat->list()->scrollToBottom();
-    const std::optional<QRect> bubble = partRect(*alice, key);
-    ASSERT_TRUE(bubble);
-    QTest::mouseClick(chat->list()->viewport(), Qt::RightButton, {}, bubble->center());
-    QAbstractButton *favourite = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        QWidget *menu = shownChild(*alice, QStringLiteral("chatActionMenu"));
-        favourite = menu ? menu->findChild<QAbstractButton *>(QStringLiteral("chatAction-favorite")) : nullptr;
-        return favourite != nullptr;
-    }, std::chrono::seconds(10)));
-    // The sheet takes clicks once it has risen.
-    ASSERT_TRUE(waitFor([&] {
-        for (TwinShowerRoute *route : alice->root->findChildren<TwinShowerRoute *>())
-            if (route->isVisible() && route->animating())
-                return false;
-        return true;
-    }));
-    QTest::mouseClick(favourite, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(favouriteFromBubble(*alice, key));
 
     // Me → 收藏 lists it.
-    QWidget *avatar = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (avatar = shownChild(*alice, QStringLiteral("dsk-nav-avatar"))) != nullptr; }));
-    QTest::mouseClick(avatar, Qt::LeftButton, {}, avatar->rect().center());
-    QWidget *entry = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (entry = shownChild(*alice, QStringLiteral("dsk-me-favorites"))) != nullptr; }));
-    QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+    ASSERT_NO_FATAL_FAILURE(openMeFavourites(*alice));
     FavoritesPage *list = nullptr;
     const bool listed = waitFor([&] {
         list = dynamic_cast<FavoritesPage *>(shownChild(*alice, QStringLiteral("dsk-favorites-page")));
@@ -170,32 +180,10 @@ TEST_F(FavouritesEndToEnd, APictureFavouritedInTheChatShowsOnItsDetailPage)
     const QString key = keyOfRowSaying(*alice, imageAloud);
 
     // She favourites Bob's picture from its bubble's menu.
-    ChatPage *chat = openChat(*alice);
-    chat->list()->scrollToBottom();
-    std::optional<QRect> bubble;
-    ASSERT_TRUE(waitFor([&] { return (bubble = partRect(*alice, key)).has_value(); }));
-    QTest::mouseClick(chat->list()->viewport(), Qt::RightButton, {}, bubble->center());
-    QAbstractButton *favourite = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        QWidget *menu = shownChild(*alice, QStringLiteral("chatActionMenu"));
-        favourite = menu ? menu->findChild<QAbstractButton *>(QStringLiteral("chatAction-favorite")) : nullptr;
-        return favourite != nullptr;
-    }, std::chrono::seconds(10)));
-    ASSERT_TRUE(waitFor([&] {
-        for (TwinShowerRoute *route : alice->root->findChildren<TwinShowerRoute *>())
-            if (route->isVisible() && route->animating())
-                return false;
-        return true;
-    }));
-    QTest::mouseClick(favourite, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(favouriteFromBubble(*alice, key));
 
     // Me → 收藏 lists it as a picture.
-    QWidget *avatar = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (avatar = shownChild(*alice, QStringLiteral("dsk-nav-avatar"))) != nullptr; }));
-    QTest::mouseClick(avatar, Qt::LeftButton, {}, avatar->rect().center());
-    QWidget *entry = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (entry = shownChild(*alice, QStringLiteral("dsk-me-favorites"))) != nullptr; }));
-    QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+    ASSERT_NO_FATAL_FAILURE(openMeFavourites(*alice));
     FavoritesPage *list = nullptr;
     std::optional<FavoriteItem> saved;
     ASSERT_TRUE(waitFor([&] {

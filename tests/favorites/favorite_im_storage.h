@@ -3,6 +3,7 @@
 // A signed-in IM client of an in-process IM service whose storage hands out plain-http
 // loopback addresses, as the development server's IM service does: addresses that the
 // allow rule of public downloads refuses and that only the SDK's download fetches.
+#include "image_bytes.h"
 #include "imsdk/nim_conversation_service.h"
 #include "imsdk/nim_login_service.h"
 #include "imsdk/nim_storage_service.h"
@@ -52,11 +53,7 @@ struct FavoriteImStorage
     {
         QImage image(side, side, QImage::Format_RGB32);
         image.fill(colour);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
+        return encodedImage(image, "PNG");
     }
 
     QTemporaryDir root;
