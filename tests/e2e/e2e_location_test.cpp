@@ -3,6 +3,7 @@
 // place in the confirm sheet and leaves the address empty. Bob's open chat shows the card with
 // that name, no address line and the development server's map picture.
 #include "e2e_two_users_fixture.h"
+#include "three_users/engine_kit.h"
 
 #include "app/root/ovix_app.h"
 #include "chat/screens/chat_page.h"
@@ -22,20 +23,6 @@ namespace {
 
 using TwoUsersLocation = TwoUsersEndToEndTest;
 
-// Every map address on this test's server, as the development brand has them on its own.
-media::MapHosts hostsOn(const QString &base)
-{
-    media::MapHosts hosts;
-    hosts.chinaBase = base + QStringLiteral("/v3/staticmap");
-    hosts.abroadBase = base + QStringLiteral("/staticmap.php");
-    hosts.tileHostPattern = base;
-    hosts.tencentWebBase = base;
-    hosts.amapWebBase = base;
-    hosts.googleWebBase = base;
-    hosts.appleWebBase = base;
-    hosts.referer = Brand::current().id;
-    return hosts;
-}
 
 // The position and map hosts of this test, put back when it ends.
 struct LocationSetting
@@ -68,7 +55,7 @@ TEST_F(TwoUsersLocation, APlaceLocatedFromTheReplayedPositionReachesThePeerAsAMa
 {
     const QString nmea = QDir(QStringLiteral(ORVANE_SOURCE_DIR)).filePath(QStringLiteral("scripts/sample-position.nmea"));
     ASSERT_TRUE(QFile::exists(nmea)) << nmea.toStdString();
-    const media::MapHosts hosts = hostsOn(server->apiBase());
+    const media::MapHosts hosts = mapHostsOn(server->apiBase());
     for (const QString &host : {hosts.abroadBase, hosts.chinaBase, hosts.tileHostPattern, hosts.googleWebBase})
         ASSERT_TRUE(host.startsWith(QLatin1String("http://127.0.0.1:"))) << host.toStdString();
     LocationSetting setting(nmea, hosts);

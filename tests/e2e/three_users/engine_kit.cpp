@@ -1,5 +1,6 @@
 #include "engine_kit.h"
 
+#include "core/base/brand.h"
 #include "core/base/time_source.h"
 #include "desktop/boot/boot_trace.h"
 #include "desktop/ports/dsk_ports.h"
@@ -67,6 +68,20 @@ OpenedUrls::~OpenedUrls()
 void OpenedUrls::open(const QUrl &url)
 {
     urls.append(url.toString());
+}
+
+media::MapHosts mapHostsOn(const QString &base)
+{
+    media::MapHosts hosts;
+    hosts.chinaBase = base + QStringLiteral("/v3/staticmap");
+    hosts.abroadBase = base + QStringLiteral("/staticmap.php");
+    hosts.tileHostPattern = base;
+    hosts.tencentWebBase = base;
+    hosts.amapWebBase = base;
+    hosts.googleWebBase = base;
+    hosts.appleWebBase = base;
+    hosts.referer = Brand::current().id;
+    return hosts;
 }
 
 } // namespace orvane::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/entry/engine_start.h"
+#include "media/location/location_services.h"
 
 #include <QObject>
 #include <QString>
@@ -60,5 +61,9 @@ public:
 public Q_SLOTS:
     void open(const QUrl &url);
 };
+
+// Every map address on the given server (the development one), as the development brand has
+// them on its own.
+media::MapHosts mapHostsOn(const QString &base);
 
 } // namespace orvane::test

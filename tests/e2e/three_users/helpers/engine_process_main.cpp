@@ -86,20 +86,6 @@ QJsonObject sessionAnswer(orvane::OvixApp &root)
                        {QStringLiteral("token"), session->token}};
 }
 
-// Every map address on the given server, as the development brand has them on its own.
-orvane::media::MapHosts mapHostsOn(const QString &base)
-{
-    orvane::media::MapHosts hosts;
-    hosts.chinaBase = base + QStringLiteral("/v3/staticmap");
-    hosts.abroadBase = base + QStringLiteral("/staticmap.php");
-    hosts.tileHostPattern = base;
-    hosts.tencentWebBase = base;
-    hosts.amapWebBase = base;
-    hosts.googleWebBase = base;
-    hosts.appleWebBase = base;
-    hosts.referer = orvane::Brand::current().id;
-    return hosts;
-}
 
 } // namespace
 
@@ -136,7 +122,7 @@ int main(int argc, char *argv[])
         orvane::media::setPcmInputOverride(std::move(override));
     }
     if (const QString maps = option(arguments, QStringLiteral("map-base")); !maps.isEmpty())
-        orvane::media::setProgramMapHostsForTests(mapHostsOn(maps));
+        orvane::media::setProgramMapHostsForTests(orvane::test::mapHostsOn(maps));
 
     std::unique_ptr<orvane::OvixApp> root;
     // The main window first, then any popup or dialog of the process.
