@@ -168,6 +168,8 @@ TEST_F(LumetOverlayTest, TheCardIsMadeOnlyByTheFirstLock)
     layer->primaryButton()->click();
     EXPECT_TRUE(test::spinUntil([&] { return actions.ran.size() == 1; }));
     actions.gate.settle();
+    // The install ends before its actions go (it resumes from the loop).
+    EXPECT_TRUE(test::spinUntil([&] { return layer->primaryButton()->isEnabled(); }));
     fresh->resize(800, 600);
     EXPECT_EQ(layer->geometry(), fresh->rect());
 }
