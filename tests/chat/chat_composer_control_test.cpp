@@ -75,6 +75,21 @@ TEST(ChatComposerRules, PayloadImeAndCounter)
     EXPECT_FALSE(winComposerImeActive(false, now, now)) << "the grace ends at its instant";
     EXPECT_FALSE(winComposerImeActive(false, std::nullopt, now));
 
+    // A composition and its grace: the change that ends it starts the 150 ms grace, a field
+    // that never composed has none.
+    ComposerComposition composition;
+    composition.note(0, now);
+    EXPECT_FALSE(composition.active(now));
+    EXPECT_EQ(composition.graceLeft(now), std::nullopt);
+    composition.note(3, now);
+    EXPECT_TRUE(composition.active(now + 500'000)) << "composing lasts until it ends";
+    EXPECT_EQ(composition.preeditLength, 3);
+    composition.note(0, now + 1'000'000);
+    EXPECT_TRUE(composition.active(now + 1'149'999));
+    EXPECT_FALSE(composition.active(now + 1'150'000));
+    EXPECT_EQ(composition.graceLeft(now + 1'100'000), std::chrono::milliseconds(51));
+    EXPECT_EQ(composition.graceLeft(now + 1'150'000), std::nullopt);
+
     EXPECT_EQ(dskComposerCounterText(12, 5000), QStringLiteral("12/5000"));
     EXPECT_FALSE(dskComposerCounterWarns(5000));
     EXPECT_TRUE(dskComposerCounterWarns(5001));

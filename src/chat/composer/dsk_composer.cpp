@@ -28,8 +28,6 @@ namespace {
 
 bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
-Instant graceMicros() { return std::chrono::duration_cast<std::chrono::microseconds>(kDskComposingGrace).count(); }
-
 } // namespace
 
 DskChatComposer::DskChatComposer(const SkinPalette &palette, Clock &clock, TimerSource &timers, QWidget *parent)
@@ -299,9 +297,9 @@ int DskChatComposer::caret() const { return field_->textCursor().position(); }
 
 QPair<int, int> DskChatComposer::composingRange() const
 {
-    if (!composing_)
+    if (!composition_.composing)
         return {-1, -1};
-    return {caret(), caret() + preeditLength_};
+    return {caret(), caret() + composition_.preeditLength};
 }
 
 bool DskChatComposer::imagesOn() const { return inputs_.imagesEnabled && inputs_.kind == WinComposerKind::richeditor; }
@@ -313,7 +311,7 @@ bool DskChatComposer::hasPayload() const
 
 bool DskChatComposer::imeActive() const
 {
-    return winComposerImeActive(composing_, composingGraceUntil_, clock_.nowMicros());
+    return composition_.active(clock_.nowMicros());
 }
 
 bool DskChatComposer::canSend() const
@@ -339,12 +337,7 @@ bool DskChatComposer::eventFilter(QObject *watched, QEvent *event)
 
 void DskChatComposer::noteComposition(int preeditLength)
 {
-    const bool composingAfter = preeditLength > 0;
-    // The change that ends a composition counts too: the Enter that confirmed it comes right after.
-    if (composing_ || composingAfter)
-        composingGraceUntil_ = clock_.nowMicros() + graceMicros();
-    composing_ = composingAfter;
-    preeditLength_ = preeditLength;
+    composition_.note(preeditLength, clock_.nowMicros());
     refreshDerived();
     Q_EMIT inputChanged();
 }
@@ -381,16 +374,9 @@ bool DskChatComposer::handleKey(QKeyEvent *event)
         return false;
     if (handleMentionKey(event))
         return true;
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-    WinComposerKeyPress press;
-    press.key = event->key();
-    press.alt = modifiers.testFlag(Qt::AltModifier);
-    press.control = modifiers.testFlag(Qt::ControlModifier);
-    press.shift = modifiers.testFlag(Qt::ShiftModifier);
-    press.canSend = hasPayload() && !inputs_.busy && !inputs_.sendHeld; // the composition is asked apart
-    press.imagePaste = imagesOn();
-    press.imeActive = imeActive();
-    const WinComposerKeyDecision decision = decideWinComposerKey(press);
+    // Whether a send would be taken leaves the composition out: the policy asks for it apart.
+    const WinComposerKeyDecision decision = decideWinComposerKey(
+        winComposerKeyPressOf(*event, hasPayload() && !inputs_.busy && !inputs_.sendHeld, imagesOn(), imeActive()));
     switch (decision) {
     case WinComposerKeyDecision::ignore:
         return false;
@@ -458,9 +444,8 @@ void DskChatComposer::refreshDerived()
     counter_->setPalette(colours);
     send_->setEnabled(canSend());
     // The send button follows the composition grace once it has passed.
-    const Instant now = clock_.nowMicros();
-    if (composingGraceUntil_ && now < *composingGraceUntil_)
-        graceEnd_->start(std::chrono::milliseconds((*composingGraceUntil_ - now) / 1000 + 1));
+    if (const std::optional<std::chrono::milliseconds> left = composition_.graceLeft(clock_.nowMicros()))
+        graceEnd_->start(*left);
 }
 
 void DskChatComposer::refreshMentions()

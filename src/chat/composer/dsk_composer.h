@@ -161,9 +161,7 @@ private:
     QLabel *counter_;
     DskSendButton *send_;
 
-    bool composing_ = false;
-    int preeditLength_ = 0;
-    std::optional<Instant> composingGraceUntil_;
+    ComposerComposition composition_;
     std::unique_ptr<Timer> graceEnd_; // redraws once the grace has passed
     int mentionIndex_ = 0;
     QStringList stripKey_;

@@ -19,6 +19,22 @@ bool winComposerImeActive(bool composing, std::optional<Instant> composingGraceU
     return composingGraceUntil && now < *composingGraceUntil;
 }
 
+void ComposerComposition::note(int length, Instant now)
+{
+    const bool composingAfter = length > 0;
+    if (composing || composingAfter)
+        graceUntil = now + std::chrono::duration_cast<std::chrono::microseconds>(kDskComposingGrace).count();
+    composing = composingAfter;
+    preeditLength = length;
+}
+
+std::optional<std::chrono::milliseconds> ComposerComposition::graceLeft(Instant now) const
+{
+    if (!graceUntil || now >= *graceUntil)
+        return std::nullopt;
+    return std::chrono::milliseconds((*graceUntil - now) / 1000 + 1);
+}
+
 QString dskComposerCounterText(int length, int maxLength)
 {
     return QString::number(length) + QLatin1Char('/') + QString::number(maxLength);

@@ -25,6 +25,21 @@ bool winComposerHasPayload(int files, int images, const QString &text);
 // A composition is running, or ended less than the grace ago.
 bool winComposerImeActive(bool composing, std::optional<Instant> composingGraceUntil, Instant now);
 
+// The input-method composition of a composer's field: whether one runs, how long its preedit
+// text is, and the grace after its last change (the Enter that confirms it comes right after).
+struct ComposerComposition
+{
+    bool composing = false;
+    int preeditLength = 0;
+    std::optional<Instant> graceUntil;
+
+    // The preedit text is `length` long at `now`; the change that ends a composition counts too.
+    void note(int length, Instant now);
+    bool active(Instant now) const { return winComposerImeActive(composing, graceUntil, now); }
+    // How long the grace still runs at `now`; none once it has passed.
+    std::optional<std::chrono::milliseconds> graceLeft(Instant now) const;
+};
+
 // "12/5000".
 QString dskComposerCounterText(int length, int maxLength);
 bool dskComposerCounterWarns(int length);

@@ -66,9 +66,6 @@ private:
 
 namespace {
 
-
-Instant winComposerGraceMicros() { return std::chrono::duration_cast<std::chrono::microseconds>(kDskComposingGrace).count(); }
-
 // The draft items are shared with the current composer; this one names them its own way.
 void rekey(QWidget *root, const QString &from, const QString &to)
 {
@@ -217,9 +214,9 @@ int WinChatComposer::caret() const { return field_->textCursor().position(); }
 
 QPair<int, int> WinChatComposer::composingRange() const
 {
-    if (!composing_)
+    if (!composition_.composing)
         return {-1, -1};
-    return {caret(), caret() + preeditLength_};
+    return {caret(), caret() + composition_.preeditLength};
 }
 
 bool WinChatComposer::hasPayload() const
@@ -230,7 +227,7 @@ bool WinChatComposer::hasPayload() const
 
 bool WinChatComposer::imeActive() const
 {
-    return winComposerImeActive(composing_, composingGraceUntil_, clock_.nowMicros());
+    return composition_.active(clock_.nowMicros());
 }
 
 bool WinChatComposer::canSend() const { return hasPayload() && !imeActive() && !inputs_.busy && !inputs_.sendHeld; }
@@ -253,11 +250,7 @@ bool WinChatComposer::eventFilter(QObject *watched, QEvent *event)
 
 void WinChatComposer::noteComposition(int preeditLength)
 {
-    const bool composingAfter = preeditLength > 0;
-    if (composing_ || composingAfter)
-        composingGraceUntil_ = clock_.nowMicros() + winComposerGraceMicros();
-    composing_ = composingAfter;
-    preeditLength_ = preeditLength;
+    composition_.note(preeditLength, clock_.nowMicros());
     refreshDerived();
     Q_EMIT inputChanged();
 }
@@ -266,16 +259,8 @@ bool WinChatComposer::handleKey(QKeyEvent *event)
 {
     if (event->isAutoRepeat())
         return false;
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-    WinComposerKeyPress press;
-    press.key = event->key();
-    press.alt = modifiers.testFlag(Qt::AltModifier);
-    press.control = modifiers.testFlag(Qt::ControlModifier);
-    press.shift = modifiers.testFlag(Qt::ShiftModifier);
-    press.canSend = hasPayload() && !inputs_.busy && !inputs_.sendHeld;
-    press.imagePaste = imagesOn();
-    press.imeActive = imeActive();
-    const WinComposerKeyDecision decision = decideWinComposerKey(press);
+    const WinComposerKeyDecision decision = decideWinComposerKey(
+        winComposerKeyPressOf(*event, hasPayload() && !inputs_.busy && !inputs_.sendHeld, imagesOn(), imeActive()));
     switch (decision) {
     case WinComposerKeyDecision::ignore:
         return false;
@@ -341,9 +326,8 @@ void WinChatComposer::refreshDerived()
     counter_->setPalette(colours);
     send_->setEnabled(canSend());
     refreshHint();
-    const Instant now = clock_.nowMicros();
-    if (composingGraceUntil_ && now < *composingGraceUntil_)
-        graceEnd_->start(std::chrono::milliseconds((*composingGraceUntil_ - now) / 1000 + 1));
+    if (const std::optional<std::chrono::milliseconds> left = composition_.graceLeft(clock_.nowMicros()))
+        graceEnd_->start(*left);
 }
 
 void WinChatComposer::refreshHint()

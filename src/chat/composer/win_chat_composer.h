@@ -88,9 +88,7 @@ private:
     std::optional<bool> sendKeysFor_; // the state the keycaps were built for
     WinMintSendButton *send_;
 
-    bool composing_ = false;
-    int preeditLength_ = 0;
-    std::optional<Instant> composingGraceUntil_;
+    ComposerComposition composition_;
     std::unique_ptr<Timer> graceEnd_;
     QStringList stripKey_;
     QImage fallback_;

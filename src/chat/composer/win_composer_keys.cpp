@@ -2,6 +2,7 @@
 
 #include "core/base/brand.h"
 
+#include <QKeyEvent>
 #include <QtCore/qnamespace.h>
 
 namespace orvane {
@@ -76,6 +77,20 @@ WinComposerKeyDecision decideWinComposerKey(const WinComposerKeyPress &press, bo
 WinComposerKeyDecision decideWinComposerKey(const WinComposerKeyPress &press)
 {
     return decideWinComposerKey(press, composerSendsOnEnter());
+}
+
+WinComposerKeyPress winComposerKeyPressOf(const QKeyEvent &event, bool canSend, bool imagePaste, bool imeActive)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    WinComposerKeyPress press;
+    press.key = event.key();
+    press.alt = modifiers.testFlag(Qt::AltModifier);
+    press.control = modifiers.testFlag(Qt::ControlModifier);
+    press.shift = modifiers.testFlag(Qt::ShiftModifier);
+    press.canSend = canSend;
+    press.imagePaste = imagePaste;
+    press.imeActive = imeActive;
+    return press;
 }
 
 } // namespace orvane

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+
+class QKeyEvent;
 #include <optional>
 
 namespace orvane {
@@ -31,6 +33,9 @@ struct WinComposerKeyPress
     bool imagePaste = false; // the caller takes clipboard images
     bool imeActive = false;  // an input-method composition is running
 };
+
+// The policy's view of a key event in a composer field, with what the composer knows.
+WinComposerKeyPress winComposerKeyPressOf(const QKeyEvent &event, bool canSend, bool imagePaste, bool imeActive);
 
 // `text` trimmed and lower-cased: "simple", "textarea", anything else richeditor.
 WinComposerKind parseWinComposerText(const QString &text);
