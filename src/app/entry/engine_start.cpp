@@ -89,10 +89,6 @@ QCoro::Task<void> showEngineNotice(std::shared_ptr<DskNotificationMemory> notifi
     }
 }
 
-} // namespace
-
-namespace {
-
 constexpr std::chrono::milliseconds kCjkFontLimit{3'000};
 
 // Qt finds the CJK fonts through fontconfig when text is first shaped: nothing to prepare.
