@@ -21,6 +21,7 @@
 #include "platform/secure_entry_codec.h"
 #include "platform/vault_secure_storage.h"
 #include "run_task.h"
+#include "shot.h"
 #include "ui/kit/ovix_toast.h"
 #include "update/update_taps.h"
 
@@ -92,6 +93,10 @@ protected:
     }
     ~EngineStartTest() override
     {
+        // What the test's window left on its way when it closed (its QR session, its frame
+        // store's read) ends before the clock and the storage it runs on go.
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
         storage->released.settle();
         // The start-up update check fails at once; its call ends before the test does.
         test::waitNetworkThreadsGone();
@@ -303,7 +308,7 @@ TEST_F(EngineStartTest, AFirstStartShowsItsWindowBeforeAskingTheKeychain)
     environment.storage = std::make_shared<VaultSecureStorage>(folder.filePath(QStringLiteral("secure-storage")), vault,
                                                                VaultSecureStorage::kKeyLimit, time);
     dskLivePortHold().clear();
-    const std::unique_ptr<OvixApp> root = test::runTask(startEngine({}, environment));
+    std::unique_ptr<OvixApp> root = test::runTask(startEngine({}, environment));
     ASSERT_NE(root, nullptr);
     EXPECT_TRUE(root->isVisible());
     ASSERT_TRUE(test::spinUntil([&] { return printed.contains(QStringLiteral("[boot] frame-after-boot ok")); }));
@@ -319,7 +324,32 @@ TEST_F(EngineStartTest, AFirstStartShowsItsWindowBeforeAskingTheKeychain)
     time.advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(test::spinUntil([&] { return !engineToasts(*root).isEmpty(); }));
     EXPECT_EQ(engineToasts(*root), QStringList{kKeychainInMemoryText});
+    // The sign-in window with the notice over it, as a first start without a keychain shows it.
+    EXPECT_TRUE(test::shotShowsContent(*root, QStringLiteral("engine-first-start-keychain-notice.png")));
     time.advance(std::chrono::milliseconds(10'000));
+    EXPECT_EQ(vault->calls, 1);
+    EXPECT_TRUE(stages(QStringLiteral("err")).isEmpty()) << printed.join(u'\n').toStdString();
+}
+
+// The window is closed while the keychain it asked after its first frame has not answered: the
+// late answer (the keychain giving up) finds no window and touches nothing.
+TEST_F(EngineStartTest, AWindowClosedWhileItsKeychainIsAskedIsLeftAlone)
+{
+    QTemporaryDir folder;
+    auto vault = std::make_shared<SilentVault>();
+    environment.storage = std::make_shared<VaultSecureStorage>(folder.filePath(QStringLiteral("secure-storage")), vault,
+                                                               VaultSecureStorage::kKeyLimit, time);
+    dskLivePortHold().clear();
+    std::unique_ptr<OvixApp> root = test::runTask(startEngine({}, environment));
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(test::spinUntil([&] { return printed.contains(QStringLiteral("[boot] frame-after-boot ok")); }));
+    ASSERT_EQ(vault->calls, 1);
+    root.reset();
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    time.advance(std::chrono::milliseconds(3'000));
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
     EXPECT_EQ(vault->calls, 1);
     EXPECT_TRUE(stages(QStringLiteral("err")).isEmpty()) << printed.join(u'\n').toStdString();
 }
