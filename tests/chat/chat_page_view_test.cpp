@@ -55,6 +55,38 @@ TEST_F(ChatPageTest, ThePageOpensAtTheNewestEndOfItsMessages)
     EXPECT_TRUE(spinUntil([&] { return !page.state().pulling(); }));
 }
 
+// Rows that grow in place (a narrower window here; a picture that loaded in use) keep a chat
+// that sat at its newest message there, so what arrives next is followed and painted; a chat
+// scrolled up stays where the user left it.
+TEST_F(ChatPageTest, RowsGrowingInPlaceKeepThePageAtItsNewestMessage)
+{
+    QList<QByteArray> items;
+    const QString longText = QStringLiteral("一段会在窄窗口里折成好几行的较长消息，用来让行在原地变高。").repeated(3);
+    for (int i = 1; i <= 30; ++i)
+        items.append(chatItem(i, QStringLiteral("c%1").arg(i), longText, i));
+    server.on(kChatPageRoute, FakeReply::ok(chatPage(items, true)));
+    ChatPage page(params(personRow()), ovixSnowTheme(), services());
+    page.resize(720, 560);
+    page.show();
+    waitLoaded(page.state());
+    QScrollBar *bar = page.list()->verticalScrollBar();
+    ASSERT_TRUE(spinUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
+
+    const int before = bar->maximum();
+    page.resize(240, 560);
+    ASSERT_TRUE(spinUntil([&] { return bar->maximum() > before; })) << "the rows wrapped onto more lines";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), bar->maximum()) << "still at the newest message";
+    EXPECT_TRUE(page.state().pinnedToLatest());
+
+    bar->setValue(bar->maximum() / 2);
+    page.resize(200, 560);
+    ASSERT_TRUE(spinUntil([&] { return bar->maximum() != 0 && bar->value() != bar->maximum(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(page.state().pinnedToLatest()) << "a chat scrolled up is not pulled down";
+    EXPECT_TRUE(spinUntil([&] { return !page.state().pulling(); }));
+}
+
 // One message of ours (ov1), as the server lists it.
 QByteArray ownChatItem(qint64 id, const QString &clientId, const QString &body, int second)
 {

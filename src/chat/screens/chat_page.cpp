@@ -58,6 +58,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <utility>
 
 namespace orvane {
 namespace {
@@ -215,6 +216,9 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
     list_->setItemDelegate(delegate_);
     list_->setUniformItemSizes(false);
     list_->setResizeMode(QListView::Adjust);
+    // Rows wrap their text to the list's width: without this a top-to-bottom list lays its
+    // rows out again only when its height changes, and a narrower window overlaps them.
+    list_->setWordWrap(true);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -570,9 +574,24 @@ void ChatPage::onScrollValue(int value)
 void ChatPage::onScrollRange(int, int max)
 {
     QScrollBar *bar = list_->verticalScrollBar();
+    const int rows = rows_->rowCount();
+    const bool sameRows = std::exchange(rowsAtRange_, rows) == rows;
     if (keepOffset_) {
         keepOffset_ = false;
         bar->setValue(max - offsetFromNewest_);
+        return;
+    }
+    // On its way to the newest message the list goes to where the newest is now.
+    if (follow_ && follow_->state() == QAbstractAnimation::Running) {
+        follow_->setEndValue(max);
+        return;
+    }
+    // A row that grows in place (a picture or poster that loaded, a narrower window) keeps a
+    // chat that sat at its newest message there; new rows follow with their own animation.
+    if (sameRows && offsetFromNewest_ <= ChatPageState::kFollowSlackPx) {
+        bar->setValue(max);
+        offsetFromNewest_ = 0;
+        state_->setScrollOffset(0.0);
         return;
     }
     offsetFromNewest_ = max - bar->value();

@@ -113,6 +113,9 @@ private:
     QPointer<QVariantAnimation> follow_;
     // Pixels between the view and the newest end, kept when older rows arrive above.
     int offsetFromNewest_ = 0;
+    // The row count at the last range change: a range that changes with no row added or
+    // removed is a row that grew or shrank in place.
+    int rowsAtRange_ = -1;
     bool keepOffset_ = false;
     bool started_ = false;
 };
