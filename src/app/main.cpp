@@ -7,6 +7,8 @@
 #include "core/transport/errors.h"
 #include "desktop/host/desktop_host.h"
 #include "media/host_channel.h"
+#include "ui/theme/font_warmup.h"
+#include "ui/theme/ovix_theme.h"
 #include "ui/window/app_layout.h"
 
 #include <QApplication>
@@ -51,7 +53,10 @@ bool brandIsDevelopment()
 int main(int argc, char *argv[])
 {
     orvane::keepLargeBuffersOffTheHeap();
+    // The fonts' set-up runs beside the start-up from here; it ends before the application.
+    orvane::FontWarmup fonts;
     QApplication app(argc, argv);
+    const orvane::FontWarmup::Join fontsReady = fonts.continueWith(orvane::ovixFontFamilies());
     // The layout is fixed before anything reads it; a value the program does not know ends the
     // start with status 2.
     const orvane::AppLayoutChoice layout = orvane::chooseAppLayout(

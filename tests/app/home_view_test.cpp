@@ -61,6 +61,26 @@ TEST_F(HomeViewTest, EachStateShowsItsPage)
     EXPECT_EQ(view.currentPage(), live);
 }
 
+
+// A start with nothing to restore replaces the boot canvas before the window is on the screen:
+// the page it settles on shows with the window, and pages replaced on the screen show at once.
+TEST_F(HomeViewTest, APageChosenBeforeTheWindowShowsShowsWithIt)
+{
+    OvixHome &view = bootView();
+    ASSERT_FALSE(view.isVisible());
+    QWidget *signIn = view.currentPage();
+    ASSERT_NE(signIn, nullptr);
+    EXPECT_TRUE(traced(QStringLiteral("canvas ok")));
+
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_TRUE(signIn->isVisible());
+    EXPECT_EQ(signIn->geometry(), view.rect()) << "laid out over the whole home";
+
+    runTask(view.controller().loggedIn(sessionOf(QStringLiteral("ov1"))));
+    ASSERT_EQ(pageName(view), QStringLiteral("test-live"));
+    EXPECT_TRUE(view.currentPage()->isVisible());
+}
 TEST_F(HomeViewTest, TheKickPageLeadsBackToTheSignInWindow)
 {
     saveSession(sessionOf(QStringLiteral("ov1")));

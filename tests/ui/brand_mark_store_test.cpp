@@ -138,5 +138,28 @@ TEST(BrandMarkStore, TheRenderKeepsAndReadsItsPicture)
     BrandMark::setPictureFolder(QString());
 }
 
+// A mark prepared while its screen is built is the mark the render shows, painted once and kept
+// for the next start, whether the render comes before or after the picture is done.
+TEST(BrandMarkStore, APreparedMarkIsTheRenderedMark)
+{
+    QTemporaryDir folder;
+    BrandMark::setPictureFolder(folder.path());
+    for (const QString &primary : {QStringLiteral("#13579b"), QStringLiteral("#2468ac")}) {
+        const Brand brand = paintedBrand(primary);
+        BrandMark::prepare(90, 1, brand);
+        BrandMark::prepare(90, 1, brand); // a second call starts nothing more
+        const QImage rendered = BrandMark::render(90, 1, brand).toImage();
+        EXPECT_EQ(premultiplied(rendered), premultiplied(BrandMark::paint(90, 1, brand)));
+        const std::optional<QImage> kept =
+            BrandMarkStore(folder.path()).load(BrandMark::pictureKey(90, 1, brand), QSize(90, 90));
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_EQ(premultiplied(*kept), premultiplied(rendered));
+        // Prepared again once rendered: the process's picture, nothing painted anew.
+        BrandMark::prepare(90, 1, brand);
+        EXPECT_EQ(BrandMark::render(90, 1, brand).cacheKey(), BrandMark::render(90, 1, brand).cacheKey());
+    }
+    BrandMark::setPictureFolder(QString());
+}
+
 } // namespace
 } // namespace orvane

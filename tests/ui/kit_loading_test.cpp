@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <numbers>

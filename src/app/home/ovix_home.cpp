@@ -182,7 +182,11 @@ void OvixHome::replacePage(QWidget *page)
     page_->setParent(this);
     page_->installEventFilter(this);
     layout_->addWidget(page_);
-    page_->show();
+    // A home not on the screen yet shows its page with itself: laid out now, a page replaced
+    // before the first frame (the boot canvas of a start with nothing to restore) would cost
+    // that frame its layout.
+    if (isVisible())
+        page_->show();
     if (old) {
         // The old page may be the sender of the call that replaced it (a button's click).
         old->removeEventFilter(this);

@@ -85,12 +85,16 @@ void DskPluginTrayService::applyIcon()
     const DskBrightness brightness = hooks_.brightness();
     if (applied_ == brightness)
         return;
+    // A picture is drawn once to know it can be (the icons are drawings, and each costs its
+    // drawing); the icon draws itself at the tray's size when it is shown.
     QString file = hooks_.assetRoot + dskTrayIconFile(brightness);
-    if (QImage(file).isNull())
+    QImage image(file);
+    if (image.isNull()) {
         file = hooks_.assetRoot + kDskTrayFallbackIcon;
+        image.load(file);
+    }
     ++iconLoads_;
     loadedFile_ = file;
-    const QImage image(file);
     icon_->setIcon(image.isNull() ? QIcon() : QIcon(file));
     if (!image.isNull())
         applied_ = brightness; // otherwise the next change tries again

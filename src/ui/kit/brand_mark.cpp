@@ -5,6 +5,8 @@
 #include "core/base/brand.h"
 
 #include <QFont>
+#include <QFuture>
+#include <QGuiApplication>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtGlobal>
 #include <cmath>
 
@@ -116,6 +119,9 @@ BrandMark::BrandMark(int size, QColor tone, QWidget *parent) : QWidget(parent), 
 {
     setFixedSize(size, size);
     setAttribute(Qt::WA_TranslucentBackground);
+    // The mark is painted while the rest of its screen is built: the first frame of a first
+    // start (the boot canvas, the sign-in window) would otherwise wait on its blurs.
+    prepare(size, qApp ? qApp->devicePixelRatio() : 1.0, Brand::current());
 }
 
 QSize BrandMark::sizeHint() const
@@ -129,6 +135,38 @@ std::optional<QString> &brandMarkPictureFolder()
 {
     static std::optional<QString> folder;
     return folder;
+}
+
+// The pictures made in this process, by key.
+QHash<QString, QPixmap> &brandMarkPictures()
+{
+    static QHash<QString, QPixmap> pictures;
+    return pictures;
+}
+
+// The pictures being made beside the UI thread, by key.
+QHash<QString, QFuture<QImage>> &brandMarksUnderway()
+{
+    static QHash<QString, QFuture<QImage>> underway;
+    return underway;
+}
+
+// The picture an earlier start kept, else painted now and kept for the next start. It touches
+// nothing but its arguments and the folder, so it may run on any thread.
+QImage brandMarkPicture(const QString &folder, const QString &key, int size, qreal pixelRatio, const Brand &brand)
+{
+    const BrandMarkStore store(folder);
+    const QSize pixels(qRound(size * pixelRatio), qRound(size * pixelRatio));
+    if (std::optional<QImage> kept = store.load(key, pixels))
+        return std::move(*kept);
+    QImage image = BrandMark::paint(size, pixelRatio, brand);
+    store.save(key, image);
+    return image;
+}
+
+QString brandMarkFolder()
+{
+    return brandMarkPictureFolder().value_or(BrandMarkStore::defaultFolder());
 }
 
 } // namespace
@@ -157,26 +195,34 @@ QImage BrandMark::paint(int size, qreal pixelRatio, const Brand &brand)
     return image;
 }
 
+void BrandMark::prepare(int size, qreal pixelRatio, const Brand &brand)
+{
+    const QString key = pictureKey(size, pixelRatio, brand);
+    if (brandMarkPictures().contains(key) || brandMarksUnderway().contains(key))
+        return;
+    brandMarksUnderway().insert(key, QtConcurrent::run([folder = brandMarkFolder(), key, size, pixelRatio, brand] {
+                                    return brandMarkPicture(folder, key, size, pixelRatio, brand);
+                                }));
+}
+
 QPixmap BrandMark::render(int size, qreal pixelRatio, const Brand &brand)
 {
     // The blurs make the painted mark costly: every screen that shows it shares one picture,
     // and a later start reads the one an earlier start painted.
-    static QHash<QString, QPixmap> cache;
+    QHash<QString, QPixmap> &pictures = brandMarkPictures();
     const QString key = pictureKey(size, pixelRatio, brand);
-    if (const auto found = cache.constFind(key); found != cache.constEnd())
+    if (const auto found = pictures.constFind(key); found != pictures.constEnd())
         return *found;
-    const BrandMarkStore store(brandMarkPictureFolder().value_or(BrandMarkStore::defaultFolder()));
-    const QSize pixels(qRound(size * pixelRatio), qRound(size * pixelRatio));
     QImage image;
-    if (std::optional<QImage> kept = store.load(key, pixels)) {
-        image = std::move(*kept);
+    if (const auto underway = brandMarksUnderway().find(key); underway != brandMarksUnderway().end()) {
+        image = underway->result(); // the rest of it, when it is not done yet
+        brandMarksUnderway().erase(underway);
     } else {
-        image = paint(size, pixelRatio, brand);
-        store.save(key, image);
+        image = brandMarkPicture(brandMarkFolder(), key, size, pixelRatio, brand);
     }
     QPixmap pixmap = QPixmap::fromImage(std::move(image));
     pixmap.setDevicePixelRatio(pixelRatio);
-    cache.insert(key, pixmap);
+    pictures.insert(key, pixmap);
     return pixmap;
 }
 

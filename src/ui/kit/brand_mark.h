@@ -39,6 +39,8 @@ public:
     // The emblem as painted, cached per size, pixel ratio and brand look: in the process, and
     // between runs in the program's cache folder.
     static QPixmap render(int size, qreal pixelRatio, const Brand &brand);
+    // Starts making the picture render() will want, beside the UI thread.
+    static void prepare(int size, qreal pixelRatio, const Brand &brand);
     // The emblem painted afresh, as a picture of size times the pixel ratio.
     static QImage paint(int size, qreal pixelRatio, const Brand &brand);
     // What names one picture of the emblem: size, pixel ratio, style and primary colour.
