@@ -53,6 +53,7 @@ bool brandIsDevelopment()
 int main(int argc, char *argv[])
 {
     orvane::keepLargeBuffersOffTheHeap();
+    orvane::shareOneHeapAcrossThreads();
     // The fonts' set-up runs beside the start-up from here; it ends before the application.
     orvane::FontWarmup fonts;
     QApplication app(argc, argv);

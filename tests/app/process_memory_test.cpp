@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <thread>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
@@ -66,6 +68,29 @@ TEST(ProcessMemory, FreedLargeBuffersLeaveTheResidentSet)
     ASSERT_GT(before, 0);
     // 32 MiB were touched; what stays is a few pages at most.
     EXPECT_LT(after - before, 4 * 1024);
+#endif
+}
+
+// A thread started after it allocates from the one heap: glibc lists no heap of its own.
+TEST(ProcessMemory, AThreadAllocatesFromTheOneHeap)
+{
+#if !defined(__GLIBC__) || defined(ORVANE_OWN_ALLOCATOR)
+    GTEST_SKIP() << "a policy of glibc's allocator";
+#else
+    shareOneHeapAcrossThreads();
+    const auto heaps = [] {
+        char *text = nullptr;
+        std::size_t size = 0;
+        FILE *out = open_memstream(&text, &size);
+        malloc_info(0, out);
+        std::fclose(out);
+        const QByteArray info(text, qsizetype(size));
+        std::free(text);
+        return info.count("<heap nr=");
+    };
+    const qsizetype before = heaps();
+    std::thread([] { std::free(touched(64 * 1024)); }).join();
+    EXPECT_EQ(heaps(), before);
 #endif
 }
 

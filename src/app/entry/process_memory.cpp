@@ -14,4 +14,11 @@ void keepLargeBuffersOffTheHeap()
 #endif
 }
 
+void shareOneHeapAcrossThreads()
+{
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 } // namespace orvane
