@@ -53,7 +53,7 @@ bool brandIsDevelopment()
 int main(int argc, char *argv[])
 {
     orvane::keepLargeBuffersOffTheHeap();
-    orvane::shareOneHeapAcrossThreads();
+    orvane::shareOneHeapAmongHelperThreads();
     // The fonts' set-up runs beside the start-up from here; it ends before the application.
     orvane::FontWarmup fonts;
     QApplication app(argc, argv);

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
@@ -71,13 +73,14 @@ TEST(ProcessMemory, FreedLargeBuffersLeaveTheResidentSet)
 #endif
 }
 
-// A thread started after it allocates from the one heap: glibc lists no heap of its own.
-TEST(ProcessMemory, AThreadAllocatesFromTheOneHeap)
+// Threads started after it share one heap besides the UI thread's: however many allocate at
+// once, glibc lists at most two heaps.
+TEST(ProcessMemory, HelperThreadsShareOneHeap)
 {
 #if !defined(__GLIBC__) || defined(ORVANE_OWN_ALLOCATOR)
     GTEST_SKIP() << "a policy of glibc's allocator";
 #else
-    shareOneHeapAcrossThreads();
+    shareOneHeapAmongHelperThreads();
     const auto heaps = [] {
         char *text = nullptr;
         std::size_t size = 0;
@@ -89,8 +92,20 @@ TEST(ProcessMemory, AThreadAllocatesFromTheOneHeap)
         return info.count("<heap nr=");
     };
     const qsizetype before = heaps();
-    std::thread([] { std::free(touched(64 * 1024)); }).join();
-    EXPECT_EQ(heaps(), before);
+    std::atomic<int> holding{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&holding] {
+            void *block = touched(64 * 1024);
+            ++holding;
+            while (holding.load() < 4)
+                std::this_thread::yield();
+            std::free(block);
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_LE(heaps(), std::max<qsizetype>(before, 2));
 #endif
 }
 

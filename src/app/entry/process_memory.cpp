@@ -14,10 +14,10 @@ void keepLargeBuffersOffTheHeap()
 #endif
 }
 
-void shareOneHeapAcrossThreads()
+void shareOneHeapAmongHelperThreads()
 {
 #if defined(__GLIBC__)
-    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_ARENA_MAX, 2);
 #endif
 }
 

@@ -8,10 +8,11 @@ namespace orvane {
 // small objects made between them keep their pages resident. Called once, first thing in main.
 void keepLargeBuffersOffTheHeap();
 
-// Every thread allocates from the one heap. glibc gives each new thread a heap of its own, and
-// what a short-lived helper thread frees there (the start-up's font and brand-mark work, a
-// decode) stays resident, unused by the UI thread. Small blocks come from each thread's own
-// cache, so the threads seldom wait on each other. Called once, first thing in main.
-void shareOneHeapAcrossThreads();
+// The UI thread keeps its heap and every other thread shares one more. glibc gives each new
+// thread a heap of its own, and what a short-lived helper thread frees there (the start-up's
+// font and brand-mark work, a decode) stays resident, unused by anyone. The helpers do not wait
+// on the UI thread's heap lock, and small blocks come from each thread's own cache. Called once,
+// first thing in main.
+void shareOneHeapAmongHelperThreads();
 
 } // namespace orvane
