@@ -252,6 +252,17 @@ public:
     int calls = 0;
 };
 
+// A first start's storage: an empty secure-storage folder over a keychain that never answers.
+std::shared_ptr<SilentVault> useSilentKeychain(EngineEnvironment &environment, const QTemporaryDir &folder,
+                                               test::ManualTime &time)
+{
+    auto vault = std::make_shared<SilentVault>();
+    environment.storage = std::make_shared<VaultSecureStorage>(folder.filePath(QStringLiteral("secure-storage")), vault,
+                                                               VaultSecureStorage::kKeyLimit, time);
+    dskLivePortHold().clear();
+    return vault;
+}
+
 QStringList engineToasts(const QWidget &root)
 {
     QStringList notices;
@@ -304,10 +315,7 @@ TEST_F(EngineStartTest, ASilentKeychainGivesUpAfterThreeSecondsAndSaysSoOnce)
 TEST_F(EngineStartTest, AFirstStartShowsItsWindowBeforeAskingTheKeychain)
 {
     QTemporaryDir folder;
-    auto vault = std::make_shared<SilentVault>();
-    environment.storage = std::make_shared<VaultSecureStorage>(folder.filePath(QStringLiteral("secure-storage")), vault,
-                                                               VaultSecureStorage::kKeyLimit, time);
-    dskLivePortHold().clear();
+    const std::shared_ptr<SilentVault> vault = useSilentKeychain(environment, folder, time);
     std::unique_ptr<OvixApp> root = test::runTask(startEngine({}, environment));
     ASSERT_NE(root, nullptr);
     EXPECT_TRUE(root->isVisible());
@@ -336,10 +344,7 @@ TEST_F(EngineStartTest, AFirstStartShowsItsWindowBeforeAskingTheKeychain)
 TEST_F(EngineStartTest, AWindowClosedWhileItsKeychainIsAskedIsLeftAlone)
 {
     QTemporaryDir folder;
-    auto vault = std::make_shared<SilentVault>();
-    environment.storage = std::make_shared<VaultSecureStorage>(folder.filePath(QStringLiteral("secure-storage")), vault,
-                                                               VaultSecureStorage::kKeyLimit, time);
-    dskLivePortHold().clear();
+    const std::shared_ptr<SilentVault> vault = useSilentKeychain(environment, folder, time);
     std::unique_ptr<OvixApp> root = test::runTask(startEngine({}, environment));
     ASSERT_NE(root, nullptr);
     ASSERT_TRUE(test::spinUntil([&] { return printed.contains(QStringLiteral("[boot] frame-after-boot ok")); }));
