@@ -3,6 +3,8 @@
 #include "chat/composer/dsk_composer.h"
 #include "chat/composer/dsk_composer_parts.h"
 #include "chat/composer/dsk_composer_rules.h"
+#include "chat/composer/clipboard_bmp_png.h"
+#include "chat/composer/win_chat_composer.h"
 #include "manual_time.h"
 #include "shot.h"
 
@@ -20,6 +22,7 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QTextCursor>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -490,6 +493,57 @@ TEST_F(ChatComposerControl, Shots)
     window.resize(640, 520);
     QCoreApplication::processEvents();
     EXPECT_TRUE(test::shotShowsContent(window, QStringLiteral("composer-mentions.png")));
+}
+
+// A pasted clipboard bitmap over a mebibyte is turned into a PNG off the UI thread before it
+// joins the draft. Both desktop composers: the draft gets the PNG, and a composer closed while
+// the bitmap is being turned (its chat closed) takes nothing and leaves nothing running.
+template<class Composer>
+QList<WinComposerImage> pasteLargeBitmap(bool closeMidway)
+{
+    QImage picture(640, 600, QImage::Format_RGB32);
+    picture.fill(QColor(30, 120, 200));
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "BMP");
+    EXPECT_TRUE(clipboardBmpShouldTranscode(bmp));
+
+    ManualTime time;
+    QList<WinComposerImage> pasted;
+    auto window = std::make_unique<QWidget>();
+    auto *composer = new Composer(SkinPalette::snow(), time, time, window.get());
+    DskComposerInputs in;
+    in.kind = WinComposerKind::richeditor;
+    in.readClipboardImages = [bmp] {
+        return QList<WinComposerImage>{{QStringLiteral("clip"), bmp, QStringLiteral("clip.bmp"), QString(), 0}};
+    };
+    in.onPasteImages = [&pasted](const QList<WinComposerImage> &images) { pasted += images; };
+    composer->setInputs(in);
+    window->show();
+    composer->field()->setFocus();
+    QTest::keyClick(composer->field(), Qt::Key_V, Qt::ControlModifier);
+    if (closeMidway)
+        window.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return pasted;
+}
+
+TEST(ChatComposerPaste, ALargeBitmapJoinsTheDraftAsAPngUnlessTheComposerWentMeanwhile)
+{
+    for (const bool legacy : {false, true}) {
+        SCOPED_TRACE(legacy ? "the first desktop composer" : "the desktop composer");
+        const QList<WinComposerImage> pasted =
+            legacy ? pasteLargeBitmap<WinChatComposer>(false) : pasteLargeBitmap<DskChatComposer>(false);
+        ASSERT_EQ(pasted.size(), 1);
+        EXPECT_EQ(pasted.first().name, QStringLiteral("clip.png"));
+        EXPECT_TRUE(pasted.first().bytes.startsWith("\x89PNG"));
+        const QList<WinComposerImage> closed =
+            legacy ? pasteLargeBitmap<WinChatComposer>(true) : pasteLargeBitmap<DskChatComposer>(true);
+        EXPECT_TRUE(closed.isEmpty());
+    }
 }
 
 } // namespace

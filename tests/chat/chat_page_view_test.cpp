@@ -78,6 +78,7 @@ TEST_F(ChatPageTest, RowsGrowingInPlaceKeepThePageAtItsNewestMessage)
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->value(), bar->maximum()) << "still at the newest message";
     EXPECT_TRUE(page.state().pinnedToLatest());
+    EXPECT_TRUE(shotShowsContent(page, QStringLiteral("chat_page_narrow_rows.png")));
 
     bar->setValue(bar->maximum() / 2);
     page.resize(200, 560);
