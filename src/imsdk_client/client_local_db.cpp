@@ -300,8 +300,11 @@ std::optional<NimConversation> ClientLocalDb::putTeam(const NimTeam &team, bool 
 {
     teams_[team.teamId] = {team, joined};
     std::optional<NimConversation> renamed;
+    // A sync puts every team in turn: only the conversations that end in this team's id are
+    // read whole.
+    const QString suffix = QLatin1Char('|') + team.teamId;
     for (auto &entry : conversations_) {
-        if (nameAfterTeam(entry.second))
+        if (entry.first.endsWith(suffix) && nameAfterTeam(entry.second))
             renamed = entry.second;
     }
     changed();

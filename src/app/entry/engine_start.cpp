@@ -91,7 +91,8 @@ QCoro::Task<void> showEngineNotice(std::shared_ptr<DskNotificationMemory> notifi
 
 constexpr std::chrono::milliseconds kCjkFontLimit{3'000};
 
-// Qt finds the CJK fonts through fontconfig when text is first shaped: nothing to prepare.
+// The fonts are readied beside the start-up from the program's first line (its font warm-up)
+// and found by fontconfig when text is first shaped: the step has nothing of its own to do.
 QCoro::Task<void> engineCjkFonts() { co_return; }
 
 // A desktop window has no orientation to lock; the step stays so the trace keeps its shape.

@@ -297,9 +297,7 @@ int DskChatComposer::caret() const { return field_->textCursor().position(); }
 
 QPair<int, int> DskChatComposer::composingRange() const
 {
-    if (!composition_.composing)
-        return {-1, -1};
-    return {caret(), caret() + composition_.preeditLength};
+    return composition_.range(caret());
 }
 
 bool DskChatComposer::imagesOn() const { return inputs_.imagesEnabled && inputs_.kind == WinComposerKind::richeditor; }

@@ -6,6 +6,7 @@
 #include "core/base/time_source.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <chrono>
 #include <optional>
@@ -38,6 +39,11 @@ struct ComposerComposition
     bool active(Instant now) const { return winComposerImeActive(composing, graceUntil, now); }
     // How long the grace still runs at `now`; none once it has passed.
     std::optional<std::chrono::milliseconds> graceLeft(Instant now) const;
+    // Where the preedit text sits with the caret at `caret`; (-1, -1) while nothing is composed.
+    QPair<int, int> range(int caret) const
+    {
+        return composing ? QPair<int, int>(caret, caret + preeditLength) : QPair<int, int>(-1, -1);
+    }
 };
 
 // "12/5000".

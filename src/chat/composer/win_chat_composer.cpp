@@ -214,9 +214,7 @@ int WinChatComposer::caret() const { return field_->textCursor().position(); }
 
 QPair<int, int> WinChatComposer::composingRange() const
 {
-    if (!composition_.composing)
-        return {-1, -1};
-    return {caret(), caret() + composition_.preeditLength};
+    return composition_.range(caret());
 }
 
 bool WinChatComposer::hasPayload() const

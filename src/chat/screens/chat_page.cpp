@@ -588,7 +588,7 @@ void ChatPage::onScrollRange(int, int max)
     }
     // A row that grows in place (a picture or poster that loaded, a narrower window) keeps a
     // chat that sat at its newest message there; new rows follow with their own animation.
-    if (sameRows && offsetFromNewest_ <= ChatPageState::kFollowSlackPx) {
+    if (sameRows && state_->pinnedToLatest()) {
         bar->setValue(max);
         offsetFromNewest_ = 0;
         state_->setScrollOffset(0.0);

@@ -306,7 +306,8 @@ QCoro::Task<void> DskLiveHome::open(QString key)
         planned = co_await openTeamRow(*row);
     else
         planned = co_await openRemote(*row);
-    if (!self || !mounted() || !planned)
+    // Another conversation clicked meanwhile keeps the stage, whichever server answer comes last.
+    if (!self || !self->mounted() || !planned || self->selectedKey_ != key)
         co_return;
     const ConversationSummary opened = *planned;
     openedRow_ = opened;

@@ -154,9 +154,14 @@ QCoro::Task<void> DskLiveHome::followTeamMembers(QString teamId)
     if (!self || !mounted() || !count)
         co_return;
     DskRows rows = dskWithTeamMemberCount(rows_, teamId, *count, args_.session.accid);
-    if (openedRow_ && openedRow_->peer.isTeam() && conversationMatchesTeam(*openedRow_, teamId, accid))
+    // The open chat's head reads the opened row: a count that changed only there still shows.
+    bool headChanged = false;
+    if (openedRow_ && openedRow_->peer.isTeam() && conversationMatchesTeam(*openedRow_, teamId, accid) &&
+        openedRow_->peer.memberCount != *count) {
         openedRow_->peer.memberCount = *count;
-    if (rows == rows_)
+        headChanged = true;
+    }
+    if (rows == rows_ && !headChanged)
         co_return;
     rows_ = std::move(rows);
     rebuild();

@@ -62,6 +62,7 @@ QCoro::Task<LocalConversationRows> ChatReadProvider::fetchLocalConversationRows(
 
     QPointer<ChatReadProvider> self(this);
     auto diagnostics = diagnostics_;
+    auto grace = grace_; // the provider may go with its session while the read waits
     std::optional<ListedConversationTable> local;
     std::exception_ptr failure;
     try {
@@ -80,7 +81,7 @@ QCoro::Task<LocalConversationRows> ChatReadProvider::fetchLocalConversationRows(
     if (source == OvixDataSource::Local) {
         // The only source is the IM database, which opens with the IM sign-in: right after a
         // sign-in the list waits for it (the poll asks again) instead of showing the SDK's code.
-        if (isNimNotReadyError(failure) && grace_->open()) {
+        if (isNimNotReadyError(failure) && grace->open()) {
             diagnostics->note({QStringLiteral("data-source pending: startup grace"), OvixDataSource::Local, {}});
             throw NimStartupPending();
         }

@@ -251,6 +251,28 @@ TEST_F(LiveHomeTest, OpeningAnotherConversationLeavesTheOpenOneBeforeTheServerAn
     runTask(std::move(again));
 }
 
+// Two conversations clicked one after the other: the one whose server answers last does not
+// take the stage back from the one the user chose last.
+TEST_F(LiveHomeTest, AnEarlierOpenAnsweringLastLeavesTheLaterChoiceOnTheStage)
+{
+    server.on(kLiveList, liveRows(kLiveOv2Row));
+    FakeReply slow = FakeReply::ok(R"({"id":7,"conv_type":"p2p","peer":{"accid":"ov2","nickname":"二"}})");
+    slow.delay = std::chrono::milliseconds(300);
+    server.on(QStringLiteral("POST /api/v1/conversations"),
+              QList<FakeReply>{slow, FakeReply::ok(R"({"id":12,"conv_type":"p2p","peer":{"accid":"ov9","nickname":"九"}})")});
+    DskLiveHome &live = startHome();
+    ASSERT_TRUE(settled());
+
+    auto first = live.open(QStringLiteral("p:ov2"));
+    runTask(live.open(QStringLiteral("p:ov9")));
+    ASSERT_TRUE(live.openedRow().has_value());
+    EXPECT_EQ(live.openedRow()->id, 12);
+    runTask(std::move(first));
+    EXPECT_EQ(live.selectedKey(), QStringLiteral("p:ov9"));
+    ASSERT_TRUE(live.openedRow().has_value());
+    EXPECT_EQ(live.openedRow()->id, 12) << "the earlier answer took the stage";
+}
+
 TEST_F(LiveHomeTest, AFoundVersionToastsOnceAndANewerOneAgain)
 {
     const QString latest = QStringLiteral("GET /api/update/windows/beta/latest");
