@@ -326,17 +326,16 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     }
     // Said once, when the first window shows or when the keychain answers after that: it gave
     // no key, so this run keeps its values in memory and the next start asks to sign in again.
-    if (vault && vault->isOpen()) {
-        if (!vault->keepsValuesOnDisk())
-            showOvixToast(root.get(), kKeychainInMemoryText, root->theme());
-    } else if (vault) {
-        QObject::connect(
-            vault.get(), &VaultSecureStorage::opened, root.get(),
-            [window = root.get(), weak = std::weak_ptr<VaultSecureStorage>(vault)] {
-                if (const std::shared_ptr<VaultSecureStorage> opened = weak.lock(); opened && !opened->keepsValuesOnDisk())
-                    showOvixToast(window, kKeychainInMemoryText, window->theme());
-            },
-            Qt::SingleShotConnection);
+    if (vault) {
+        // Run by the vault's own signal or now: the vault is there whenever this runs.
+        const auto tell = [window = root.get(), store = vault.get()] {
+            if (!store->keepsValuesOnDisk())
+                showOvixToast(window, kKeychainInMemoryText, window->theme());
+        };
+        if (vault->isOpen())
+            tell();
+        else
+            QObject::connect(vault.get(), &VaultSecureStorage::opened, root.get(), tell, Qt::SingleShotConnection);
     }
     ring->trace(QStringLiteral("runApp"), QStringLiteral("ok"));
     co_return root;

@@ -15,17 +15,14 @@ QImage favoritePictureDecode(const QByteArray &bytes) { return QImage::fromData(
 
 QCoro::Task<QImage> loadFavoritePicture(QString url, FavoritePictureOptions options)
 {
-    QByteArray bytes;
-    if (favouriteStorageOwns(options.storage, url)) {
-        // The IM service's storage serves its files only with the session's transfer token,
-        // which its download adds; the address never goes out as a public download.
-        bytes = co_await readFavouriteStorageBytes(options.storage, url, options.download.maxBytes);
-    } else {
-        const bool allowed = options.allowed ? options.allowed(url) : chatMediaUrlAllowed(url);
-        if (!allowed)
-            throw StateError(QStringLiteral("图片地址不可用"));
-        bytes = co_await readPublicBytes(url, options.download);
-    }
+    // The IM service's storage serves its files only with the session's transfer token, which
+    // its download adds.
+    const std::optional<QByteArray> read = co_await readFavouriteMediaBytes(
+        options.storage, url, options.allowed ? options.allowed : ChatMediaUrlCheck(&chatMediaUrlAllowed),
+        options.download);
+    if (!read)
+        throw StateError(QStringLiteral("图片地址不可用"));
+    const QByteArray &bytes = *read;
     // Big pictures take long enough to decode that the window would stall.
     const QImage image = bytes.size() > kFavoritePictureInlineDecodeBytes
                              ? co_await QtConcurrent::run(&favoritePictureDecode, bytes)

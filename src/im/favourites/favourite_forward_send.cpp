@@ -24,10 +24,8 @@ QCoro::Task<FavoriteForwardReceipt> sendFavoriteForward(QString token, qint64 co
     if (favourite.favType == QStringLiteral("image") || favourite.favType == QStringLiteral("file")) {
         const QString url = favourite.url.value_or(QString()).trimmed();
         const QString address = url.isEmpty() ? QString() : absoluteUrl(url);
-        if (!address.isEmpty() && favouriteStorageOwns(storage, address))
-            bytes = co_await readFavouriteStorageBytes(storage, address, options.download.maxBytes);
-        else if (!address.isEmpty() && publicAllowed(address))
-            bytes = co_await readPublicBytes(address, options.download);
+        if (!address.isEmpty())
+            bytes = co_await readFavouriteMediaBytes(storage, address, publicAllowed, options.download);
     }
 
     const FavoriteForwardDraft draft = buildFavoriteForward(absoluteUrl, bytes, favourite, allowed);

@@ -39,4 +39,15 @@ QCoro::Task<QByteArray> readFavouriteStorageBytes(QPointer<NimStorageService> st
     co_return file.readAll();
 }
 
+QCoro::Task<std::optional<QByteArray>> readFavouriteMediaBytes(QPointer<NimStorageService> storage, QString url,
+                                                               std::function<bool(const QString &)> allowed,
+                                                               PublicDownloadOptions download)
+{
+    if (favouriteStorageOwns(storage, url))
+        co_return co_await readFavouriteStorageBytes(storage, url, download.maxBytes);
+    if (!allowed || !allowed(url))
+        co_return std::nullopt;
+    co_return co_await readPublicBytes(url, download);
+}
+
 } // namespace orvane
