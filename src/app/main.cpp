@@ -57,7 +57,9 @@ int main(int argc, char *argv[])
     // The fonts' set-up runs beside the start-up from here; it ends before the application.
     orvane::FontWarmup fonts;
     QApplication app(argc, argv);
-    const orvane::FontWarmup::Join fontsReady = fonts.continueWith(orvane::ovixFontFamilies());
+    // The program's families are settled there too: which of them this system has is a question
+    // for the font database.
+    const orvane::FontWarmup::Join fontsReady = fonts.continueWith([] { orvane::ovixFontFamilies(); });
     // The layout is fixed before anything reads it; a value the program does not know ends the
     // start with status 2.
     const orvane::AppLayoutChoice layout = orvane::chooseAppLayout(

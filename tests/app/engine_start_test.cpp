@@ -23,6 +23,7 @@
 #include "run_task.h"
 #include "shot.h"
 #include "ui/kit/ovix_toast.h"
+#include "ui/theme/ovix_theme.h"
 #include "update/update_taps.h"
 
 #include <QApplication>
@@ -192,6 +193,22 @@ TEST_F(EngineStartTest, TheMainWindowIsFramelessWhenItFirstShows)
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(framelessWhenShown, true);
     EXPECT_TRUE(root->windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+// The window's own steps run as it shows; the tray waits for the first frame, then starts once.
+// Text with no font of its own is set in the program's families from the first page on.
+TEST_F(EngineStartTest, TheTrayStartsOnceAfterTheFirstFrame)
+{
+    const std::unique_ptr<OvixApp> root = test::runTask(startEngine({}, environment));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(QApplication::font().families(), ovixFontFamilies());
+    ASSERT_TRUE(test::spinUntil([&] { return stages(QStringLiteral("ok")).contains(QStringLiteral("tray")); }));
+    const auto at = [this](const char *line) { return printed.indexOf(QString::fromLatin1(line)); };
+    EXPECT_LT(at("[boot] window ok"), at("[boot] frame-after-boot ok"));
+    EXPECT_LT(at("[boot] frame-after-boot ok"), at("[boot] tray take"));
+    EXPECT_EQ(stages(QStringLiteral("take")).count(QStringLiteral("tray")), 1);
+    ASSERT_TRUE(ports.current().has_value());
+    EXPECT_EQ(ports.current()->tray->callLog().count(QStringLiteral("start")), 1);
 }
 
 // Stores that cannot be read start with their defaults: no saved session, and the window opens.

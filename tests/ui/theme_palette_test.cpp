@@ -123,7 +123,9 @@ TEST(ThemeBuild, SwitchOffColourFollowsTheVariant)
     EXPECT_EQ(ovixSnowTheme().switches.offColour.rgba(), SkinPalette::snow().textHint.rgba());
     EXPECT_EQ(ovixDarkTheme().switches.offColour.rgba(), SkinPalette::dark().textSecondary.rgba());
     EXPECT_EQ(ovixDarkTheme().scheme.background.rgba(), 0xFF121212u);
-    EXPECT_EQ(ovixSnowTheme().fontFamilies.indexOf(QStringLiteral("Noto Sans CJK SC")), 4);
+    EXPECT_EQ(ovixPreferredFontFamilies().indexOf(QStringLiteral("Noto Sans CJK SC")), 4);
+    // The theme sets its text in those of them the system has.
+    EXPECT_EQ(ovixSnowTheme().fontFamilies, ovixFontFamilies());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "ui/prefs/language_store.h"
 #include "ui/prefs/skin_controller.h"
 #include "ui/prefs/skin_store.h"
+#include "ui/theme/ovix_theme.h"
 #include "ui/window/app_visibility.h"
 #include "app/root/ovix_app.h"
 #include "app/session/session_store.h"
@@ -75,6 +76,7 @@
 
 #include <QPointer>
 #include <chrono>
+#include <utility>
 
 namespace orvane {
 
@@ -305,8 +307,16 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     // A first start reads its stores without the keychain; the key is asked for once the first
     // page is on the screen, and a keychain that gives none is told then (below).
     const std::shared_ptr<VaultSecureStorage> vault = std::dynamic_pointer_cast<VaultSecureStorage>(storage);
-    if (vault && !vault->isOpen())
-        setup.home.afterBootFrame = [vault] { VaultSecureStorage::openAhead(vault); };
+    const bool openVaultAfterFrame = vault && !vault->isOpen();
+    // Filled once the window exists, below.
+    auto startTray = std::make_shared<std::function<void()>>();
+    setup.home.afterBootFrame = [vault, openVaultAfterFrame, startTray] {
+        if (openVaultAfterFrame)
+            VaultSecureStorage::openAhead(vault);
+        if (*startTray)
+            std::exchange(*startTray, {})();
+    };
+    useOvixApplicationFont();
     auto root = std::make_unique<OvixApp>(std::move(services), *ring, std::move(setup));
     *mainWindow = root.get();
     // Dialogs and pages in this window follow this engine's switch.
@@ -317,10 +327,14 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
         // Made before any page: a hold page shown at start-up finds them for its caption.
         const DskPorts ports = windowPorts();
         root->show();
-        // The tray and the window's close handling start here once, whichever page shows
-        // first; a hold page has no screen of its own that would start them.
-        bootDesktopChrome(ports, [window = QPointer<QWidget>(root.get())] { return window && window->isVisible(); },
-                          ring);
+        // The window's close handling and the tray start here once, whichever page shows first;
+        // a hold page has no screen of its own that would start them. The tray waits for the
+        // first frame: its pictures and its talk with the desktop are not what the page needs.
+        const std::function<bool()> shown = [window = QPointer<QWidget>(root.get())] {
+            return window && window->isVisible();
+        };
+        bootDesktopWindow(ports, shown, ring);
+        *startTray = [ports, shown, ring] { bootDesktopTray(ports, shown, ring); };
     } else {
         root->show();
     }

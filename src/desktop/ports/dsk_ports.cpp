@@ -112,7 +112,7 @@ QCoro::Task<void> attachWindow(std::shared_ptr<DskWindowMemory> window)
 
 } // namespace
 
-QCoro::Task<void> bootDesktopChrome(DskPorts ports, std::function<bool()> stillShown, BootTraceRing *ring)
+QCoro::Task<void> bootDesktopWindow(DskPorts ports, std::function<bool()> stillShown, BootTraceRing *ring)
 {
     // Each step owns its port: a step past its limit runs on after the screen has gone.
     if (!stillShown())
@@ -121,9 +121,19 @@ QCoro::Task<void> bootDesktopChrome(DskPorts ports, std::function<bool()> stillS
     if (!stillShown())
         co_return;
     co_await bootStep(QStringLiteral("instance"), acquireInstance(ports.singleInstance), kBootStepLimit, ring);
+}
+
+QCoro::Task<void> bootDesktopTray(DskPorts ports, std::function<bool()> stillShown, BootTraceRing *ring)
+{
     if (!stillShown())
         co_return;
     co_await bootStep(QStringLiteral("tray"), startTray(ports), kBootStepLimit, ring);
+}
+
+QCoro::Task<void> bootDesktopChrome(DskPorts ports, std::function<bool()> stillShown, BootTraceRing *ring)
+{
+    co_await bootDesktopWindow(ports, stillShown, ring);
+    co_await bootDesktopTray(std::move(ports), std::move(stillShown), ring);
 }
 
 QCoro::Task<void> bootDesktopChrome(DskPorts ports, std::function<bool()> stillShown)

@@ -85,6 +85,10 @@ DskPorts createDskPorts(const DskLivePortDeps &deps, DskPortHold &hold = dskLive
 // next step run; a screen that is gone stops the sequence at the next check.
 QCoro::Task<void> bootDesktopChrome(DskPorts ports, std::function<bool()> stillShown, BootTraceRing *ring);
 QCoro::Task<void> bootDesktopChrome(DskPorts ports, std::function<bool()> stillShown);
+// The same sequence in two halves, for a start that shows its window before its first frame:
+// the window and the single-instance flag, then (once the first frame is on the screen) the tray.
+QCoro::Task<void> bootDesktopWindow(DskPorts ports, std::function<bool()> stillShown, BootTraceRing *ring);
+QCoro::Task<void> bootDesktopTray(DskPorts ports, std::function<bool()> stillShown, BootTraceRing *ring);
 
 // Closes every child chat window of the engine before a sign-out, an unauthorised reply or a
 // kick: only for the v2 shell on the desktop host, and only when the engine has a live

@@ -1,8 +1,7 @@
 #include "ui/theme/font_warmup.h"
 
-#include <QFont>
 #include <QFontDatabase>
-#include <QFontMetrics>
+#include <QStringList>
 
 #include <fontconfig/fontconfig.h>
 
@@ -12,12 +11,12 @@ FontWarmup::FontWarmup() : thread_([this] { run(); }) {}
 
 FontWarmup::~FontWarmup() { finish(); }
 
-FontWarmup::Join FontWarmup::continueWith(QStringList families)
+FontWarmup::Join FontWarmup::continueWith(std::function<void()> afterDatabase)
 {
     {
         const std::lock_guard lock(mutex_);
         if (step_ == Step::waiting) {
-            families_ = std::move(families);
+            afterDatabase_ = std::move(afterDatabase);
             step_ = Step::go;
         }
     }
@@ -41,24 +40,20 @@ void FontWarmup::run()
 {
     // Fontconfig is safe to set up from any thread; Qt's own set-up later finds it done.
     FcInit();
-    QStringList families;
+    std::function<void()> afterDatabase;
     {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return step_ != Step::waiting; });
         if (step_ == Step::stop)
             return;
-        families = families_;
+        afterDatabase = std::move(afterDatabase_);
     }
-    // Every QFontDatabase function is thread-safe: the database and the fallback lists this
-    // builds are the process's. The faces measured here stay this thread's and go with it.
+    // Every QFontDatabase function is thread-safe and the database is the process's. No face is
+    // loaded here: Qt keeps loaded faces per thread, and a load holds the database's lock, which
+    // the UI thread would only wait on.
     QFontDatabase::families();
-    for (const QFont::Weight weight : {QFont::Normal, QFont::Bold}) {
-        QFont font;
-        font.setFamilies(families);
-        font.setPixelSize(14);
-        font.setWeight(weight);
-        QFontMetrics(font).horizontalAdvance(QStringLiteral("Aa 中文"));
-    }
+    if (afterDatabase)
+        afterDatabase();
 }
 
 } // namespace orvane

@@ -1,19 +1,17 @@
 #pragma once
 
-#include <QStringList>
-
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 namespace orvane {
 
 // Readies the font set-up beside the UI thread while the program starts. The first text laid
-// out otherwise waits for all of it: fontconfig reading its configuration (some milliseconds,
-// while the application object is still connecting to the display), then Qt's font database of
-// every installed font, then the fallback faces of the program's families. The database and
-// the fallback lists are shared by the threads, so the UI thread finds them ready; it only loads
-// the faces it draws with itself.
+// out otherwise waits for it: fontconfig reading its configuration (some milliseconds, while the
+// application object is still connecting to the display), then Qt's font database of every
+// installed font. Both are the process's, so the UI thread finds them ready; it loads the faces
+// it draws with itself.
 //
 // Made before the application object; `continueWith` once that exists. The join it returns must
 // go before the application object does (declare it after it).
@@ -37,8 +35,9 @@ public:
         FontWarmup *warmup_;
     };
 
-    // The application object exists: the thread goes on to Qt's database and these families.
-    Join continueWith(QStringList families);
+    // The application object exists: the thread goes on to Qt's database, then runs
+    // `afterDatabase` (work that needs the database, such as settling the program's families).
+    Join continueWith(std::function<void()> afterDatabase);
 
 private:
     enum class Step { waiting, go, stop };
@@ -48,7 +47,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     Step step_ = Step::waiting;
-    QStringList families_;
+    std::function<void()> afterDatabase_;
     std::thread thread_;
 };
 

@@ -3,6 +3,7 @@
 #include "ui/prefs/font_weight_store.h"
 #include "ui/prefs/skin_controller.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <algorithm>
 
@@ -67,12 +68,42 @@ QPalette OvixTheme::qtPalette() const
     return result;
 }
 
-QStringList ovixFontFamilies()
+QStringList ovixPreferredFontFamilies()
 {
     return {QStringLiteral("Inter"),           QStringLiteral("PingFang SC"),
             QStringLiteral("MiSans"),          QStringLiteral("HarmonyOS Sans SC"),
             QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
             QStringLiteral("Microsoft YaHei UI"), QStringLiteral("Microsoft YaHei")};
+}
+
+QStringList ovixFontFamilies()
+{
+    // Only the families this system has, in the same order. Qt looks a font's families up one by
+    // one for each new size and weight, and each family it does not have costs it a search through
+    // every installed font (milliseconds at start-up, on every screen's first text).
+    if (!QGuiApplication::instance())
+        return ovixPreferredFontFamilies();
+    static const QStringList installed = [] {
+        const QStringList system = QFontDatabase::families();
+        QStringList kept;
+        for (const QString &family : ovixPreferredFontFamilies()) {
+            if (system.contains(family, Qt::CaseInsensitive))
+                kept.append(family);
+        }
+        // None of them here: the whole list, and the system's own choice after it.
+        return kept.isEmpty() ? ovixPreferredFontFamilies() : kept;
+    }();
+    return installed;
+}
+
+void useOvixApplicationFont()
+{
+    // Text with no font of its own (menus, tooltips, a line edit's first layout, the system's
+    // dialogs) is set in the program's families too: the system's default face has no Chinese,
+    // and fontconfig picks the fallback for Han by locale (Japanese forms under C).
+    QFont font = QGuiApplication::font();
+    font.setFamilies(ovixFontFamilies());
+    QGuiApplication::setFont(font);
 }
 
 OvixTheme ovixBuildTheme(const SkinPalette &palette)

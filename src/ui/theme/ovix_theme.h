@@ -109,7 +109,12 @@ private:
     const SkinPalette *palette_ = nullptr;
 };
 
+// The program's type, first choice first.
+QStringList ovixPreferredFontFamilies();
+// Those of them this system has (all of them while there is no application object yet).
 QStringList ovixFontFamilies();
+// The application's default font in those families, at the platform's size.
+void useOvixApplicationFont();
 OvixTheme ovixBuildTheme(const SkinPalette &palette);
 OvixTheme ovixSnowTheme();
 OvixTheme ovixDarkTheme();
