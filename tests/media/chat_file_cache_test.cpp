@@ -308,6 +308,13 @@ TEST(ChatFilePrivateRoot, AskedOnceThenRemembered)
     fakes::ScriptedHostChannel missing;
     EXPECT_EQ(orvane::test::runTask(appPrivateFilesRoot(missing, true)), QDir::current().filePath("orvane_test_files"));
     forgetPrivateFilesRootForTests();
+    // Without the host's answer the desktop keeps them under the home's Documents: in a test
+    // process that is the process's own home, never the user's nor another run's (a picture an
+    // earlier run cached there would be found instead of fetched).
+    const QString root = orvane::test::runTask(appPrivateFilesRoot(missing, false));
+    EXPECT_EQ(root, QDir::homePath() + QStringLiteral("/Documents"));
+    EXPECT_TRUE(root.startsWith(QDir::tempPath() + QStringLiteral("/orvane-test-"))) << root.toStdString();
+    forgetPrivateFilesRootForTests();
 }
 
 } // namespace

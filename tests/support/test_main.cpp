@@ -44,15 +44,17 @@ private:
     bool leaked_ = false;
 };
 
-// Every test process gets data, cache, settings and documents folders of its own, removed as
-// it ends: tests run in parallel processes, and stores opened on the default folders (the
-// secure storage under a data key each process may have made itself, the IM client's
-// databases, saved pictures) would otherwise read and overwrite each other's files.
+// Every test process gets a home and data, cache, settings and documents folders of its own,
+// removed as it ends: tests run in parallel processes, and stores opened on the default folders
+// (the secure storage under a data key each process may have made itself, the IM client's
+// databases, saved pictures, the chat files and pictures kept under the home's Documents) would
+// otherwise read and overwrite each other's files, and a later run would find an earlier one's.
 void useOwnFolders(const QTemporaryDir &root)
 {
     const QDir base(root.path());
     for (const char *folder : {"data", "cache", "config", "documents"})
         base.mkpath(QString::fromLatin1(folder));
+    qputenv("HOME", base.path().toLocal8Bit());
     qputenv("XDG_DATA_HOME", base.filePath(QStringLiteral("data")).toLocal8Bit());
     qputenv("XDG_CACHE_HOME", base.filePath(QStringLiteral("cache")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", base.filePath(QStringLiteral("config")).toLocal8Bit());
