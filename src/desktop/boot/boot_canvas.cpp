@@ -3,6 +3,7 @@
 #include "ui/kit/brand_mark.h"
 #include "desktop/boot/boot_trace.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -22,7 +23,19 @@ DskBootCanvas::DskBootCanvas(BootTraceRing &ring, QWidget *parent) : QWidget(par
         ring.trace(QStringLiteral("canvas"), QStringLiteral("ok"));
     setObjectName(QStringLiteral("dsk-boot-canvas"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
+bool DskBootCanvas::event(QEvent *event)
+{
+    // The mark and the slogan are made when the page is first polished (shown or grabbed): a
+    // boot whose steps all answer at once replaces the canvas before its window ever shows.
+    if (event->type() == QEvent::Polish && !mark_)
+        buildContent();
+    return QWidget::event(event);
+}
+
+void DskBootCanvas::buildContent()
+{
     mark_ = new BrandMark(kMarkSize, Qt::white, this);
     mark_->setObjectName(QStringLiteral("dsk-boot-mark"));
 

@@ -10,7 +10,7 @@ class BootTraceRing;
 class BrandMark;
 
 // The page shown while the home boots on the desktop: the brand mark and slogan on a
-// near-black surface. It only renders.
+// near-black surface, made once the page is first polished. It only renders.
 class DskBootCanvas : public QWidget
 {
 public:
@@ -22,11 +22,14 @@ public:
     static constexpr int kSloganSize = 14;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    BrandMark *mark_;
-    QLabel *slogan_;
+    void buildContent();
+
+    BrandMark *mark_ = nullptr;
+    QLabel *slogan_ = nullptr;
 };
 
 } // namespace orvane

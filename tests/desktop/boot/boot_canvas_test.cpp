@@ -26,6 +26,8 @@ TEST(DskBootCanvas, CentresTheMarkWithTheSloganBelowOnTheDarkSurface)
     test::ManualTime time;
     BootTraceRing ring([](const QString &) {}, time, time);
     DskBootCanvas canvas(ring);
+    // Nothing is made for a canvas that is replaced before it shows.
+    EXPECT_EQ(canvas.findChild<BrandMark *>(), nullptr);
     canvas.resize(1024, 620);
     const QImage shot = canvas.grab().toImage();
     // Set ORVANE_SNAPSHOT_DIR to look at the page.
