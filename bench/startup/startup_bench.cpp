@@ -20,7 +20,9 @@
 //   each the program is left until it is idle (no CPU for 200 ms). A picture of the window after
 //   the last one goes to ORVANE_SNAPSHOT_DIR (or the working folder): startup_twenty_chats.png.
 //
-// Seven runs of each case; Google Benchmark reports the median, mean, min and max.
+// Seven runs of each case; Google Benchmark reports the median, mean, min and max. The three
+// first-frame cases are run in seven rounds of one run each (bare, desktop, phone), all before
+// the first of them is reported, so that each round's runs meet the same load.
 // ORVANE_STARTUP_VERBOSE=1: each run's output (the boot trace with its step times).
 // ORVANE_STARTUP_OPEN_CHATS: how many chats the long-history case opens (20).
 // ORVANE_STARTUP_WRAPPER: a profiler to start the program under (heaptrack).
@@ -354,16 +356,49 @@ FrameRun firstFrame(const QString &program, const QStringList &arguments, const 
     return run;
 }
 
-void reportFrame(benchmark::State &state, const QString &program, const QStringList &arguments,
-                 const QByteArray &marker, const QByteArray &pageLine)
+// The three first-frame cases. Their runs are taken in rounds, one of each case per round,
+// before the first is reported: the machine's load drifts while the benchmark runs, and cases
+// measured one block after the other would each meet a different part of it.
+enum class FrameCase { bare, desktop, phone };
+
+FrameRun runFrameCase(FrameCase which)
+{
+    switch (which) {
+    case FrameCase::bare:
+        return firstFrame(QStringLiteral(ORVANE_BARE_WINDOW), {}, "[bare] first-frame");
+    case FrameCase::desktop: // no saved session: the desktop sign-in window
+        return firstFrame(QStringLiteral(ORVANE_PROGRAM), {}, "[boot] login-frame ok", "[boot] page ok login");
+    case FrameCase::phone: // no saved session, phone layout: the phone sign-in page
+        return firstFrame(QStringLiteral(ORVANE_PROGRAM), {QStringLiteral("--layout=phone")},
+                          "[boot] frame-after-boot ok", "[boot] page ok other");
+    }
+    return {};
+}
+
+const QList<FrameRun> &frameRuns(FrameCase which)
+{
+    static QMap<FrameCase, QList<FrameRun>> runs = [] {
+        QMap<FrameCase, QList<FrameRun>> rounds;
+        for (int round = 0; round < kRuns; ++round) {
+            for (const FrameCase each : {FrameCase::bare, FrameCase::desktop, FrameCase::phone})
+                rounds[each].append(runFrameCase(each));
+        }
+        return rounds;
+    }();
+    return runs[which];
+}
+
+void reportFrame(benchmark::State &state, FrameCase which)
 {
     startupSession();
     if (!startupWorld()) {
         state.SkipWithError(worldError.toStdString().c_str());
         return;
     }
+    static QMap<FrameCase, int> reported;
     for (auto _ : state) {
-        const FrameRun run = firstFrame(program, arguments, marker, pageLine);
+        const QList<FrameRun> &runs = frameRuns(which);
+        const FrameRun &run = runs.at(reported[which]++ % runs.size());
         if (!run.ok) {
             state.SkipWithError(run.failure.toStdString().c_str());
             return;
@@ -380,23 +415,11 @@ void reportFrame(benchmark::State &state, const QString &program, const QStringL
     state.SetLabel(startupSession().describe().toStdString() + (privateNetwork ? ", own network" : ""));
 }
 
-void BM_BareWindow(benchmark::State &state)
-{
-    reportFrame(state, QStringLiteral(ORVANE_BARE_WINDOW), {}, "[bare] first-frame", {});
-}
+void BM_BareWindow(benchmark::State &state) { reportFrame(state, FrameCase::bare); }
 
-// No saved session: the desktop sign-in window.
-void BM_SignInWindow(benchmark::State &state)
-{
-    reportFrame(state, QStringLiteral(ORVANE_PROGRAM), {}, "[boot] login-frame ok", "[boot] page ok login");
-}
+void BM_SignInWindow(benchmark::State &state) { reportFrame(state, FrameCase::desktop); }
 
-// No saved session, phone layout: the phone sign-in page.
-void BM_PhoneSignInPage(benchmark::State &state)
-{
-    reportFrame(state, QStringLiteral(ORVANE_PROGRAM), {QStringLiteral("--layout=phone")},
-                "[boot] frame-after-boot ok", "[boot] page ok other");
-}
+void BM_PhoneSignInPage(benchmark::State &state) { reportFrame(state, FrameCase::phone); }
 
 // The saved session with the long history: time to the painted list, then twenty chats opened
 // one after another with the keyboard.
