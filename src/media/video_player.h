@@ -24,7 +24,7 @@ public:
     virtual void seek(qint64 positionMs) = 0;
     virtual qint64 positionMs() const = 0;
     virtual bool playing() const = 0;
-    // Where the picture goes: a QVideoWidget or a QVideoSink; none shows no picture.
+    // Where the picture goes: the media library's video widget or a QVideoSink; none shows no picture.
     virtual void setVideoOutput(QObject *output) = 0;
     // Stops, lets go of the file and the output, and ends a load still waiting (false);
     // everything after it does nothing. Safe to call more than once.

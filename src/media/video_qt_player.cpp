@@ -2,13 +2,7 @@
 
 #include "core/async/one_shot.h"
 #include "core/base/debug_log.h"
-
-#include <QAudioDevice>
-#include <QAudioOutput>
-#include <QMediaDevices>
-#include <QMediaPlayer>
-#include <QPointer>
-#include <QUrl>
+#include "media/qt_media_load.h"
 
 namespace orvane::media {
 namespace {
@@ -16,28 +10,30 @@ namespace {
 class QtVideoPlayer final : public VideoPlayer
 {
 public:
-    explicit QtVideoPlayer(bool sound) : player_(new QMediaPlayer)
+    explicit QtVideoPlayer(bool sound)
     {
-        if (sound)
-            player_->setAudioOutput(new QAudioOutput(QMediaDevices::defaultAudioOutput(), player_));
+        qtmedia::Module *module = qtMedia();
+        if (!module)
+            return;
+        player_ = module->player(sound);
         // The load's answer: the first status that says the media is there, or an error.
-        QObject::connect(player_, &QMediaPlayer::mediaStatusChanged, player_,
-                         [shot = loaded_, answer = answer_](QMediaPlayer::MediaStatus status) mutable {
-                             if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia) {
-                                 if (!shot.settled())
-                                     *answer = true;
-                                 shot.settle();
-                             } else if (status == QMediaPlayer::InvalidMedia) {
-                                 shot.settle();
-                             }
-                         });
-        QObject::connect(player_, &QMediaPlayer::errorOccurred, player_,
-                         [shot = loaded_](QMediaPlayer::Error error, const QString &text) mutable {
-                             if (error == QMediaPlayer::NoError)
-                                 return;
-                             debugLog(QStringLiteral("video player: ") + text);
-                             shot.settle();
-                         });
+        player_->onStatus(
+            [shot = loaded_, answer = answer_](qtmedia::PlayerStatus status) mutable {
+                if (status == qtmedia::PlayerStatus::loaded) {
+                    if (!shot.settled())
+                        *answer = true;
+                    shot.settle();
+                } else if (status == qtmedia::PlayerStatus::invalid) {
+                    shot.settle();
+                }
+            },
+            false);
+        player_->onError(
+            [shot = loaded_](const QString &text) mutable {
+                debugLog(QStringLiteral("video player: ") + text);
+                shot.settle();
+            },
+            false);
     }
 
     ~QtVideoPlayer() override { release(); }
@@ -46,7 +42,7 @@ public:
     {
         if (!player_)
             co_return false;
-        player_->setSource(QUrl::fromLocalFile(path));
+        player_->setSource(path);
         // The shot is a handle: it outlives this player if the player goes while we wait.
         const OneShot loaded = loaded_;
         const std::shared_ptr<bool> answer = answer_;
@@ -70,7 +66,7 @@ public:
             player_->setPosition(std::max<qint64>(0, positionMs));
     }
     qint64 positionMs() const override { return player_ ? player_->position() : 0; }
-    bool playing() const override { return player_ && player_->playbackState() == QMediaPlayer::PlayingState; }
+    bool playing() const override { return player_ && player_->playing(); }
     void setVideoOutput(QObject *output) override
     {
         if (player_)
@@ -81,20 +77,12 @@ public:
     {
         *answer_ = false;
         loaded_.settle();
-        if (!player_)
-            return;
-        QMediaPlayer *player = player_;
-        player_ = nullptr;
-        QObject::disconnect(player, nullptr, nullptr, nullptr);
-        player->stop();
-        player->setVideoOutput(static_cast<QObject *>(nullptr));
-        player->setSource(QUrl());
-        // From the event loop: this may run inside one of the player's own signals.
-        player->deleteLater();
+        // The player stops, lets go of its file and output, and goes from the event loop.
+        player_.reset();
     }
 
 private:
-    QPointer<QMediaPlayer> player_;
+    std::unique_ptr<qtmedia::Player> player_;
     OneShot loaded_;
     std::shared_ptr<bool> answer_ = std::make_shared<bool>(false);
 };

@@ -1,15 +1,11 @@
 #include "media/voice_file_player.h"
 
 #include "core/base/debug_log.h"
+#include "media/qt_media_load.h"
 #include "media/voice_playback.h"
 
-#include <QAudioDevice>
-#include <QAudioOutput>
-#include <QMediaDevices>
-#include <QMediaPlayer>
-#include <QPointer>
+#include <QObject>
 #include <QTimer>
-#include <QUrl>
 
 namespace orvane::media {
 namespace {
@@ -26,48 +22,42 @@ struct QtPlayerState
 class QtVoicePlatformPlayer final : public VoicePlatformPlayer
 {
 public:
-    QtVoicePlatformPlayer() : state_(std::make_shared<QtPlayerState>()), player_(new QMediaPlayer)
+    QtVoicePlatformPlayer() : state_(std::make_shared<QtPlayerState>())
     {
-        auto *output = new QAudioOutput(QMediaDevices::defaultAudioOutput(), player_);
-        player_->setAudioOutput(output);
+        qtmedia::Module *module = qtMedia();
+        if (!module)
+            return;
+        player_ = module->player(true);
         // Queued: a handler may end this player, and the signals can fire inside setSource.
         std::weak_ptr<QtPlayerState> weak = state_;
-        QObject::connect(
-            player_, &QMediaPlayer::mediaStatusChanged, player_,
-            [weak](QMediaPlayer::MediaStatus status) {
+        player_->onStatus(
+            [weak](qtmedia::PlayerStatus status) {
                 const auto state = weak.lock();
-                if (!state || status != QMediaPlayer::EndOfMedia)
+                if (!state || status != qtmedia::PlayerStatus::ended)
                     return;
                 state->completed = true;
                 const auto completion = state->completion;
                 if (completion)
                     completion();
             },
-            Qt::QueuedConnection);
-        QObject::connect(
-            player_, &QMediaPlayer::errorOccurred, player_,
-            [weak](QMediaPlayer::Error error, const QString &text) {
+            true);
+        player_->onError(
+            [weak](const QString &text) {
                 const auto state = weak.lock();
-                if (!state || error == QMediaPlayer::NoError)
+                if (!state)
                     return;
                 debugLog(QStringLiteral("voice player: ") + text);
                 const auto handler = state->error;
                 if (handler)
                     handler(kVoicePlayFailedText);
             },
-            Qt::QueuedConnection);
+            true);
     }
 
     ~QtVoicePlatformPlayer() override
     {
         state_->completion = nullptr;
         state_->error = nullptr;
-        if (player_) {
-            QObject::disconnect(player_, nullptr, nullptr, nullptr);
-            player_->stop();
-            // Deleted from the event loop: this may run inside one of the player's own signals.
-            player_->deleteLater();
-        }
     }
 
     void setSource(const QString &path, const QString &mimeType) override
@@ -75,13 +65,12 @@ public:
         // Qt Multimedia reads the type from the content; it takes no type with the source.
         Q_UNUSED(mimeType);
         state_->completed = false;
-        if (!player_)
-            return;
-        player_->setSource(QUrl::fromLocalFile(path));
-        if (QMediaDevices::audioOutputs().isEmpty()) {
+        if (player_)
+            player_->setSource(path);
+        if (!player_ || !qtMedia()->hasAudioOutput()) {
             debugLog(QStringLiteral("voice player: no audio output device"));
             std::weak_ptr<QtPlayerState> weak = state_;
-            QTimer::singleShot(0, player_, [weak] {
+            QTimer::singleShot(0, &guard_, [weak] {
                 const auto state = weak.lock();
                 if (state && state->error)
                     state->error(kVoicePlayFailedText);
@@ -115,7 +104,8 @@ public:
 
 private:
     std::shared_ptr<QtPlayerState> state_;
-    QPointer<QMediaPlayer> player_;
+    std::unique_ptr<qtmedia::Player> player_;
+    QObject guard_; // the context of the no-device report: it goes with this player
 };
 
 } // namespace

@@ -1,8 +1,9 @@
 #include "notices/sound_service.h"
 
+#include "media/qt_media_load.h"
 #include "ui/window/app_visibility.h"
 
-#include <QSoundEffect>
+#include <QMetaObject>
 #include <QUrl>
 #include <utility>
 
@@ -16,20 +17,22 @@ public:
 
     void play(const QString &asset) override
     {
-        QSoundEffect *&player = players_[asset];
+        QObject *&player = players_[asset];
         if (!player) {
+            qtmedia::Module *module = media::qtMedia();
+            if (!module)
+                return;
             // Loads in the background; play() before it is ready plays once it is. Without an
             // audio device the player reports an error status and stays silent.
-            player = new QSoundEffect;
-            player->setSource(QUrl(soundAssetUrl(asset)));
+            player = module->soundEffect(QUrl(soundAssetUrl(asset)), nullptr);
         }
         // A sound still playing starts again from the beginning.
-        player->stop();
-        player->play();
+        QMetaObject::invokeMethod(player, "stop");
+        QMetaObject::invokeMethod(player, "play");
     }
 
 private:
-    QHash<QString, QSoundEffect *> players_;
+    QHash<QString, QObject *> players_;
 };
 
 } // namespace

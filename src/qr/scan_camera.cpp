@@ -1,52 +1,40 @@
 #include "qr/scan_camera.h"
 
-#include <QCamera>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
+#include "media/qt_media_load.h"
+
 #include <QPainter>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 namespace orvane {
 
-bool scanCameraListed() { return !QMediaDevices::videoInputs().isEmpty(); }
+bool scanCameraListed() { return media::qtMedia() && media::qtMedia()->hasCamera(); }
 
 ScanCameraView::ScanCameraView(std::function<void(QImage frame)> onFrame, QWidget *parent)
-    : QWidget(parent), onFrame_(std::move(onFrame)), session_(std::make_unique<QMediaCaptureSession>()),
-      sink_(new QVideoSink(this))
+    : QWidget(parent), onFrame_(std::move(onFrame))
 {
     setObjectName(QStringLiteral("scanCamera"));
-    const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
-    if (cameras.isEmpty()) {
-        failure_ = kScanCameraFailed;
-        return;
+    qtmedia::Module *module = media::qtMedia();
+    if (module) {
+        camera_.reset(module->startCamera(
+            [this](QImage frame) {
+                if (!failure_.isEmpty())
+                    return;
+                latest_ = std::move(frame);
+                update();
+                if (onFrame_ && !latest_.isNull())
+                    onFrame_(latest_);
+            },
+            [this] {
+                // Qt on this platform tells no permission state apart: every failure reads as one.
+                failure_ = kScanCameraFailed;
+                latest_ = QImage();
+                update();
+            }));
     }
-    camera_ = std::make_unique<QCamera>(cameras.first());
-    session_->setCamera(camera_.get());
-    session_->setVideoSink(sink_);
-    connect(camera_.get(), &QCamera::errorOccurred, this, [this](QCamera::Error, const QString &) {
-        // Qt on this platform tells no permission state apart: every failure reads as one.
+    if (!camera_)
         failure_ = kScanCameraFailed;
-        latest_ = QImage();
-        update();
-    });
-    connect(sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
-        if (!failure_.isEmpty())
-            return;
-        latest_ = frame.toImage();
-        update();
-        if (onFrame_ && !latest_.isNull())
-            onFrame_(latest_);
-    });
-    camera_->start();
 }
 
-ScanCameraView::~ScanCameraView()
-{
-    if (camera_)
-        camera_->stop();
-    session_->setVideoSink(nullptr);
-}
+ScanCameraView::~ScanCameraView() = default;
 
 void ScanCameraView::paintEvent(QPaintEvent *)
 {

@@ -6,10 +6,6 @@
 #include <functional>
 #include <memory>
 
-class QCamera;
-class QMediaCaptureSession;
-class QVideoSink;
-
 namespace orvane {
 
 inline const QString kScanCameraDenied = QStringLiteral("未获得相机权限，请在系统设置中允许使用相机");
@@ -33,11 +29,10 @@ protected:
 
 private:
     std::function<void(QImage)> onFrame_;
-    std::unique_ptr<QMediaCaptureSession> session_;
-    std::unique_ptr<QCamera> camera_;
-    QVideoSink *sink_;
     QImage latest_;
     QString failure_;
+    // Last, so that it goes first: the camera stops before what its frames reach.
+    std::unique_ptr<QObject> camera_;
 };
 
 } // namespace orvane

@@ -17,6 +17,19 @@ namespace {
 
 // The program itself, offscreen, in a fresh user folder: it must reach its first painted
 // window, and quit when it is told to.
+// Qt Multimedia (and PulseAudio and the codecs it brings) is loaded when a sound, a video, the
+// microphone or the camera is first used, not with the program.
+TEST(ProgramStart, StartsWithoutQtMultimedia)
+{
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), QStringLiteral(ORVANE_PROGRAM)});
+    ASSERT_TRUE(readelf.waitForFinished(30'000));
+    const QByteArray dynamic = readelf.readAllStandardOutput();
+    ASSERT_TRUE(dynamic.contains("libQt6Widgets")) << "readelf read the program's needed libraries";
+    EXPECT_FALSE(dynamic.contains("libQt6Multimedia"));
+    EXPECT_FALSE(dynamic.contains("libpulse"));
+}
+
 TEST(ProgramStart, ReachesItsFirstWindowOffscreen)
 {
     QTemporaryDir home;

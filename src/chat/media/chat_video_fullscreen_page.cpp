@@ -2,6 +2,7 @@
 
 #include "chat/rows/chat_row_audio.h"
 #include "chat/rows/chat_row_video.h"
+#include "media/qt_media_load.h"
 #include "ui/nav/page_stack.h"
 
 #include <QKeyEvent>
@@ -12,7 +13,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-#include <QVideoWidget>
 
 namespace orvane {
 namespace {
@@ -52,7 +52,13 @@ ChatVideoFullscreenPage::ChatVideoFullscreenPage(VideoFullscreenRequest request,
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    picture_ = picture ? picture : new QVideoWidget;
+    if (!picture) {
+        // The player's own picture widget; a plain one (the page then shows no picture, and the
+        // player's failure its text) when the media library cannot be loaded.
+        qtmedia::Module *module = media::qtMedia();
+        picture = module ? module->videoWidget(nullptr) : new QWidget;
+    }
+    picture_ = picture;
     picture_->setParent(this);
     picture_->setObjectName(QStringLiteral("chatVideoPicture"));
     picture_->installEventFilter(this);

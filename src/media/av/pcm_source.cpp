@@ -1,10 +1,9 @@
 #include "media/av/pcm_source.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSource>
+#include "media/qt_media_load.h"
+
 #include <QIODevice>
-#include <QMediaDevices>
+#include <QPointer>
 #include <optional>
 
 namespace orvane::media {
@@ -25,78 +24,61 @@ int pcmBytesPerSample(PcmSample sample)
 
 namespace {
 
-std::optional<PcmSample> pcmSampleOf(QAudioFormat::SampleFormat format)
+PcmSample pcmSampleOf(qtmedia::AudioCapture::Sample sample)
 {
-    switch (format) {
-    case QAudioFormat::UInt8:
+    switch (sample) {
+    case qtmedia::AudioCapture::Sample::uint8:
         return PcmSample::UInt8;
-    case QAudioFormat::Int16:
+    case qtmedia::AudioCapture::Sample::int16:
         return PcmSample::Int16;
-    case QAudioFormat::Int32:
+    case qtmedia::AudioCapture::Sample::int32:
         return PcmSample::Int32;
-    case QAudioFormat::Float:
+    case qtmedia::AudioCapture::Sample::float32:
         return PcmSample::Float;
-    default:
-        return std::nullopt;
     }
+    return PcmSample::Int16;
 }
 
 class QtPcmSource final : public PcmSource
 {
 public:
-    QtPcmSource(const QAudioDevice &device, const QAudioFormat &format, PcmFormat pcmFormat)
-        : audio_(device, format), format_(pcmFormat)
+    explicit QtPcmSource(const qtmedia::AudioCapture &capture)
+        : owner_(capture.owner), io_(capture.device),
+          format_{capture.sampleRate, capture.channels, pcmSampleOf(capture.sample)}
     {
-    }
-    ~QtPcmSource() override { audio_.stop(); }
-
-    bool begin()
-    {
-        io_ = audio_.start();
-        if (!io_ || audio_.error() != QAudio::NoError)
-            return false;
         connect(io_, &QIODevice::readyRead, this, [this] {
             const QByteArray block = io_->readAll();
             if (!block.isEmpty())
                 Q_EMIT pcm(block);
         });
-        return true;
     }
+    // Stops the capture and frees the device.
+    ~QtPcmSource() override { delete owner_.data(); }
 
     PcmFormat format() const override { return format_; }
 
 private:
-    QAudioSource audio_;
+    QPointer<QObject> owner_;
+    QIODevice *io_; // owned by owner_
     PcmFormat format_;
-    QIODevice *io_ = nullptr; // owned by audio_
 };
 
 class QtPcmInputPort final : public PcmInputPort
 {
 public:
-    bool hasInput() const override { return !QMediaDevices::defaultAudioInput().isNull(); }
+    bool hasInput() const override { return qtMedia() && qtMedia()->hasAudioInput(); }
 
     std::unique_ptr<PcmSource> open() override
     {
-        const QAudioDevice device = QMediaDevices::defaultAudioInput();
-        if (device.isNull())
+        qtmedia::Module *module = qtMedia();
+        if (!module)
             return nullptr;
-        // Ask for what the clip is made of, so nothing needs resampling; take the device's
-        // own format when it cannot give that.
-        QAudioFormat format;
-        format.setSampleRate(16000);
-        format.setChannelCount(1);
-        format.setSampleFormat(QAudioFormat::Int16);
-        if (!device.isFormatSupported(format))
-            format = device.preferredFormat();
-        const std::optional<PcmSample> sample = pcmSampleOf(format.sampleFormat());
-        if (!sample || format.sampleRate() <= 0 || format.channelCount() <= 0)
+        // Ask for what the clip is made of, so nothing needs resampling; the device's own
+        // format when it cannot give that.
+        const qtmedia::AudioCapture capture = module->openAudioInput(16000, 1);
+        if (!capture.owner || !capture.device)
             return nullptr;
-        auto source = std::make_unique<QtPcmSource>(device, format,
-                                                    PcmFormat{format.sampleRate(), format.channelCount(), *sample});
-        if (!source->begin())
-            return nullptr;
-        return source;
+        return std::make_unique<QtPcmSource>(capture);
     }
 };
 
