@@ -111,5 +111,22 @@ TEST(DebugLog, RedactsAndThrottles)
     EXPECT_TRUE(lines.last().startsWith(QStringLiteral("after (")));
 }
 
+// Lines held back before a sink was set are the earlier record's: the new sink's first line
+// carries no count of them.
+TEST(DebugLog, ANewSinkStartsItsOwnRecord)
+{
+    test::ManualTime time;
+    DebugLog::instance().setClock(&time);
+    DebugLog::instance().setSink([](const QString &) {});
+    debugLog(QStringLiteral("same"));
+    debugLog(QStringLiteral("same")); // held back
+    QStringList lines;
+    DebugLog::instance().setSink([&lines](const QString &line) { lines << line; });
+    debugLog(QStringLiteral("first of the new record"));
+    DebugLog::instance().setSink({});
+    DebugLog::instance().setClock(nullptr);
+    EXPECT_EQ(lines, QStringList{QStringLiteral("first of the new record")});
+}
+
 } // namespace
 } // namespace orvane

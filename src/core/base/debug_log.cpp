@@ -26,9 +26,27 @@ DebugLog &DebugLog::instance()
     return log;
 }
 
-void DebugLog::setSink(std::function<void(const QString &)> sink) { d->sink = std::move(sink); }
+// A new sink or clock starts a record of its own: lines held back before it belong to the
+// earlier one, and its times to another clock.
+void DebugLog::restartRecord()
+{
+    d->windowStart = 0;
+    d->linesInWindow = 0;
+    d->suppressed = 0;
+    d->lastSeen.clear();
+}
 
-void DebugLog::setClock(const Clock *clock) { d->clock = clock ? clock : &systemClock(); }
+void DebugLog::setSink(std::function<void(const QString &)> sink)
+{
+    d->sink = std::move(sink);
+    restartRecord();
+}
+
+void DebugLog::setClock(const Clock *clock)
+{
+    d->clock = clock ? clock : &systemClock();
+    restartRecord();
+}
 
 void DebugLog::write(const QString &line)
 {

@@ -16,7 +16,8 @@ public:
 
     void write(const QString &line);
 
-    // Where lines go (stderr through qDebug by default); tests capture them here.
+    // Where lines go (stderr through qDebug by default); tests capture them here. Either starts
+    // a new record: what was held back before is not counted against it.
     void setSink(std::function<void(const QString &)> sink);
     void setClock(const Clock *clock);
 
@@ -25,6 +26,7 @@ public:
 
 private:
     DebugLog();
+    void restartRecord();
     struct Private;
     Private *d;
 };

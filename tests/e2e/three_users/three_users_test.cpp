@@ -615,11 +615,17 @@ TEST_F(ThreeUsersTest, Step3MediaFromThePhoneComposer)
     // clip the microphone plays, then let go.
     ASSERT_TRUE(c.click(QStringLiteral("chatComposerVoice")));
     ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("chatHoldToTalk")); })) << c.names(QStringLiteral("chat")).join(' ').toStdString();
+    // The hold is counted from the press: the look at the overlay and its picture fall inside
+    // it (under a loaded machine they take a while, and a hold that ran past 3.5 s would make a
+    // clip of 4).
+    QElapsedTimer held;
+    held.start();
     ASSERT_TRUE(c.ask({{"op", "press"}, {"name", "chatHoldToTalk"}}).value("ok").toBool());
     ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("pressvoiceOverlay")); }, std::chrono::seconds(3)))
         << "holding records: " << c.names(QStringLiteral("pressvoice")).join(' ').toStdString();
     shoot(c, QStringLiteral("32-phone-holding"));
-    waitFor([] { return false; }, std::chrono::milliseconds(int(kClipSeconds * 1000) + 300));
+    const qint64 holdMs = qint64(kClipSeconds * 1000) + 150;
+    waitFor([] { return false; }, std::chrono::milliseconds(std::max<qint64>(0, holdMs - held.elapsed())));
     ASSERT_TRUE(c.ask({{"op", "release"}, {"name", "chatHoldToTalk"}}).value("ok").toBool());
     std::optional<PaintedRow> voice;
     ASSERT_TRUE(waitFor([&] { return (voice = newestWith(b, QStringLiteral("chatAudioWidth-"))).has_value(); }, std::chrono::seconds(30)))
