@@ -128,9 +128,12 @@ TEST_F(ChatImagePreviewDecode, ThePictureIsDecodedOffTheUiThreadAtMostAtTheScree
         fetcher_.files.insert(QString::fromLatin1(c.name), c.path);
         const auto page = open(QString::fromLatin1(c.name));
         ASSERT_TRUE(page->controller().resolvedPath()); // the fake cache answers at once
-        // The UI thread never waits for the decode: nothing is shown yet.
+        // The UI thread never waits for the decode: nothing is shown yet. (A header the worker
+        // refuses may be answered before the page is made: it resumes at once when its work has
+        // already ended.)
         EXPECT_TRUE(page->picture().isNull());
-        EXPECT_FALSE(page->broken());
+        if (!c.shown.isEmpty())
+            EXPECT_FALSE(page->broken());
         previewDrain();
         EXPECT_EQ(page->picture().size(), c.shown);
         EXPECT_EQ(page->broken(), c.shown.isEmpty());
