@@ -1,6 +1,7 @@
 #include "chat/screens/chat_page_state.h"
 #include "core/api/auth_api.h"
 #include "core/api/io_core_client.h"
+#include "core/api/live_link.h"
 #include "core/base/time_source.h"
 #include "devserver/server/dev_accounts.h"
 #include "devserver/server/dev_server.h"
@@ -81,7 +82,8 @@ struct SendBenchBed
         const qint64 asked = sendBenchWait(client->friendRequestCreate(alice.token, std::nullopt, bob->accid)).id;
         sendBenchWait(client->friendRequestAccept(bobSession.token, asked));
         ChatPageParams params;
-        params.client = client;
+        link.setCoreClient(client);
+        params.link = &link;
         params.session = alice;
         params.conversation = sendBenchWait(client->openConversation(alice.token, bob->accid));
         params.poll = false;
@@ -97,6 +99,7 @@ struct SendBenchBed
 
     std::unique_ptr<DevServer> server;
     std::shared_ptr<IoCoreClient> client;
+    HeldLiveLink link;
     std::unique_ptr<ChatPageState> page;
 };
 

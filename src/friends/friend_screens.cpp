@@ -13,6 +13,11 @@ QCoro::Task<QVariant> friendPageNowhere()
     co_return QVariant();
 }
 
+QCoro::Task<void> friendChatNowhere()
+{
+    co_return;
+}
+
 } // namespace
 
 QCoro::Task<QVariant> pushFriendPage(const FriendScreens &screens, QWidget *from, QWidget *page,
@@ -26,6 +31,15 @@ QCoro::Task<QVariant> pushFriendPage(const FriendScreens &screens, QWidget *from
         return friendPageNowhere();
     }
     return stack->push(page, {name});
+}
+
+QCoro::Task<void> openChatFrom(const FriendScreens &screens, QWidget *from, ChatOpening opening)
+{
+    if (screens.openChat)
+        return screens.openChat(from, std::move(opening));
+    if (from)
+        showFriendSnack(from, QStringLiteral("暂时无法打开会话"), screens.theme);
+    return friendChatNowhere();
 }
 
 void closeFriendPage(QWidget *inside, const QVariant &result)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records/auth_records.h"
+#include "core/records/conversation_summary.h"
 #include "core/records/friend_records.h"
 #include "friends/friend_faces.h"
 #include "ui/theme/ovix_theme.h"
@@ -38,6 +39,21 @@ struct FriendOpening
     std::optional<QString> sourceLabel;
 };
 
+// A conversation a page asks its face to open as a chat.
+struct ChatOpening
+{
+    ConversationSummary conversation;
+    // A server message id to reveal once after opening.
+    std::optional<QString> focusMessageId;
+    // What the chat's settings changed (IM conversation id, muted, stick-top), beyond what the
+    // face itself follows; none when the opener has nothing to add.
+    std::function<void(const QString &, bool, bool)> onSessionFlags;
+};
+
+// Opens a chat over the page that holds `from`, the way the face that built the screens does;
+// completes when that chat is left.
+using ChatOpener = std::function<QCoro::Task<void>(QWidget *from, ChatOpening opening)>;
+
 // What the friends screens are opened with, handed on from page to page.
 struct FriendScreens
 {
@@ -62,6 +78,8 @@ struct FriendScreens
     std::function<void(QWidget *from, const QString &name, const std::optional<QString> &accountLine)> openMyQr;
     // How a page is pushed (the desktop frames it first); none pushes it on the window's stack.
     FriendPagePush push;
+    // Opens a conversation's chat (a profile's "发送消息", a team's, a tapped notification's).
+    ChatOpener openChat;
     QPointer<FriendFaces> faces;
 };
 
@@ -69,6 +87,10 @@ struct FriendScreens
 // is nowhere to push it.
 QCoro::Task<QVariant> pushFriendPage(const FriendScreens &screens, QWidget *from, QWidget *page,
                                      const QString &name);
+
+// Opens the chat through the screens' opener; without one there is no chat to open here, which
+// the face's composition must never leave so: it says so on the page instead of doing nothing.
+QCoro::Task<void> openChatFrom(const FriendScreens &screens, QWidget *from, ChatOpening opening);
 
 // Closes the page that holds `inside` with the result, wherever it is on its stack.
 void closeFriendPage(QWidget *inside, const QVariant &result = {});

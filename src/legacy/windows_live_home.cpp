@@ -3,6 +3,7 @@
 #include "contacts/display_title.h"
 #include "contacts/official_cs_identity.h"
 #include "core/api/core_client.h"
+#include "core/api/live_link.h"
 #include "core/records/person_names.h"
 #include "core/records/team_directory_faces.h"
 #include "core/transport/core_exception.h"
@@ -38,7 +39,40 @@ WindowsLiveHome::WindowsLiveHome(WindowsLiveHomeArgs args, QObject *parent)
       timers_(args_.timers ? *args_.timers : systemTimers()),
       clock_(args_.clock ? *args_.clock : systemClock())
 {
+    followLink();
 }
+
+void WindowsLiveHome::followLink()
+{
+    if (!args_.link) {
+        // A home built without the run's link relays the inputs it was given.
+        relay_ = new HeldLiveLink(args_.core, args_.offline, this);
+        return;
+    }
+    LiveLink *link = args_.link;
+    args_.core = link->coreClient();
+    args_.offline = link->offline();
+    connect(link, &LiveLink::coreClientChanged, this, [this] {
+        if (!args_.link)
+            return;
+        args_.core = args_.link->coreClient();
+        Q_EMIT changed();
+    });
+    connect(link, &LiveLink::offlineChanged, this, [this](bool offline) {
+        args_.offline = offline;
+        Q_EMIT changed();
+        if (offline || !started_)
+            return;
+        // Back online: the list reads again, and an open row the server never opened is opened now.
+        load(false);
+        if (selectedKey_)
+            open(*selectedKey_);
+    });
+}
+
+LiveLink *WindowsLiveHome::link() const { return args_.link ? args_.link.data() : relay_; }
+
+bool WindowsLiveHome::offline() const { return args_.offline; }
 
 WindowsLiveHome::~WindowsLiveHome() = default;
 
@@ -180,10 +214,14 @@ QCoro::Task<void> WindowsLiveHome::open(QString key)
         co_return;
     const std::optional<QString> before = opened_ ? std::optional<QString>(winPeerKey(*opened_)) : std::nullopt;
     selectedKey_ = key;
-    opened_ = row;
-    Q_EMIT changed();
-    if (before != key)
+    // The conversation open before leaves the stage at once: while this one is being opened,
+    // what the user types must not go to the one no longer selected. This one's chat is built
+    // once its open resolved, so nothing typed into it is lost to a second build.
+    if (before && *before != key) {
+        opened_.reset();
         Q_EMIT openedChanged();
+    }
+    Q_EMIT changed();
 
     ConversationSummary result = *row;
     const WindowsLiveHomeArgs args = args_;
@@ -208,13 +246,16 @@ QCoro::Task<void> WindowsLiveHome::open(QString key)
         if (selectedKey_ != key)
             co_return;
     }
+    if (selectedKey_ != key)
+        co_return;
     const QString openedKey = winPeerKey(result);
-    const bool rekeyed = openedKey != key;
+    const bool same = opened_ && winPeerKey(*opened_) == openedKey;
     opened_ = result;
     selectedKey_ = openedKey;
     rows_ = winReplaceOpened(rows_, key, result);
     refreshViews();
-    if (rekeyed || result != *row)
+    // The chat already on the stage for this conversation keeps running (and keeps its text).
+    if (!same)
         Q_EMIT openedChanged();
 }
 

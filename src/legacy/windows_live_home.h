@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -19,7 +20,10 @@ class QWidget;
 
 namespace orvane {
 
+class AppVisibility;
 class ChatReadProvider;
+class FriendFaces;
+class LiveLink;
 struct ChatRunServices;
 class CoreClient;
 class NimSession;
@@ -43,6 +47,12 @@ struct WindowsLiveHomeArgs
     std::shared_ptr<StickTopStore> stickTop;
     std::shared_ptr<ChatRunServices> chat;
     bool offline = false;
+    // The run's link: the list, the opens and the chat follow its client and offline flag;
+    // none: `core` and `offline` as given.
+    QPointer<LiveLink> link;
+    // People's pictures and the window's foreground for the chat stage.
+    QPointer<FriendFaces> faces;
+    QPointer<AppVisibility> foreground;
     // The shell's first pane ("contacts", "me"); the home gives none.
     std::optional<QString> initialPane;
     // The me pane (the phone layout's me page), built into `parent`; none: the shell's own
@@ -79,6 +89,9 @@ public:
     QString ownName() const;
     std::optional<QString> ownAvatarUrl() const;
     bool busy() const { return busy_; }
+    // The link the chat stage follows: the run's, or this home's relay of its inputs.
+    LiveLink *link() const;
+    bool offline() const;
 
     QCoro::Task<void> load(bool initial);
     // The shell's open callback.
@@ -96,6 +109,7 @@ private:
     QCoro::Task<QList<ConversationSummary>> readConversations(WindowsLiveHomeArgs args);
     QCoro::Task<void> loadMe();
     void setRows(QList<ConversationSummary> rows);
+    void followLink();
     void refreshViews();
     std::optional<QString> face(const std::optional<QString> &path) const;
 
@@ -112,6 +126,7 @@ private:
     bool busy_ = false;
     bool started_ = false;
     std::unique_ptr<Timer> reloadTimer_;
+    LiveLink *relay_ = nullptr;
 };
 
 } // namespace orvane

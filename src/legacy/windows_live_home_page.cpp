@@ -1,6 +1,8 @@
 #include "legacy/windows_live_home_page.h"
 
 #include "chat/screens/chat_page.h"
+#include "chat_open/chat_page_builder.h"
+#include "chat_open/pushed_chat_links.h"
 #include "desktop/live/dsk_peer_key.h"
 #include "friends/contacts_page.h"
 #include "legacy/win_shell_parts.h"
@@ -17,30 +19,27 @@ WindowsLiveHomePage::WindowsLiveHomePage(WindowsLiveHomeArgs args, OvixTheme the
     : QWidget(parent), theme_(std::move(theme))
 {
     setObjectName(QStringLiteral("win-live-home"));
-    const bool offline = args.offline;
     const std::optional<QString> initialPane = args.initialPane;
     home_ = new WindowsLiveHome(std::move(args), this);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    if (offline) {
-        auto *strip = new QLabel(QStringLiteral("当前离线"), this);
-        strip->setObjectName(QStringLiteral("win-live-offline"));
-        strip->setAlignment(Qt::AlignCenter);
-        strip->setContentsMargins(0, 6, 0, 6);
-        strip->setAutoFillBackground(true);
-        QPalette palette = strip->palette();
-        palette.setColor(QPalette::Window, theme_.colours().neutralFill);
-        strip->setPalette(palette);
-        column->addWidget(strip);
-    }
+    // The strip follows the link both ways for as long as the page lives.
+    offlineStrip_ = new QLabel(QStringLiteral("当前离线"), this);
+    offlineStrip_->setObjectName(QStringLiteral("win-live-offline"));
+    offlineStrip_->setAlignment(Qt::AlignCenter);
+    offlineStrip_->setContentsMargins(0, 6, 0, 6);
+    offlineStrip_->setAutoFillBackground(true);
+    QPalette stripPalette = offlineStrip_->palette();
+    stripPalette.setColor(QPalette::Window, theme_.colours().neutralFill);
+    offlineStrip_->setPalette(stripPalette);
+    offlineStrip_->setVisible(home_->offline());
+    column->addWidget(offlineStrip_);
 
     const WindowsLiveHomeArgs &given = home_->args();
     ContactsPageArgs contacts;
-    contacts.screens.client = given.core;
-    contacts.screens.session = given.session;
-    contacts.screens.theme = theme_;
+    contacts.screens = chatScreensOf(chatKit(), chatLinks());
     contacts.active = true;
     contacts_ = new ContactsPage(std::move(contacts));
     contacts_->setObjectName(QStringLiteral("win-live-contacts"));
@@ -64,7 +63,10 @@ WindowsLiveHomePage::WindowsLiveHomePage(WindowsLiveHomeArgs args, OvixTheme the
 
     shell_ = new WindowsDesktopShell(false, WinLiveSlots{}, initialPane, theme_, this);
     column->addWidget(shell_, 1);
-    connect(home_, &WindowsLiveHome::changed, this, &WindowsLiveHomePage::pushSlots);
+    connect(home_, &WindowsLiveHome::changed, this, [this] {
+        offlineStrip_->setVisible(home_->offline());
+        pushSlots();
+    });
     connect(home_, &WindowsLiveHome::openedChanged, this, &WindowsLiveHomePage::rebuildChat);
     rebuildChat();
     home_->start();
@@ -90,40 +92,50 @@ void WindowsLiveHomePage::rebuildChat()
         note->setAlignment(Qt::AlignCenter);
         chat_ = note;
     } else {
-        const WindowsLiveHomeArgs &args = home_->args();
-        ChatPageParams params;
-        params.client = args.core;
-        params.session = args.session;
-        params.conversation = *opened;
-        params.poll = true;
-        params.nim = args.nim;
-        params.uploader = args.uploader;
-        params.reads = args.reads;
-        params.offline = args.offline;
-        params.stickTopStore = args.stickTop;
-        QPointer<WindowsLiveHome> home(home_);
-        params.onActivity = [home](const ConversationActivity &activity) {
-            if (home)
-                home->onActivity(activity);
-        };
-        params.onSessionFlags = [home](const QString &id, bool muted, bool stickTop) {
-            if (home)
-                home->onFlags(id, muted, stickTop);
-        };
-        params.desktop = true;
-        // The earlier shell's chats write through the first desktop composer.
-        params.desktopComposer = false;
-        ChatPageServices services;
-        services.timers = args.timers;
-        services.clock = args.clock;
-        services.run = args.chat;
-        auto *page = new ChatPage(std::move(params), theme_, std::move(services));
+        // The earlier shell's chats write through the first desktop composer; the pages they
+        // open (people, teams, the join sheet) go over the window.
+        ChatPage *page = buildChatPage(chatKit(), chatLinks(), ChatOpening{*opened, std::nullopt, {}},
+                                       ChatPageFace::LegacyStage);
         page->setObjectName(QStringLiteral("win-live-chat-") + winPeerKey(*opened));
         chat_ = page;
     }
     pushSlots();
     if (old)
         old->deleteLater();
+}
+
+ChatPageKit WindowsLiveHomePage::chatKit() const
+{
+    const WindowsLiveHomeArgs &args = home_->args();
+    ChatPageKit kit;
+    kit.session = args.session;
+    kit.link = home_->link();
+    kit.nim = args.nim;
+    kit.uploader = args.uploader;
+    kit.reads = args.reads;
+    kit.stickTop = args.stickTop;
+    kit.run = args.chat;
+    kit.foreground = args.foreground;
+    kit.faces = args.faces;
+    kit.timers = args.timers;
+    kit.clock = args.clock;
+    kit.theme = theme_;
+    return kit;
+}
+
+ChatFaceLinks WindowsLiveHomePage::chatLinks() const
+{
+    QPointer<WindowsLiveHome> home(home_);
+    ChatFaceLinks face;
+    face.onActivity = [home](const ConversationActivity &activity) {
+        if (home)
+            home->onActivity(activity);
+    };
+    face.onSessionFlags = [home](const QString &id, bool muted, bool stickTop) {
+        if (home)
+            home->onFlags(id, muted, stickTop);
+    };
+    return pushedChatLinks(chatKit(), std::move(face));
 }
 
 void WindowsLiveHomePage::pushSlots()

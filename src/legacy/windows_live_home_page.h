@@ -1,9 +1,13 @@
 #pragma once
 
+#include "chat/screens/chat_face_links.h"
+#include "chat_open/chat_page_kit.h"
 #include "legacy/windows_live_home.h"
 #include "ui/theme/ovix_theme.h"
 
 #include <QPointer>
+
+class QLabel;
 #include <QWidget>
 
 namespace orvane {
@@ -25,10 +29,13 @@ public:
 private:
     void rebuildChat();
     void pushSlots();
+    ChatPageKit chatKit() const;
+    ChatFaceLinks chatLinks() const;
 
     OvixTheme theme_;
     WindowsLiveHome *home_;
     WindowsDesktopShell *shell_ = nullptr;
+    QLabel *offlineStrip_ = nullptr;
     QPointer<QWidget> chat_;
     QPointer<QWidget> contacts_;
     QPointer<QWidget> me_;

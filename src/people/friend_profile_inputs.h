@@ -34,7 +34,6 @@ struct FriendProfileInputs
     std::shared_ptr<NimSession> nim;
     std::shared_ptr<NimUploader> uploader;
     QPointer<ChatReadProvider> reads;
-    bool offline = false;
     // The one-to-one conversation, when the caller is that chat; else the page finds it.
     std::optional<ConversationSummary> conversation;
     // None: the read model's port.

@@ -1,6 +1,5 @@
 #include "people/friend_profile_page.h"
 
-#include "chat/screens/chat_page_push.h"
 #include "chat/settings/chat_settings_page.h"
 #include "contacts/friend_consent_watch.h"
 #include "contacts/person_name_book.h"
@@ -738,18 +737,15 @@ QCoro::Task<void> FriendProfilePage::sendMessage()
         inputs.openChat(*opened);
         co_return;
     }
-    ChatPageParams params = standaloneChatParams(inputs.screens, *opened, inputs.nim, inputs.uploader);
-    params.reads = inputs.reads;
-    params.offline = inputs.offline;
-    params.stickTopStore = inputs.stickTops;
+    ChatOpening chat{*opened, std::nullopt, {}};
     const std::optional<QString> key = self->hiddenKey();
     // Unmuting the chat shows a hidden conversation again.
-    params.onSessionFlags = [key](const QString &, bool muted, bool) {
+    chat.onSessionFlags = [key](const QString &, bool muted, bool) {
         HiddenConversationController *controller = activeHiddenConversationController();
         if (!muted && controller && key && controller->contains(*key))
             controller->unhideLocal(*key);
     };
-    co_await pushStandaloneChat(inputs.screens, self, std::move(params));
+    co_await openChatFrom(inputs.screens, self, std::move(chat));
 }
 
 QCoro::Task<void> FriendProfilePage::setHidden(bool hidden)

@@ -1,6 +1,5 @@
 #include "people/message_notify_chat.h"
 
-#include "chat/screens/chat_page_push.h"
 #include "friends/friend_screens.h"
 #include "people/friend_profile_page.h"
 
@@ -18,7 +17,7 @@ QCoro::Task<MessageNotifyPush> pushMessageNotifyChat(MessageNotifyChatArgs args)
     if (!args.context)
         co_return MessageNotifyPush::skipped;
 
-    FriendScreens screens;
+    FriendScreens screens = args.screens;
     screens.client = args.client;
     screens.session = args.session;
     if (resolved.kind == MessageNotifyResolved::Kind::needFriend) {
@@ -33,17 +32,12 @@ QCoro::Task<MessageNotifyPush> pushMessageNotifyChat(MessageNotifyChatArgs args)
         inputs.nim = args.nim;
         inputs.uploader = args.uploader;
         inputs.reads = args.reads;
-        inputs.offline = args.offline;
         co_await pushFriendPage(screens, args.context, new FriendProfilePage(std::move(inputs)),
                                 QStringLiteral("friendProfile"));
         co_return MessageNotifyPush::opened;
     }
 
-    ChatPageParams params = standaloneChatParams(screens, resolved.row, args.nim, args.uploader);
-    params.offline = args.offline;
-    params.reads = args.reads.data();
-    params.stickTopStore = args.stickTop;
-    co_await pushStandaloneChat(screens, args.context, std::move(params));
+    co_await openChatFrom(screens, args.context, ChatOpening{resolved.row, std::nullopt, {}});
     co_return MessageNotifyPush::opened;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records/auth_records.h"
+#include "friends/friend_screens.h"
 #include "notices/message_notify_open.h"
 
 #include <QCoro/QCoroTask>
@@ -28,6 +29,8 @@ struct MessageNotifyChatArgs
     std::shared_ptr<StickTopStore> stickTop;
     MessageNotifyTarget target;
     std::shared_ptr<NimUploader> uploader;
+    // The face's screens: how its pages are pushed and how it opens chats.
+    FriendScreens screens;
 };
 
 // Opens the conversation a tapped message notification names as pages on the window's stack:

@@ -90,7 +90,8 @@ ConversationSummary ChatPageTest::teamRow()
 ChatPageParams ChatPageTest::params(const ConversationSummary &row) const
 {
     ChatPageParams p;
-    p.client = core;
+    link.setCoreClient(core);
+    p.link = &link;
     p.session = SessionInfo{QStringLiteral("ov1"), kChatToken, std::nullopt};
     p.conversation = row;
     p.reads = reads.get();

@@ -4,6 +4,7 @@
 #include "chat/chat_recall_notice_store.h"
 #include "chat/screens/chat_page_state.h"
 #include "core/api/core_client.h"
+#include "core/api/live_link.h"
 #include "core/records/sticker_catalog.h"
 #include "fake_server.h"
 #include "im/read/chat_read_provider.h"
@@ -53,6 +54,8 @@ protected:
     FakeServer server;
     ManualTime time;
     std::shared_ptr<CoreClient> core;
+    // The run's link the pages follow: its client, and offline when a test says so.
+    mutable HeldLiveLink link;
     std::shared_ptr<MemorySecureStorage> storage = std::make_shared<MemorySecureStorage>();
     ChatClearStore clearStore{storage};
     ShowRecallNoticeStore recallNotices{storage};

@@ -76,7 +76,7 @@ TEST_F(ChatPageTest, AnOfflineFailedFirstLoadShowsAnEmptyListAndPollsOnlyBackInT
 {
     server.on(kChatPageRoute, FakeReply::json(500, R"({"code":500,"message":"坏了"})"));
     ChatPageParams p = params(personRow());
-    p.offline = true;
+    link.setOffline(true);
     auto state = open(p);
     waitLoaded(*state);
 

@@ -29,7 +29,7 @@ protected:
         ChatPageParams p = params(row);
         p.desktop = false;
         p.desktopComposer = false;
-        p.offline = offline;
+        link.setOffline(offline);
         ChatPageServices s = services();
         s.directSend = false;
         s.sensitiveLexicon = [] { return std::shared_ptr<const SensitiveLexicon>(); };

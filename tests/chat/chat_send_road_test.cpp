@@ -112,7 +112,7 @@ TEST_F(ChatSendRoadTest, WithoutALexiconEveryTextPassesAndAMatchIsRefusedAndKept
 TEST_F(ChatSendRoadTest, AHeldLinkSaysSoAndStagesNothing)
 {
     ChatPageParams p = params(personRow());
-    p.offline = true;
+    link.setOffline(true);
     auto state = openPage(p);
     sendTyped(*state, QStringLiteral("在吗"));
     EXPECT_EQ(snackTexts(), QStringList{QStringLiteral("当前无网络")});

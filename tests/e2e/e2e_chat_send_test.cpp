@@ -1,6 +1,7 @@
 // Two chat pages on the development server: what one account types reaches the other's open
 // chat through the send road, and an image it sends is uploaded to the IM storage, delivered and
 // recorded, with no help from the test beyond the clock.
+#include "core/api/live_link.h"
 #include "e2e_fixture.h"
 
 #include "chat/chat_clear_store.h"
@@ -30,6 +31,7 @@ struct ChatSide : DevImClient
     StickerCatalog stickers;
     TeamEventSource teamEvents;
     std::shared_ptr<NimUploader> uploader;
+    HeldLiveLink link;
     std::unique_ptr<ChatPageState> page;
 };
 
@@ -92,7 +94,8 @@ protected:
     void openPage(ChatSide &side, const SessionInfo &account, const QString &peer)
     {
         ChatPageParams params;
-        params.client = side.core;
+        side.link.setCoreClient(side.core);
+        params.link = &side.link;
         params.session = account;
         params.conversation = runTask(side.core->openConversation(account.token, peer));
         params.nim = side.session;

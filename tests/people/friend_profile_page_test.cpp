@@ -1,3 +1,5 @@
+#include "chat_open/pushed_chat_links.h"
+#include "core/api/live_link.h"
 #include "../friends/friends_fixture.h"
 
 #include "chat/settings/chat_settings_page.h"
@@ -311,7 +313,12 @@ TEST_F(FriendProfilePageTest, WithoutAHostTheChatIsPushedOverTheProfileAndTheWin
     FriendInfo person;
     person.accid = QStringLiteral("ov9");
     FriendProfileInputs inputs;
-    inputs.screens = screens();
+    // The screens of a face without a chat pane: its chats are pushed pages of their own.
+    HeldLiveLink link(client);
+    ChatPageKit kit;
+    kit.session = screens().session;
+    kit.link = &link;
+    inputs.screens = chatScreensOf(kit, pushedChatLinks(kit));
     inputs.opening = FriendOpening(person);
     inputs.opening.initiallyFriend = true;
     auto *page = push(new FriendProfilePage(std::move(inputs)));

@@ -3,6 +3,8 @@
 #include "../friends/friends_fixture.h"
 
 #include "chat/screens/chat_page.h"
+#include "chat_open/pushed_chat_links.h"
+#include "core/api/live_link.h"
 #include "chat/screens/chat_page_state.h"
 #include "people/friend_profile_page.h"
 #include "people/message_notify_chat.h"
@@ -22,8 +24,16 @@ protected:
         made.offline = offline;
         made.session = SessionInfo{QStringLiteral("ov1"), QStringLiteral("tok")};
         made.target = MessageNotifyTarget{id, MessageNotifyKind::p2p};
+        link.setCoreClient(client);
+        link.setOffline(offline);
+        ChatPageKit kit;
+        kit.session = made.session;
+        kit.link = &link;
+        made.screens = chatScreensOf(kit, pushedChatLinks(kit));
         return made;
     }
+
+    HeldLiveLink link;
 
     QString topName() const { return stack->top() ? stack->top()->name() : QString(); }
 };

@@ -1,4 +1,6 @@
 #include "core/api/io_core_client.h"
+#include "core/api/live_link.h"
+#include "phone/inbox/inbox_chat_kit.h"
 #include "fake_server.h"
 #include "friends/forward_target_picker_page.h"
 #include "people/friend_profile_page.h"
@@ -110,6 +112,12 @@ protected:
         HomePlusMenuArgs made;
         made.client = client;
         made.account = SessionInfo{QStringLiteral("ov1"), QStringLiteral("tok")};
+        // The list's chat screens, as the phone home hands them to its plus menus.
+        InboxPageArgs inbox;
+        inbox.client = client;
+        inbox.account = made.account;
+        inbox.link = &link;
+        made.screens = inboxChatScreens(inbox, ovixSnowTheme());
         made.onAfterChat = [this]() -> QCoro::Task<void> {
             ++afterChats;
             co_return;
@@ -177,6 +185,7 @@ protected:
 
     FakeServer server;
     std::shared_ptr<CoreClient> client = std::make_shared<IoCoreClient>(server.baseUrl());
+    HeldLiveLink link{client};
     QWidget window;
     PageStack *stack = nullptr;
     QWidget *page = nullptr;

@@ -19,6 +19,8 @@
 #include "desktop/boot/boot_canvas.h"
 #include "desktop/caption/dsk_hold_caption.h"
 #include "desktop/host/desktop_host.h"
+#include "desktop/shell/dsk_framed_page.h"
+#include "ui/window/app_visibility.h"
 #include "update/hosts/open_update_page.h"
 #include "update/hosts/ovix_update_banner.h"
 #include "update/hosts/update_scope.h"
@@ -259,6 +261,11 @@ QWidget *OvixHome::buildPhonePage(const PageKey &key)
     args.inbox.reads = live.reads;
     args.inbox.offline = live.offline;
     args.inbox.stickTop = services.stickTop;
+    // Chats follow the home's link, show people's pictures and mark read only in front.
+    args.inbox.link = controller_;
+    args.inbox.faces = &DskFriendFaces::instance();
+    args.inbox.foreground = &AppVisibility::instance();
+    args.faces = &DskFriendFaces::instance();
     args.inbox.unreadHolds = services.unreadHolds;
     args.inbox.hidden = services.hidden.get();
     args.inbox.staleTeams = services.staleTeams.get();
@@ -323,6 +330,9 @@ QWidget *OvixHome::buildLegacyPage(const PageKey &key)
     args.stickTop = live.stickTop;
     args.chat = live.chat;
     args.offline = live.offline;
+    args.link = controller_;
+    args.faces = &DskFriendFaces::instance();
+    args.foreground = &AppVisibility::instance();
     args.timers = &controller_->timers();
     args.clock = &controller_->clock();
     args.buildMePane = [me = mePageArgs(live)](QWidget *parent) { return buildPhoneMePage(me, parent); };

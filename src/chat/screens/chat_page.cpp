@@ -131,6 +131,7 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
     pagePalette.setColor(QPalette::WindowText, colours.textPrimary);
     setPalette(pagePalette);
     QPointer<AppVisibility> foreground = services.foreground;
+    foreground_ = foreground;
     run_ = services.run;
     if (!run_) {
         media::ChatFileServices fileServices;
@@ -256,7 +257,7 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
     connect(delegate_, &ChatRowDelegate::activated, state_, &ChatPageState::activateRow);
     // The teams of shared team cards are fetched once for this page; a team that arrives only
     // changes how its avatar is painted.
-    teamAvatars_ = new TeamShareAvatars(state_->params().client, state_->params().session, this);
+    teamAvatars_ = new TeamShareAvatars(state_->client(), state_->params().session, this);
     delegate_->setTeamAvatars(teamAvatars_);
     connect(teamAvatars_, &TeamShareAvatars::changed, list_->viewport(), qOverload<>(&QWidget::update));
     // A just staged bubble is painted before its heavy work starts; once the page is gone
@@ -284,7 +285,7 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
     };
     state_->hooks().pickForwardTarget = [this](ChatForwardExclusion exclusion) {
         const std::shared_ptr<NimSession> &nim = state_->params().nim;
-        return chooseChatForwardTarget(this, theme_, state_->params().client, state_->params().session,
+        return chooseChatForwardTarget(this, theme_, state_->client(), state_->params().session,
                                        nim ? &nim->sdk() : nullptr, std::move(exclusion), state_->params().pushPage,
                                        state_->params().friendFaces);
     };
@@ -350,6 +351,8 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
 }
 
 ChatPage::~ChatPage() { state_->dispose(); }
+
+AppVisibility *ChatPage::foreground() const { return foreground_.data(); }
 
 void ChatPage::start()
 {
@@ -479,6 +482,7 @@ void ChatPage::resizeEvent(QResizeEvent *event)
 
 void ChatPage::setAvatarPictures(std::function<std::optional<QPixmap>(const QString &url)> avatars)
 {
+    showsPictures_ = bool(avatars);
     mediaRows_->attach(*delegate_, *list_, std::move(avatars));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/theme/ovix_theme.h"
+#include "chat/screens/chat_face_links.h"
 #include "chat/screens/chat_page_params.h"
 
 #include <QPixmap>
@@ -53,6 +54,15 @@ public:
     ChatRowModel *rows() const { return rows_; }
     // Where the rows' sender pictures come from; the image bodies keep their own.
     void setAvatarPictures(std::function<std::optional<QPixmap>(const QString &url)> avatars);
+    // The links of the face that opened the page: the title and "···" open the peer's or the
+    // team's profile, shared team cards the team or its join sheet; a pushed page also goes
+    // back on Esc once any selection has ended. Set once, before the page is shown.
+    void useFaceLinks(ChatFaceLinks links, bool pushed);
+    const ChatFaceLinks &faceLinks() const { return links_; }
+    // Whether avatar pictures were handed in (else faces are their letters).
+    bool showsPictures() const { return showsPictures_; }
+    // The window's foreground the page marks reads by; none: the application's state alone.
+    AppVisibility *foreground() const;
     // The composer area: the desktop composer on the shell's page, else the phone composer.
     ChatComposerArea *composerArea() const { return composer_; }
     ChatRowDelegate *rowDelegate() const { return delegate_; }
@@ -99,6 +109,9 @@ private:
     // The image and file bodies of the list, over the caches of the run: a download the
     // page started may still be running when the page goes.
     std::shared_ptr<ChatRunServices> run_;
+    ChatFaceLinks links_;
+    QPointer<AppVisibility> foreground_;
+    bool showsPictures_ = false;
     std::unique_ptr<ChatFileCacheBackend> fileBackend_;
     ChatMediaRows *mediaRows_ = nullptr;
     QStackedLayout *stack_ = nullptr;

@@ -63,7 +63,7 @@ QCoro::Task<void> ChatPageState::openCard(ChatCard card)
         Q_EMIT snack(kCardTeamGoneText);
         co_return;
     }
-    const std::shared_ptr<CoreClient> client = params_.client;
+    const std::shared_ptr<CoreClient> client = this->client();
     if (!client)
         co_return;
     QPointer<ChatPageState> self(this);

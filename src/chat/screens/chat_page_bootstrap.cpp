@@ -28,7 +28,7 @@ QCoro::Task<void> ChatPageState::bootstrap()
             co_return;
 
         // The own profile and the team are extras of the first load: each falls back to none.
-        std::shared_ptr<CoreClient> client = params_.client;
+        std::shared_ptr<CoreClient> client = this->client();
         const QString token = params_.session.token;
         std::optional<ProfileInfo> me;
         try {
@@ -78,6 +78,7 @@ QCoro::Task<void> ChatPageState::bootstrap()
         ensureNim();
         ensurePoll();
         settling_ = false;
+        bootstrapFailed_ = false;
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -91,14 +92,15 @@ QCoro::Task<void> ChatPageState::bootstrap()
 QCoro::Task<void> ChatPageState::failBootstrap(std::exception_ptr failure)
 {
     QPointer<ChatPageState> self(this);
-    if (params_.offline) {
+    bootstrapFailed_ = true;
+    if (offline()) {
         // Offline the list stays as it is: no error, whatever failed.
         loading_ = false;
         error_.reset();
         Q_EMIT changed();
     } else if (missingNimConversation(failure) && params_.conversation.id > 0) {
         // The product server still has the conversation: show its list under a banner.
-        std::shared_ptr<CoreClient> client = params_.client;
+        std::shared_ptr<CoreClient> client = this->client();
         std::optional<MessagesPage> page;
         try {
             auto read = client->listMessages(params_.session.token, params_.conversation.id, std::nullopt,
@@ -173,7 +175,7 @@ QCoro::Task<void> ChatPageState::ensureNim()
     if (!nim)
         co_return;
     try {
-        auto login = nim->ensureLoggedIn(params_.session.accid, params_.session.token, params_.client,
+        auto login = nim->ensureLoggedIn(params_.session.accid, params_.session.token, client(),
                                          nimClientTypeFor(currentPlatformTag()));
         co_await login;
     } catch (...) {

@@ -481,11 +481,11 @@ void ChatPageState::onComposerFieldTap()
 
 QCoro::Task<void> ChatPageState::ensureStickers()
 {
-    if (!mounted() || !params_.client)
+    if (!mounted() || !client())
         co_return;
     QPointer<ChatPageState> self(this);
     StickerCatalog *catalog = services_.stickers ? services_.stickers : &StickerCatalog::instance();
-    std::shared_ptr<CoreClient> client = params_.client;
+    std::shared_ptr<CoreClient> client = this->client();
     try {
         auto loading = catalog->load(*client, params_.session.token);
         const QList<StickerItem> items = co_await loading;

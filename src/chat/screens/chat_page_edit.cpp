@@ -84,9 +84,9 @@ QCoro::Task<void> ChatPageState::editMessage(ChatMessage message)
             = (team_ && !team_->teamId.trimmed().isEmpty() ? team_->teamId
                                                             : params_.conversation.peer.teamId.value_or(QString()))
                   .trimmed();
-        if (!teamId.isEmpty() && params_.client) {
+        if (!teamId.isEmpty() && client()) {
             try {
-                auto auditing = params_.client->recordOwnerEditAudit(params_.session.token, teamId,
+                auto auditing = client()->recordOwnerEditAudit(params_.session.token, teamId,
                                                                      message.senderAccid, serverId, check.text);
                 co_await auditing;
             } catch (...) {
@@ -239,7 +239,7 @@ QCoro::Task<void> ChatPageState::favorite(ChatMessage message)
         co_return;
     }
     QPointer<ChatPageState> self(this);
-    auto saving = favoriteMessage(&nim->sdk(), params_.session.token, params_.client, message, message.sentAt,
+    auto saving = favoriteMessage(&nim->sdk(), params_.session.token, client(), message, message.sentAt,
                                   isTeam() ? QStringLiteral("group") : QStringLiteral("chat"), title());
     const FavoriteOutcome outcome = co_await saving;
     if (!gone(self))

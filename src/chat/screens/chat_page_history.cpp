@@ -83,7 +83,7 @@ TeamRoamLoader &ChatPageState::teamRoam()
             return self->history(std::move(query));
         };
         teamRoam_ = std::make_unique<TeamRoamLoader>(
-            teamHistoryPageReader(params_.client, params_.session.token, params_.conversation.peer.teamId),
+            teamHistoryPageReader(client(), params_.session.token, params_.conversation.peer.teamId),
             std::move(legacy));
     }
     return *teamRoam_;
@@ -175,7 +175,7 @@ QCoro::Task<void> ChatPageState::reloadHistory()
     if (gone(self) || abandoning_)
         co_return;
     if (!page) {
-        if (params_.offline) {
+        if (offline()) {
             loading_ = false;
             error_.reset();
             Q_EMIT changed();

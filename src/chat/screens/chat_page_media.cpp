@@ -116,7 +116,7 @@ const ChatMediaCopies &ChatPageState::mediaCopies() const
 ChatMediaLane &ChatPageState::laneWithContext()
 {
     ChatSendContext context;
-    context.client = params_.client;
+    context.client = client();
     context.session = params_.session;
     context.conversation = historyConversation();
     context.nim = params_.nim;

@@ -15,6 +15,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -34,6 +35,7 @@ class PersonNameBook;
 class SensitiveLexicon;
 class ChattingAccountSync;
 class CoreClient;
+class LiveLink;
 class NetworkLink;
 class NimMessageService;
 class NimSession;
@@ -49,7 +51,8 @@ class TimerSource;
 // What the builder of a chat page hands it. Everything here is borrowed.
 struct ChatPageParams
 {
-    std::shared_ptr<CoreClient> client;
+    // The run's product-server client and offline flag, read whenever an operation runs.
+    QPointer<LiveLink> link;
     SessionInfo session;
     ConversationSummary conversation;
     // When false the page never polls.
@@ -63,8 +66,6 @@ struct ChatPageParams
     std::shared_ptr<NimUploader> uploader;
     // The shared read model; when none the page makes and owns its own over the IM session.
     ChatReadProvider *reads = nullptr;
-    // The host's offline mode: sending is held and load failures are tolerated.
-    bool offline = false;
     std::shared_ptr<StickTopStore> stickTopStore;
     // Read marks reported to the host's conversation list.
     std::function<void(const ConversationActivity &)> onActivity;
@@ -146,8 +147,6 @@ struct ChatPageHooks
     std::function<void(SharedChatMessage)> cancelUpload;
     std::function<void(SharedChatMessage)> openCard;
     std::function<void(SharedChatMessage)> openMessageMenu;
-    // A team member's card, where the page is not embedded in the desktop shell.
-    std::function<void(SharedChatMessage)> openSender;
     // The dialogs of the message actions, which the view shows; tests answer them. An empty
     // one ends its action as if it were dismissed.
     // The action sheet of a message: the tapped row's result word; none when dismissed.

@@ -54,7 +54,7 @@ QCoro::Task<void> ChatPageState::pinMessage(ChatMessage message)
         co_return;
     }
     QPointer<ChatPageState> self(this);
-    std::shared_ptr<CoreClient> client = params_.client;
+    std::shared_ptr<CoreClient> client = this->client();
     try {
         auto pinning = client->pinTeamMessage(params_.session.token, teamId, identity->messageId, identity->serverMsgId);
         const QList<TeamPinnedItem> pins = co_await pinning;
@@ -72,7 +72,7 @@ QCoro::Task<void> ChatPageState::unpinMessage(qint64 messageId)
     if (teamId.isEmpty())
         co_return;
     QPointer<ChatPageState> self(this);
-    std::shared_ptr<CoreClient> client = params_.client;
+    std::shared_ptr<CoreClient> client = this->client();
     try {
         auto unpinning = client->unpinTeamMessage(params_.session.token, teamId, messageId);
         const QList<TeamPinnedItem> pins = co_await unpinning;
@@ -95,7 +95,7 @@ QCoro::Task<SharedChatMessage> ChatPageState::fetchPinnedMessage(TeamPinnedItem 
     const QString teamId = pinTeamIdOf(params_);
     if (pin.messageId <= 0 || teamId.isEmpty())
         co_return SharedChatMessage();
-    std::shared_ptr<CoreClient> client = params_.client;
+    std::shared_ptr<CoreClient> client = this->client();
     try {
         auto reading = client->getTeamMessage(params_.session.token, teamId, pin.messageId);
         const ChatMessage message = co_await reading;

@@ -103,7 +103,7 @@ QCoro::Task<std::optional<TeamProfile>> ChatPageState::readTeamQuietly()
     const QString teamId = params_.conversation.peer.teamId.value_or(QString()).trimmed();
     if (teamId.isEmpty() || !mounted())
         co_return std::nullopt;
-    std::shared_ptr<CoreClient> client = params_.client;
+    std::shared_ptr<CoreClient> client = this->client();
     const QString token = params_.session.token;
     try {
         auto read = client->getTeam(token, teamId);
@@ -135,7 +135,7 @@ QCoro::Task<void> ChatPageState::refreshPins()
     if (!isTeam() || teamId.isEmpty() || !mounted())
         co_return;
     QPointer<ChatPageState> self(this);
-    std::shared_ptr<CoreClient> client = params_.client;
+    std::shared_ptr<CoreClient> client = this->client();
     std::optional<QList<TeamPinnedItem>> pins;
     try {
         auto read = client->listTeamPins(params_.session.token, teamId);

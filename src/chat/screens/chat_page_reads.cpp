@@ -131,7 +131,7 @@ QCoro::Task<void> ChatPageState::reportCoreRead()
     if (gone(self) || cid <= 0)
         co_return;
     const QStringList candidates = readReportCandidates(messages_, params_.conversation.lastServerMsgId);
-    auto mark = markCoreReadFallingBack(params_.client, params_.session.token, cid, candidates);
+    auto mark = markCoreReadFallingBack(client(), params_.session.token, cid, candidates);
     co_await mark;
 }
 
@@ -144,7 +144,7 @@ QCoro::Task<qint64> ChatPageState::resolveCoreCid()
         co_return params_.conversation.id;
     }
     QPointer<ChatPageState> self(this);
-    std::shared_ptr<CoreClient> client = params_.client;
+    std::shared_ptr<CoreClient> client = this->client();
     const QString token = params_.session.token;
     const PeerInfo peer = params_.conversation.peer;
     const QString teamId = peer.teamId.value_or(QString()).trimmed();
@@ -225,7 +225,7 @@ QCoro::Task<void> ChatPageState::refreshOwnReceipts(bool force)
         co_return;
     receiptsBusy_ = true;
     receiptsAt_ = clock().nowMicros();
-    std::shared_ptr<CoreClient> client = params_.client;
+    std::shared_ptr<CoreClient> client = this->client();
     const QString token = params_.session.token;
     for (const SharedChatMessage &target : targets) {
         const std::optional<QString> queryId = readQueryId(*target);

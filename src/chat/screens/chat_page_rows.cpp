@@ -69,9 +69,10 @@ bool ChatPageState::senderTappable(const ChatMessage &message) const
     if (message.senderAccid.trimmed().isEmpty())
         return false;
     const bool cardsOff = isTeam() && teamCardDisabledOf(team_ ? &*team_ : nullptr);
-    if (params_.desktop)
-        return !cardsOff && bool(params_.onOpenPerson);
-    return isTeam() && !cardsOff;
+    if (cardsOff || !params_.onOpenPerson)
+        return false;
+    // Outside the desktop shell only a team's members open: the peer of a chat is its title.
+    return params_.desktop || isTeam();
 }
 
 void ChatPageState::shownTextOf(const ChatMessage &message, ChatRowItem &row) const
@@ -199,10 +200,7 @@ void ChatPageState::activateRow(const SharedChatRow &row, ChatRowControl control
     case ChatRowControl::avatar:
         if (!senderTappable(*message))
             return;
-        if (params_.desktop)
-            params_.onOpenPerson(message->senderAccid, senderLabel(*message), senderFace(*message));
-        else
-            run(hooks_.openSender);
+        params_.onOpenPerson(message->senderAccid, senderLabel(*message), senderFace(*message));
         return;
     case ChatRowControl::quote:
         if (message->quote)

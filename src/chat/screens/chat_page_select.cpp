@@ -203,7 +203,7 @@ QCoro::Task<void> ChatPageState::batchFavorite()
         Q_EMIT snack(favoriteSnack({}, false));
         co_return;
     }
-    auto saving = favoriteMessage(&nim->sdk(), params_.session.token, params_.client, merged,
+    auto saving = favoriteMessage(&nim->sdk(), params_.session.token, client(), merged,
                                   eligible.first()->sentAt, isTeam() ? QStringLiteral("group") : QStringLiteral("chat"),
                                   title());
     const FavoriteOutcome outcome = co_await saving;

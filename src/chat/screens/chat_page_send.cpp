@@ -87,7 +87,7 @@ QCoro::Task<QString> ChatPageState::requireP2pNimConversation()
     std::shared_ptr<NimSession> nim = params_.nim;
     if (!nim)
         throw StateError(kNimConversationNotReady);
-    auto login = nim->ensureLoggedIn(params_.session.accid, params_.session.token, params_.client,
+    auto login = nim->ensureLoggedIn(params_.session.accid, params_.session.token, client(),
                                      nimClientTypeFor(currentPlatformTag()));
     co_await login;
     if (!self)
@@ -184,7 +184,7 @@ QCoro::Task<bool> ChatPageState::send(std::optional<QString> retryText, std::opt
     showMessages(staged, true);
 
     QPointer<ChatPageState> self(this);
-    std::shared_ptr<CoreClient> client = params_.client;
+    std::shared_ptr<CoreClient> client = this->client();
     const QString token = params_.session.token;
     // Read before anything waits: the page may be gone when the IM conversation is known.
     std::shared_ptr<NimSession> nim = params_.nim;

@@ -22,6 +22,7 @@
 #include "im/stores/read_receipts_store.h"
 #include "im/teams/team_events.h"
 #include "im/teams/team_exit_hub.h"
+#include "core/api/live_link.h"
 #include "im/teams/team_exit_rows.h"
 #include "im/teams/team_roam_history.h"
 
@@ -38,6 +39,8 @@ ChatPageState::ChatPageState(ChatPageParams params, ChatPageServices services, Q
       timers_(services_.timers ? *services_.timers : systemTimers()),
       model_(new ChatMessageListModel(this))
 {
+    if (params_.link)
+        lastClient_ = params_.link->coreClient();
     hooks_.tryFocusTarget = [this] { tryFocusTarget(); };
     wireConcernHooks();
     if (!services_.clearStore)
@@ -127,7 +130,7 @@ void ChatPageState::initState()
     } else if (params_.nim) {
         ChatReadProviderOptions options;
         options.timers = &timers_;
-        reads_ = new ChatReadProvider(params_.client, createNimReadPort(params_.nim->sdk()), nullptr, options);
+        reads_ = new ChatReadProvider(client(), createNimReadPort(params_.nim->sdk()), nullptr, options);
         ownsReads_ = true;
     }
     if (reads_)
@@ -168,6 +171,7 @@ void ChatPageState::initState()
     catchUpClearWatermark();
 
     wires_.append(connect(&networkLink(), &NetworkLink::changed, this, [this] { onNetworkLink(); }));
+    followLink();
     if (!isTeam()) {
         // The official senders are learned while the page is up: its title and faces follow.
         wires_.append(connect(&OfficialCsIdentity::instance(), &OfficialCsIdentity::revisionChanged, this,
@@ -258,6 +262,24 @@ void ChatPageState::retry()
     error_.reset();
     Q_EMIT changed();
     bootstrap();
+}
+
+void ChatPageState::resumeAfterOffline()
+{
+    if (!mounted() || loading_ || abandoning_ || error_ == kTeamDeletedText)
+        return;
+    if (bootstrapFailed_) {
+        if (settling_)
+            return; // the failed load is still finishing; the next return of the link retries
+        loading_ = true;
+        settling_ = true;
+        error_.reset();
+        Q_EMIT changed();
+        bootstrap();
+        return;
+    }
+    ensurePoll();
+    pullNewer();
 }
 
 void ChatPageState::onScrolledToOldest() { loadOlder(); }

@@ -196,9 +196,10 @@ public:
     QString muteNotice() const;
     std::optional<QString> speakWindowNotice() const;
     bool sendHeld() const;
-    // The home's newer inputs (a new core client, the link back or gone): every later
-    // operation reads them when it runs.
-    void setLinkInputs(std::shared_ptr<CoreClient> client, bool offline);
+    // The product-server client and the offline flag of the run, read from its link whenever an
+    // operation runs; the last client seen once the link is gone.
+    std::shared_ptr<CoreClient> client() const;
+    bool offline() const;
 
     // The send road (chat_page_send.cpp).
     // The composer's text as the page knows it: the composer sets it as the user types, and
@@ -521,6 +522,10 @@ private:
     // Lifecycle (chat_page_bootstrap.cpp).
     QCoro::Task<void> bootstrap();
     QCoro::Task<void> failBootstrap(std::exception_ptr failure);
+    // Follows the run's link: a newer client or the offline flag repaints, and the link's return
+    // catches up on what was held.
+    void followLink();
+    void resumeAfterOffline();
     QCoro::Task<void> attachMissingNimId();
     QCoro::Task<void> ensureNim();
     QCoro::Task<void> catchUpClearWatermark();
@@ -641,6 +646,9 @@ private:
     bool ownsReads_ = false;
     bool loading_ = true;
     bool settling_ = true;
+    // The last first load failed (or ran offline): the link's return loads again.
+    bool bootstrapFailed_ = false;
+    std::shared_ptr<CoreClient> lastClient_;
     bool loadingOlder_ = false;
     bool hasMore_ = true;
     QString teamHint_;

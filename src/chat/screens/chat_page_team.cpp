@@ -237,7 +237,7 @@ QCoro::Task<void> ChatPageState::promptAnnouncement(TeamProfile team, QString te
 
 void ChatPageState::announcementClosed(const QString &teamId, const QString &hash)
 {
-    teamMarkAnnouncementRead(params_.client, params_.session.token, teamId, hash);
+    teamMarkAnnouncementRead(client(), params_.session.token, teamId, hash);
     teamRememberAnnouncement(announcementSeen(), params_.session.accid, teamId, hash);
 }
 

@@ -1,8 +1,10 @@
 #include "chat/screens/chat_write_gate.h"
 
 #include "chat/screens/chat_page_state.h"
+#include "core/api/live_link.h"
 #include "core/transport/network_link.h"
 #include "core/records/speak_span.h"
+
 
 namespace orvane {
 
@@ -55,15 +57,37 @@ bool ChatPageState::speakWindowBlocked() const { return writeGate().speakWindowB
 bool ChatPageState::outgoingBlocked() const { return writeGate().outgoingBlocked(); }
 QString ChatPageState::muteNotice() const { return writeGate().muteNotice(); }
 std::optional<QString> ChatPageState::speakWindowNotice() const { return writeGate().speakWindowNotice; }
-bool ChatPageState::sendHeld() const { return params_.offline || networkLink().sendHeld(); }
+bool ChatPageState::sendHeld() const { return offline() || networkLink().sendHeld(); }
 
-void ChatPageState::setLinkInputs(std::shared_ptr<CoreClient> client, bool offline)
+std::shared_ptr<CoreClient> ChatPageState::client() const
 {
-    if (params_.client == client && params_.offline == offline)
+    if (params_.link)
+        return params_.link->coreClient();
+    return lastClient_;
+}
+
+bool ChatPageState::offline() const { return params_.link && params_.link->offline(); }
+
+void ChatPageState::followLink()
+{
+    LiveLink *link = params_.link;
+    if (!link)
         return;
-    params_.client = std::move(client);
-    params_.offline = offline;
-    Q_EMIT changed();
+    lastClient_ = link->coreClient();
+    wires_.append(connect(link, &LiveLink::coreClientChanged, this, [this] {
+        if (params_.link)
+            lastClient_ = params_.link->coreClient();
+        if (mounted())
+            Q_EMIT changed();
+    }));
+    wires_.append(connect(link, &LiveLink::offlineChanged, this, [this](bool nowOffline) {
+        if (!mounted())
+            return;
+        Q_EMIT changed();
+        // Back online: what was held or failed while offline catches up now.
+        if (!nowOffline)
+            resumeAfterOffline();
+    }));
 }
 
 } // namespace orvane

@@ -4,6 +4,10 @@
 #include "chat/rows/chat_row_delegate.h"
 #include "chat/screens/chat_page.h"
 #include "chat/screens/chat_page_state.h"
+#include "chat_open/chat_page_builder.h"
+#include "home_api/home_link.h"
+#include "desktop/live/dsk_live_team_profile.h"
+#include "ui/window/app_visibility.h"
 #include "desktop/live/dsk_peer_key.h"
 #include "desktop/shell/dsk_framed_page.h"
 #include "desktop/shell/dsk_pictures.h"
@@ -31,20 +35,6 @@ DskPerson dskChatPerson(const QString &accid, const QString &name, const QString
     return person;
 }
 
-namespace {
-
-QCoro::Task<void> dskShowTeamProfileFromChat(QPointer<ChatPage> page,
-                                             std::function<QCoro::Task<QVariant>(QWidget *, QString)> open,
-                                             QString teamId)
-{
-    if (!page)
-        co_return;
-    const QVariant result = co_await open(page, std::move(teamId));
-    if (page)
-        page->state().teamCardClosed(teamProfileExitOf(result));
-}
-
-} // namespace
 
 DskLiveChat::DskLiveChat(DskLiveChatDeps deps, QObject *parent) : QObject(parent), deps_(std::move(deps)) {}
 
@@ -74,6 +64,63 @@ void DskLiveChat::retire()
     old->deleteLater();
 }
 
+namespace {
+
+// The team's profile over the window and how the user left the team there; none when there is
+// nothing to open.
+QCoro::Task<std::optional<TeamExitKind>> dskTeamProfileFromChat(
+    std::function<QCoro::Task<QVariant>(QWidget *, QString)> open, QWidget *from, QString teamId)
+{
+    if (!open || !from)
+        co_return std::nullopt;
+    const QVariant result = co_await open(from, std::move(teamId));
+    co_return teamProfileExitOf(result);
+}
+
+} // namespace
+
+ChatFaceLinks DskLiveChat::stageLinks(const LiveHomeArgs &args) const
+{
+    ChatFaceLinks links;
+    links.onActivity = deps_.onActivity;
+    auto mounted = deps_.mounted;
+    if (std::function<void(DskPerson)> openPerson = deps_.openPerson) {
+        auto face = deps_.face;
+        auto openCard = deps_.openContactCard;
+        links.openPerson = [openPerson, face, openCard, mounted](QWidget *, ChatPersonOpening opening) {
+            if (mounted && !mounted())
+                return;
+            if (opening.contactCard && openCard)
+                openCard(opening.accid, opening.name, opening.avatar);
+            else
+                openPerson(dskChatPerson(opening.accid, opening.name, opening.avatar, face));
+        };
+    }
+    // A shared card of the user's own team opens its profile; what the user did there (left,
+    // say) reaches the chat when the page closes.
+    if (auto openProfile = deps_.openTeamProfile) {
+        links.openTeam = [openProfile, mounted](QWidget *from, ChatTeamOpening opening) {
+            return dskTeamProfileFromChat(mounted && !mounted() ? nullptr : openProfile, from, opening.teamId);
+        };
+    } else if (std::function<void(const QString &, const QString &)> openTeam = deps_.openTeam) {
+        links.openTeam = [openTeam, mounted](QWidget *, ChatTeamOpening opening) {
+            if (!mounted || mounted())
+                openTeam(opening.teamId, QString());
+            return dskTeamProfileFromChat(nullptr, nullptr, QString());
+        };
+    }
+    // A stranger to the team gets the join sheet over the window.
+    TeamApplyOnCloud applyOnCloud;
+    if (args.nim)
+        applyOnCloud = teamApplyOnCloudWith(args.nim->sdk());
+    links.showJoinSheet = [mounted, core = args.core, session = args.session, applyOnCloud](QWidget *from, TeamLookup lookup) {
+        if (mounted && !mounted())
+            return;
+        showTeamCardJoin(from, dskFriendScreens(core, session), std::move(lookup), applyOnCloud);
+    };
+    return links;
+}
+
 QWidget *DskLiveChat::pageFor(const std::optional<ConversationSummary> &opened, const LiveHomeArgs &args)
 {
     if (!opened) {
@@ -82,78 +129,33 @@ QWidget *DskLiveChat::pageFor(const std::optional<ConversationSummary> &opened, 
     }
     const QString key = winPeerKey(*opened);
     if (page_ && key == key_) {
-        // The open page keeps running: it sends through the newest client as soon as the link is back.
-        page_->state().setLinkInputs(args.core, args.offline);
+        // The open page keeps running: it follows the link and sends through the newest client
+        // as soon as the link is back.
+        relay_.setCoreClient(args.core);
+        relay_.setOffline(args.offline);
         return page_;
     }
     retire();
 
-    ChatPageParams params;
-    params.client = args.core;
-    params.session = args.session;
-    params.conversation = *opened;
-    params.poll = true;
-    params.nim = args.nim;
-    params.uploader = args.uploader;
-    params.reads = args.reads;
-    params.offline = args.offline;
-    params.stickTopStore = args.stickTop;
-    params.onActivity = deps_.onActivity;
-    params.desktop = true;
-    params.desktopComposer = true;
-    params.openCommonPhrases = [](ChatPageState &state, QWidget *anchor) {
-        openCommonPhrasesForChat(&state, anchor);
-    };
+    ChatPageKit kit;
+    kit.session = args.session;
+    // The page follows the home's link; a home that gives none (a page built on its own) is
+    // followed through this stage's relay of the inputs it was handed.
+    relay_.setCoreClient(args.core);
+    relay_.setOffline(args.offline);
+    kit.link = args.home ? static_cast<LiveLink *>(args.home) : &relay_;
+    kit.nim = args.nim;
+    kit.uploader = args.uploader;
+    kit.reads = args.reads;
+    kit.stickTop = args.stickTop;
+    kit.run = args.chat;
+    kit.foreground = deps_.foreground ? deps_.foreground : &AppVisibility::instance();
+    kit.faces = &DskFriendFaces::instance();
+    kit.timers = deps_.timers;
+    kit.clock = deps_.clock;
     // The forward picker is framed over the window like the other pushed pages.
-    params.pushPage = &dskPushFramedPage;
-    params.friendFaces = &DskFriendFaces::instance();
-    std::function<void(DskPerson)> openPerson = deps_.openPerson;
-    auto face = deps_.face;
-    auto mounted = deps_.mounted;
-    params.onOpenPerson = [openPerson, face, mounted](const QString &accid, const QString &name, const QString &avatar) {
-        if (openPerson && (!mounted || mounted()))
-            openPerson(dskChatPerson(accid, name, avatar, face));
-    };
-    if (auto openCard = deps_.openContactCard) {
-        params.onOpenContactCard = [openCard, mounted](const QString &accid, const QString &name, const QString &avatar) {
-            if (!mounted || mounted())
-                openCard(accid, name, avatar);
-        };
-    }
-    ChatPageServices services;
-    services.timers = deps_.timers;
-    services.clock = deps_.clock;
-    services.foreground = deps_.foreground;
-    services.run = args.chat;
-    auto *page = new ChatPage(std::move(params), ovixSnowTheme(), std::move(services));
-    page->setObjectName(QStringLiteral("dsk-chat-page"));
-    page->setAvatarPictures([](const QString &url) { return DskPictures::instance().picture(url); });
-    dskRepaintOnPictures(page->list()->viewport());
-    // A shared card of the user's own team opens its profile; what the user did there (left,
-    // say) reaches the chat when the page closes.
-    if (auto openProfile = deps_.openTeamProfile) {
-        connect(&page->state(), &ChatPageState::openTeamCard, page, [page, openProfile, mounted](const QString &teamId) {
-            if (!mounted || mounted())
-                dskShowTeamProfileFromChat(page, openProfile, teamId);
-        });
-    } else if (std::function<void(const QString &, const QString &)> openTeam = deps_.openTeam) {
-        connect(&page->state(), &ChatPageState::openTeamCard, page,
-                [openTeam, mounted](const QString &teamId) {
-                    if (!mounted || mounted())
-                        openTeam(teamId, QString());
-                });
-    }
-    // A stranger to the team gets the join sheet over the window.
-    TeamApplyOnCloud applyOnCloud;
-    if (args.nim)
-        applyOnCloud = teamApplyOnCloudWith(args.nim->sdk());
-    connect(&page->state(), &ChatPageState::joinTeamCard, page,
-            [page, mounted, core = args.core, session = args.session, applyOnCloud](const TeamLookup &lookup) {
-                if (mounted && !mounted())
-                    return;
-                FriendScreens screens = dskFriendScreens(core, session);
-                showTeamCardJoin(page, std::move(screens), lookup, applyOnCloud);
-            });
+    kit.push = &dskPushFramedPage;
+    auto *page = buildChatPage(kit, stageLinks(args), ChatOpening{*opened, std::nullopt, {}}, ChatPageFace::DesktopStage);
     page_ = page;
     key_ = key;
     std::weak_ptr<DskIncomingHub> hub = hub_;

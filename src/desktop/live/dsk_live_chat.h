@@ -1,6 +1,8 @@
 #pragma once
 
 #include "home_api/home_pages.h"
+#include "chat/screens/chat_face_links.h"
+#include "core/api/live_link.h"
 #include "core/records/conversation_summary.h"
 #include "desktop/live/dsk_incoming_hub.h"
 #include "desktop/shell/dsk_boards_people.h"
@@ -70,9 +72,11 @@ public:
 
 private:
     void retire();
+    ChatFaceLinks stageLinks(const LiveHomeArgs &args) const;
 
     DskLiveChatDeps deps_;
     std::shared_ptr<DskIncomingHub> hub_ = std::make_shared<DskIncomingHub>();
+    HeldLiveLink relay_;
     QPointer<ChatPage> page_;
     QString key_;
     // Outside the widget tree: replaced pages wait here for their deferred deletion and go

@@ -24,7 +24,6 @@ void dskOpenFriendProfile(QWidget *from, DskLiveHome *home, FriendOpening openin
     inputs.nim = args.nim;
     inputs.uploader = args.uploader;
     inputs.reads = args.reads;
-    inputs.offline = args.offline;
     inputs.readPort = home->readPort();
     inputs.localSource = args.reads && args.reads->mode() == OvixDataSource::Local;
     inputs.stickTops = args.stickTop;

@@ -4,7 +4,10 @@
 #include "core/records/conversation_summary.h"
 #include "im/read/conversation_activity.h"
 
+#include "chat/chat_clear_history.h"
+
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <chrono>
@@ -16,7 +19,10 @@ namespace orvane {
 
 struct ChatRunServices;
 
+class AppVisibility;
 class ChatReadProvider;
+class FriendFaces;
+class LiveLink;
 class Clock;
 class CoreClient;
 class HiddenConversationController;
@@ -63,6 +69,13 @@ struct InboxPageArgs
     // What the chat pages of the run share (caches, drafts, sends that outlive a page, the
     // photo library and the phrase book); none: each chat page its own.
     std::shared_ptr<ChatRunServices> chat;
+    // What the chats opened from the phone home follow and show besides: the run's link (its
+    // client and offline flag, read whenever a chat acts), pictures, the window's foreground,
+    // and what a history clear reaches.
+    QPointer<LiveLink> link;
+    QPointer<FriendFaces> faces;
+    QPointer<AppVisibility> foreground;
+    std::function<ChatClearServices()> clearServices;
 };
 
 // The process-wide objects and the time the list runs on; null members take the program's own.

@@ -10,7 +10,9 @@
 #include "phone/inbox/inbox_model.h"
 #include "phone/inbox/inbox_sheets.h"
 #include "phone/plus/home_plus_menu.h"
-#include "phone/plus/phone_chat_push.h"
+#include "chat_open/chat_page_builder.h"
+#include "chat_open/pushed_chat_links.h"
+#include "phone/inbox/inbox_chat_kit.h"
 #include "ui/kit/home_top_actions.h"
 #include "ui/kit/ovix_button.h"
 #include "ui/kit/ovix_pull_refresh.h"
@@ -337,16 +339,17 @@ HomePlusMenuArgs homePlusMenuArgsFrom(const InboxPageArgs &args, const OvixTheme
     plus.nim = args.nim;
     plus.uploader = args.uploader;
     plus.reads = args.reads;
-    plus.offline = args.offline;
     plus.theme = theme;
     plus.chat = args.chat;
     plus.stickTop = args.stickTop;
+    plus.screens = inboxChatScreens(args, theme);
     return plus;
 }
 
 HomePlusMenuArgs InboxPage::plusMenuArgs()
 {
     HomePlusMenuArgs plus = homePlusMenuArgsFrom(state_->args(), theme_);
+    plus.screens = inboxChatScreens(state_->args(), theme_, state_.get());
     plus.onAfterChat = [self = QPointer<InboxPage>(this)]() -> QCoro::Task<void> {
         if (self)
             co_await self->state_->reload();
@@ -383,20 +386,14 @@ InboxScreen InboxPage::screen()
                              std::function<void(QString, bool, bool)> onFlags) -> QCoro::Task<void> {
         if (!self)
             co_return;
-        const InboxPageArgs &args = self->state_->args();
-        ChatPageParams params;
-        params.client = args.client;
-        params.session = args.account;
-        params.conversation = std::move(row);
-        params.poll = true;
-        params.nim = args.nim;
-        params.uploader = args.uploader;
-        params.reads = args.reads;
-        params.offline = args.offline;
-        params.stickTopStore = args.stickTop;
-        params.onActivity = std::move(onActivity);
-        params.onSessionFlags = std::move(onFlags);
-        co_await pushPhoneChat(self, std::move(params), self->theme_, args.chat);
+        const ChatPageKit kit = inboxChatKit(self->state_->args(), self->theme_);
+        ChatFaceLinks face;
+        face.onActivity = [onActivity = std::move(onActivity)](const ConversationActivity &activity) {
+            if (onActivity)
+                onActivity(activity);
+        };
+        face.onSessionFlags = std::move(onFlags);
+        co_await pushChatPage(self, kit, pushedChatLinks(kit, std::move(face)), ChatOpening{std::move(row), std::nullopt, {}});
     };
     screen.openProfile = [self](ConversationSummary row) {
         PageStack *stack = self ? PageStack::of(self) : nullptr;

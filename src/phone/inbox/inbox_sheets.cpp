@@ -190,7 +190,6 @@ QWidget *phoneFriendProfilePage(InboxPageState *state, const OvixTheme &theme, c
     inputs.nim = args.nim;
     inputs.uploader = args.uploader;
     inputs.reads = args.reads;
-    inputs.offline = args.offline;
     inputs.conversation = row;
     inputs.readPort = args.reads ? args.reads->readPort() : nullptr;
     inputs.localSource = args.reads && args.reads->mode() == OvixDataSource::Local;

@@ -10,7 +10,6 @@
 #include "im/session/nim_session.h"
 #include "people/friend_profile_page.h"
 #include "phone/inbox/conversation_glyphs.h"
-#include "phone/plus/phone_chat_push.h"
 #include "qr/my_qr_page.h"
 #include "radar/radar_page.h"
 #include "teams/create/create_team_page.h"
@@ -57,7 +56,7 @@ std::function<QWidget *()> colourIcon(OvixColorGlyph glyph)
 
 FriendScreens plusScreens(const HomePlusMenuArgs &args)
 {
-    FriendScreens screens;
+    FriendScreens screens = args.screens;
     screens.client = args.client;
     screens.session = args.account;
     screens.theme = args.theme;
@@ -72,7 +71,6 @@ FriendProfileInputs profileInputs(const HomePlusMenuArgs &args, FriendOpening op
     inputs.nim = args.nim;
     inputs.uploader = args.uploader;
     inputs.reads = args.reads;
-    inputs.offline = args.offline;
     inputs.stickTops = args.stickTop;
     return inputs;
 }
@@ -196,17 +194,7 @@ QCoro::Task<void> openPeerChat(QWidget *host, HomePlusMenuArgs args)
         const ConversationSummary opened = co_await args.client->openConversation(args.account.token, accid);
         if (!page)
             co_return;
-        ChatPageParams params;
-        params.client = args.client;
-        params.session = args.account;
-        params.conversation = opened;
-        params.poll = true;
-        params.nim = args.nim;
-        params.uploader = args.uploader;
-        params.reads = args.reads.data();
-        params.offline = args.offline;
-        params.stickTopStore = args.stickTop;
-        co_await pushPhoneChat(page, std::move(params), args.theme, args.chat);
+        co_await openChatFrom(plusScreens(args), page, ChatOpening{opened, std::nullopt, {}});
     } catch (...) {
         failure = std::current_exception();
     }

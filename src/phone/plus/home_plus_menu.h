@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records/auth_records.h"
+#include "friends/friend_screens.h"
 #include "phone/plus/home_plus_float_menu.h"
 #include "ui/theme/ovix_theme.h"
 
@@ -31,8 +32,9 @@ struct HomePlusMenuArgs
     std::shared_ptr<NimSession> nim;
     std::shared_ptr<NimUploader> uploader;
     QPointer<ChatReadProvider> reads;
-    bool offline = false;
     OvixTheme theme = ovixSnowTheme();
+    // The face's screens: how its pages push and how they open chats.
+    FriendScreens screens;
     // What the chat pages of the run share; none: each chat page its own.
     std::shared_ptr<ChatRunServices> chat;
     std::shared_ptr<StickTopStore> stickTop;

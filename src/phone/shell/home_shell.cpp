@@ -5,6 +5,8 @@
 
 #include "chat/screens/chat_need_friend.h"
 #include "chat/screens/chat_page.h"
+#include "chat_open/chat_page_builder.h"
+#include "phone/inbox/inbox_chat_kit.h"
 #include "contacts/friend_consent_watch.h"
 #include "contacts/friends_badge.h"
 #include "core/api/core_client.h"
@@ -147,6 +149,12 @@ HomeShell::HomeShell(HomeShellArgs args, OvixTheme theme, QWidget *parent)
 {
     setObjectName(QStringLiteral("homeShell"));
     setFocusPolicy(Qt::StrongFocus);
+    // The chats follow the home's link; a shell built without a home relays the inputs it got.
+    if (!args_.inbox.link)
+        args_.inbox.link = args_.home ? static_cast<LiveLink *>(args_.home)
+                                      : new HeldLiveLink(args_.inbox.client, args_.inbox.offline, this);
+    if (!args_.inbox.faces)
+        args_.inbox.faces = args_.faces;
     const InboxPageArgs &inbox = args_.inbox;
     friends_ = args_.friendsBadge ? args_.friendsBadge : &FriendsBadge::instance();
     news_ = args_.teamNewsBadge ? args_.teamNewsBadge : &TeamNewsBadge::instance();
@@ -226,10 +234,7 @@ HomeShell::HomeShell(HomeShellArgs args, OvixTheme theme, QWidget *parent)
     hidden_->model().setSelfAccid(inbox.account.accid);
     // contacts
     ContactsPageArgs contactArgs;
-    contactArgs.screens.client = inbox.client;
-    contactArgs.screens.session = inbox.account;
-    contactArgs.screens.theme = theme_;
-    contactArgs.screens.faces = args_.faces;
+    contactArgs.screens = inboxChatScreens(inbox, theme_);
     contactArgs.screens.openPerson = [self](const FriendOpening &opening) {
         if (self)
             self->openPerson(opening);
@@ -258,6 +263,7 @@ HomeShell::HomeShell(HomeShellArgs args, OvixTheme theme, QWidget *parent)
     socialArgs.uploader = inbox.uploader;
     socialArgs.reads = inbox.reads;
     socialArgs.offline = inbox.offline;
+    socialArgs.openChat = inboxChatScreens(inbox, theme_).openChat;
     socialArgs.onSearch = [self] {
         if (self)
             self->enterSearch();
@@ -552,7 +558,9 @@ QCoro::Task<void> HomeShell::openSearchMessage(MessageSearchHit hit)
     ShellHitPorts ports;
     const std::shared_ptr<CoreClient> client = args_.inbox.client;
     const QString token = args_.inbox.account.token;
-    if (client && !args_.inbox.offline) {
+    // The link as it is now: a shell built offline asks the server again once it is back.
+    const bool offline = args_.inbox.link ? args_.inbox.link->offline() : args_.inbox.offline;
+    if (client && !offline) {
         ports.openConversation = [client, token](QString peer) { return client->openConversation(token, peer); };
         ports.getTeam = [client, token](QString teamId) { return client->getTeam(token, teamId); };
     }
@@ -607,26 +615,19 @@ void HomeShell::openChat(ConversationSummary conversation, std::optional<QString
         args_.openChat(std::move(conversation), std::move(messageId));
         return;
     }
-    PageStack *stack = PageStack::of(this);
-    if (!stack)
+    if (!PageStack::of(this))
         return;
-    const InboxPageArgs &args = args_.inbox;
-    ChatPageParams params;
-    params.client = args.client;
-    params.session = args.account;
-    params.conversation = std::move(conversation);
-    params.focusMessageId = std::move(messageId);
-    params.poll = true;
-    params.nim = args.nim;
-    params.uploader = args.uploader;
-    params.reads = args.reads;
-    params.offline = args.offline;
-    params.stickTopStore = args.stickTop;
-    ChatPageServices services;
-    services.run = args.chat;
-    auto *page = new ChatPage(std::move(params), theme_, std::move(services));
-    page->setObjectName(QStringLiteral("phoneChatPage"));
-    stack->open(page, {QStringLiteral("chat")});
+    // A chat from a search hit reports its reads and flags to the list like a row's chat, and
+    // leaves back to the search with its query and results.
+    const ChatPageKit kit = inboxChatKit(args_.inbox, theme_);
+    InboxPageState *list = &inbox_->state();
+    ChatOpening opening{std::move(conversation), std::move(messageId), {}};
+    const qint64 id = opening.conversation.id;
+    opening.onSessionFlags = [held = QPointer<InboxPageState>(list), id](const QString &, bool muted, bool stickTop) {
+        if (held)
+            held->onSessionFlags(id, muted, stickTop);
+    };
+    pushChatPage(this, kit, inboxChatLinks(kit, list), std::move(opening));
 }
 
 void HomeShell::openPerson(const FriendOpening &opening)
@@ -640,15 +641,11 @@ void HomeShell::openPerson(const FriendOpening &opening)
         return;
     const InboxPageArgs &args = args_.inbox;
     FriendProfileInputs inputs;
-    inputs.screens.client = args.client;
-    inputs.screens.session = args.account;
-    inputs.screens.theme = theme_;
-    inputs.screens.faces = args_.faces;
+    inputs.screens = inboxChatScreens(args, theme_, &inbox_->state());
     inputs.opening = opening;
     inputs.nim = args.nim;
     inputs.uploader = args.uploader;
     inputs.reads = args.reads;
-    inputs.offline = args.offline;
     inputs.readPort = args.reads ? args.reads->readPort() : nullptr;
     inputs.localSource = args.reads && args.reads->mode() == OvixDataSource::Local;
     inputs.stickTops = args.stickTop;

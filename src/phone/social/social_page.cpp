@@ -93,6 +93,7 @@ FriendScreens socialScreens(const SocialPageArgs &args, const OvixTheme &theme)
     screens.session = args.account;
     screens.theme = theme;
     screens.openPerson = args.openPerson;
+    screens.openChat = args.openChat;
     return screens;
 }
 

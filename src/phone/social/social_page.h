@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records/auth_records.h"
+#include "friends/friend_screens.h"
 #include "ui/theme/ovix_theme.h"
 
 #include <QWidget>
@@ -41,6 +42,8 @@ struct SocialPageArgs
     std::function<void(QWidget *from)> openMoments;
     // Opens a person found on the pages opened from here (the team news' applicants).
     std::function<void(const FriendOpening &opening)> openPerson;
+    // How the social pages open a chat (a team's "发送消息").
+    ChatOpener openChat;
     MomentsCommentBadge *momentsBadge = nullptr;
     TeamNewsBadge *teamNewsBadge = nullptr;
     OpsNoticeLedger *ledger = nullptr;

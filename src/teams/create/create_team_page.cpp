@@ -1,6 +1,5 @@
 #include "teams/create/create_team_page.h"
 
-#include "chat/screens/chat_page_push.h"
 #include "friends/contact_multi_picker.h"
 #include "friends/friend_page_kit.h"
 #include "ui/kit/ovix_button.h"
@@ -76,7 +75,7 @@ void CreateTeamPage::enterChat(const ConversationSummary &conversation)
         return;
     }
     // The chat takes this page's place: pushed over it, then this page leaves the stack.
-    pushStandaloneChat(inputs.screens, this, standaloneChatParams(inputs.screens, conversation, inputs.nim, inputs.uploader));
+    openChatFrom(inputs.screens, this, ChatOpening{conversation, std::nullopt, {}});
     closeFriendPage(this);
 }
 

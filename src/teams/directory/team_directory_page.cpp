@@ -1,6 +1,5 @@
 #include "teams/directory/team_directory_page.h"
 
-#include "chat/screens/chat_page_push.h"
 #include "core/api/core_client.h"
 #include "friends/friend_page_kit.h"
 #include "media/avatar_tiers.h"
@@ -215,10 +214,7 @@ void TeamDirectoryPage::enterChat(const ConversationSummary &conversation)
         inputs.enterChat(conversation);
         return;
     }
-    ChatPageParams params = standaloneChatParams(inputs.screens, conversation, inputs.nim, inputs.uploader);
-    params.reads = inputs.reads;
-    params.offline = inputs.offline;
-    pushStandaloneChat(inputs.screens, this, std::move(params));
+    openChatFrom(inputs.screens, this, ChatOpening{conversation, std::nullopt, {}});
 }
 
 } // namespace orvane

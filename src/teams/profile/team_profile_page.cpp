@@ -8,7 +8,6 @@
 #include "teams/console/team_console_state.h"
 #include "teams/console/team_console_view.h"
 
-#include "chat/screens/chat_page_push.h"
 #include "chat/settings/chat_settings_page.h"
 #include "core/api/core_client.h"
 #include "core/records/team_lock.h"
@@ -765,8 +764,7 @@ QCoro::Task<void> TeamProfilePage::enterChat()
         inputs.enterChat(*row);
         co_return;
     }
-    co_await pushStandaloneChat(inputs.screens, self,
-                                standaloneChatParams(inputs.screens, *row, inputs.nim, inputs.uploader));
+    co_await openChatFrom(inputs.screens, self, ChatOpening{*row, std::nullopt, {}});
 }
 
 } // namespace orvane

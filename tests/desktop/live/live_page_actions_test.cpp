@@ -88,7 +88,7 @@ TEST_F(LivePageActionsTest, TheOpenChatSendsOnceTheLinkIsBack)
     live.home().setArgs(online);
     ASSERT_EQ(live.chat().page(), chat.data()) << "the same page stays open";
     EXPECT_FALSE(chat->state().sendHeld());
-    EXPECT_EQ(chat->state().params().client, online.core);
+    EXPECT_EQ(chat->state().client(), online.core);
     QStringList said;
     QObject::connect(&chat->state(), &ChatPageState::snack, [&said](const QString &text) { said.append(text); });
     chat->state().setInput(QStringLiteral("在吗"));
