@@ -163,9 +163,12 @@ public:
 
     AudioCapture openAudioInput(int sampleRate, int channels) override
     {
+        AudioCapture failed;
         const QAudioDevice device = QMediaDevices::defaultAudioInput();
-        if (device.isNull())
-            return {};
+        if (device.isNull()) {
+            failed.failure = AudioCapture::Failure::noDevice;
+            return failed;
+        }
         QAudioFormat format;
         format.setSampleRate(sampleRate);
         format.setChannelCount(channels);
@@ -174,13 +177,16 @@ public:
             format = device.preferredFormat();
         bool known = false;
         const AudioCapture::Sample sample = sampleOf(format.sampleFormat(), known);
-        if (!known || format.sampleRate() <= 0 || format.channelCount() <= 0)
-            return {};
+        if (!known || format.sampleRate() <= 0 || format.channelCount() <= 0) {
+            failed.failure = AudioCapture::Failure::format;
+            return failed;
+        }
         auto *rig = new CaptureRig(device, format);
         QIODevice *io = rig->source->start();
         if (!io || rig->source->error() != QAudio::NoError) {
             delete rig;
-            return {};
+            failed.failure = AudioCapture::Failure::refused;
+            return failed;
         }
         return AudioCapture{rig, io, format.sampleRate(), format.channelCount(), sample};
     }

@@ -50,6 +50,9 @@ struct AudioCapture
     int sampleRate = 0;
     int channels = 0;
     enum class Sample { uint8, int16, int32, float32 } sample = Sample::int16;
+    // Why there is no owner: no default input, a format nobody reads, or the device would not
+    // open (held by another program, or the system keeps it from this one).
+    enum class Failure { none, noDevice, format, refused } failure = Failure::none;
 };
 
 class Module
@@ -60,7 +63,7 @@ public:
     virtual bool hasAudioOutput() const = 0;
     virtual bool hasAudioInput() const = 0;
     // Asks for this rate and channel count, else takes the device's own format; an owner of
-    // null when no input can be opened.
+    // null and the failure when no input can be opened.
     virtual AudioCapture openAudioInput(int sampleRate, int channels) = 0;
     // A sound effect owned by `parent` (a QSoundEffect: its play() and stop() are slots).
     virtual QObject *soundEffect(const QUrl &source, QObject *parent) = 0;

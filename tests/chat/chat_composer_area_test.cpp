@@ -4,6 +4,7 @@
 #include "chat/screens/chat_page.h"
 #include "media/av/pcm_source.h"
 #include "chat_page_fixture.h"
+#include "chat_pressvoice_support.h"
 #include "core/base/json_in.h"
 #include "run_task.h"
 #include "shot.h"
@@ -196,10 +197,11 @@ TEST_F(ChatComposerAreaTest, Shots)
     EXPECT_TRUE(spinUntil([&] { return !page->state().pulling(); }));
 }
 
-// The page's voice mode: the tool swaps the field for hold-to-talk; on a machine without a
-// microphone a press explains it and records nothing.
+// The page's voice mode: the tool swaps the field for hold-to-talk; without a microphone a
+// press says that none was found (not that a permission is missing) and records nothing.
 TEST_F(ChatComposerAreaTest, TheVoiceToolOffersHoldToTalkAndWithoutAMicrophoneSaysSo)
 {
+    const NoMicrophone noMicrophone;
     server.on(kChatPageRoute, FakeReply::ok(chatPage({}, false)));
     auto page = openDesktop(personRow());
     ChatComposerArea *area = page->composerArea();
@@ -213,13 +215,19 @@ TEST_F(ChatComposerAreaTest, TheVoiceToolOffersHoldToTalkAndWithoutAMicrophoneSa
     QWidget *hold = area->findChild<QWidget *>(QStringLiteral("chatHoldToTalk"));
     ASSERT_NE(hold, nullptr);
     ASSERT_TRUE(hold->isVisible());
-    if (media::createDefaultPcmInput()->hasInput())
-        GTEST_SKIP() << "this machine has a microphone";
     QTest::mousePress(hold, Qt::LeftButton, {}, hold->rect().center());
-    ASSERT_TRUE(spinUntil([&] { return page->window()->findChild<QWidget *>(QStringLiteral("micDenied")) != nullptr; }));
+    QWidget *prompt = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        prompt = page->window()->findChild<QWidget *>(QStringLiteral("micMissing"));
+        return prompt != nullptr;
+    }));
     QTest::mouseRelease(hold, Qt::LeftButton, {}, hold->rect().center());
-    EXPECT_EQ(page->window()->findChild<QWidget *>(QStringLiteral("micDenied-settings")), nullptr)
-        << "no settings page to send the user to";
+    QStringList texts;
+    for (const QLabel *label : prompt->findChildren<QLabel *>())
+        texts.append(label->text());
+    EXPECT_TRUE(texts.contains(QStringLiteral("没有找到麦克风"))) << texts.join(u'|').toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("需要麦克风权限")));
+    EXPECT_EQ(page->window()->findChild<QWidget *>(QStringLiteral("micDenied")), nullptr);
     EXPECT_EQ(server.count(kPost), 0);
 }
 

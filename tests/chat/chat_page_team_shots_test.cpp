@@ -41,7 +41,8 @@ protected:
 TEST_F(ChatTeamShotsTest, APhoneTeamPageShowsItsTitleTheHistoryHintAndTheAnnouncement)
 {
     server.on(QStringLiteral("GET /api/v1/teams/t1/history"),
-              FakeReply::ok(R"({"items":[],"has_more":false,)"
+              FakeReply::ok(R"({"items":[{"id":20,"client_msg_id":"c20","body":"大家好",)"
+                            R"("sent_at":"2024-03-07T08:00:20Z"}],"has_more":false,)"
                             R"("notice":"更早消息已过期，只能查看 2024-03-01 之后的记录，需要更早记录请升级"})"));
     const QString text = QStringLiteral("本周五下午三点在三楼会议室团建，请大家准时到场。\n带上水杯，不要迟到。");
     server.on(QStringLiteral("GET /api/v1/teams/t1"),
@@ -81,6 +82,34 @@ TEST_F(ChatTeamShotsTest, APhoneTeamPageShowsItsTitleTheHistoryHintAndTheAnnounc
                && page.announcementDialog() == nullptr;
     }));
     EXPECT_TRUE(page.grab().toImage().save(teamShotPath(QStringLiteral("chat_page_team_header.png"))));
+}
+
+// A team conversation with no message yet: the history hint stands once, above "还没有消息".
+TEST_F(ChatTeamShotsTest, AnEmptyTeamPageShowsTheHintAboveItsEmptyState)
+{
+    server.on(QStringLiteral("GET /api/v1/teams/t1/history"),
+              FakeReply::ok(R"({"items":[],"has_more":false,"notice":"仅显示最近 30 天的消息"})"));
+    server.on(QStringLiteral("GET /api/v1/teams/t1"), FakeReply::ok(R"({"team_id":"t1","name":"产品群"})"));
+    ChatPage page(phoneParams(), ovixSnowTheme(), services());
+    page.resize(420, 640);
+    page.show();
+    waitLoaded(page.state());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(page.state().showTeamWindowHint());
+    const auto *empty = page.findChild<QWidget *>(QStringLiteral("chatEmpty"));
+    ASSERT_NE(empty, nullptr);
+    const auto *hint = empty->findChild<QLabel *>(QStringLiteral("chatEmptyHint"));
+    const auto *text = empty->findChild<QLabel *>(QStringLiteral("chatEmptyText"));
+    ASSERT_TRUE(hint && text);
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(), QStringLiteral("仅显示最近 30 天的消息"));
+    EXPECT_EQ(text->text(), QStringLiteral("还没有消息"));
+    EXPECT_LT(hint->geometry().bottom(), text->geometry().top());
+    EXPECT_FALSE(page.list()->isVisible());
+    EXPECT_FALSE(page.findChild<QLabel *>(QStringLiteral("chatTeamHistoryHint"))->isVisible())
+        << "the hint shows once";
+    EXPECT_TRUE(page.grab().toImage().save(teamShotPath(QStringLiteral("chat_page_team_empty.png"))));
 }
 
 TEST_F(ChatTeamShotsTest, ADeletedTeamHasNoSettingsAction)

@@ -181,6 +181,75 @@ TEST_F(ChatPageTest, TheServerListShowsUnderTheSyncBanner)
     EXPECT_TRUE(page.grab().toImage().save(viewPicturePath(QStringLiteral("chat_page_degraded.png"))));
 }
 
+// Which body a loaded page shows: "还没有消息" only for a conversation that loaded without error
+// and holds no message.
+TEST_F(ChatPageTest, OnlyAConversationThatLoadedWithoutMessagesSaysItHasNone)
+{
+    struct Case
+    {
+        const char *what;
+        FakeReply reply;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"no messages", FakeReply::ok(chatPage({}, false)), "chatEmpty"},
+        {"one message", FakeReply::ok(chatPage({chatItem(1, "c1", "第一条", 1)}, false)), "chatMessageList"},
+        {"a failed load", FakeReply::json(500, R"({"code":50000,"message":"服务器开小差了"})"), "chatLoadError"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        server.on(kChatPageRoute, c.reply);
+        ChatPage page(params(personRow()), ovixSnowTheme(), services());
+        page.resize(420, 300);
+        page.show();
+        waitLoaded(page.state());
+        QCoreApplication::processEvents();
+        auto *empty = page.findChild<QWidget *>(QStringLiteral("chatEmpty"));
+        ASSERT_NE(empty, nullptr);
+        const auto *text = empty->findChild<QLabel *>(QStringLiteral("chatEmptyText"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(), QStringLiteral("还没有消息"));
+        EXPECT_EQ(empty->isVisible(), QByteArray(c.shown) == "chatEmpty");
+        const auto *shown = page.findChild<QWidget *>(QString::fromLatin1(c.shown));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_TRUE(spinUntil([&] { return !page.state().pulling(); }));
+    }
+}
+
+TEST_F(ChatPageTest, TheEmptyStateGoesWhenTheFirstMessageArrives)
+{
+    bool arrived = false;
+    server.on(kChatPageRoute, [&arrived](const RecordedRequest &request) {
+        const bool after = request.query.hasQueryItem(QStringLiteral("after_id"));
+        QList<QByteArray> items;
+        if (after && arrived)
+            items.append(chatItem(1, QStringLiteral("c1"), QStringLiteral("你好"), 1));
+        return FakeReply::ok(chatPage(items, false));
+    });
+    ChatPage page(params(personRow()), ovixSnowTheme(), services());
+    page.resize(420, 300);
+    page.show();
+    QCoreApplication::processEvents();
+    auto *empty = page.findChild<QWidget *>(QStringLiteral("chatEmpty"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_FALSE(empty->isVisible()) << "not while the first page loads";
+    waitLoaded(page.state());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_FALSE(page.list()->isVisible());
+    EXPECT_FALSE(empty->findChild<QLabel *>(QStringLiteral("chatEmptyHint"))->isVisible()) << "no team, no hint";
+    EXPECT_TRUE(shotShowsContent(page, QStringLiteral("chat_page_empty.png")));
+
+    arrived = true;
+    pollPass(page.state());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bodiesOf(page.state()), QStringList{QStringLiteral("你好")});
+    EXPECT_FALSE(empty->isVisible());
+    EXPECT_TRUE(page.list()->isVisible());
+    EXPECT_EQ(page.list()->model()->rowCount(), 1);
+}
+
 TEST_F(ChatPageTest, ADeletedTeamPageShowsItsNoticeWithoutRetry)
 {
     ConversationSummary row = teamRow();

@@ -4,6 +4,7 @@
 #include "chat/screens/chat_composer_area.h"
 #include "chat/screens/chat_page.h"
 #include "chat_page_fixture.h"
+#include "chat_pressvoice_support.h"
 #include "media/chat_file_cache.h"
 #include "run_task.h"
 #include "shot.h"
@@ -224,6 +225,41 @@ TEST_F(PhoneComposerTest, PanelsAndVoiceModeCloseEachOther)
     EXPECT_EQ(composer->text(), QStringLiteral("明天见"));
     EXPECT_EQ(state.input(), QStringLiteral("明天见"));
     EXPECT_TRUE(spinUntil([&] { return !state.pulling(); }));
+}
+
+// The phone's hold-to-talk takes the same road as the desktop's: without a microphone a press
+// says none was found and closes with 知道了.
+TEST_F(PhoneComposerTest, HoldToTalkWithoutAMicrophoneSaysNoneWasFound)
+{
+    const NoMicrophone noMicrophone;
+    server.on(kChatPageRoute, FakeReply::ok(chatPage({}, false)));
+    auto page = openPhone(personRow());
+    PhoneChatComposer *composer = phoneOf(*page);
+    ASSERT_NE(composer, nullptr);
+    button(*page, "chatComposerVoice")->click();
+    ASSERT_NE(composer->holdToTalk(), nullptr);
+    QWidget *hold = composer->holdToTalk()->button();
+    ASSERT_TRUE(hold->isVisible());
+    QTest::mousePress(hold, Qt::LeftButton, {}, hold->rect().center());
+    QWidget *prompt = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        prompt = page->window()->findChild<QWidget *>(QStringLiteral("micMissing"));
+        return prompt != nullptr;
+    }));
+    QTest::mouseRelease(hold, Qt::LeftButton, {}, hold->rect().center());
+    QStringList texts;
+    for (const QLabel *label : prompt->findChildren<QLabel *>())
+        texts.append(label->text());
+    EXPECT_TRUE(texts.contains(QStringLiteral("没有找到麦克风"))) << texts.join(u'|').toStdString();
+    QStringList actions;
+    for (const QAbstractButton *action : prompt->findChildren<QAbstractButton *>())
+        if (action->isVisible() && !action->text().isEmpty())
+            actions.append(action->text());
+    EXPECT_TRUE(actions.contains(QStringLiteral("知道了"))) << actions.join(u'|').toStdString();
+    EXPECT_FALSE(actions.contains(QStringLiteral("去设置")));
+    ASSERT_NE(composer->holdToTalk()->settings().controller, nullptr);
+    EXPECT_EQ(composer->holdToTalk()->settings().controller->state(), PressvoiceState::idle);
+    EXPECT_EQ(server.count(kPhonePost), 0);
 }
 
 TEST_F(PhoneComposerTest, EscapeClosesTheMentionListAndKeepsTheText)

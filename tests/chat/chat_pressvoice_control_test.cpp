@@ -4,12 +4,14 @@
 #include "chat/pressvoice/pressvoice.h"
 #include "chat/pressvoice/pressvoice_overlay.h"
 #include "chat/pressvoice/pressvoice_overlay_parts.h"
+#include "chat/pressvoice/pressvoice_start_prompt.h"
 #include "chat/pressvoice/pressvoice_wave.h"
 #include "run_task.h"
 #include "shot.h"
 #include "shot_font.h"
 #include "ui/kit/go_settings_prompt.h"
 #include "ui/kit/ovix_button.h"
+#include "ui/kit/twin_shower.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCoreApplication>
@@ -18,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
 
 namespace orvane::test {
@@ -51,7 +54,7 @@ struct VoicePage
             voice.transcribe = [](PressvoiceClip) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
         }
         voice.notice = [this](const QString &text) { notices.append(text); };
-        voice.permissionDenied = [this] { ++denied; };
+        voice.startFailed = [this](RecordStartFailure) { ++denied; };
         inputs.voice = voice;
         composer->setInputs(inputs);
         window->show();
@@ -262,33 +265,62 @@ TEST(PressvoiceControl, ThePageDestroyedWhileRecordingCancelsAndDeletesTheFile)
     EXPECT_TRUE(page.sent.isEmpty());
 }
 
-TEST(PressvoiceControl, WithoutAMicrophoneThePromptOffersNoSettings)
+// A press whose recorder does not start shows the prompt of that cause; on Linux none of them
+// offers 去设置, so each closes with 知道了 alone.
+TEST(PressvoiceControl, AFailedStartShowsThePromptOfItsCauseWithoutSettings)
 {
-    ManualTime time;
-    VoicePage page(time);
-    page.recorder->allowStart = false;
-    std::optional<Started<void>> prompt;
-    PressvoiceSettings settings = *page.composer->inputs().voice;
-    QWidget *window = page.window.get();
-    settings.permissionDenied = [&prompt, window] {
-        prompt.emplace(showGoSettingsPrompt(window, ovixSnowTheme(), micDeniedPrompt(), appSettingsOpener()));
+    struct Case
+    {
+        RecordStartFailure failure;
+        const char *key;
+        QString message;
     };
-    DskComposerInputs inputs;
-    inputs.voice = settings;
-    page.composer->setInputs(inputs);
-    page.composer->setVoiceMode(true);
-    QTest::mousePress(page.button(), Qt::LeftButton, {}, page.centre());
-    QTest::mouseRelease(page.button(), Qt::LeftButton, {}, page.centre());
-    settle();
-    EXPECT_EQ(page.controller->state(), PressvoiceState::idle);
-    ASSERT_TRUE(prompt.has_value());
-    bool shown = false;
-    for (QLabel *label : window->findChildren<QLabel *>())
-        shown = shown || label->text() == QStringLiteral("需要麦克风权限");
-    EXPECT_TRUE(shown);
-    EXPECT_EQ(window->findChild<QWidget *>(QStringLiteral("micDenied-settings")), nullptr) << "no 去设置 on Linux";
-    page.window.reset();
-    EXPECT_TRUE(prompt->waitDone(2s));
+    const Case cases[] = {
+        {RecordStartFailure::noInputDevice, "micMissing", QStringLiteral("没有找到麦克风")},
+        {RecordStartFailure::refused, "micDenied", QStringLiteral("需要麦克风权限")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        ManualTime time;
+        VoicePage page(time);
+        page.recorder->failStart = c.failure;
+        std::optional<Started<void>> prompt;
+        PressvoiceSettings settings = *page.composer->inputs().voice;
+        QWidget *window = page.window.get();
+        settings.startFailed = [&prompt, window](RecordStartFailure failure) {
+            prompt.emplace(
+                showGoSettingsPrompt(window, ovixSnowTheme(), pressvoiceStartPrompt(failure), appSettingsOpener()));
+        };
+        DskComposerInputs inputs;
+        inputs.voice = settings;
+        page.composer->setInputs(inputs);
+        page.composer->setVoiceMode(true);
+        QTest::mousePress(page.button(), Qt::LeftButton, {}, page.centre());
+        QTest::mouseRelease(page.button(), Qt::LeftButton, {}, page.centre());
+        settle();
+        EXPECT_EQ(page.controller->state(), PressvoiceState::idle);
+        ASSERT_TRUE(prompt.has_value());
+        auto *sheet = window->findChild<TwinShowerRoute *>(QString::fromLatin1(c.key));
+        ASSERT_NE(sheet, nullptr);
+        QStringList texts;
+        for (const QLabel *label : sheet->findChildren<QLabel *>())
+            texts.append(label->text());
+        EXPECT_EQ(texts, (QStringList{c.message, pressvoiceStartPrompt(c.failure).detail}));
+        QStringList actions;
+        for (const OvixButton *button :
+             sheet->card()->actionsBar()->findChildren<OvixButton *>(QString(), Qt::FindDirectChildrenOnly))
+            actions.append(button->text());
+        EXPECT_EQ(actions, QStringList{QStringLiteral("知道了")}) << "no dead 去设置 on Linux";
+        if (QVariantAnimation *enter = sheet->enterAnimation())
+            enter->setCurrentTime(enter->duration());
+        {
+            const ShotFont font;
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(shotShowsContent(*window, QStringLiteral("pressvoice_prompt_%1.png").arg(QLatin1String(c.key))));
+        }
+        page.window.reset();
+        EXPECT_TRUE(prompt->waitDone(2s));
+    }
 }
 
 TEST(PressvoiceWave, SamplesAtMostEvery70MsAndAimsForTheLevel)

@@ -1,3 +1,4 @@
+#include "chat/pressvoice/pressvoice_start_prompt.h"
 #include "chat_pressvoice_support.h"
 
 #include "core/async/sleep.h"
@@ -5,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace orvane::test {
@@ -41,7 +43,7 @@ protected:
         b.replaceComposerText = [this](const QString &text) { composer = text; };
         b.transcribed = [this](const QString &text) { transcribed.append(text); };
         b.notice = [this](const QString &text) { notices.append(text); };
-        b.permissionDenied = [this] { ++denied; };
+        b.startFailed = [this](RecordStartFailure failure) { failures.append(failure); };
         return b;
     }
 
@@ -71,7 +73,7 @@ protected:
     QStringList notices;
     QStringList transcribed;
     QString composer = QStringLiteral("草稿");
-    int denied = 0;
+    QList<RecordStartFailure> failures;
 };
 
 TEST(PressvoiceZones, ThresholdAndZones)
@@ -230,13 +232,62 @@ TEST_F(PressvoiceControllerTest, SendingAKeptClipLeavesTheOther)
     EXPECT_TRUE(controller.pending().isEmpty());
 }
 
-TEST_F(PressvoiceControllerTest, ARefusedStartGoesBackToIdleAndAsksForThePermission)
+// A recorder that does not start sends the controller back to idle and hands on its cause, and
+// the prompt names that cause: only a refusal by the system asks for the permission.
+TEST_F(PressvoiceControllerTest, AStartThatFailsGoesBackToIdleAndThePromptNamesItsCause)
 {
-    recorder->allowStart = false;
+    struct Case
+    {
+        RecordStartFailure failure;
+        const char *key;
+        QString message;
+        bool offersSettings;
+        QString dismiss;
+    };
+    const Case cases[] = {
+        {RecordStartFailure::noInputDevice, "micMissing", QStringLiteral("没有找到麦克风"), false, QStringLiteral("知道了")},
+        {RecordStartFailure::audioSystemUnavailable, "micNoAudioSystem", QStringLiteral("音频系统不可用"), false,
+         QStringLiteral("知道了")},
+        {RecordStartFailure::refused, "micDenied", QStringLiteral("需要麦克风权限"), true, QStringLiteral("知道了")},
+        {RecordStartFailure::other, "micUnavailable", QStringLiteral("无法使用麦克风"), false, QStringLiteral("知道了")},
+    };
+    QSet<QString> details;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        failures.clear();
+        recorder->failStart = c.failure;
+        runTask(controller.start());
+        EXPECT_EQ(controller.state(), PressvoiceState::idle);
+        EXPECT_FALSE(controller.capturing());
+        ASSERT_EQ(failures, QList<RecordStartFailure>{c.failure});
+        EXPECT_TRUE(notices.isEmpty()) << "the prompt says it, not a snack";
+
+        const GoSettingsPromptUse prompt = pressvoiceStartPrompt(failures.front());
+        EXPECT_EQ(prompt.key, QString::fromLatin1(c.key));
+        EXPECT_EQ(prompt.message, c.message);
+        EXPECT_EQ(prompt.offersSettings, c.offersSettings);
+        EXPECT_EQ(prompt.dismissAlone, c.dismiss);
+        EXPECT_FALSE(prompt.detail.trimmed().isEmpty()) << "every cause says what to do";
+        details.insert(prompt.detail);
+        if (c.failure != RecordStartFailure::refused)
+            EXPECT_NE(prompt.message, QStringLiteral("需要麦克风权限"));
+    }
+    EXPECT_EQ(details.size(), 4) << "each cause its own advice";
+    EXPECT_EQ(recorder->starts, 4);
+
+    // Once the recorder starts again the next hold records; with no recorder at all the cause
+    // is none of the known ones.
+    recorder->failStart.reset();
     runTask(controller.start());
-    EXPECT_EQ(controller.state(), PressvoiceState::idle);
-    EXPECT_EQ(denied, 1);
-    EXPECT_TRUE(notices.isEmpty());
+    EXPECT_EQ(controller.state(), PressvoiceState::recording);
+    EXPECT_TRUE(controller.capturing());
+    runTask(controller.cancel());
+    failures.clear();
+    PressvoiceBinding unbound = binding();
+    unbound.recorder.reset();
+    controller.attach(unbound);
+    runTask(controller.start());
+    EXPECT_EQ(failures, QList<RecordStartFailure>{RecordStartFailure::other});
 }
 
 TEST_F(PressvoiceControllerTest, MovingWhileIdleOrTranscribingChangesNothing)

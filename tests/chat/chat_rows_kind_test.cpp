@@ -192,5 +192,20 @@ TEST(ChatRowsList, TheHintStandsAboveTheLoadingRowOnceNoOlderPageIsLeft)
     EXPECT_EQ(identities(chatListRows(QString(), false, false, slots)), (QStringList{"m:c1"}));
 }
 
+// The hint and loading rows alone leave a conversation empty; a message or a recall line fills it.
+TEST(ChatRowsList, OnlyMessagesAndRecallLinesFillTheList)
+{
+    ChatRowItem notice;
+    notice.type = ChatRowItem::Type::recallNotice;
+    notice.identity = QStringLiteral("n:gone");
+    ChatRowItem message;
+    message.identity = QStringLiteral("m:c1");
+    const QString hint = QStringLiteral("仅显示最近的消息");
+    EXPECT_FALSE(chatRowsHoldSlots({}));
+    EXPECT_FALSE(chatRowsHoldSlots(chatListRows(hint, false, true, {})));
+    EXPECT_TRUE(chatRowsHoldSlots(chatListRows(hint, false, true, {std::make_shared<const ChatRowItem>(notice)})));
+    EXPECT_TRUE(chatRowsHoldSlots(chatListRows(hint, false, false, {std::make_shared<const ChatRowItem>(message)})));
+}
+
 } // namespace
 } // namespace orvane::test

@@ -165,15 +165,28 @@ TEST_F(VoiceRecorderTest, CancelDeletesTheFileAndStopWithoutStartAnswersNothing)
     EXPECT_TRUE(privateTempFiles(QStringLiteral("v_")).isEmpty());
 }
 
+// A start without an input says why, through the recorder and through hold-to-talk's port.
 TEST_F(VoiceRecorderTest, WithoutAnInputThatOpensNothingStartsAndNoFileIsLeft)
 {
-    const auto missing = std::make_shared<WavPcmInputPort>(dir.filePath(QStringLiteral("none.wav")), time);
-    const auto broken = input(QByteArray("RIFF....WAVEjunk"));
-    for (const auto &port : {missing, broken}) {
-        RecordVoiceRecorder recorder(port, time, time);
+    const struct
+    {
+        const char *what;
+        std::shared_ptr<WavPcmInputPort> port;
+        RecordStartFailure failure;
+    } cases[] = {
+        {"no input", std::make_shared<WavPcmInputPort>(dir.filePath(QStringLiteral("none.wav")), time),
+         RecordStartFailure::noInputDevice},
+        {"an input that does not open", input(QByteArray("RIFF....WAVEjunk")), RecordStartFailure::other},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordVoiceRecorder recorder(c.port, time, time);
         EXPECT_FALSE(recorder.ensurePermission());
         EXPECT_FALSE(recorder.start());
         EXPECT_FALSE(recorder.isRecording());
+        EXPECT_EQ(recorder.startFailure(), c.failure);
+        VoicePortPressvoiceRecorder port(&recorder);
+        EXPECT_EQ(runTask(port.start()), c.failure);
     }
     EXPECT_TRUE(privateTempFiles(QStringLiteral("v_")).isEmpty());
 
@@ -203,7 +216,7 @@ TEST_F(VoiceRecorderTest, ThePortStartsStopsCancelsAndDiscardsThroughTheRecorder
     int levelCount = 0;
     QObject::connect(&port, &PressvoiceRecorder::levels, [&levelCount](double) { ++levelCount; });
 
-    EXPECT_TRUE(runTask(port.start()));
+    EXPECT_EQ(runTask(port.start()), std::nullopt) << "recording";
     time.advance(1600ms);
     EXPECT_EQ(levelCount, 20);
     const PressvoiceClip clip = runTask(port.stop());
@@ -213,13 +226,13 @@ TEST_F(VoiceRecorderTest, ThePortStartsStopsCancelsAndDiscardsThroughTheRecorder
     EXPECT_FALSE(QFile::exists(clip.path));
     runTask(port.discard(clip)); // already gone
 
-    EXPECT_TRUE(runTask(port.start()));
+    EXPECT_EQ(runTask(port.start()), std::nullopt);
     EXPECT_EQ(privateTempFiles(QStringLiteral("v_")).size(), 1);
     runTask(port.cancel());
     EXPECT_TRUE(privateTempFiles(QStringLiteral("v_")).isEmpty());
 
     recorder.reset();
-    EXPECT_FALSE(runTask(port.start()));
+    EXPECT_EQ(runTask(port.start()), RecordStartFailure::other) << "the recorder is gone";
     EXPECT_EQ(runTask(port.stop()), PressvoiceClip{});
 }
 

@@ -26,7 +26,8 @@ TEST(GoSettingsPromptUses, MicrophoneOffersSettingsTheRadarOnlyExplains)
     };
     const Case cases[] = {
         {"microphone", micDeniedPrompt(),
-         {true, QStringLiteral("micDenied"), QStringLiteral("需要麦克风权限"), QStringLiteral("micDenied-settings")}},
+         {true, QStringLiteral("micDenied"), QStringLiteral("需要麦克风权限"), QStringLiteral("micDenied-settings"),
+          QStringLiteral("系统没有让本程序使用麦克风：请在系统设置中允许，或关闭正在占用麦克风的程序后再试"), QStringLiteral("知道了")}},
         {"radar, with the location error", radarDeniedPrompt(QStringLiteral("定位服务已关闭")),
          {false, QStringLiteral("radarDenied"), QStringLiteral("定位服务已关闭"), QStringLiteral("radarDenied-settings")}},
         {"radar, no error text", radarDeniedPrompt(QString()),
@@ -97,7 +98,8 @@ TEST_F(GoSettingsPromptTest, SettingsOnlyWhenTheUseOffersItAndAnOpenerCan)
     };
     const Case cases[] = {
         {"microphone with an opener", micDeniedPrompt(), true, {QStringLiteral("取消"), QStringLiteral("去设置")}},
-        {"microphone on this platform", micDeniedPrompt(), false, {QStringLiteral("取消")}},
+        {"microphone on this platform: nothing to cancel, only to take note", micDeniedPrompt(), false,
+         {QStringLiteral("知道了")}},
         {"radar", radarDeniedPrompt(QString()), true, {QStringLiteral("取消")}},
     };
     for (const Case &c : cases) {
@@ -110,7 +112,10 @@ TEST_F(GoSettingsPromptTest, SettingsOnlyWhenTheUseOffersItAndAnOpenerCan)
         QStringList texts;
         for (const QLabel *label : route->card()->findChildren<QLabel *>())
             texts.append(label->text());
-        EXPECT_EQ(texts, QStringList{c.use.message}) << c.what << ": the message and no title";
+        QStringList expected{c.use.message};
+        if (!c.use.detail.isEmpty())
+            expected.append(c.use.detail);
+        EXPECT_EQ(texts, expected) << c.what << ": the message, its detail line, and no title";
         const bool offered = c.actions.size() == 2;
         EXPECT_EQ(route->findChild<OvixButton *>(c.use.settingsKey) != nullptr, offered) << c.what;
 
@@ -118,7 +123,7 @@ TEST_F(GoSettingsPromptTest, SettingsOnlyWhenTheUseOffersItAndAnOpenerCan)
         test::runTask(std::move(shown));
         EXPECT_EQ(sheet(), nullptr) << c.what;
     }
-    EXPECT_EQ(opened, 0) << "取消 only closes";
+    EXPECT_EQ(opened, 0) << "the closing button only closes";
 }
 
 TEST_F(GoSettingsPromptTest, GoSettingsClosesThePromptThenOpensTheSettings)

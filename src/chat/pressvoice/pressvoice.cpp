@@ -137,7 +137,7 @@ PressvoiceBinding Pressvoice::bindingFrom(const PressvoiceSettings &settings) co
     binding.replaceComposerText = settings.replaceComposerText;
     binding.transcribed = settings.transcribed;
     binding.notice = settings.notice;
-    binding.permissionDenied = settings.permissionDenied;
+    binding.startFailed = settings.startFailed;
     binding.copy = settings.copy;
     binding.tick = settings.tick;
     binding.maxDuration = settings.maxDuration;

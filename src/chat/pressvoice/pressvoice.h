@@ -25,7 +25,7 @@ struct PressvoiceSettings
     std::function<void(const QString &)> replaceComposerText;
     std::function<void(const QString &)> transcribed;
     std::function<void(const QString &)> notice;
-    std::function<void()> permissionDenied;
+    std::function<void(RecordStartFailure)> startFailed;
     PressvoiceCopy copy;
     PressvoiceTheme theme;
     // Caps the width the zones are measured on at 560.

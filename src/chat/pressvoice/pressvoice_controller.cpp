@@ -130,14 +130,15 @@ QCoro::Task<void> PressvoiceController::start()
     setState(PressvoiceState::recording); // the overlay shows before the recorder answers
 
     QPointer<PressvoiceController> self(this);
-    bool started = false;
+    std::optional<RecordStartFailure> failure = RecordStartFailure::other;
     if (recorder) {
         try {
-            started = co_await recorder->start();
+            failure = co_await recorder->start();
         } catch (...) {
-            started = false;
+            failure = RecordStartFailure::other;
         }
     }
+    const bool started = !failure;
     if (!self || self->disposed_ || self->generation_ != generation) {
         result->settle(false);
         // Cancelled (or gone) while the recorder was starting: nobody will stop this recording.
@@ -163,8 +164,8 @@ QCoro::Task<void> PressvoiceController::start()
     }
     result->settle(false);
     setState(PressvoiceState::idle);
-    if (binding_ && binding_->permissionDenied)
-        binding_->permissionDenied();
+    if (binding_ && binding_->startFailed)
+        binding_->startFailed(*failure);
 }
 
 void PressvoiceController::onTick(int generation)

@@ -18,6 +18,7 @@ namespace orvane {
 
 using media::PressvoiceClip;
 using media::PressvoiceRecorder;
+using media::RecordStartFailure;
 
 enum class PressvoiceState { idle, recording, cancelZone, transcribeZone, transcribing };
 enum class PressvoiceZone { send, cancel, transcribe };
@@ -40,7 +41,8 @@ struct PressvoiceBinding
     std::function<void(const QString &)> replaceComposerText;
     std::function<void(const QString &)> transcribed;
     std::function<void(const QString &)> notice;
-    std::function<void()> permissionDenied;
+    // The recorder did not start, and why; the controller is idle again.
+    std::function<void(RecordStartFailure)> startFailed;
     PressvoiceCopy copy;
     std::chrono::milliseconds tick{1000};
     std::chrono::milliseconds maxDuration{60000};

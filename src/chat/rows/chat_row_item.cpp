@@ -2,6 +2,8 @@
 
 #include "chat/screens/chat_message_list_model.h"
 
+#include <algorithm>
+
 namespace orvane {
 
 QString ChatRowItem::keyId() const
@@ -110,6 +112,13 @@ QList<SharedChatRow> chatListRows(const QString &hint, bool hasMore, bool loadin
         top.append(std::make_shared<const ChatRowItem>(std::move(loading)));
     }
     return top + slots;
+}
+
+bool chatRowsHoldSlots(const QList<SharedChatRow> &rows)
+{
+    return std::any_of(rows.begin(), rows.end(), [](const SharedChatRow &row) {
+        return row && (row->type == ChatRowItem::Type::message || row->type == ChatRowItem::Type::recallNotice);
+    });
 }
 
 } // namespace orvane

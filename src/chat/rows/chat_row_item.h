@@ -70,6 +70,9 @@ using SharedChatRow = std::shared_ptr<const ChatRowItem>;
 // The list from the top: the history window's hint (only once no older page is left), the
 // row of an older page loading, then the slot rows oldest to newest.
 QList<SharedChatRow> chatListRows(const QString &hint, bool hasMore, bool loadingOlder, QList<SharedChatRow> slots);
+// Whether the list holds a message or a recall line; the hint and loading rows alone leave the
+// conversation empty.
+bool chatRowsHoldSlots(const QList<SharedChatRow> &rows);
 
 // The gestures a row reports, each under its key prefix and the row's ID.
 // `media`: a control of an image or file body, told apart by its key; `saveAs`: a file body's

@@ -184,9 +184,9 @@ std::optional<PressvoiceSettings> ChatComposerArea::voiceSettings()
         if (self)
             Q_EMIT state->snack(text);
     };
-    settings.permissionDenied = [self] {
+    settings.startFailed = [self](media::RecordStartFailure failure) {
         if (self)
-            self->showMicDenied();
+            self->showRecordStartFailure(failure);
     };
     return settings;
 }

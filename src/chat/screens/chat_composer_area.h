@@ -63,8 +63,8 @@ public:
     // The phone composer's "发送" (a snack while sending is held) and its Return (the send road).
     void pressPhoneSend();
     QCoro::Task<void> submitPhone();
-    // The go-settings prompt of a refused microphone.
-    void showMicDenied();
+    // The prompt of a recording that did not start, naming its cause.
+    void showRecordStartFailure(media::RecordStartFailure failure);
     void toggleEmojiPanel();
     void closeEmojiPopover();
     // Puts the emoji in place of the field's selection, the caret right after it.

@@ -7,6 +7,7 @@
 #include "chat/composer/win_chat_composer.h"
 #include "chat/media/chat_sticker_pictures.h"
 #include "chat/photos/photo_grid_page.h"
+#include "chat/pressvoice/pressvoice_start_prompt.h"
 #include "chat/screens/chat_page_state.h"
 #include "ui/kit/go_settings_prompt.h"
 #include "ui/window/app_layout.h"
@@ -110,10 +111,10 @@ QCoro::Task<void> ChatComposerArea::submitPhone()
     co_await sending;
 }
 
-void ChatComposerArea::showMicDenied()
+void ChatComposerArea::showRecordStartFailure(media::RecordStartFailure failure)
 {
-    // Linux has no per-program settings page: the prompt explains and offers only "取消".
-    showGoSettingsPrompt(window(), theme_, micDeniedPrompt(), appSettingsOpener());
+    // Linux has no per-program settings page: the prompt explains and offers no "去设置".
+    showGoSettingsPrompt(window(), theme_, pressvoiceStartPrompt(failure), appSettingsOpener());
 }
 
 void ChatComposerArea::feedPhone()

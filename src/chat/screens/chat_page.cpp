@@ -207,6 +207,23 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
     errorColumn->addStretch(1);
     stack_->addWidget(errorView_);
 
+    // A conversation that loaded without a message says so on the list's own ground, under the
+    // team's history hint when there is one.
+    emptyView_ = new QWidget(body);
+    emptyView_->setObjectName(QStringLiteral("chatEmpty"));
+    auto *emptyColumn = new QVBoxLayout(emptyView_);
+    emptyColumn->setSpacing(8);
+    emptyColumn->addStretch(1);
+    emptyHint_ = chatPlainLabel(QStringLiteral("chatEmptyHint"), emptyView_);
+    emptyHint_->setFont(theme_.font(OvixTextRole::bodySmall));
+    emptyColumn->addWidget(emptyHint_);
+    auto *emptyText = chatPlainLabel(QStringLiteral("chatEmptyText"), emptyView_);
+    emptyText->setText(QStringLiteral("还没有消息"));
+    emptyText->setFont(theme_.font(OvixTextRole::bodyMedium));
+    emptyColumn->addWidget(emptyText);
+    emptyColumn->addStretch(1);
+    stack_->addWidget(emptyView_);
+
     list_ = new ChatMessageListView(body);
     list_->setObjectName(QStringLiteral("chatMessageList"));
     list_->setAccessibleName(QStringLiteral("消息列表"));
@@ -233,6 +250,11 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
     listPalette.setColor(QPalette::Text, colours.textPrimary);
     list_->setPalette(listPalette);
     list_->setAutoFillBackground(true);
+    QPalette emptyPalette = emptyView_->palette();
+    emptyPalette.setColor(QPalette::Window, listBg);
+    emptyPalette.setColor(QPalette::WindowText, colours.textHint);
+    emptyView_->setPalette(emptyPalette);
+    emptyView_->setAutoFillBackground(true);
     list_->setFont(theme_.font(OvixTextRole::bodyLarge));
     banner_->setFont(theme_.font(OvixTextRole::bodySmall));
     hint_->setFont(theme_.font(OvixTextRole::bodySmall));
@@ -505,7 +527,9 @@ void ChatPage::render()
         elideTitle();
         settings_->setVisible(state.settingsAvailable());
     }
-    rows_->apply(state.rowItems());
+    const QList<SharedChatRow> rows = state.rowItems();
+    const bool empty = !chatRowsHoldSlots(rows);
+    rows_->apply(rows);
     banner_->setVisible(state.nimDegraded());
     hint_->setText(state.teamHint());
     pinBar_->setPins(state.pinBarShown() ? state.pins() : QList<TeamPinnedItem>());
@@ -525,13 +549,19 @@ void ChatPage::render()
         errorText_->setText(*state.error());
         retry_->setVisible(*state.error() != ChatPageState::kTeamDeletedText);
         stack_->setCurrentWidget(errorView_);
+    } else if (empty) {
+        emptyHint_->setText(state.teamHint());
+        emptyHint_->setVisible(state.showTeamWindowHint());
+        stack_->setCurrentWidget(emptyView_);
     } else {
         if (stack_->currentWidget() != list_)
             QTimer::singleShot(0, this, [this] { list_->scrollToBottom(); });
         stack_->setCurrentWidget(list_);
     }
-    // The list shows the hint as its top row; only without the list does it stand alone.
-    hint_->setVisible(state.showTeamWindowHint() && stack_->currentWidget() != list_);
+    // The list shows the hint as its top row and the empty state above its text; only without
+    // either does it stand alone.
+    hint_->setVisible(state.showTeamWindowHint() && stack_->currentWidget() != list_
+                      && stack_->currentWidget() != emptyView_);
 }
 
 QCoro::Task<void> ChatPage::runBatch(ChatBatchKind kind)

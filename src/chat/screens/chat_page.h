@@ -35,7 +35,7 @@ class OvixLoading;
 class TeamShareAvatars;
 
 // The screen of one conversation: renders its ChatPageState (loading, error with retry,
-// the sync banner, the message list) and forwards scrolling and the application's state.
+// the sync banner, the message list or "还没有消息" when it has none) and forwards scrolling and the application's state.
 class ChatPage : public QWidget
 {
     Q_OBJECT
@@ -119,6 +119,8 @@ private:
     QWidget *errorView_ = nullptr;
     QLabel *errorText_ = nullptr;
     QPushButton *retry_ = nullptr;
+    QWidget *emptyView_ = nullptr;
+    QLabel *emptyHint_ = nullptr;
     QListView *list_ = nullptr;
     ChatRowModel *rows_ = nullptr;
     ChatRowDelegate *delegate_ = nullptr;

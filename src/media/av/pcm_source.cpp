@@ -63,6 +63,20 @@ private:
     PcmFormat format_;
 };
 
+RecordStartFailure pcmRecordFailureOf(qtmedia::AudioCapture::Failure failure)
+{
+    switch (failure) {
+    case qtmedia::AudioCapture::Failure::noDevice:
+        return RecordStartFailure::noInputDevice;
+    case qtmedia::AudioCapture::Failure::refused:
+        return RecordStartFailure::refused;
+    case qtmedia::AudioCapture::Failure::none:
+    case qtmedia::AudioCapture::Failure::format:
+        break;
+    }
+    return RecordStartFailure::other;
+}
+
 class QtPcmInputPort final : public PcmInputPort
 {
 public:
@@ -76,10 +90,24 @@ public:
         // Ask for what the clip is made of, so nothing needs resampling; the device's own
         // format when it cannot give that.
         const qtmedia::AudioCapture capture = module->openAudioInput(16000, 1);
-        if (!capture.owner || !capture.device)
+        if (!capture.owner || !capture.device) {
+            lastFailure_ = pcmRecordFailureOf(capture.failure);
             return nullptr;
+        }
         return std::make_unique<QtPcmSource>(capture);
     }
+
+    RecordStartFailure failure() const override
+    {
+        if (!qtMedia())
+            return RecordStartFailure::audioSystemUnavailable;
+        if (!qtMedia()->hasAudioInput())
+            return RecordStartFailure::noInputDevice;
+        return lastFailure_;
+    }
+
+private:
+    RecordStartFailure lastFailure_ = RecordStartFailure::other;
 };
 
 std::optional<PcmInputOverride> &inputOverride()

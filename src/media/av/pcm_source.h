@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/time_source.h"
+#include "media/av/record_start_failure.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -46,6 +47,8 @@ public:
     virtual bool hasInput() const = 0;
     // Opens the input and starts capturing; null when it cannot be opened.
     virtual std::unique_ptr<PcmSource> open() = 0;
+    // Why there is no input, or why the last open gave none.
+    virtual RecordStartFailure failure() const = 0;
 };
 
 // The default audio input of the system (Qt Multimedia), asked for 16 kHz mono 16-bit and

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "media/av/record_start_failure.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+#include <optional>
 
 namespace orvane::media {
 
@@ -21,8 +24,8 @@ class PressvoiceRecorder : public QObject
 public:
     using QObject::QObject;
 
-    // Begins recording into a new temporary file; false without a microphone or on any error.
-    virtual QCoro::Task<bool> start() = 0;
+    // Begins recording into a new temporary file: none once it records, else why it does not.
+    virtual QCoro::Task<std::optional<RecordStartFailure>> start() = 0;
     // Ends the recording; may fail.
     virtual QCoro::Task<PressvoiceClip> stop() = 0;
     // Ends the recording and deletes its file.

@@ -11,9 +11,13 @@ VoicePortPressvoiceRecorder::VoicePortPressvoiceRecorder(RecordVoiceRecorder *re
         connect(recorder, &RecordVoiceRecorder::levels, this, &PressvoiceRecorder::levels);
 }
 
-QCoro::Task<bool> VoicePortPressvoiceRecorder::start()
+QCoro::Task<std::optional<RecordStartFailure>> VoicePortPressvoiceRecorder::start()
 {
-    co_return recorder_ && recorder_->start().has_value();
+    if (!recorder_)
+        co_return RecordStartFailure::other;
+    if (recorder_->start())
+        co_return std::nullopt;
+    co_return recorder_->startFailure();
 }
 
 QCoro::Task<PressvoiceClip> VoicePortPressvoiceRecorder::stop()

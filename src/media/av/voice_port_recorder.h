@@ -9,14 +9,14 @@ namespace orvane::media {
 class RecordVoiceRecorder;
 
 // Hold-to-talk's recorder over the page's voice recorder, which it does not own; once that
-// recorder is gone, start answers false and stop an empty clip.
+// recorder is gone, start fails and stop answers an empty clip.
 class VoicePortPressvoiceRecorder final : public PressvoiceRecorder
 {
     Q_OBJECT
 public:
     explicit VoicePortPressvoiceRecorder(RecordVoiceRecorder *recorder, QObject *parent = nullptr);
 
-    QCoro::Task<bool> start() override;
+    QCoro::Task<std::optional<RecordStartFailure>> start() override;
     QCoro::Task<PressvoiceClip> stop() override;
     QCoro::Task<void> cancel() override;
     QCoro::Task<void> discard(PressvoiceClip clip) override;

@@ -43,8 +43,13 @@ RecordVoiceRecorder::~RecordVoiceRecorder() { dispose(); }
 
 std::optional<QString> RecordVoiceRecorder::start()
 {
-    if (disposed_ || !input_ || !input_->hasInput())
+    startFailure_ = RecordStartFailure::other;
+    if (disposed_ || !input_)
         return std::nullopt;
+    if (!input_->hasInput()) {
+        startFailure_ = input_->failure();
+        return std::nullopt;
+    }
     if (isRecording())
         cancel(); // a second start would otherwise orphan the first file
     std::unique_ptr<QFile> file = createPrivateAvFile(QStringLiteral("v_"), QStringLiteral(".m4a"));
@@ -55,6 +60,8 @@ std::optional<QString> RecordVoiceRecorder::start()
     std::unique_ptr<AacM4aWriter> writer;
     if (source)
         writer = AacM4aWriter::create(std::move(file), source->format(), {kVoiceSampleRate, kVoiceBitRate});
+    else
+        startFailure_ = input_->failure();
     if (!writer) {
         file.reset();
         deleteVoiceTemp(path);

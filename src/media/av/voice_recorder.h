@@ -47,8 +47,10 @@ public:
     ~RecordVoiceRecorder() override;
 
     // The new recording's path, or none when the input is missing or anything fails (no file
-    // is left then).
+    // is left then; `startFailure` says why).
     std::optional<QString> start();
+    // Why the last start gave no recording.
+    RecordStartFailure startFailure() const { return startFailure_; }
     // Ends the recording and closes its file: "" and 0 ms when none was started.
     VoiceResult stop();
     // Ends the recording and deletes its file.
@@ -77,6 +79,7 @@ private:
     std::unique_ptr<Timer> levelTimer_;
     std::optional<Instant> startedAt_;
     QString path_;
+    RecordStartFailure startFailure_ = RecordStartFailure::other;
     bool disposed_ = false;
 };
 

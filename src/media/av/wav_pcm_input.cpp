@@ -105,6 +105,11 @@ WavPcmInputPort::WavPcmInputPort(QString path, TimerSource &timers) : path_(std:
 
 bool WavPcmInputPort::hasInput() const { return QFileInfo(path_).isFile(); }
 
+RecordStartFailure WavPcmInputPort::failure() const
+{
+    return hasInput() ? RecordStartFailure::other : RecordStartFailure::noInputDevice;
+}
+
 std::unique_ptr<PcmSource> WavPcmInputPort::open()
 {
     std::optional<WavData> data = readWav(path_);

@@ -19,6 +19,8 @@ public:
 
     bool hasInput() const override;
     std::unique_ptr<PcmSource> open() override;
+    // A missing file is a missing microphone; a file that does not read is any other failure.
+    RecordStartFailure failure() const override;
     int opened() const { return opened_; } // captures started so far
 
 private:

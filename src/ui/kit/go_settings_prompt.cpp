@@ -5,8 +5,11 @@
 #include "ui/theme/app_colors.h"
 #include "core/base/debug_log.h"
 
+#include <QFont>
 #include <QLabel>
+#include <QPalette>
 #include <QPointer>
+#include <QVBoxLayout>
 #include <exception>
 
 namespace orvane {
@@ -35,47 +38,53 @@ QCoro::Task<void> goSettingsPromptNowhere()
     co_return;
 }
 
-} // namespace
-
-AppSettingsOpener appSettingsOpener()
+QLabel *goSettingsPromptLabel(const OvixTheme &theme, const QString &text, OvixTextRole role, const QColor &colour)
 {
-    return {};
+    auto *label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setText(text);
+    label->setFont(theme.font(role));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
 }
 
-GoSettingsPromptUse micDeniedPrompt()
+// The message alone, or the message over its detail line.
+QWidget *goSettingsPromptContent(const OvixTheme &theme, const QString &message, const QString &detail)
 {
-    return {true, QStringLiteral("micDenied"), QStringLiteral("需要麦克风权限"), QStringLiteral("micDenied-settings")};
+    QLabel *text = goSettingsPromptLabel(theme, message, OvixTextRole::bodyMedium, theme.colours().textPrimary);
+    if (detail.isEmpty())
+        return text;
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    QFont strong = text->font();
+    strong.setWeight(QFont::Medium);
+    text->setFont(strong);
+    column->addWidget(text);
+    column->addWidget(goSettingsPromptLabel(theme, detail, OvixTextRole::bodySmall, theme.colours().textSecondary));
+    return content;
 }
 
-GoSettingsPromptUse radarDeniedPrompt(const QString &locationError)
-{
-    const QString message = locationError.trimmed().isEmpty()
-                                ? QStringLiteral("未获得定位权限，请在浏览器设置中允许定位")
-                                : locationError;
-    return {false, QStringLiteral("radarDenied"), message, QStringLiteral("radarDenied-settings")};
-}
-
-QCoro::Task<void> showGoSettingsPrompt(bool offerSettings, QWidget *context, OvixTheme theme, QString key,
-                                       QString message, AppSettingsOpener openSettings, QString settingsKey)
+QCoro::Task<void> showGoSettingsSheet(bool offerSettings, QWidget *context, OvixTheme theme, QString key,
+                                      QString message, QString detail, QString dismissAlone,
+                                      AppSettingsOpener openSettings, QString settingsKey)
 {
     if (!context)
         return goSettingsPromptNowhere();
-    TwinShower::Builder builder = [offerSettings, theme, key, message, openSettings,
+    const QString dismiss =
+        offerSettings || dismissAlone.isEmpty() ? QStringLiteral("取消") : std::move(dismissAlone);
+    TwinShower::Builder builder = [offerSettings, theme, key, message, detail, dismiss, openSettings,
                                    settingsKey](TwinShowerRoute &route) {
         route.setObjectName(key);
         TwinShowerSpec spec;
         spec.showClose = true;
-        auto *text = new QLabel;
-        text->setTextFormat(Qt::PlainText);
-        text->setWordWrap(true);
-        text->setText(message);
-        text->setFont(theme.font(OvixTextRole::bodyMedium));
-        QPalette palette = text->palette();
-        palette.setColor(QPalette::WindowText, theme.colours().textPrimary);
-        text->setPalette(palette);
-        spec.content = text;
+        spec.content = goSettingsPromptContent(theme, message, detail);
         QPointer<TwinShowerRoute> sheet(&route);
-        auto *cancel = new OvixButton(theme, QStringLiteral("取消"), OvixButtonLook{OvixButtonVariant::text});
+        auto *cancel = new OvixButton(theme, dismiss, OvixButtonLook{OvixButtonVariant::text});
         cancel->setAction([sheet] {
             if (sheet)
                 sheet->pop();
@@ -98,11 +107,40 @@ QCoro::Task<void> showGoSettingsPrompt(bool offerSettings, QWidget *context, Ovi
     return goSettingsPromptClosed(TwinShower::show(context, std::move(theme), std::move(builder)));
 }
 
+} // namespace
+
+AppSettingsOpener appSettingsOpener()
+{
+    return {};
+}
+
+GoSettingsPromptUse micDeniedPrompt()
+{
+    return {true, QStringLiteral("micDenied"), QStringLiteral("需要麦克风权限"), QStringLiteral("micDenied-settings"),
+            QStringLiteral("系统没有让本程序使用麦克风：请在系统设置中允许，或关闭正在占用麦克风的程序后再试"), QStringLiteral("知道了")};
+}
+
+GoSettingsPromptUse radarDeniedPrompt(const QString &locationError)
+{
+    const QString message = locationError.trimmed().isEmpty()
+                                ? QStringLiteral("未获得定位权限，请在浏览器设置中允许定位")
+                                : locationError;
+    return {false, QStringLiteral("radarDenied"), message, QStringLiteral("radarDenied-settings")};
+}
+
+QCoro::Task<void> showGoSettingsPrompt(bool offerSettings, QWidget *context, OvixTheme theme, QString key,
+                                       QString message, AppSettingsOpener openSettings, QString settingsKey)
+{
+    return showGoSettingsSheet(offerSettings, context, std::move(theme), std::move(key), std::move(message),
+                               QString(), QString(), std::move(openSettings), std::move(settingsKey));
+}
+
 QCoro::Task<void> showGoSettingsPrompt(QWidget *context, OvixTheme theme, GoSettingsPromptUse use, AppSettingsOpener opener)
 {
     const bool offer = use.offersSettings && bool(opener);
-    return showGoSettingsPrompt(offer, context, std::move(theme), std::move(use.key), std::move(use.message),
-                                std::move(opener), std::move(use.settingsKey));
+    return showGoSettingsSheet(offer, context, std::move(theme), std::move(use.key), std::move(use.message),
+                               std::move(use.detail), std::move(use.dismissAlone), std::move(opener),
+                               std::move(use.settingsKey));
 }
 
 } // namespace orvane

@@ -26,6 +26,10 @@ struct GoSettingsPromptUse
     QString key;
     QString message;
     QString settingsKey;
+    // A line under the message saying what to do about it; none when empty.
+    QString detail;
+    // The closing button's text when no "去设置" stands beside it; "取消" when empty.
+    QString dismissAlone;
     bool operator==(const GoSettingsPromptUse &) const = default;
 };
 
@@ -40,7 +44,8 @@ GoSettingsPromptUse radarDeniedPrompt(const QString &locationError);
 QCoro::Task<void> showGoSettingsPrompt(bool offerSettings, QWidget *context, OvixTheme theme, QString key,
                                        QString message, AppSettingsOpener openSettings, QString settingsKey);
 
-// A use's prompt: "去设置" only when the use offers it and there is an opener to run.
+// A use's prompt: "去设置" only when the use offers it and there is an opener to run; the
+// use's detail line under its message.
 QCoro::Task<void> showGoSettingsPrompt(QWidget *context, OvixTheme theme, GoSettingsPromptUse use,
                                        AppSettingsOpener opener);
 
