@@ -20,19 +20,32 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != page_ || event->type() != QEvent::KeyPress
-            || static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape)
+        if (watched != page_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
             return false;
-        if (page_->state().selecting())
-            page_->state().exitSelect();
-        else if (back_)
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier)
+            return false;
+        if (event->type() == QEvent::ShortcutOverride) {
+            // The page ends a selection on the override that comes before the press: that
+            // press was spent on the selection and must not also leave the chat.
+            pressEndsSelection_ = page_->state().selecting();
+            return false;
+        }
+        const bool spent = pressEndsSelection_ || page_->state().selecting();
+        pressEndsSelection_ = false;
+        if (spent) {
+            if (page_->state().selecting())
+                page_->state().exitSelect();
+        } else if (back_) {
             back_(page_);
+        }
         return true;
     }
 
 private:
     ChatPage *page_;
     std::function<void(QWidget *)> back_;
+    bool pressEndsSelection_ = false;
 };
 
 QCoro::Task<void> showTeamFromChat(QPointer<ChatPage> page, ChatFaceLinks links, ChatTeamOpening opening)
