@@ -1,3 +1,5 @@
+#include "desktop/live/dsk_live_rows.h"
+#include "im/read/conversation_rows.h"
 #include "contacts/display_title.h"
 #include "core/api/io_core_client.h"
 #include "core/records/conversation_summary.h"
@@ -15,6 +17,13 @@
 
 namespace orvane {
 namespace {
+
+// The legacy list's merge: the desktop's rule over shared rows.
+QList<ConversationSummary> legacyBenchMerge(const QList<ConversationSummary> &rows, const QList<FriendInfo> &friends)
+{
+    return conversationValues(dskMergeRows(shareConversationRows(rows), friends));
+}
+
 
 constexpr int kLegacyConversations = 1'000;
 constexpr int kLegacyFriends = 2'000;
@@ -148,12 +157,12 @@ void BM_LegacyReload(benchmark::State &state)
     bumped[kLegacyConversations / 2].lastBody = QStringLiteral("新消息");
     const QList<FriendInfo> friends = legacyBenchFriends();
     const WinViewContext context = legacyBenchContext();
-    LegacyBenchShell bench(winLiveMerge(base, friends), context);
+    LegacyBenchShell bench(legacyBenchMerge(base, friends), context);
     ModelChangeCount count(bench.model());
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
-        const QList<ConversationSummary> rows = winLiveMerge(flip ? bumped : base, friends);
+        const QList<ConversationSummary> rows = legacyBenchMerge(flip ? bumped : base, friends);
         bench.shell.setSlots(LegacyBenchShell::slotsFor(rows, context));
     }
     if (count.changes == 0)
@@ -170,10 +179,10 @@ void BM_LegacyQuietReload(benchmark::State &state)
     const QList<ConversationSummary> base = legacyBenchConversations();
     const QList<FriendInfo> friends = legacyBenchFriends();
     const WinViewContext context = legacyBenchContext();
-    LegacyBenchShell bench(winLiveMerge(base, friends), context);
+    LegacyBenchShell bench(legacyBenchMerge(base, friends), context);
     ModelChangeCount count(bench.model());
     for (auto _ : state)
-        bench.shell.setSlots(LegacyBenchShell::slotsFor(winLiveMerge(base, friends), context));
+        bench.shell.setSlots(LegacyBenchShell::slotsFor(legacyBenchMerge(base, friends), context));
     if (count.changes != 0)
         state.SkipWithError("a reload that changed nothing signalled a model change");
     state.counters["model_changes"] = double(count.changes);
@@ -188,13 +197,13 @@ void BM_LegacyReloadParts(benchmark::State &state)
     const QList<ConversationSummary> base = legacyBenchConversations();
     const QList<FriendInfo> friends = legacyBenchFriends();
     const WinViewContext context = legacyBenchContext();
-    const QList<ConversationSummary> merged = winLiveMerge(base, friends);
+    const QList<ConversationSummary> merged = legacyBenchMerge(base, friends);
     const QList<WinThreadView> views = winLiveViews(merged, context);
     WinThreadModel model;
     model.setViews(views);
     for (auto _ : state) {
         switch (state.range(0)) {
-        case 0: benchmark::DoNotOptimize(winLiveMerge(base, friends).constData()); break;
+        case 0: benchmark::DoNotOptimize(legacyBenchMerge(base, friends).constData()); break;
         case 1: benchmark::DoNotOptimize(winLiveViews(merged, context).constData()); break;
         default: model.setViews(views); break;
         }

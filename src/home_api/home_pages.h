@@ -20,6 +20,7 @@ class CoreClient;
 class DataSourceController;
 class HomeLink;
 class NimSession;
+class OpsNoticeReadStore;
 class NimUploader;
 class Clock;
 class SoundServicePort;
@@ -124,6 +125,8 @@ struct HomePages
     // The system notice of a friend event in the phone layout (the desktop's live home raises
     // its own); none shows nothing.
     std::function<void(FriendNotice)> phoneFriendNotice;
+    // The operator notices' read store of the engine's storage; the program's storage when none.
+    std::function<std::shared_ptr<OpsNoticeReadStore>()> opsNoticeStore;
 };
 
 } // namespace orvane

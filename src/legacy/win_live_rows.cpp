@@ -13,39 +13,6 @@
 
 namespace orvane {
 
-QList<ConversationSummary> winLiveMerge(const QList<ConversationSummary> &rows, const QList<FriendInfo> &friends)
-{
-    QSet<QString> seen;
-    seen.reserve(rows.size() + friends.size());
-    for (const ConversationSummary &row : rows) {
-        if (row.peer.isTeam())
-            continue;
-        const QString accid = row.peer.accid.trimmed();
-        if (!accid.isEmpty())
-            seen.insert(accid);
-    }
-    QList<ConversationSummary> merged = rows;
-    for (const FriendInfo &person : friends) {
-        const QString accid = person.accid.trimmed();
-        if (accid.isEmpty() || seen.contains(accid))
-            continue;
-        seen.insert(accid);
-        ConversationSummary row;
-        row.id = 0;
-        row.peer.convType = QStringLiteral("p2p");
-        row.peer.accid = accid;
-        std::optional<QString> name = person.serverDisplayName;
-        for (const std::optional<QString> &candidate : {person.nickname, person.alias}) {
-            if (!name || name->trimmed().isEmpty())
-                name = candidate;
-        }
-        row.peer.nickname = personDisplayName(accid, name, person.remark);
-        row.peer.avatarUrl = person.avatarUrl;
-        merged.append(std::move(row));
-    }
-    return sortConversations(merged);
-}
-
 namespace {
 
 // The time text against a local date worked out once for the whole list: a reload turns
@@ -108,33 +75,6 @@ QList<WinThreadView> winLiveViews(const QList<ConversationSummary> &rows, const 
     for (const ConversationSummary &row : rows)
         views.append(winLiveViewOn(row, context, today));
     return views;
-}
-
-bool winActivityMatches(const ConversationActivity &activity, const ConversationSummary &row)
-{
-    if (activity.conversationId > 0 && row.id == activity.conversationId)
-        return true;
-    const QString nimId = activity.nimConversationId.value_or(QString()).trimmed();
-    if (!nimId.isEmpty() && row.nimConversationId.value_or(QString()).trimmed() == nimId)
-        return true;
-    const QString peerKey = activity.peerKey.value_or(QString()).trimmed();
-    return !peerKey.isEmpty() && unreadHoldPeerKey(row) == peerKey;
-}
-
-QList<ConversationSummary> winApplyActivity(const QList<ConversationSummary> &rows,
-                                            const ConversationActivity &activity)
-{
-    QList<ConversationSummary> updated = rows;
-    for (ConversationSummary &row : updated) {
-        if (!winActivityMatches(activity, row))
-            continue;
-        ConversationSummary::Changes changes;
-        changes.lastBody = activity.lastBody ? activity.lastBody : row.lastBody;
-        changes.lastAt = activity.lastAt ? activity.lastAt : row.lastAt;
-        changes.unread = 0;
-        row = row.copyWith(changes);
-    }
-    return updated;
 }
 
 QList<ConversationSummary> winApplyFlags(const QList<ConversationSummary> &rows, const QString &conversationId,

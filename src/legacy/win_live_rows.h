@@ -14,10 +14,6 @@
 
 namespace orvane {
 
-// The conversation rows followed by one empty row per friend who has no one-to-one row yet
-// (trimmed account ids; blank ones and repeats skipped; a team never hides a friend), sorted.
-QList<ConversationSummary> winLiveMerge(const QList<ConversationSummary> &rows, const QList<FriendInfo> &friends);
-
 // What a list row needs besides the conversation itself.
 struct WinViewContext
 {
@@ -37,13 +33,6 @@ QList<WinThreadView> winLiveViews(const QList<ConversationSummary> &rows, const 
 // Empty without a time; "HH:mm" on today's local date; else "M/D" without leading zeros.
 QString winLiveWhen(const std::optional<Instant> &at, Instant now, const QTimeZone &zone = QTimeZone::systemTimeZone());
 
-// The rows a report from the chat page is about. Only positive ids are compared: every friend
-// row has id 0, so rows without a server id are matched by their IM conversation id or peer.
-bool winActivityMatches(const ConversationActivity &activity, const ConversationSummary &row);
-// Those rows take the report's last text and time (each kept when it has none) and no unread
-// count; the order stays.
-QList<ConversationSummary> winApplyActivity(const QList<ConversationSummary> &rows,
-                                            const ConversationActivity &activity);
 // The rows of this IM conversation (or, when `opened` is that conversation, its row by peer key)
 // take the given marks; a mark not given keeps the row's. The order stays.
 QList<ConversationSummary> winApplyFlags(const QList<ConversationSummary> &rows, const QString &conversationId,

@@ -80,9 +80,13 @@ bool winThreadMatches(const QString &title, const QString &preview, const QStrin
 
 QList<WinThreadView> winFilterViews(const QList<WinThreadView> &views, const QString &search)
 {
-    if (search.trimmed().isEmpty())
-        return views;
     QList<WinThreadView> kept;
+    if (search.trimmed().isEmpty()) {
+        for (const WinThreadView &view : views)
+            if (!view.hidden)
+                kept.append(view);
+        return kept;
+    }
     for (const WinThreadView &view : views)
         if (winThreadMatches(view.title, view.preview, search))
             kept.append(view);

@@ -45,6 +45,8 @@ struct WinThreadView
     bool muted = false;
     bool team = false;
     std::optional<QString> avatarUrl;
+    // A hidden conversation: listed only when a search finds it.
+    bool hidden = false;
 
     static WinThreadView fromMock(const WinMockThread &thread);
     bool operator==(const WinThreadView &) const = default;

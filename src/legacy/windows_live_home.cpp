@@ -8,6 +8,16 @@
 #include "core/records/team_directory_faces.h"
 #include "core/transport/core_exception.h"
 #include "desktop/live/dsk_friend_roster.h"
+#include "desktop/live/dsk_live_activity.h"
+#include "desktop/live/dsk_live_rows.h"
+#include "im/hidden/hidden_account_binding.h"
+#include "im/read/conversation_rows.h"
+#include "im/session/nim_session_support.h"
+#include "im/session/nim_session.h"
+#include "im/teams/team_exit_log.h"
+#include "imsdk/nim_conversation_service.h"
+#include "imsdk/nim_login_service.h"
+#include "imsdk/nim_sdk.h"
 #include "desktop/live/dsk_peer_key.h"
 #include "im/read/chat_read_provider.h"
 #include "im/read/nim_startup_grace.h"
@@ -70,6 +80,52 @@ void WindowsLiveHome::followLink()
     });
 }
 
+void WindowsLiveHome::bindAccountServices()
+{
+    // The run's hidden conversations, published and bound to this account while the page lives.
+    if (args_.hidden)
+        hidden_ = new HiddenAccountBinding(args_.hidden, args_.session.accid, args_.session.token, {},
+                                           [this] { refreshViews(); }, this);
+    if (TeamExitLog *ledger = args_.teamExits) {
+        // Queued on the ledger; the list leaves the account's retired teams out once it is read.
+        [[maybe_unused]] auto binding = ledger->bind(args_.session.accid, args_.teamExitStore);
+        connect(ledger, &TeamExitLog::changed, this, &WindowsLiveHome::refreshViews);
+    }
+}
+
+void WindowsLiveHome::listenImReadiness()
+{
+    if (!args_.nim)
+        return;
+    NimSdk &sdk = args_.nim->sdk();
+    // The list that waited for the IM service loads as soon as it signed in and synced.
+    const auto ready = [this] {
+        if (started_ && rows_.isEmpty() && !busy_)
+            load(true);
+    };
+    connect(&sdk.loginService(), &NimLoginService::loginStatusChanged, this, [ready](NimLoginStatus status) {
+        if (status == NimLoginStatus::Logined)
+            ready();
+    });
+    for (NimConversationService *stream : {&sdk.conversationService(), &sdk.localConversationService()}) {
+        connect(stream, &NimConversationService::syncFinished, this, ready);
+        connect(stream, &NimConversationService::syncFailed, this, ready);
+    }
+}
+
+bool WindowsLiveHome::waitsForIm(const std::exception_ptr &failure) const
+{
+    if (!rows_.isEmpty() || !isNimNotReadyError(failure))
+        return false;
+    const Instant waited = clock_.nowMicros() - startedAt_;
+    return waited <= std::chrono::duration_cast<std::chrono::microseconds>(args_.imStartWait).count();
+}
+
+bool WindowsLiveHome::retired(const ConversationSummary &row) const
+{
+    return args_.teamExits && args_.teamExits->blocksRow(row, args_.session.accid);
+}
+
 LiveLink *WindowsLiveHome::link() const { return args_.link ? args_.link.data() : relay_; }
 
 bool WindowsLiveHome::offline() const { return args_.offline; }
@@ -81,6 +137,9 @@ void WindowsLiveHome::start()
     if (started_)
         return;
     started_ = true;
+    startedAt_ = clock_.nowMicros();
+    bindAccountServices();
+    listenImReadiness();
     if (!args_.isOfficial) {
         // Official senders are learned from operations notices: their rows lose their pictures
         // as soon as the set changes.
@@ -166,7 +225,8 @@ QCoro::Task<void> WindowsLiveHome::load(bool initial)
             co_return;
         loading_ = false;
         errorText_.reset();
-        setRows(winLiveMerge(conversations, roster.items));
+        // The desktop's rule: friend placeholders, one row per peer, sorted.
+        setRows(conversationValues(dskMergeRows(shareConversationRows(std::move(conversations)), roster.items)));
         busy_ = false;
         co_return;
     }
@@ -175,6 +235,14 @@ QCoro::Task<void> WindowsLiveHome::load(bool initial)
             co_await args.onUnauthorized();
         if (self)
             busy_ = false;
+        co_return;
+    }
+    if (waitsForIm(failure)) {
+        // The IM service is still signing in: "正在加载会话" until it is ready, then a load.
+        loading_ = true;
+        errorText_.reset();
+        busy_ = false;
+        Q_EMIT changed();
         co_return;
     }
     // The rows of the last good load stay; the text only stands in for an empty list.
@@ -261,7 +329,8 @@ QCoro::Task<void> WindowsLiveHome::open(QString key)
 
 void WindowsLiveHome::onActivity(const ConversationActivity &activity)
 {
-    setRows(winApplyActivity(rows_, activity));
+    // A report older than the row changes nothing of it; the list is sorted again.
+    setRows(conversationValues(dskApplyActivity(shareConversationRows(rows_), activity)));
 }
 
 void WindowsLiveHome::onFlags(const QString &conversationId, std::optional<bool> muted, std::optional<bool> stickTop)
@@ -282,7 +351,19 @@ void WindowsLiveHome::refreshViews()
     context.isOfficial = args_.isOfficial;
     context.face = [this](const std::optional<QString> &path) { return face(path); };
     context.title = [](const PeerInfo &peer) { return displayTitleOf(peer); };
-    views_ = winLiveViews(rows_, context);
+    QList<ConversationSummary> shown;
+    QList<bool> hidden;
+    shown.reserve(rows_.size());
+    for (const ConversationSummary &row : std::as_const(rows_)) {
+        // A team the user left, was removed from or saw dissolved stays out of the list.
+        if (retired(row))
+            continue;
+        shown.append(row);
+        hidden.append(hidden_ && hidden_->hides(row));
+    }
+    views_ = winLiveViews(shown, context);
+    for (qsizetype i = 0; i < views_.size(); ++i)
+        views_[i].hidden = hidden.at(i);
     Q_EMIT changed();
 }
 

@@ -21,6 +21,10 @@ class QWidget;
 namespace orvane {
 
 class AppVisibility;
+class AccountTextStore;
+class HiddenAccountBinding;
+class HiddenConversationController;
+class TeamExitLog;
 class ChatReadProvider;
 class FriendFaces;
 class LiveLink;
@@ -53,6 +57,13 @@ struct WindowsLiveHomeArgs
     // People's pictures and the window's foreground for the chat stage.
     QPointer<FriendFaces> faces;
     QPointer<AppVisibility> foreground;
+    // The run's hidden conversations and the ledger of teams left: rows of either stay out of
+    // the list (hidden ones show when the search finds them). None: every row shows.
+    HiddenConversationController *hidden = nullptr;
+    TeamExitLog *teamExits = nullptr;
+    std::shared_ptr<AccountTextStore> teamExitStore;
+    // How long the list waits for the IM service to sign in before it says the list failed.
+    std::chrono::milliseconds imStartWait{45'000};
     // The shell's first pane ("contacts", "me"); the home gives none.
     std::optional<QString> initialPane;
     // The me pane (the phone layout's me page), built into `parent`; none: the shell's own
@@ -110,6 +121,11 @@ private:
     QCoro::Task<void> loadMe();
     void setRows(QList<ConversationSummary> rows);
     void followLink();
+    void bindAccountServices();
+    void listenImReadiness();
+    bool waitsForIm(const std::exception_ptr &failure) const;
+    // Whether the row stays out of the list: a team left, or (outside a search) a hidden row.
+    bool retired(const ConversationSummary &row) const;
     void refreshViews();
     std::optional<QString> face(const std::optional<QString> &path) const;
 
@@ -127,6 +143,8 @@ private:
     bool started_ = false;
     std::unique_ptr<Timer> reloadTimer_;
     LiveLink *relay_ = nullptr;
+    HiddenAccountBinding *hidden_ = nullptr;
+    Instant startedAt_ = 0;
 };
 
 } // namespace orvane

@@ -1,3 +1,6 @@
+#include "desktop/live/dsk_live_activity.h"
+#include "desktop/live/dsk_live_rows.h"
+#include "im/read/conversation_rows.h"
 #include "desktop/controls/dsk_widths.h"
 #include "desktop/host/desktop_host.h"
 #include "legacy/win_live_rows.h"
@@ -60,6 +63,7 @@ FriendInfo person(const QString &accid)
     return f;
 }
 
+// The legacy list merges as the desktop's does.
 TEST(LegacyLiveRows, MergeAddsOneRowPerFriendWithoutConversation)
 {
     ConversationSummary team;
@@ -67,10 +71,10 @@ TEST(LegacyLiveRows, MergeAddsOneRowPerFriendWithoutConversation)
     team.peer.convType = QStringLiteral("team");
     team.peer.accid = QStringLiteral("dora");
     team.peer.teamId = QStringLiteral("dora");
-    const QList<ConversationSummary> merged = winLiveMerge(
-        {p2p(1, QStringLiteral(" amy ")), team},
+    const QList<ConversationSummary> merged = conversationValues(dskMergeRows(
+        shareConversationRows({p2p(1, QStringLiteral(" amy ")), team}),
         {person(QStringLiteral("amy")), person(QStringLiteral("bob")), person(QStringLiteral(" bob")),
-         person(QStringLiteral("  ")), person(QStringLiteral("dora"))});
+         person(QStringLiteral("  ")), person(QStringLiteral("dora"))}));
     QStringList accids;
     for (const ConversationSummary &row : merged)
         if (!row.peer.isTeam())
@@ -99,9 +103,14 @@ TEST(LegacyLiveRows, ActivityOnARowWithoutServerIdTouchesThatRowOnly)
     activity.lastBody = QStringLiteral("hi");
     QList<ConversationSummary> rows{p2p(0, QStringLiteral("amy")), p2p(0, QStringLiteral("bob"))};
     rows[0].unread = 3;
-    const QList<ConversationSummary> updated = winApplyActivity(rows, activity);
-    EXPECT_EQ(updated[0], rows[0]);
-    EXPECT_EQ(updated[1].lastBody, QStringLiteral("hi"));
+    const QList<ConversationSummary> updated = conversationValues(dskApplyActivity(shareConversationRows(rows), activity));
+    ASSERT_EQ(updated.size(), 2);
+    for (const ConversationSummary &row : updated) {
+        if (row.peer.accid == QLatin1String("amy"))
+            EXPECT_EQ(row, rows[0]);
+        else
+            EXPECT_EQ(row.lastBody, QStringLiteral("hi"));
+    }
 }
 
 TEST(LegacyShellRules, BadgesAndWidths)

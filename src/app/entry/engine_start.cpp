@@ -295,6 +295,7 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     AppVisibility &foreground = AppVisibility::instance();
     foreground.install();
     live.foreground = &foreground;
+    setup.pages.opsNoticeStore = live.opsNoticeStore;
     setup.pages.live = dskLiveHomePageFactory(std::move(live));
     engineTapPages(setup.pages, services);
     setup.home.foreground = [] { return appIsForeground(); };

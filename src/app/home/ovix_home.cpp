@@ -19,6 +19,9 @@
 #include "desktop/boot/boot_canvas.h"
 #include "desktop/caption/dsk_hold_caption.h"
 #include "desktop/host/desktop_host.h"
+#include "desktop/live/dsk_live_notices.h"
+#include "notices/notice_center.h"
+#include "notices/ops/ops_notice_host.h"
 #include "desktop/shell/dsk_framed_page.h"
 #include "ui/window/app_visibility.h"
 #include "update/hosts/open_update_page.h"
@@ -27,6 +30,7 @@
 #include "update/update_controller.h"
 #include "app/entry/app_services.h"
 #include "im/teams/team_events.h"
+#include "im/teams/team_exit_log.h"
 #include "imsdk/nim_sdk.h"
 #include "notices/sound_service.h"
 #include "legacy/windows_desktop_shell.h"
@@ -200,12 +204,15 @@ void OvixHome::replacePage(QWidget *page)
 
 QWidget *OvixHome::buildPage(const PageKey &key)
 {
-    if (gate_ && legacyShell()) {
-        if (QWidget *page = buildLegacyPage(key))
-            return page;
-    } else if (gate_) {
-        if (QWidget *page = buildPhonePage(key))
-            return page;
+    QWidget *face = nullptr;
+    if (gate_ && legacyShell())
+        face = buildLegacyPage(key);
+    else if (gate_)
+        face = buildPhonePage(key);
+    if (face) {
+        if (key.kind == HomePageKind::SignedIn)
+            attachSignedInServices(face, /*desktop=*/false);
+        return face;
     }
     switch (key.kind) {
     case HomePageKind::Booting: return new DskBootCanvas(controller_->ring());
@@ -223,11 +230,7 @@ QWidget *OvixHome::buildPage(const PageKey &key)
         QWidget *page = pages_.live ? pages_.live(controller_->liveArgs()) : nullptr;
         if (!page)
             break;
-        // The optional-update banner lies over the signed-in home only.
-        if (UpdateController *update = UpdateScope::maybeOf(this)) {
-            QPointer<QWidget> self(this);
-            new OvixUpdateBanner(update, [self] { return openUpdatePageFrom(self); }, dskDesktopHost(), page);
-        }
+        attachSignedInServices(page, dskDesktopHost());
         return page;
     }
     }
@@ -287,6 +290,8 @@ QWidget *OvixHome::buildPhonePage(const PageKey &key)
     // notices of the window's own host. The me face comes from its own builder
     // (args.buildMe), the moments from theirs (args.openMoments).
     args.notices = services.notices.get();
+    // Pictures and links of operator notices, in the strip, the 公告 list and their details.
+    args.noticeBody = dskNoticeBodyServices(live, this);
     args.showFriendNotice = pages_.phoneFriendNotice;
     args.notifyPermission = defaultNotifyPermission();
     QPointer<QWidget> view(this);
@@ -319,6 +324,7 @@ QWidget *OvixHome::buildLegacyPage(const PageKey &key)
     if (dskShellReview())
         return new WindowsDesktopShell(true, std::nullopt, std::nullopt, theme_);
     const LiveHomeArgs live = controller_->liveArgs();
+    AppServices &services = controller_->services();
     WindowsLiveHomeArgs args;
     args.core = live.core;
     args.session = live.session;
@@ -333,10 +339,38 @@ QWidget *OvixHome::buildLegacyPage(const PageKey &key)
     args.link = controller_;
     args.faces = &DskFriendFaces::instance();
     args.foreground = &AppVisibility::instance();
+    args.hidden = services.hidden.get();
+    args.teamExits = &TeamExitLog::instance();
+    args.teamExitStore = services.teamExits;
     args.timers = &controller_->timers();
     args.clock = &controller_->clock();
     args.buildMePane = [me = mePageArgs(live)](QWidget *parent) { return buildPhoneMePage(me, parent); };
     return new WindowsLiveHomePage(std::move(args), theme_);
+}
+
+void OvixHome::attachSignedInServices(QWidget *page, bool desktop)
+{
+    // The optional-update banner lies over every face's signed-in home.
+    if (UpdateController *update = UpdateScope::maybeOf(this)) {
+        QPointer<QWidget> self(this);
+        new OvixUpdateBanner(update, [self] { return openUpdatePageFrom(self); }, desktop, page);
+    }
+    // The desktop page hosts its operator notices itself (its strip lies over the stage); the
+    // other faces get the dialog host here, bound to the account and its ledger.
+    if (desktop || page->findChild<OpsNoticeHost *>())
+        return;
+    AppServices &services = controller_->services();
+    if (!services.notices)
+        return;
+    const LiveHomeArgs live = controller_->liveArgs();
+    OpsNoticeHostInputs inputs;
+    inputs.notices = services.notices.get();
+    inputs.account = live.session.accid;
+    inputs.client = live.core;
+    inputs.token = live.session.token;
+    inputs.body = dskNoticeBodyServices(live, page);
+    inputs.makeStore = pages_.opsNoticeStore;
+    new OpsNoticeHost(page, std::move(inputs));
 }
 
 LoginPageArgs OvixHome::loginPageArgs()

@@ -76,6 +76,9 @@ private:
     // The legacy desktop shell's pages: the splash, its sign-in page, its live home or, in review
     // mode, the shell's samples; none for holds.
     QWidget *buildLegacyPage(const PageKey &key);
+    // What every face's signed-in page gets from the home: the update banner and, where the
+    // face does not host them itself, the operator notices' dialog host.
+    void attachSignedInServices(QWidget *page, bool desktop);
     bool holdPageKeepsItsState() const;
     void runAfterFrame(std::function<void()> callback);
     void flushFrameCallbacks();

@@ -1,5 +1,7 @@
 #include "desktop/live/dsk_live_home.h"
 
+#include "im/hidden/hidden_account_binding.h"
+
 #include "core/transport/errors.h"
 #include "desktop/live/dsk_peer_key.h"
 #include "im/hidden/hidden_controller.h"
@@ -32,36 +34,24 @@ void DskLiveHome::bindHidden()
     if (!controller)
         return;
     hidden_ = controller;
-    registerHiddenConversationController(controller);
     const QPointer<DskLiveHome> self(this);
-    hiddenMuteTicket_ = controller->bindMuteHandler([self](QString key, bool muted) {
-        return self && self->mounted() ? self->muteHidden(std::move(key), muted) : dskHiddenHomeGone();
-    });
-    // A hidden row leaves the list, an unhidden one comes back, as soon as the set changes.
-    hiddenLink_ = connect(controller, &HiddenConversationController::changed, this, [this] { rebuild(); });
-    controller->attach(args_.session.accid, args_.session.token);
+    hiddenBinding_ = std::make_unique<HiddenAccountBinding>(
+        controller, args_.session.accid, args_.session.token,
+        [self](QString key, bool muted) {
+            return self && self->mounted() ? self->muteHidden(std::move(key), muted) : dskHiddenHomeGone();
+        },
+        [this] { rebuild(); });
 }
 
 void DskLiveHome::unbindHidden()
 {
-    HiddenConversationController *controller = hidden_.data();
     hidden_.clear();
-    if (!controller)
-        return;
-    disconnect(hiddenLink_);
-    controller->unbindMuteHandler(hiddenMuteTicket_);
-    // Signing out ends the account's binding, unless a newer home has bound it since.
-    if (controller->token() == args_.session.token)
-        controller->detach();
-    unregisterHiddenConversationController(controller);
+    hiddenBinding_.reset();
 }
 
 bool DskLiveHome::hiddenRow(const ConversationSummary &row) const
 {
-    if (!hidden_ || hidden_->keys().isEmpty())
-        return false;
-    const std::optional<QString> key = hiddenConversationKeyOf(row);
-    return key && hidden_->contains(*key);
+    return hiddenBinding_ && hiddenBinding_->hides(row);
 }
 
 QCoro::Task<void> DskLiveHome::muteHidden(QString hiddenKey, bool muted)

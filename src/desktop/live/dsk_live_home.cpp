@@ -1,4 +1,5 @@
 #include "desktop/live/dsk_live_home.h"
+#include "im/hidden/hidden_account_binding.h"
 
 #include "chat/chat_memory_wipe.h"
 #include "contacts/official_cs_identity.h"

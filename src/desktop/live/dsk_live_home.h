@@ -28,6 +28,8 @@
 
 namespace orvane {
 
+class HiddenAccountBinding;
+
 class AccountTextStore;
 class BootTraceRing;
 class CommonPhraseStore;
@@ -341,8 +343,7 @@ private:
     DskUpdateAnnouncer announcer_;
     QPointer<UpdateController> updates_;
     QPointer<HiddenConversationController> hidden_;
-    quint64 hiddenMuteTicket_ = 0;
-    QMetaObject::Connection hiddenLink_;
+    std::unique_ptr<HiddenAccountBinding> hiddenBinding_;
     QMetaObject::Connection updatesLink_;
     QPointer<TeamExitLog> teamExits_;
     quint64 teamExitBind_ = 0;

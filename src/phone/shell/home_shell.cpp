@@ -276,6 +276,7 @@ HomeShell::HomeShell(HomeShellArgs args, OvixTheme theme, QWidget *parent)
     socialArgs.momentsBadge = moments_;
     socialArgs.teamNewsBadge = news_;
     socialArgs.ledger = args_.ledger;
+    socialArgs.noticeBody = args_.noticeBody;
     social_ = new SocialPage(std::move(socialArgs), theme_);
     social_->topActionsSlot()->addWidget(buildHomeTopActions(
         QStringLiteral("social"),

@@ -294,6 +294,7 @@ void SocialPage::openNotices()
     OpsNoticePagesInputs inputs;
     inputs.client = args_.client;
     inputs.session = args_.account;
+    inputs.body = args_.noticeBody;
     inputs.theme = theme_;
     stack->open(new OpsNoticeListPage(std::move(inputs)), {QStringLiteral("opsNotices")});
 }

@@ -2,6 +2,7 @@
 
 #include "core/records/auth_records.h"
 #include "friends/friend_screens.h"
+#include "notices/notice_detail_body.h"
 #include "ui/theme/ovix_theme.h"
 
 #include <QWidget>
@@ -44,6 +45,8 @@ struct SocialPageArgs
     std::function<void(const FriendOpening &opening)> openPerson;
     // How the social pages open a chat (a team's "发送消息").
     ChatOpener openChat;
+    // Pictures and links inside an operator notice's body.
+    NoticeBodyServices noticeBody;
     MomentsCommentBadge *momentsBadge = nullptr;
     TeamNewsBadge *teamNewsBadge = nullptr;
     OpsNoticeLedger *ledger = nullptr;
