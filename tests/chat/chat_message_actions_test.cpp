@@ -674,7 +674,13 @@ TEST_F(ChatPageActions, AContactCardOpensThePersonOrSaysItIsMissing)
     runTask(state->openCard(card));
     card.accid = QStringLiteral(" ov3 ");
     runTask(state->openCard(card));
-    EXPECT_EQ(snackTexts(), QStringList{"找不到这个联系人"});
+    // A card message whose card could not be read (a blank account on the wire reads as none).
+    auto unreadable = std::make_shared<ChatMessage>();
+    unreadable->id = 91;
+    unreadable->kind = QStringLiteral("card");
+    state->hooks().openCard(unreadable);
+    ASSERT_TRUE(spinUntil([&] { return snackTexts().size() == 2; }));
+    EXPECT_EQ(snackTexts(), (QStringList{"找不到这个联系人", "找不到这个联系人"}));
     ASSERT_EQ(people.size(), 1);
     EXPECT_EQ(people.at(0).at(0).toString(), QStringLiteral("ov3"));
 }

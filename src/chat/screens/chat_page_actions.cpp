@@ -35,8 +35,11 @@ void ChatPageState::wireActionHooks()
             onLongPress(*message);
     };
     hooks_.openCard = [this](SharedChatMessage message) {
-        if (message && message->card)
-            openCard(*message->card);
+        if (!message)
+            return;
+        // A card message whose card could not be read names nobody to open (a contact card
+        // with a blank account reads as none): the tap says so rather than doing nothing.
+        openCard(message->card.value_or(ChatCard{QStringLiteral("contact")}));
     };
 }
 
