@@ -39,7 +39,19 @@ WindowsLiveHomePage::WindowsLiveHomePage(WindowsLiveHomeArgs args, OvixTheme the
 
     const WindowsLiveHomeArgs &given = home_->args();
     ContactsPageArgs contacts;
-    contacts.screens = chatScreensOf(chatKit(), chatLinks());
+    const ChatFaceLinks links = chatLinks();
+    contacts.screens = chatScreensOf(chatKit(), links);
+    // A friend tapped in the pane opens their profile over the window, as a chat's title does;
+    // its "发送消息" opens their chat the same way.
+    contacts.screens.openPerson = [self = QPointer<WindowsLiveHomePage>(this),
+                                   open = links.openPerson](const FriendOpening &opening) {
+        if (!self || !open)
+            return;
+        const FriendInfo &person = opening.person;
+        open(self->contacts_, ChatPersonOpening{person.accid, person.nickname.value_or(QString()),
+                                                person.avatarUrl.value_or(QString()), QString(), false,
+                                                std::nullopt, {}});
+    };
     contacts.active = true;
     contacts_ = new ContactsPage(std::move(contacts));
     contacts_->setObjectName(QStringLiteral("win-live-contacts"));

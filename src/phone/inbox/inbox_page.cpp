@@ -331,7 +331,7 @@ void InboxPage::longPressAt(const QPoint &point)
         state_->showActions(*row);
 }
 
-HomePlusMenuArgs homePlusMenuArgsFrom(const InboxPageArgs &args, const OvixTheme &theme)
+HomePlusMenuArgs homePlusMenuArgsFrom(const InboxPageArgs &args, const OvixTheme &theme, InboxPageState *list)
 {
     HomePlusMenuArgs plus;
     plus.client = args.client;
@@ -342,14 +342,13 @@ HomePlusMenuArgs homePlusMenuArgsFrom(const InboxPageArgs &args, const OvixTheme
     plus.theme = theme;
     plus.chat = args.chat;
     plus.stickTop = args.stickTop;
-    plus.screens = inboxChatScreens(args, theme);
+    plus.screens = inboxChatScreens(args, theme, list);
     return plus;
 }
 
 HomePlusMenuArgs InboxPage::plusMenuArgs()
 {
-    HomePlusMenuArgs plus = homePlusMenuArgsFrom(state_->args(), theme_);
-    plus.screens = inboxChatScreens(state_->args(), theme_, state_.get());
+    HomePlusMenuArgs plus = homePlusMenuArgsFrom(state_->args(), theme_, state_.get());
     plus.onAfterChat = [self = QPointer<InboxPage>(this)]() -> QCoro::Task<void> {
         if (self)
             co_await self->state_->reload();

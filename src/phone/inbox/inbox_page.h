@@ -72,7 +72,9 @@ private:
 };
 
 // The plus menu's services as the shell gave them to the list, without the list's own actions
-// (its reload, its hidden chats): what the contacts and social title bars' menus work with.
-HomePlusMenuArgs homePlusMenuArgsFrom(const InboxPageArgs &args, const OvixTheme &theme);
+// (its reload, its hidden chats): what the contacts and social title bars' menus work with. The
+// chats they open report their reads to `list` when given.
+HomePlusMenuArgs homePlusMenuArgsFrom(const InboxPageArgs &args, const OvixTheme &theme,
+                                      InboxPageState *list = nullptr);
 
 } // namespace orvane

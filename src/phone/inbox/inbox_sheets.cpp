@@ -1,6 +1,7 @@
 #include "phone/inbox/inbox_sheets.h"
 
 #include "phone/inbox/conversation_glyphs.h"
+#include "phone/inbox/inbox_chat_kit.h"
 
 #include "contacts/person_name_book.h"
 #include "im/read/chat_read_provider.h"
@@ -183,9 +184,8 @@ QWidget *phoneFriendProfilePage(InboxPageState *state, const OvixTheme &theme, c
     person.avatarUrl = row.peer.avatarUrl;
     person.remark = names.remarkOf(accid);
     FriendProfileInputs inputs;
-    inputs.screens.client = args.client;
-    inputs.screens.session = args.account;
-    inputs.screens.theme = theme;
+    // "发送消息" opens the chat as the list's rows do, its reads reaching this list.
+    inputs.screens = inboxChatScreens(args, theme, state);
     inputs.opening = FriendOpening(person);
     inputs.nim = args.nim;
     inputs.uploader = args.uploader;

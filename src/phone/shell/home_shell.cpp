@@ -232,9 +232,11 @@ HomeShell::HomeShell(HomeShellArgs args, OvixTheme theme, QWidget *parent)
     // hiddenChats
     hidden_ = new HiddenInboxPage(inbox.hidden, theme_);
     hidden_->model().setSelfAccid(inbox.account.accid);
+    // Chats opened from the other faces' pages report their reads to the list, as its rows do.
+    InboxPageState *list = &inbox_->state();
     // contacts
     ContactsPageArgs contactArgs;
-    contactArgs.screens = inboxChatScreens(inbox, theme_);
+    contactArgs.screens = inboxChatScreens(inbox, theme_, list);
     contactArgs.screens.openPerson = [self](const FriendOpening &opening) {
         if (self)
             self->openPerson(opening);
@@ -248,7 +250,7 @@ HomeShell::HomeShell(HomeShellArgs args, OvixTheme theme, QWidget *parent)
         pushFriendPage(screens, from, new FriendsPage(screens), QStringLiteral("friendRequests"));
     };
     // The contacts and social bars carry the same plus menu as the list, without the hidden row.
-    contactArgs.plus = homePlusMenuOpener(homePlusMenuArgsFrom(inbox, theme_));
+    contactArgs.plus = homePlusMenuOpener(homePlusMenuArgsFrom(inbox, theme_, list));
     contactArgs.deps = args_.contactsDeps;
     if (!contactArgs.deps.badge)
         contactArgs.deps.badge = friends_;
@@ -263,7 +265,7 @@ HomeShell::HomeShell(HomeShellArgs args, OvixTheme theme, QWidget *parent)
     socialArgs.uploader = inbox.uploader;
     socialArgs.reads = inbox.reads;
     socialArgs.offline = inbox.offline;
-    socialArgs.openChat = inboxChatScreens(inbox, theme_).openChat;
+    socialArgs.openChat = inboxChatScreens(inbox, theme_, list).openChat;
     socialArgs.onSearch = [self] {
         if (self)
             self->enterSearch();
@@ -284,7 +286,7 @@ HomeShell::HomeShell(HomeShellArgs args, OvixTheme theme, QWidget *parent)
             if (self)
                 self->enterSearch();
         },
-        homePlusMenuArgsFrom(inbox, theme_), social_));
+        homePlusMenuArgsFrom(inbox, theme_, list), social_));
     // me
     auto *meHost = new QWidget;
     meHost->setObjectName(QStringLiteral("meSwipeHost"));
