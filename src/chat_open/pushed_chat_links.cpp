@@ -53,7 +53,17 @@ void openPersonPage(std::shared_ptr<const PushedLinks> held, QWidget *from, Chat
     inputs.stickTops = kit.stickTop;
     inputs.clearServices = kit.clearServices;
     inputs.onFlagsChanged = opening.onFlagsChanged;
-    pushFriendPage(inputs.screens, from, new FriendProfilePage(std::move(inputs)), QStringLiteral("friendProfile"));
+    auto page = std::make_shared<QPointer<QWidget>>();
+    if (opening.conversation) {
+        // "发送消息" on the peer of the chat under the profile goes back to that chat.
+        inputs.openChat = [page](const ConversationSummary &) {
+            if (*page)
+                closeFriendPage(*page);
+        };
+    }
+    auto *profile = new FriendProfilePage(std::move(inputs));
+    *page = profile;
+    pushFriendPage(chatScreensOf(kit, held->links), from, profile, QStringLiteral("friendProfile"));
 }
 
 QCoro::Task<std::optional<TeamExitKind>> openTeamPage(std::shared_ptr<const PushedLinks> held, QWidget *from,

@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <algorithm>
 
 namespace orvane::test {
@@ -316,6 +317,12 @@ TEST_F(PhoneChatPagesTest, ThePeersTitleOpensTheirProfileWhoseMuteReachesTheList
         << "the profile carries this chat's settings";
     runTask(profile->chatSettings()->state().setMute(true));
     EXPECT_TRUE(waitFor([this] { return rowOf(1).muted; })) << "the list row follows at once";
+    // Its 发送消息 goes back to the chat under it rather than stacking a second one.
+    auto *send = profile->findChild<QWidget *>(QStringLiteral("friendProfile-send"));
+    ASSERT_NE(send, nullptr);
+    ASSERT_TRUE(waitFor([send] { return send->isVisible(); }));
+    QTest::mouseClick(send, Qt::LeftButton, Qt::NoModifier, send->rect().center());
+    EXPECT_TRUE(waitFor([this, page] { return topChat() == page && stack->depth() == 2; }));
 }
 
 // The team chat's title opens the team's profile; leaving the team there closes the chat with
