@@ -52,4 +52,13 @@ bool looksSelfSent(const ConversationSummary &row)
     return !peerNames.contains(sender);
 }
 
+bool bringsNewMessage(const ConversationSummary *before, const ConversationSummary &row)
+{
+    if (!before)
+        return row.unread > 0;
+    if (row.unread < before->unread)
+        return false;
+    return row.unread > before->unread || (row.unread > 0 && messageAdvanced(*before, row) && !looksSelfSent(row));
+}
+
 } // namespace orvane

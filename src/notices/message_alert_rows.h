@@ -24,4 +24,9 @@ bool messageAdvanced(const ConversationSummary &previous, const ConversationSumm
 // sender name that is none of the peer's names. A team row is never judged self-sent by name.
 bool looksSelfSent(const ConversationSummary &row);
 
+// Whether the row brought a new incoming message since `before` (none: the row is new to the
+// list): a new row with unread messages, a higher unread count, or, with unread messages left,
+// a last message that moved on and is not the user's own. A lower count (read elsewhere) never does.
+bool bringsNewMessage(const ConversationSummary *before, const ConversationSummary &row);
+
 } // namespace orvane

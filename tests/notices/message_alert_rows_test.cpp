@@ -127,5 +127,46 @@ TEST(MessageAlertRows, LooksSelfSentTable)
         EXPECT_EQ(looksSelfSent(c.row), c.self) << c.name;
 }
 
+// The one rule every face's list uses to tell which rows brought a message.
+TEST(MessageAlertRows, BringsNewMessageTable)
+{
+    const ConversationSummary quiet = with(personRow(1, QStringLiteral("a"), QStringLiteral("阿")), [](auto &r) {
+        r.unread = 1;
+        r.lastServerMsgId = QStringLiteral("m1");
+        r.senderNickname = QStringLiteral("阿");
+    });
+    struct Case
+    {
+        const char *name;
+        std::optional<ConversationSummary> before;
+        ConversationSummary row;
+        bool brings;
+    };
+    const Case cases[] = {
+        {"a new row with unread messages", std::nullopt, quiet, true},
+        {"a new row read already", std::nullopt, with(quiet, [](auto &r) { r.unread = 0; }), false},
+        {"the same row", quiet, quiet, false},
+        {"more unread", quiet, with(quiet, [](auto &r) { r.unread = 2; }), true},
+        {"read elsewhere meanwhile", quiet,
+         with(quiet, [](auto &r) {
+             r.unread = 0;
+             r.lastServerMsgId = QStringLiteral("m2");
+         }),
+         false},
+        {"a newer message, same count", quiet, with(quiet, [](auto &r) { r.lastServerMsgId = QStringLiteral("m2"); }),
+         true},
+        {"a newer message of the user's own", quiet,
+         with(quiet, [](auto &r) {
+             r.lastServerMsgId = QStringLiteral("m2");
+             r.senderNickname.reset();
+         }),
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(bringsNewMessage(c.before ? &*c.before : nullptr, c.row), c.brings);
+    }
+}
+
 } // namespace
 } // namespace orvane

@@ -20,15 +20,7 @@ QList<ConversationSummary> dskIncomingRows(const QList<ConversationSummary> &pre
     QList<ConversationSummary> incoming;
     for (const ConversationSummary &row : rows) {
         const std::optional<ConversationSummary> before = previousConversation(previous, row);
-        if (!before) {
-            if (row.unread > 0)
-                incoming.append(row);
-            continue;
-        }
-        if (row.unread < before->unread)
-            continue;
-        if (row.unread > before->unread
-            || (row.unread > 0 && messageAdvanced(*before, row) && !looksSelfSent(row)))
+        if (bringsNewMessage(before ? &*before : nullptr, row))
             incoming.append(row);
     }
     return incoming;

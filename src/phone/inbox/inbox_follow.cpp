@@ -217,14 +217,7 @@ void InboxPageState::noteIncomingSounds(const ConversationRows &current)
             before = previousByIm.value(*row->nimConversationId);
         if (before == row)
             continue; // the very same row: nothing arrived
-        bool sounds = false;
-        if (!before) {
-            sounds = row->unread > 0;
-        } else if (row->unread >= before->unread) {
-            sounds = row->unread > before->unread
-                     || (row->unread > 0 && messageAdvanced(*before, *row) && !looksSelfSent(*row));
-        }
-        if (sounds)
+        if (bringsNewMessage(before.get(), *row))
             cueMessage(applyLocal(*row));
     }
 }
