@@ -227,6 +227,15 @@ void WindowsDesktopShell::choosePane(WinNav pane)
     Q_EMIT paneChanged(pane);
 }
 
+void WindowsDesktopShell::focusSearch()
+{
+    choosePane(WinNav::chats);
+    if (search_) {
+        search_->setFocus(Qt::OtherFocusReason);
+        search_->selectAll();
+    }
+}
+
 void WindowsDesktopShell::setSearch(const QString &text)
 {
     if (state_.search() == text)

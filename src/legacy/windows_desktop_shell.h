@@ -41,6 +41,8 @@ public:
     void setSlots(WinLiveSlots slots);
     void choosePane(WinNav pane);
     void setSearch(const QString &text);
+    // Shows the chats pane with the keyboard in its search box.
+    void focusSearch();
     // Review mode.
     void selectSample(const QString &id);
     void sendSample();

@@ -5,6 +5,7 @@
 #include "chat_open/pushed_chat_links.h"
 #include "desktop/live/dsk_peer_key.h"
 #include "friends/contacts_page.h"
+#include "friends/friends_page.h"
 #include "legacy/win_shell_parts.h"
 #include "legacy/windows_desktop_shell.h"
 #include "ui/theme/app_colors.h"
@@ -53,6 +54,16 @@ WindowsLiveHomePage::WindowsLiveHomePage(WindowsLiveHomeArgs args, OvixTheme the
                                                 std::nullopt, {}});
     };
     contacts.active = true;
+    // 新的朋友 opens the requests over the window; the magnifier searches the chats pane.
+    contacts.openRequests = [screens = contacts.screens](QWidget *from) {
+        pushFriendPage(screens, from, new FriendsPage(screens), QStringLiteral("friendRequests"));
+    };
+    contacts.search = [self = QPointer<WindowsLiveHomePage>(this)] {
+        if (self && self->shell_)
+            self->shell_->focusSearch();
+    };
+    if (given.plusMenu)
+        contacts.plus = given.plusMenu(contacts.screens);
     contacts_ = new ContactsPage(std::move(contacts));
     contacts_->setObjectName(QStringLiteral("win-live-contacts"));
 

@@ -10,6 +10,15 @@
 #include "im/read/chat_read_provider.h"
 #include "im/read/data_source_controller.h"
 #include "im/stores/data_source_store.h"
+#include "friends/contacts_page.h"
+#include "friends/friend_page_kit.h"
+#include "im/hidden/hidden_controller.h"
+#include "im/hidden/hidden_records.h"
+#include "im/hidden/hidden_store.h"
+#include "im/stores/team_exit_store.h"
+#include "im/teams/team_exit_log.h"
+#include "legacy/win_thread_model.h"
+#include "legacy/windows_desktop_shell.h"
 #include "legacy/windows_live_home.h"
 #include "legacy/windows_live_home_page.h"
 #include "manual_time.h"
@@ -23,6 +32,10 @@
 #include "ui/theme/ovix_theme.h"
 
 #include <QAbstractButton>
+#include <QVariantAnimation>
+#include <QApplication>
+#include <QDateTime>
+#include <QLineEdit>
 #include <QChildEvent>
 #include <QCoreApplication>
 #include <QLabel>
@@ -396,6 +409,82 @@ TEST_F(LegacyChatStageTest, ASignOutDuringACardLookupOpensNothing)
     time.advance(std::chrono::seconds(30));
     pump();
     EXPECT_EQ(server.requests().size(), asked);
+}
+
+// The legacy list keeps the desktop's rules: teams left stay out, hidden rows show only when the
+// search finds them, and a report older than a row changes nothing of it.
+TEST_F(LegacyChatStageTest, TheListLeavesOutLeftTeamsAndHiddenRowsWhichTheSearchFinds)
+{
+    server.on(kStageList, FakeReply::ok(R"({"items":[)" + kStageOv2 + R"(,)"
+                                        R"({"id":55,"conv_type":"team","peer":{"team_id":"55","title":"甲群"},)"
+                                        R"("last":{"body":"甲","at":"2026-03-07T09:00:00Z"}},)"
+                                        R"({"id":56,"conv_type":"team","peer":{"team_id":"56","title":"乙群"},)"
+                                        R"("last":{"body":"乙","at":"2026-03-07T08:00:00Z"}}]})"));
+    server.on(kStageFriends, FakeReply::ok(R"({"items":[{"accid":"ov2","nickname":"小二"}],"has_more":false})"));
+    // 乙群 is hidden on another device of the account; 甲群 was left.
+    std::shared_ptr<MemorySecureStorage> storage = std::make_shared<MemorySecureStorage>();
+    runTask(storage->write(hiddenConvStorageKey(QStringLiteral("ov1")), QStringLiteral("team:56")));
+    HiddenConversationController hidden(
+        createHiddenConversationStore(storage),
+        std::make_shared<HiddenRecordsClient>(server.baseUrl(), HiddenRecordsClient::kTimeLimit, time), time);
+    TeamExitLog ledger{time};
+    auto exits = std::make_shared<MemoryTeamExitStore>();
+    runTask(exits->save(QStringLiteral("ov1"), QStringLiteral("R\t55")));
+    args.hidden = &hidden;
+    args.teamExits = &ledger;
+    args.teamExitStore = exits;
+    showPage();
+    const auto listed = [this] {
+        QStringList keys;
+        for (const WinThreadView &view : page->shell().listModel().views())
+            keys.append(view.key);
+        return keys;
+    };
+    ASSERT_TRUE(spinUntil([&] { return listed() == QStringList{QStringLiteral("p:ov2")}; })) << listed().join(',').toStdString();
+    EXPECT_EQ(activeHiddenConversationController(), &hidden) << "the run's controller is published for the page";
+    EXPECT_EQ(hidden.accountId(), QStringLiteral("ov1"));
+
+    page->shell().setSearch(QStringLiteral("乙"));
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("t:56")}) << "the search finds the hidden team";
+    page->shell().setSearch(QStringLiteral("甲"));
+    EXPECT_TRUE(listed().isEmpty()) << "a team left is not found either";
+    page->shell().setSearch(QString());
+
+    // A report about an older message than the row's leaves the row as it is.
+    ConversationActivity stale;
+    stale.conversationId = 7;
+    stale.lastBody = QStringLiteral("更早的");
+    stale.lastAt = Instant(QDateTime(QDate(2026, 3, 7), QTime(9, 0), Qt::UTC).toMSecsSinceEpoch()) * 1000;
+    page->home().onActivity(stale);
+    EXPECT_EQ(page->home().rows().front().lastBody, QStringLiteral("在吗"));
+
+    delete window;
+    window = nullptr;
+    pump();
+    EXPECT_EQ(activeHiddenConversationController(), nullptr) << "the page lets go of it";
+}
+
+// The contacts pane's actions: 新的朋友 opens the requests over the window, the magnifier moves to
+// the chats with the keyboard in their search box.
+TEST_F(LegacyChatStageTest, TheContactsPanesActionsLeadSomewhere)
+{
+    server.on(QStringLiteral("GET /api/v1/friends/requests"), FakeReply::ok(R"({"items":[],"has_more":false})"));
+    showPage();
+    page->shell().choosePane(WinNav::contacts);
+    auto *contacts = page->findChild<ContactsPage *>(QStringLiteral("win-live-contacts"));
+    ASSERT_NE(contacts, nullptr);
+    QWidget *requests = contacts->requestsEntry();
+    ASSERT_NE(requests, nullptr);
+    QTest::mouseClick(requests, Qt::LeftButton, Qt::NoModifier, requests->rect().center());
+    ASSERT_TRUE(spinUntil([this] { return stack->top() && stack->top()->name() == QStringLiteral("friendRequests"); }));
+    stack->pop();
+    ASSERT_TRUE(spinUntil([this] { return stack->depth() == 1; }));
+
+    auto *search = contacts->findChild<QAbstractButton *>(QStringLiteral("contactsAction-search"));
+    ASSERT_NE(search, nullptr);
+    search->click();
+    EXPECT_EQ(page->shell().state().pane(), WinNav::chats);
+    EXPECT_TRUE(QApplication::focusWidget() && qobject_cast<QLineEdit *>(QApplication::focusWidget()));
 }
 
 } // namespace

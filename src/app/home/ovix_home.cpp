@@ -36,6 +36,7 @@
 #include "legacy/windows_desktop_shell.h"
 #include "legacy/windows_live_home_page.h"
 #include "phone/login/login_page.h"
+#include "phone/plus/home_plus_menu.h"
 #include "phone/shell/home_shell.h"
 #include "platform/notify_permission.h"
 #include "phone/splash/brand_splash.h"
@@ -340,6 +341,19 @@ QWidget *OvixHome::buildLegacyPage(const PageKey &key)
     args.faces = &DskFriendFaces::instance();
     args.foreground = &AppVisibility::instance();
     args.hidden = services.hidden.get();
+    args.plusMenu = [live, theme = theme_](FriendScreens screens) {
+        HomePlusMenuArgs plus;
+        plus.client = live.core;
+        plus.account = live.session;
+        plus.nim = live.nim;
+        plus.uploader = live.uploader;
+        plus.reads = live.reads;
+        plus.theme = theme;
+        plus.chat = live.chat;
+        plus.stickTop = live.stickTop;
+        plus.screens = std::move(screens);
+        return homePlusMenuOpener(std::move(plus));
+    };
     args.teamExits = &TeamExitLog::instance();
     args.teamExitStore = services.teamExits;
     args.timers = &controller_->timers();

@@ -66,6 +66,9 @@ HomeTopActions::HomeTopActions(const OvixTheme &theme, const QString &prefix, st
     plus_->setAccessibleName(QStringLiteral("更多"));
     row->addWidget(search_);
     row->addWidget(plus_);
+    // An action the host gives nothing to do is not offered.
+    search_->setVisible(bool(onSearch));
+    plus_->setVisible(bool(onPlus));
     connect(search_, &QAbstractButton::clicked, this, [onSearch = std::move(onSearch)] {
         if (onSearch)
             onSearch();
