@@ -4,6 +4,7 @@
 #include "core/records/auth_records.h"
 #include "core/records/conversation_summary.h"
 #include "core/records/profile_records.h"
+#include "chat_open/chat_page_kit.h"
 #include "friends/friend_screens.h"
 #include "im/read/conversation_activity.h"
 #include "legacy/win_live_rows.h"
@@ -65,7 +66,7 @@ struct WindowsLiveHomeArgs
     std::shared_ptr<AccountTextStore> teamExitStore;
     // The contacts pane's plus menu (添加朋友, 单聊, 建群) over the page's own screens; none: no
     // plus action.
-    std::function<std::function<void(QWidget *anchor)>(FriendScreens screens)> plusMenu;
+    std::function<std::function<void(QWidget *anchor)>(ChatPageKit kit, FriendScreens screens)> plusMenu;
     // How long the list waits for the IM service to sign in before it says the list failed.
     std::chrono::milliseconds imStartWait{45'000};
     // The shell's first pane ("contacts", "me"); the home gives none.

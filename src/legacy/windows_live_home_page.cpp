@@ -63,7 +63,7 @@ WindowsLiveHomePage::WindowsLiveHomePage(WindowsLiveHomeArgs args, OvixTheme the
             self->shell_->focusSearch();
     };
     if (given.plusMenu)
-        contacts.plus = given.plusMenu(contacts.screens);
+        contacts.plus = given.plusMenu(chatKit(), contacts.screens);
     contacts_ = new ContactsPage(std::move(contacts));
     contacts_->setObjectName(QStringLiteral("win-live-contacts"));
 

@@ -341,18 +341,8 @@ QWidget *OvixHome::buildLegacyPage(const PageKey &key)
     args.faces = &DskFriendFaces::instance();
     args.foreground = &AppVisibility::instance();
     args.hidden = services.hidden.get();
-    args.plusMenu = [live, theme = theme_](FriendScreens screens) {
-        HomePlusMenuArgs plus;
-        plus.client = live.core;
-        plus.account = live.session;
-        plus.nim = live.nim;
-        plus.uploader = live.uploader;
-        plus.reads = live.reads;
-        plus.theme = theme;
-        plus.chat = live.chat;
-        plus.stickTop = live.stickTop;
-        plus.screens = std::move(screens);
-        return homePlusMenuOpener(std::move(plus));
+    args.plusMenu = [](ChatPageKit kit, FriendScreens screens) {
+        return homePlusMenuOpener(homePlusMenuArgsOf(kit, std::move(screens)));
     };
     args.teamExits = &TeamExitLog::instance();
     args.teamExitStore = services.teamExits;

@@ -333,16 +333,9 @@ void InboxPage::longPressAt(const QPoint &point)
 
 HomePlusMenuArgs homePlusMenuArgsFrom(const InboxPageArgs &args, const OvixTheme &theme, InboxPageState *list)
 {
-    HomePlusMenuArgs plus;
+    HomePlusMenuArgs plus = homePlusMenuArgsOf(inboxChatKit(args, theme), inboxChatScreens(args, theme, list));
+    // The list's own client, which it follows itself.
     plus.client = args.client;
-    plus.account = args.account;
-    plus.nim = args.nim;
-    plus.uploader = args.uploader;
-    plus.reads = args.reads;
-    plus.theme = theme;
-    plus.chat = args.chat;
-    plus.stickTop = args.stickTop;
-    plus.screens = inboxChatScreens(args, theme, list);
     return plus;
 }
 

@@ -147,6 +147,21 @@ std::optional<QString> peerChatFailureText(const std::exception_ptr &failure)
 
 } // namespace
 
+HomePlusMenuArgs homePlusMenuArgsOf(const ChatPageKit &kit, FriendScreens screens)
+{
+    HomePlusMenuArgs plus;
+    plus.client = kitClient(kit);
+    plus.account = kit.session;
+    plus.nim = kit.nim;
+    plus.uploader = kit.uploader;
+    plus.reads = kit.reads;
+    plus.theme = kit.theme;
+    plus.chat = kit.run;
+    plus.stickTop = kit.stickTop;
+    plus.screens = std::move(screens);
+    return plus;
+}
+
 QList<HomePlusFloatItem<QString>> homePlusMenuItems(bool withHidden)
 {
     QList<HomePlusFloatItem<QString>> items{

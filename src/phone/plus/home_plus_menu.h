@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records/auth_records.h"
+#include "chat_open/chat_page_kit.h"
 #include "friends/friend_screens.h"
 #include "phone/plus/home_plus_float_menu.h"
 #include "ui/theme/ovix_theme.h"
@@ -43,6 +44,10 @@ struct HomePlusMenuArgs
     // Shows the hidden chats; given only by the conversation list.
     std::function<void()> onOpenHidden;
 };
+
+// The menu's arguments over the run's chat kit (its client as the link holds it now) and the
+// face's screens.
+HomePlusMenuArgs homePlusMenuArgsOf(const ChatPageKit &kit, FriendScreens screens);
 
 // The menu's rows in their order: "friend", "chat", "team", and "hidden" when `withHidden`.
 QList<HomePlusFloatItem<QString>> homePlusMenuItems(bool withHidden);
