@@ -4,11 +4,11 @@
 #include "core/transport/core_exception.h"
 #include "core/transport/errors.h"
 #include "desktop/signin/dsk_signin_controller.h"
-#include "desktop/signin/flows/auth_email_rule.h"
-#include "desktop/signin/flows/auth_failure_text.h"
-#include "desktop/signin/flows/auth_password_rule.h"
-#include "desktop/signin/flows/signed_in_session.h"
-#include "sensitive/device_id.h"
+#include "signin/auth_email_rule.h"
+#include "signin/auth_failure_text.h"
+#include "signin/auth_password_rule.h"
+#include "signin/signed_in_session.h"
+#include "signin/auth_device_id.h"
 #include "sensitive/security_event_reporter.h"
 #include "sensitive/security_event_store.h"
 
@@ -16,21 +16,6 @@
 #include <algorithm>
 
 namespace orvane {
-namespace {
-
-std::function<QCoro::Task<QString>()> programStableDeviceId()
-{
-    // Made on first use: showing the page touches no storage.
-    auto store = std::make_shared<std::shared_ptr<SecurityEventStore>>();
-    return [store]() -> QCoro::Task<QString> {
-        if (!*store)
-            *store = createSecurityEventStore();
-        co_return co_await resolveStableDeviceId(*store);
-    };
-}
-
-} // namespace
-
 LoginPageController::LoginPageController(LoginPageArgs args, QObject *parent)
     : QObject(parent), args_(std::move(args))
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/signin/flows/auth_email_rule.h"
+#include "signin/auth_email_rule.h"
 
 #include <QList>
 #include <QString>
