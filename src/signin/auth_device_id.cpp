@@ -35,6 +35,7 @@ AuthDeviceIdSource programDeviceId()
 
 AuthDeviceIdSource programStableDeviceId()
 {
+    // Made on first use, like the store above: only a sign-in reads it.
     auto store = std::make_shared<std::shared_ptr<SecurityEventStore>>();
     return [store]() -> QCoro::Task<QString> {
         if (!*store)

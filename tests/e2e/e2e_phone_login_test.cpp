@@ -34,7 +34,7 @@ protected:
 
     void openPage(const QString &deviceId = QStringLiteral("phone-device-1"))
     {
-        LoginPageArgs args;
+        SignInArgs args;
         args.core = std::make_shared<IoCoreClient>(server->apiBase(), time);
         args.loggedIn = [this](SessionInfo session) -> QCoro::Task<void> {
             signedIn.push_back(session);

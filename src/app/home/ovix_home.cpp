@@ -339,10 +339,10 @@ QWidget *OvixHome::buildLegacyPage(const PageKey &key)
     return new WindowsLiveHomePage(std::move(args), theme_);
 }
 
-LoginPageArgs OvixHome::loginPageArgs()
+SignInArgs OvixHome::loginPageArgs()
 {
     const SignInPageArgs signIn = controller_->signInArgs();
-    LoginPageArgs args;
+    SignInArgs args;
     args.core = signIn.core;
     args.loggedIn = signIn.loggedIn;
     args.registered = signIn.registered;
