@@ -32,13 +32,14 @@ protected:
         auto store = createDataSourceStore(storage);
         DataSourceController sources(true, store);
         std::optional<AccessHold> held;
-        DskSignInCalls calls;
+        SignInArgs calls;
         calls.core = std::make_shared<IoCoreClient>(server->apiBase(), time);
         calls.loggedIn = [](SessionInfo) -> QCoro::Task<void> {
             ADD_FAILURE() << "a held account signed in";
             co_return;
         };
         calls.onAccessHold = [&held](AccessHold hold) { held = hold; };
+        calls.deviceId = []() -> QCoro::Task<QString> { co_return QStringLiteral("e2e-device"); };
         calls.sources = &sources;
         calls.sourceStore = store;
         DskSignInWindow window(ovixSnowTheme(), calls, createDskPortsFor());

@@ -1,7 +1,7 @@
 #include "e2e_fixture.h"
 
 #include "desktop/signin/flows/auth_field_row.h"
-#include "desktop/signin/flows/auth_password_rule.h"
+#include "signin/auth_password_rule.h"
 #include "devserver/server/dev_accounts.h"
 #include "phone/login/login_page.h"
 #include "phone/weblogin/web_login_confirm_controller.h"
@@ -34,7 +34,7 @@ protected:
 
     void openPage(const QString &deviceId = QStringLiteral("phone-device-1"))
     {
-        LoginPageArgs args;
+        SignInArgs args;
         args.core = std::make_shared<IoCoreClient>(server->apiBase(), time);
         args.loggedIn = [this](SessionInfo session) -> QCoro::Task<void> {
             signedIn.push_back(session);

@@ -4,7 +4,7 @@
 #include "fake_server.h"
 #include "manual_time.h"
 #include "phone/login/login_page.h"
-#include "phone/login/login_page_controller.h"
+#include "signin/signin_controller.h"
 #include "run_task.h"
 #include "shot.h"
 #include "shot_font.h"
@@ -34,12 +34,12 @@ FakeReply released() { return FakeReply::ok(R"({"state":"pending","released":tru
 FakeReply failing() { return FakeReply::json(500, R"({"code":500,"msg":"busy"})"); }
 
 // The controller over the loopback fake server, with time that moves only when told.
-class LoginPageControllerTest : public ::testing::Test
+class PhoneSignInControllerTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        LoginPageArgs args;
+        SignInArgs args;
         args.core = core;
         args.loggedIn = [this](SessionInfo session) -> QCoro::Task<void> {
             signedIn.push_back(session);
@@ -48,7 +48,7 @@ protected:
         args.onAccessHold = [this](AccessHold hold) { holds.push_back(hold); };
         args.deviceId = []() -> QCoro::Task<QString> { co_return QStringLiteral("device-1"); };
         args.timers = &time;
-        controller = std::make_unique<LoginPageController>(std::move(args));
+        controller = std::make_unique<SignInController>(std::move(args));
         controller->setEmail(QStringLiteral(" user@example.com "));
         controller->setPassword(QStringLiteral("Passw0rd!"));
     }
@@ -80,13 +80,13 @@ protected:
     FakeServer server;
     ManualTime time;
     std::shared_ptr<CoreClient> core = std::make_shared<IoCoreClient>(server.baseUrl());
-    std::unique_ptr<LoginPageController> controller;
+    std::unique_ptr<SignInController> controller;
     std::vector<SessionInfo> signedIn;
     std::vector<AccessHold> holds;
     std::vector<Instant> pollTimes;
 };
 
-TEST_F(LoginPageControllerTest, ReleasePollBacksOffWhileFailingAndResetsOnAnAnswer)
+TEST_F(PhoneSignInControllerTest, ReleasePollBacksOffWhileFailingAndResetsOnAnAnswer)
 {
     server.on(kLoginRoute, verifyRequired(R"({"action_id":42})"));
     QList<FakeReply> script{notReleased(), notReleased(), failing(), failing(), failing(), failing(), notReleased(),
@@ -111,7 +111,7 @@ TEST_F(LoginPageControllerTest, ReleasePollBacksOffWhileFailingAndResetsOnAnAnsw
     EXPECT_EQ(server.count(kLoginRoute), 1) << "no answer released the device";
 }
 
-TEST_F(LoginPageControllerTest, FortyUnreleasedAnswersEndThePollWithItsMessage)
+TEST_F(PhoneSignInControllerTest, FortyUnreleasedAnswersEndThePollWithItsMessage)
 {
     server.on(kLoginRoute, verifyRequired(R"({"action_id":7})"));
     server.on(kSessionRoute, notReleased());
@@ -125,7 +125,7 @@ TEST_F(LoginPageControllerTest, FortyUnreleasedAnswersEndThePollWithItsMessage)
     EXPECT_EQ(server.count(kSessionRoute), 40);
 }
 
-TEST_F(LoginPageControllerTest, AReleaseSignsInAgainWithoutACode)
+TEST_F(PhoneSignInControllerTest, AReleaseSignsInAgainWithoutACode)
 {
     server.on(kLoginRoute, QList<FakeReply>{verifyRequired(R"({"action_id":9})"),
                                             FakeReply::ok(R"({"accid":"u1","token":"t1"})")});
@@ -139,7 +139,7 @@ TEST_F(LoginPageControllerTest, AReleaseSignsInAgainWithoutACode)
     EXPECT_TRUE(second.contains("\"device_id\":\"device-1\"")) << second.toStdString();
 }
 
-TEST_F(LoginPageControllerTest, HostileActionNumbersStartNoPoll)
+TEST_F(PhoneSignInControllerTest, HostileActionNumbersStartNoPoll)
 {
     for (const char *data : {R"({"action_id":0})", R"({"action_id":-5})", R"({"action_id":"abc"})", "{}", "null"}) {
         SCOPED_TRACE(data);
@@ -155,7 +155,7 @@ TEST_F(LoginPageControllerTest, HostileActionNumbersStartNoPoll)
     }
 }
 
-TEST_F(LoginPageControllerTest, AReleasedFlagGivenAsTextDoesNotRelease)
+TEST_F(PhoneSignInControllerTest, AReleasedFlagGivenAsTextDoesNotRelease)
 {
     server.on(kLoginRoute, verifyRequired(R"({"action_id":11})"));
     server.on(kSessionRoute, FakeReply::ok(R"({"state":"pending","released":"true"})"));
@@ -165,7 +165,7 @@ TEST_F(LoginPageControllerTest, AReleasedFlagGivenAsTextDoesNotRelease)
     EXPECT_TRUE(signedIn.empty());
 }
 
-TEST_F(LoginPageControllerTest, ABlankTokenIsRefused)
+TEST_F(PhoneSignInControllerTest, ABlankTokenIsRefused)
 {
     server.on(kLoginRoute, FakeReply::ok(R"({"accid":"u1","token":"   "})"));
     runTask(controller->login());
@@ -174,7 +174,7 @@ TEST_F(LoginPageControllerTest, ABlankTokenIsRefused)
     EXPECT_FALSE(controller->busy());
 }
 
-TEST_F(LoginPageControllerTest, EditingTheEmailMidPollHidesThePanelAndDropsTheLateAnswer)
+TEST_F(PhoneSignInControllerTest, EditingTheEmailMidPollHidesThePanelAndDropsTheLateAnswer)
 {
     server.on(kLoginRoute, QList<FakeReply>{verifyRequired(R"({"action_id":5})"),
                                             FakeReply::ok(R"({"accid":"u1","token":"t1"})")});
@@ -197,7 +197,7 @@ TEST_F(LoginPageControllerTest, EditingTheEmailMidPollHidesThePanelAndDropsTheLa
     EXPECT_TRUE(signedIn.empty());
 }
 
-TEST_F(LoginPageControllerTest, ResendCountsDownOnceASecondAndPrimaryWaitsForSixDigits)
+TEST_F(PhoneSignInControllerTest, ResendCountsDownOnceASecondAndPrimaryWaitsForSixDigits)
 {
     server.on(kLoginRoute, verifyRequired(R"({"action_id":0})"));
     ASSERT_NO_FATAL_FAILURE(reachVerification());
@@ -218,6 +218,35 @@ TEST_F(LoginPageControllerTest, ResendCountsDownOnceASecondAndPrimaryWaitsForSix
     runTask(controller->login());
     EXPECT_TRUE(server.requests().last().body.contains("\"code\":\"123456\""));
     ASSERT_EQ(signedIn.size(), 1u);
+    EXPECT_TRUE(controller->password().isEmpty()) << "the accepted password is not kept";
+}
+
+// Without a device id the server could not tell this device from any other: the page says so
+// and sends nothing.
+TEST(LoginPageDeviceTest, AnEmptyDeviceIdIsNamedAndNothingIsSent)
+{
+    FakeServer server;
+    ManualTime time;
+    server.on(kLoginRoute, FakeReply::ok(R"({"accid":"u1","token":"t1"})"));
+    int calls = 0;
+    SignInArgs args;
+    args.core = std::make_shared<IoCoreClient>(server.baseUrl());
+    args.loggedIn = [&calls](SessionInfo) -> QCoro::Task<void> {
+        ++calls;
+        co_return;
+    };
+    args.deviceId = []() -> QCoro::Task<QString> { co_return QStringLiteral(" "); };
+    args.timers = &time;
+    LoginPage page(ovixSnowTheme(), std::move(args));
+    page.resize(420, 860);
+    page.findChild<AuthFieldRow *>(QStringLiteral("authFieldRowEmail"))->setText(QStringLiteral("a@example.com"));
+    page.findChild<AuthFieldRow *>(QStringLiteral("authFieldRowPassword"))->setText(QStringLiteral("Passw0rd!"));
+    runTask(page.controller().login());
+    auto *error = page.findChild<QLabel *>(QStringLiteral("loginError"));
+    EXPECT_TRUE(error->text().startsWith(QStringLiteral("缺少设备标识"))) << error->text().toStdString();
+    EXPECT_EQ(server.count(kLoginRoute), 0);
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(page.controller().busy());
 }
 
 // The page goes while its sign-in or its release poll waits for the server.
@@ -234,7 +263,7 @@ TEST(LoginPageLifetimeTest, ClosingThePageMidRequestLeavesNothingBehind)
         slowPoll.delay = std::chrono::milliseconds(200);
         server.on(kSessionRoute, slowPoll);
         int calls = 0;
-        LoginPageArgs args;
+        SignInArgs args;
         args.core = std::make_shared<IoCoreClient>(server.baseUrl());
         args.loggedIn = [&calls](SessionInfo) -> QCoro::Task<void> {
             ++calls;
@@ -272,7 +301,7 @@ TEST(LoginPageLookTest, FormPanelAndCardAtThePhoneWindowSize)
     ManualTime time;
     server.on(kLoginRoute, verifyRequired(R"({"action_id":0})"));
     const auto makeArgs = [&] {
-        LoginPageArgs args;
+        SignInArgs args;
         args.core = std::make_shared<IoCoreClient>(server.baseUrl());
         args.loggedIn = [](SessionInfo) -> QCoro::Task<void> { co_return; };
         args.deviceId = []() -> QCoro::Task<QString> { co_return QStringLiteral("device-1"); };

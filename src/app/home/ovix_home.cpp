@@ -377,10 +377,10 @@ void OvixHome::attachSignedInServices(QWidget *page, bool desktop)
     new OpsNoticeHost(page, std::move(inputs));
 }
 
-LoginPageArgs OvixHome::loginPageArgs()
+SignInArgs OvixHome::loginPageArgs()
 {
     const SignInPageArgs signIn = controller_->signInArgs();
-    LoginPageArgs args;
+    SignInArgs args;
     args.core = signIn.core;
     args.loggedIn = signIn.loggedIn;
     args.registered = signIn.registered;

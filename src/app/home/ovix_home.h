@@ -67,7 +67,7 @@ private:
     QWidget *buildPage(const PageKey &key);
     HoldScaffold *buildHoldPage(const AccessHold &hold);
     // The inputs of the pages the phone layout and the legacy shell share.
-    LoginPageArgs loginPageArgs();
+    SignInArgs loginPageArgs();
     MomentsPageArgs momentsPageArgs(const LiveHomeArgs &live);
     MePageArgs mePageArgs(const LiveHomeArgs &live);
     // The phone layout's own pages: the splash and the home shell; none where it shares the

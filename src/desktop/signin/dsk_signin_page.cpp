@@ -3,20 +3,23 @@
 #include "ui/theme/ovix_theme.h"
 #include "desktop/signin/dsk_flow_open.h"
 #include "desktop/signin/dsk_signin_window.h"
+#include "signin/auth_device_id.h"
 
 namespace orvane {
 
 QWidget *makeDskSignInWindow(const SignInPageArgs &args, const DskSignInWindowDeps &deps)
 {
-    DskSignInCalls calls;
-    calls.core = args.core;
-    calls.loggedIn = args.loggedIn;
-    calls.onAccessHold = args.onAccessHold;
-    calls.sources = args.sources;
-    calls.sourceStore = deps.sourceStore;
+    SignInArgs signIn;
+    signIn.core = args.core;
+    signIn.loggedIn = args.loggedIn;
+    signIn.registered = args.registered;
+    signIn.onAccessHold = args.onAccessHold;
+    signIn.deviceId = programStableDeviceId();
+    signIn.sources = args.sources;
+    signIn.sourceStore = deps.sourceStore;
     // The window's panels keep their own light and dark colours whatever the skin.
     DskPorts ports = deps.hold ? createDskPorts(deps.ports, *deps.hold) : createDskPorts(deps.ports);
-    auto *window = new DskSignInWindow(ovixSnowTheme(), std::move(calls), std::move(ports));
+    auto *window = new DskSignInWindow(ovixSnowTheme(), std::move(signIn), std::move(ports));
     dskWireAuthFlows(*window, DskFlowCalls{args.core, args.loggedIn, args.registered, args.onAccessHold,
                                            programDeviceId()});
     return window;

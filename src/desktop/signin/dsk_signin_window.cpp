@@ -94,11 +94,20 @@ void renameCaptionKeys(QWidget *caption)
     }
 }
 
+// The desktop's face of the one sign-in controller: QR first, and the pick after every
+// accepted sign-in.
+SignInArgs dskSignInArgs(SignInArgs args)
+{
+    args.startMode = SignInMode::qr;
+    args.pickSource = true;
+    return args;
+}
+
 } // namespace
 
-DskSignInWindow::DskSignInWindow(const OvixTheme &theme, DskSignInCalls calls, DskPorts ports, QWidget *parent)
-    : QWidget(parent), theme_(std::make_unique<OvixTheme>(theme)), calls_(calls), ports_(std::move(ports)),
-      controller_(new DskSignInController(std::move(calls), this))
+DskSignInWindow::DskSignInWindow(const OvixTheme &theme, SignInArgs args, DskPorts ports, QWidget *parent)
+    : QWidget(parent), theme_(std::make_unique<OvixTheme>(theme)), args_(dskSignInArgs(std::move(args))),
+      ports_(std::move(ports)), controller_(new SignInController(args_, this))
 {
     bootTrace(QStringLiteral("login"), QStringLiteral("ok"));
     auto *outer = new QVBoxLayout(this);
@@ -122,7 +131,7 @@ DskSignInWindow::DskSignInWindow(const OvixTheme &theme, DskSignInCalls calls, D
     auto window = ports_.window;
     layer_->setResizeAction([window](DskResizeEdge edge) { window->resize(edge); });
 
-    connect(controller_, &DskSignInController::changed, this, [this] { render(); });
+    connect(controller_, &SignInController::changed, this, [this] { render(); });
     render();
 }
 
@@ -154,7 +163,7 @@ QWidget *DskSignInWindow::buildForm()
     items->setContentsMargins(0, 0, 0, 0);
     items->setSpacing(0);
     segment_ = new DskSignInSegment(formColumn_);
-    segment_->setOnTab([this](int index) { controller_->setMode(index == 0 ? DskAuthMode::qr : DskAuthMode::password); });
+    segment_->setOnTab([this](int index) { controller_->setMode(index == 0 ? SignInMode::qr : SignInMode::password); });
     items->addWidget(segment_, 0, Qt::AlignHCenter);
     items->addSpacing(22);
     qrHolder_ = new QWidget(formColumn_);
@@ -216,14 +225,13 @@ QWidget *DskSignInWindow::buildPassword()
     emailRow_ = new AuthFieldRow(*theme_, authEmailFieldSpec([this](const QString &text) { controller_->setEmail(text); }),
                                  card);
     const AuthFieldSpec password = authPasswordFieldSpec([this](const QString &text) { controller_->setPassword(text); },
-                                                         [this](const QString &) {
-                                                             if (controller_->primaryEnabled())
-                                                                 controller_->login();
-                                                         });
+                                                         [this](const QString &) { controller_->submitPrimary(); });
     passwordRow_ = new AuthFieldRow(*theme_, password, card);
     rows->addWidget(emailRow_);
     rows->addWidget(passwordRow_);
     items->addWidget(card);
+    verifyPanel_ = buildVerifyPanel(box);
+    items->addWidget(verifyPanel_);
 
     const QFont small = signInSmallFont(*theme_);
     error_ = signinLabel(small, QColor::fromRgba(kSignInErrorColour), QStringLiteral("dsk-login-error"));
@@ -244,23 +252,63 @@ QWidget *DskSignInWindow::buildPassword()
     return box;
 }
 
+QWidget *DskSignInWindow::buildVerifyPanel(QWidget *parent)
+{
+    // The server asked to verify this device: the code it mailed goes in a card of its own under
+    // the credentials, which stay editable (another e-mail ends the verification).
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(QStringLiteral("deviceVerifyPanel"));
+    auto *items = new QVBoxLayout(panel);
+    items->setContentsMargins(0, 12, 0, 0);
+    items->setSpacing(0);
+    verifyHint_ = signinLabel(signInSmallFont(*theme_), QColor::fromRgba(kSignInGreyText),
+                              QStringLiteral("deviceVerifyHint"), panel);
+    items->addWidget(verifyHint_);
+    items->addSpacing(8);
+    auto *card = new DskSignInCard(panel);
+    auto *rows = new QVBoxLayout(card);
+    rows->setContentsMargins(16, 0, 16, 0);
+    rows->setSpacing(0);
+    codeRow_ = new AuthFieldRow(*theme_,
+                                authDeviceCodeFieldSpec([this](const QString &text) { controller_->setCode(text); },
+                                                        [this](const QString &) { controller_->submitPrimary(); }),
+                                card);
+    rows->addWidget(codeRow_);
+    items->addWidget(card);
+    items->addSpacing(4);
+    // Made with its longest label, so the countdown never squeezes it.
+    resend_ = authTextButton(*theme_, QStringLiteral("重新发送（99）"), QStringLiteral("deviceVerifyResend"), panel);
+    resend_->setMinimumWidth(resend_->sizeHint().width());
+    items->addWidget(resend_, 0, Qt::AlignRight);
+    return panel;
+}
+
 void DskSignInWindow::render()
 {
-    const DskSignInController &c = *controller_;
+    const SignInController &c = *controller_;
     const bool picking = c.pending().has_value();
     formColumn_->setVisible(!picking);
     pickHolder_->setVisible(picking);
-    segment_->setSelected(c.mode() == DskAuthMode::qr ? 0 : 1);
+    segment_->setSelected(c.mode() == SignInMode::qr ? 0 : 1);
     segment_->setEnabledTabs(!c.busy());
     syncQr();
     syncPick();
 
-    const bool passwordMode = c.mode() == DskAuthMode::password;
+    const bool passwordMode = c.mode() == SignInMode::password;
     password_->setVisible(passwordMode && !picking);
     if (emailRow_->text() != c.email())
         emailRow_->setText(c.email());
     if (passwordRow_->text() != c.password())
         passwordRow_->setText(c.password());
+    verifyPanel_->setVisible(c.verifying());
+    verifyHint_->setText(QStringLiteral("验证码已发送至 ") + c.email().trimmed());
+    if (codeRow_->text() != c.code())
+        codeRow_->setText(c.code());
+    resend_->setText(c.resendLabel());
+    if (c.resendEnabled())
+        resend_->setAction([this] { controller_->resendDeviceCode(); });
+    else
+        resend_->setAction(nullptr);
     error_->setText(c.error().value_or(QString()));
     showSpaced(error_, !picking && c.error().has_value());
     notice_->setText(c.notice().value_or(QString()));
@@ -280,8 +328,8 @@ void DskSignInWindow::render()
 
 void DskSignInWindow::syncQr()
 {
-    const DskSignInController &c = *controller_;
-    const bool wanted = c.mode() == DskAuthMode::qr && !c.pending();
+    const SignInController &c = *controller_;
+    const bool wanted = c.mode() == SignInMode::qr && !c.pending();
     qrHolder_->setVisible(wanted);
     if (!wanted && qr_) {
         delete qr_; // stops its polling
@@ -289,10 +337,10 @@ void DskSignInWindow::syncQr()
     }
     if (!wanted || qr_)
         return;
-    QPointer<DskSignInController> controller(controller_);
-    qr_ = new QrLoginView(*theme_, calls_.core, [controller](const SessionInfo &session) {
+    QPointer<SignInController> controller(controller_);
+    qr_ = new QrLoginView(*theme_, args_.core, [controller](const SessionInfo &session) {
         if (controller)
-            controller->armPick(session);
+            controller->acceptQrSession(session);
     }, qrLoginDesktopOptions(), systemTimers(), QrLoginController::qrMonotonicClock(), qrHolder_);
     qrHolder_->layout()->addWidget(qr_);
     qr_->show();
@@ -300,7 +348,7 @@ void DskSignInWindow::syncQr()
 
 void DskSignInWindow::syncPick()
 {
-    const DskSignInController &c = *controller_;
+    const SignInController &c = *controller_;
     if (!c.pending()) {
         delete pick_;
         return;

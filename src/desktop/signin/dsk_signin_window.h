@@ -1,7 +1,7 @@
 #pragma once
 
 #include "desktop/ports/dsk_ports.h"
-#include "desktop/signin/dsk_signin_controller.h"
+#include "signin/signin_controller.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -25,17 +25,19 @@ class QrLoginView;
 class TimerSource;
 
 // The desktop sign-in window: brand panel on the left, the form panel with its caption on the
-// right; QR or password sign-in, then the data-source pick. It renders its controller's state
-// and forwards input.
+// right; QR or password sign-in (with the e-mailed code when the server asks to verify this
+// device), then the data-source pick. It renders its controller's state and forwards input.
 class DskSignInWindow : public QWidget
 {
 public:
     static constexpr int kColumnWidth = 320;
     static constexpr int kButtonWidth = 180;
 
-    DskSignInWindow(const OvixTheme &theme, DskSignInCalls calls, DskPorts ports, QWidget *parent = nullptr);
+    // The window starts in QR mode and ends every accepted sign-in with the pick, whatever the
+    // arguments say.
+    DskSignInWindow(const OvixTheme &theme, SignInArgs args, DskPorts ports, QWidget *parent = nullptr);
 
-    DskSignInController &controller() { return *controller_; }
+    SignInController &controller() { return *controller_; }
     const DskPorts &ports() const { return ports_; }
     // The registration and reset flows; without them the links do nothing.
     void setOnOpenRegister(std::function<void()> open) { openRegister_ = std::move(open); }
@@ -56,14 +58,15 @@ private:
 
     QWidget *buildForm();
     QWidget *buildPassword();
+    QWidget *buildVerifyPanel(QWidget *parent);
     void render();
     void syncQr();
     void syncPick();
 
     std::unique_ptr<OvixTheme> theme_;
-    DskSignInCalls calls_;
+    SignInArgs args_;
     DskPorts ports_;
-    DskSignInController *controller_;
+    SignInController *controller_;
     std::function<void()> openRegister_;
     std::function<void()> openForgot_;
     bool booted_ = false;
@@ -79,6 +82,10 @@ private:
     QWidget *password_ = nullptr;
     AuthFieldRow *emailRow_ = nullptr;
     AuthFieldRow *passwordRow_ = nullptr;
+    QWidget *verifyPanel_ = nullptr;
+    QLabel *verifyHint_ = nullptr;
+    AuthFieldRow *codeRow_ = nullptr;
+    OvixButton *resend_ = nullptr;
     QLabel *error_ = nullptr;
     QLabel *notice_ = nullptr;
     QLabel *emptyHint_ = nullptr;

@@ -14,22 +14,6 @@ QString dskCloudHistorySubtitle(std::optional<int> days)
     return QStringLiteral("历史同步：") + QString::number(*days) + QStringLiteral(" 天");
 }
 
-OvixDataSource dskPreselectSource(std::optional<OvixDataSource> stored)
-{
-    return stored == OvixDataSource::Auto ? OvixDataSource::Auto : OvixDataSource::Local;
-}
-
-QCoro::Task<OvixDataSource> dskLoadPreselect(std::shared_ptr<DataSourceStore> store, QString accid)
-{
-    std::optional<OvixDataSource> stored;
-    try {
-        stored = co_await store->load(accid);
-    } catch (...) {
-        stored.reset();
-    }
-    co_return dskPreselectSource(stored);
-}
-
 DskSourcePickController::DskSourcePickController(OvixDataSource selected, std::optional<int> cloudDays,
                                                  DskSourcePickActions actions, QObject *parent)
     : QObject(parent), selected_(selected), actions_(std::move(actions))

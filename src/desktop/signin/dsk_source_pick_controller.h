@@ -1,6 +1,7 @@
 #pragma once
 
 #include "im/read/data_source.h"
+#include "signin/source_preselect.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -16,13 +17,6 @@ class ProfileApi;
 
 // "历史同步：按账号等级" without a day count (absent or below 1), else "历史同步：" n " 天".
 QString dskCloudHistorySubtitle(std::optional<int> days);
-
-// The option the pick opens with: the cloud option (auto) only when that is the stored
-// choice; the local one for any other stored choice, or none.
-OvixDataSource dskPreselectSource(std::optional<OvixDataSource> stored);
-
-// The preselected option for an account from its stored choice; a failed read counts as none.
-QCoro::Task<OvixDataSource> dskLoadPreselect(std::shared_ptr<DataSourceStore> store, QString accid);
 
 struct DskSourcePickActions
 {

@@ -78,9 +78,9 @@ QSize winLoginCardSize(QSize available)
     return {std::clamp(available.width() - 48, 280, 440), std::clamp(available.height() - 72, 240, 600)};
 }
 
-LoginPage::LoginPage(const OvixTheme &theme, LoginPageArgs args, bool desktopCard, QWidget *parent)
+LoginPage::LoginPage(const OvixTheme &theme, SignInArgs args, bool desktopCard, QWidget *parent)
     : QWidget(parent), theme_(std::make_unique<OvixTheme>(theme)), args_(args),
-      controller_(new LoginPageController(std::move(args), this)), desktopCard_(desktopCard)
+      controller_(new SignInController(std::move(args), this)), desktopCard_(desktopCard)
 {
     setObjectName(QStringLiteral("loginPage"));
     setAutoFillBackground(true);
@@ -105,7 +105,7 @@ LoginPage::LoginPage(const OvixTheme &theme, LoginPageArgs args, bool desktopCar
         skinLabel_->setText(skin.label.toString());
         skinLabel_->setAlignment(Qt::AlignHCenter);
     }
-    connect(controller_, &LoginPageController::changed, this, &LoginPage::render);
+    connect(controller_, &SignInController::changed, this, &LoginPage::render);
     render();
 }
 
@@ -188,16 +188,8 @@ QWidget *LoginPage::buildPanel(QWidget *parent)
     panelHint_ = pageLabel(theme_->font(OvixTextRole::bodySmall), theme_->text(OvixTextRole::bodySmall).colour,
                            QStringLiteral("deviceVerifyHint"), panel);
     items->addWidget(panelHint_);
-    AuthFieldSpec code;
-    code.key = QStringLiteral("deviceVerifyCode");
-    code.label = QStringLiteral("验证码");
-    code.hint = QStringLiteral("6 位验证码");
-    code.keyboardType = AuthKeyboard::number;
-    code.maxLength = LoginPageController::kCodeLength;
-    code.inputFormatters = {digitsOnlyInputFilter()};
-    code.textInputAction = AuthInputAction::done;
-    code.onChanged = [this](const QString &text) { controller_->setCode(text); };
-    code.onSubmitted = [this](const QString &) { controller_->submitPrimary(); };
+    const AuthFieldSpec code = authDeviceCodeFieldSpec([this](const QString &text) { controller_->setCode(text); },
+                                                       [this](const QString &) { controller_->submitPrimary(); });
     codeRow_ = new AuthFieldRow(*theme_, code, panel);
     items->addWidget(codeRow_);
     // Made with its longest label, so the countdown never squeezes it.
@@ -237,7 +229,7 @@ QWidget *LoginPage::buildActions(QWidget *parent)
     forgot_ = authTextButton(*theme_, QStringLiteral("找回密码"), QStringLiteral("loginForgot"), links_);
     forgot_->setAction([this] { openForgot(); });
     toPassword_ = authTextButton(*theme_, QStringLiteral("账号密码登录"), QStringLiteral("loginToPassword"), links_);
-    toPassword_->setAction([this] { controller_->setMode(LoginAuthMode::login); });
+    toPassword_->setAction([this] { controller_->setMode(SignInMode::password); });
     row->addWidget(register_);
     row->addWidget(forgot_);
     row->addWidget(toPassword_);
@@ -247,18 +239,18 @@ QWidget *LoginPage::buildActions(QWidget *parent)
 
 void LoginPage::render()
 {
-    const LoginPageController &c = *controller_;
-    const bool qrMode = c.mode() == LoginAuthMode::qr;
+    const SignInController &c = *controller_;
+    const bool qrMode = c.mode() == SignInMode::qr;
     loginBody_->setVisible(!qrMode);
     qrBody_->setVisible(qrMode);
     if (qrMode && !qr_ && args_.core) {
         QrLoginViewOptions options;
         options.scrollable = true;
         options.showBrand = true;
-        const auto loggedIn = args_.loggedIn;
-        qr_ = new QrLoginView(*theme_, args_.core, [loggedIn](const SessionInfo &session) {
-            if (loggedIn)
-                loggedIn(session);
+        QPointer<SignInController> controller(controller_);
+        qr_ = new QrLoginView(*theme_, args_.core, [controller](const SessionInfo &session) {
+            if (controller)
+                controller->acceptQrSession(session);
         }, options, args_.timers ? *args_.timers : systemTimers());
         qrBody_->layout()->addWidget(qr_);
     } else if (!qrMode && qr_) {
@@ -280,8 +272,8 @@ void LoginPage::render()
         resend_->setAction(nullptr);
     error_->setText(c.error().value_or(QString()));
     error_->parentWidget()->setVisible(c.error().has_value());
-    info_->setText(c.info().value_or(QString()));
-    info_->parentWidget()->setVisible(c.info().has_value());
+    info_->setText(c.notice().value_or(QString()));
+    info_->parentWidget()->setVisible(c.notice().has_value());
 
     emptyHint_->parentWidget()->setVisible(c.showEmptyCredentialHint());
     primary_->setVisible(!qrMode);
@@ -359,9 +351,7 @@ QCoro::Task<void> LoginPage::openRegister()
     flow.signedIn = args_.loggedIn;
     flow.registered = args_.registered;
     flow.onAccessHold = args_.onAccessHold;
-    flow.deviceId = controller_ ? args_.deviceId : AuthDeviceIdSource();
-    if (!flow.deviceId)
-        flow.deviceId = programDeviceId();
+    flow.deviceId = args_.deviceId ? args_.deviceId : programDeviceId();
     AuthFlowPageOptions options;
     options.timers = args_.timers;
     auto *page = new RegisterFlowPage(*theme_, std::move(flow), options);
@@ -385,7 +375,7 @@ QCoro::Task<void> LoginPage::openForgot()
     auto *page = new ResetFlowPage(*theme_, std::move(flow), options);
     const QVariant result = co_await stack->push(page, {QStringLiteral("forgot")});
     if (self && result.metaType() == QMetaType::fromType<QString>())
-        self->controller_->takeForgotNotice(result.toString());
+        self->controller_->takeResetNotice(result.toString());
 }
 
 } // namespace orvane

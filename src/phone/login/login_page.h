@@ -1,6 +1,6 @@
 #pragma once
 
-#include "phone/login/login_page_controller.h"
+#include "signin/signin_controller.h"
 
 #include <QPointer>
 #include <QSize>
@@ -27,10 +27,10 @@ class LoginPage : public QWidget
 {
     Q_OBJECT
 public:
-    LoginPage(const OvixTheme &theme, LoginPageArgs args, bool desktopCard = false, QWidget *parent = nullptr);
+    LoginPage(const OvixTheme &theme, SignInArgs args, bool desktopCard = false, QWidget *parent = nullptr);
     ~LoginPage() override;
 
-    LoginPageController &controller() { return *controller_; }
+    SignInController &controller() { return *controller_; }
     QWidget *card() const { return card_; }
 
     // "注册" and "找回密码": the flows open above the page on its window's stack.
@@ -51,8 +51,8 @@ private:
     void fitCard();
 
     std::unique_ptr<OvixTheme> theme_;
-    LoginPageArgs args_;
-    LoginPageController *controller_;
+    SignInArgs args_;
+    SignInController *controller_;
     bool desktopCard_;
     QWidget *column_ = nullptr;
     QWidget *card_ = nullptr;

@@ -97,7 +97,7 @@ protected:
         server.on(QStringLiteral("POST /api/v1/auth/reset/complete"), FakeReply::ok());
         server.on(QStringLiteral("POST /api/v1/auth/qr/sessions"), FakeReply::json(503, "{}"));
         stack.resize(1024, 620);
-        DskSignInCalls calls;
+        SignInArgs calls;
         calls.core = core;
         calls.loggedIn = [](SessionInfo) -> QCoro::Task<void> { co_return; };
         calls.sources = &sources;
@@ -168,7 +168,7 @@ TEST_F(DskFlowChromeTest, ResetReturnsToPasswordModeWithTheNotice)
     runTask(flow.finish());
     ASSERT_TRUE(spinUntil([&] { return window->controller().notice().has_value(); }));
     EXPECT_EQ(stack.depth(), 1);
-    EXPECT_EQ(window->controller().mode(), DskAuthMode::password);
+    EXPECT_EQ(window->controller().mode(), SignInMode::password);
     EXPECT_EQ(window->controller().notice(), kResetDoneText);
     EXPECT_EQ(window->controller().email(), QStringLiteral("typed@example.com"));
     EXPECT_TRUE(window->controller().password().isEmpty());

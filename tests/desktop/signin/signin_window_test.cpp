@@ -1,15 +1,16 @@
 #include "ui/kit/ovix_button.h"
-#include "desktop/signin/flows/auth_failure_text.h"
+#include "signin/auth_failure_text.h"
 #include "desktop/signin/flows/auth_field_row.h"
 #include "desktop/signin/flows/auth_line_edit.h"
-#include "desktop/signin/flows/auth_password_rule.h"
+#include "signin/auth_password_rule.h"
 #include "ui/theme/ovix_theme.h"
 #include "core/transport/errors.h"
 #include "core/api/io_core_client.h"
 #include "core/base/json.h"
-#include "desktop/signin/dsk_signin_controller.h"
+#include "signin/signin_controller.h"
 #include "desktop/signin/dsk_signin_window.h"
 #include "fake_server.h"
+#include "manual_time.h"
 #include "im/read/data_source_controller.h"
 #include "im/stores/data_source_store.h"
 #include "network_threads.h"
@@ -17,7 +18,9 @@
 #include "run_task.h"
 #include "sensitive/security_event_reporter.h"
 #include "sensitive/security_event_store.h"
+#include "signin/auth_device_id.h"
 #include "shot.h"
+#include "shot_font.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -36,6 +39,8 @@ using test::spinUntil;
 
 const QString kLoginRoute = QStringLiteral("POST /api/v1/auth/login");
 const QString kLimitsRoute = QStringLiteral("GET /api/v1/me/limits");
+const QString kSessionRoute = QStringLiteral("GET /api/v1/auth/login/session");
+const QString kDeviceId = QStringLiteral("device-1");
 const QString kGoodEmail = QStringLiteral("user@example.com");
 const QString kGoodPassword = QStringLiteral("Passw0rd!");
 
@@ -73,9 +78,9 @@ protected:
     // A call a page left on its way ends with the test.
     ~DskSignInTest() override { test::endCallsInFlight(*core); }
 
-    DskSignInCalls calls()
+    SignInArgs calls()
     {
-        DskSignInCalls c;
+        SignInArgs c;
         c.core = core;
         c.loggedIn = [this](SessionInfo session) -> QCoro::Task<void> {
             if (failLoggedIn)
@@ -86,20 +91,38 @@ protected:
         c.onAccessHold = [this](AccessHold hold) { holds.append(hold); };
         c.sources = &sources;
         c.sourceStore = store;
+        // A copy: QCoro moves from what it returns.
+        c.deviceId = [this]() -> QCoro::Task<QString> { co_return QString(deviceId); };
+        c.timers = &time;
+        // The desktop window's face: QR first, and the pick after every accepted sign-in.
+        c.startMode = SignInMode::qr;
+        c.pickSource = true;
         return c;
     }
 
-    // Types valid credentials and signs in; the pick is shown afterwards.
-    void signIn(DskSignInController &page)
+    // The body of the latest sign-in request (the pick asks for the limits after it).
+    Json lastLoginBody() const
     {
-        page.setMode(DskAuthMode::password);
+        for (auto it = server.requests().crbegin(); it != server.requests().crend(); ++it) {
+            if (it->method == "POST" && it->path == QStringLiteral("/api/v1/auth/login"))
+                return Json::parse(it->body.toStdString());
+        }
+        return Json();
+    }
+
+    // Types valid credentials and signs in; the pick is shown afterwards.
+    void signIn(SignInController &page)
+    {
+        page.setMode(SignInMode::password);
         page.setEmail(kGoodEmail);
         page.setPassword(kGoodPassword);
         runTask(page.login());
     }
 
     test::FakeServer server;
+    test::ManualTime time;
     std::shared_ptr<IoCoreClient> core = std::make_shared<IoCoreClient>(server.baseUrl());
+    QString deviceId = kDeviceId;
     std::shared_ptr<FlakySourceStore> store = std::make_shared<FlakySourceStore>();
     DataSourceController sources{true, store};
     QList<SessionInfo> handed;
@@ -130,8 +153,8 @@ TEST_F(DskSignInTest, PasswordSignInChecksLocallyAndSendsAsTyped)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const int before = server.count(kLoginRoute);
-        DskSignInController page(calls());
-        page.setMode(DskAuthMode::password);
+        SignInController page(calls());
+        page.setMode(SignInMode::password);
         page.setEmail(c.email);
         page.setPassword(c.password);
         runTask(page.login());
@@ -147,14 +170,14 @@ TEST_F(DskSignInTest, PasswordSignInChecksLocallyAndSendsAsTyped)
         EXPECT_EQ(QString::fromStdString(body.at("password").get<std::string>()), c.password) << "never trimmed";
         EXPECT_EQ(body.at("platform").get<std::string>(), "windows");
         EXPECT_EQ(QString::fromStdString(body.at("device_name").get<std::string>()), kDesktopDeviceName);
-        EXPECT_FALSE(body.contains("device_id"));
+        EXPECT_EQ(QString::fromStdString(body.at("device_id").get<std::string>()), kDeviceId);
         EXPECT_FALSE(body.contains("code"));
     }
 }
 
 TEST_F(DskSignInTest, SuccessShowsThePickAndConfirmHandsTheSessionOver)
 {
-    DskSignInController page(calls());
+    SignInController page(calls());
     signIn(page);
     ASSERT_TRUE(page.pending());
     EXPECT_EQ(page.pending()->accid, QStringLiteral("u1"));
@@ -181,7 +204,7 @@ TEST_F(DskSignInTest, SuccessShowsThePickAndConfirmHandsTheSessionOver)
 TEST_F(DskSignInTest, BanAnswerGivesAHoldAndNoErrorLine)
 {
     server.on(kLoginRoute, FakeReply::json(403, R"({"code":"USER_BANNED","msg":"账号已被封禁","data":{"accid":"u9"}})"));
-    DskSignInController page(calls());
+    SignInController page(calls());
     signIn(page);
     ASSERT_EQ(holds.size(), 1);
     EXPECT_EQ(holds.first().kind, AccessHoldKind::Banned);
@@ -202,13 +225,11 @@ TEST_F(DskSignInTest, FailuresAreExplainedAndTheFieldsKept)
         {"no server", FakeReply::close(), kAuthNoServerText},
         {"wrong password", FakeReply::json(401, R"({"code":"E_AUTH","msg":"邮箱或密码不正确"})"),
          QStringLiteral("邮箱或密码不正确。请核对后再登录，或走「找回密码」。")},
-        {"device verification", FakeReply::json(403, R"({"code":"CODE_DEVICE_VERIFY_REQUIRED","msg":"检测到异常登录","data":{"action_id":5}})"),
-         QStringLiteral("检测到异常登录")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         server.on(kLoginRoute, c.reply);
-        DskSignInController page(calls());
+        SignInController page(calls());
         signIn(page);
         ASSERT_TRUE(page.error());
         EXPECT_TRUE(page.error()->startsWith(c.text)) << page.error()->toStdString();
@@ -234,11 +255,11 @@ TEST_F(DskSignInTest, RefusedSignInIsReportedToTheHome)
 
     server.on(kLoginRoute, FakeReply::close());
     {
-        DskSignInController page(calls());
+        SignInController page(calls());
         signIn(page);
     }
     server.on(kLoginRoute, FakeReply::json(401, R"({"code":"E_AUTH","msg":"邮箱或密码不正确"})"));
-    DskSignInController page(calls());
+    SignInController page(calls());
     signIn(page);
     ASSERT_TRUE(spinUntil([&] { return !batches.empty(); }));
     installSecurityEventReporter(nullptr);
@@ -253,26 +274,26 @@ TEST_F(DskSignInTest, RefusedSignInIsReportedToTheHome)
 TEST_F(DskSignInTest, TabSwitchKeepsOnlyTheEmail)
 {
     server.on(kLoginRoute, FakeReply::json(401, R"({"code":"E_AUTH","msg":"邮箱或密码不正确"})"));
-    DskSignInController page(calls());
-    EXPECT_EQ(page.mode(), DskAuthMode::qr);
+    SignInController page(calls());
+    EXPECT_EQ(page.mode(), SignInMode::qr);
     signIn(page);
     ASSERT_TRUE(page.error());
-    page.setMode(DskAuthMode::qr);
+    page.setMode(SignInMode::qr);
     EXPECT_EQ(page.email(), kGoodEmail);
     EXPECT_TRUE(page.password().isEmpty());
     EXPECT_FALSE(page.error());
-    EXPECT_FALSE(page.canSubmit());
+    EXPECT_FALSE(page.ready());
 
     page.takeResetNotice(QStringLiteral("密码已重置。"));
-    EXPECT_EQ(page.mode(), DskAuthMode::password);
-    page.setMode(DskAuthMode::qr);
+    EXPECT_EQ(page.mode(), SignInMode::password);
+    page.setMode(SignInMode::qr);
     EXPECT_FALSE(page.notice());
 }
 
 TEST_F(DskSignInTest, SubmitNeedsBothFieldsAndTheHintFollowsThem)
 {
-    DskSignInController page(calls());
-    page.setMode(DskAuthMode::password);
+    SignInController page(calls());
+    page.setMode(SignInMode::password);
     EXPECT_FALSE(page.primaryEnabled());
     EXPECT_TRUE(page.showEmptyCredentialHint());
     page.setEmail(QStringLiteral("   "));
@@ -293,7 +314,7 @@ TEST_F(DskSignInTest, PickPreselectsFromTheStoredChoice)
     };
     for (const auto &[stored, expected] : cases) {
         store->choices.insert(QStringLiteral("u1"), stored);
-        DskSignInController page(calls());
+        SignInController page(calls());
         signIn(page);
         ASSERT_TRUE(page.pending());
         EXPECT_EQ(page.chosen(), expected);
@@ -303,8 +324,8 @@ TEST_F(DskSignInTest, PickPreselectsFromTheStoredChoice)
 // A QR approval that lands while a password sign-in prepares its pick yields one pick only.
 TEST_F(DskSignInTest, OnePickOnly)
 {
-    DskSignInController page(calls());
-    page.setMode(DskAuthMode::password);
+    SignInController page(calls());
+    page.setMode(SignInMode::password);
     page.setEmail(kGoodEmail);
     page.setPassword(kGoodPassword);
     auto login = page.login();
@@ -337,7 +358,7 @@ TEST_F(DskSignInTest, ConfirmFailureAllowsAnotherTry)
         SCOPED_TRACE(c.name);
         store->failLoad = store->failSave = failLoggedIn = false;
         handed.clear();
-        DskSignInController page(calls());
+        SignInController page(calls());
         runTask(page.armPick(c.session));
         ASSERT_TRUE(page.pending());
         c.breakIt();
@@ -355,11 +376,83 @@ TEST_F(DskSignInTest, ConfirmFailureAllowsAnotherTry)
 TEST_F(DskSignInTest, LimitsWithoutDaysKeepTheLevelText)
 {
     server.on(kLimitsRoute, FakeReply::ok(R"({"level":{"pc_days":0}})"));
-    DskSignInController page(calls());
+    SignInController page(calls());
     signIn(page);
     ASSERT_TRUE(spinUntil([&] { return server.count(kLimitsRoute) == 1; }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(page.cloudDays());
+}
+
+FakeReply verifyRequired(qint64 actionId)
+{
+    return FakeReply::json(403, QStringLiteral(R"({"code":"CODE_DEVICE_VERIFY_REQUIRED","msg":"检测到异常登录，请输入发送到邮箱的验证码","data":{"action_id":%1}})")
+                                    .arg(actionId)
+                                    .toUtf8());
+}
+
+// The server wants the mailed code for this device: the panel opens instead of an error line,
+// and the code (with the same device id) leads on to the pick.
+TEST_F(DskSignInTest, DeviceVerificationTakesTheCodeAndLeadsToThePick)
+{
+    server.on(kLoginRoute, QList<FakeReply>{verifyRequired(0), FakeReply::ok(R"({"accid":"u1","token":"t1"})")});
+    SignInController page(calls());
+    signIn(page);
+    EXPECT_TRUE(page.verifying());
+    EXPECT_FALSE(page.error()) << "no error line: the panel asks for the code";
+    EXPECT_FALSE(page.pending());
+    EXPECT_EQ(page.password(), kGoodPassword) << "kept for the code's sign-in";
+    EXPECT_EQ(page.resendLabel(), QStringLiteral("重新发送（99）"));
+    EXPECT_FALSE(page.primaryEnabled()) << "登录 waits for six digits";
+    page.setCode(QStringLiteral(" 123456 "));
+    EXPECT_TRUE(page.primaryEnabled());
+
+    runTask(page.login());
+    const Json body = lastLoginBody();
+    EXPECT_EQ(body.at("code").get<std::string>(), "123456");
+    EXPECT_EQ(QString::fromStdString(body.at("device_id").get<std::string>()), kDeviceId);
+    ASSERT_TRUE(page.pending());
+    EXPECT_EQ(page.pending()->accid, QStringLiteral("u1"));
+    EXPECT_FALSE(page.verifying());
+    EXPECT_TRUE(page.password().isEmpty()) << "the accepted password is not kept";
+    EXPECT_TRUE(handed.isEmpty()) << "the pick comes first";
+}
+
+// An administrator's release signs in again without a code and ends at the pick as well.
+TEST_F(DskSignInTest, AReleasedDeviceLeadsToThePick)
+{
+    server.on(kLoginRoute, QList<FakeReply>{verifyRequired(12), FakeReply::ok(R"({"accid":"u1","token":"t1"})")});
+    server.on(kSessionRoute, QList<FakeReply>{FakeReply::ok(R"({"state":"pending","released":false})"),
+                                              FakeReply::ok(R"({"state":"pending","released":true})")});
+    SignInController page(calls());
+    signIn(page);
+    ASSERT_TRUE(page.verifying());
+    ASSERT_TRUE(spinUntil([&] { return server.count(kSessionRoute) == 1 && !page.pollInFlight(); }));
+    time.advance(SignInController::kPollInterval);
+    ASSERT_TRUE(spinUntil([&] { return page.pending().has_value(); }));
+    EXPECT_EQ(server.count(kLoginRoute), 2);
+    EXPECT_FALSE(lastLoginBody().contains("code"));
+}
+
+// Without a device id the server could not tell this device from any other: nothing is sent,
+// on either face.
+TEST_F(DskSignInTest, AnEmptyDeviceIdIsRefusedBeforeTheServer)
+{
+    for (const bool pick : {true, false}) {
+        for (const QString &id : {QString(), QStringLiteral("   ")}) {
+            SCOPED_TRACE(pick ? "desktop" : "phone");
+            deviceId = id;
+            SignInArgs args = calls();
+            args.pickSource = pick;
+            SignInController page(std::move(args));
+            signIn(page);
+            ASSERT_TRUE(page.error());
+            EXPECT_TRUE(page.error()->startsWith(kAuthFlowNoDeviceText)) << page.error()->toStdString();
+            EXPECT_EQ(server.count(kLoginRoute), 0);
+            EXPECT_FALSE(page.busy());
+            EXPECT_FALSE(page.pending());
+            EXPECT_TRUE(handed.isEmpty());
+        }
+    }
 }
 
 // The window renders the controller: keys, the error line, the tab switch and the caption.
@@ -391,7 +484,7 @@ TEST_F(DskSignInWindowTest, ModesErrorLineAndPick)
     EXPECT_FALSE(find<QWidget>(QStringLiteral("dsk-login-password"))->isVisible());
 
     QTest::mouseClick(find<QAbstractButton>(QStringLiteral("dsk-login-tab-password")), Qt::LeftButton);
-    EXPECT_EQ(window->controller().mode(), DskAuthMode::password);
+    EXPECT_EQ(window->controller().mode(), SignInMode::password);
     EXPECT_FALSE(find<QWidget>(QStringLiteral("dsk-login-qr"))) << "the QR view stops with its mode";
     EXPECT_TRUE(find<QWidget>(QStringLiteral("authEmptyFieldsHint"))->isVisible());
     auto *primary = find<OvixButton>(QStringLiteral("authPrimaryButton"));
@@ -412,7 +505,7 @@ TEST_F(DskSignInWindowTest, ModesErrorLineAndPick)
     EXPECT_TRUE(find<AuthFieldRow>(QStringLiteral("authFieldRowPassword"))->text().isEmpty());
     EXPECT_EQ(find<AuthFieldRow>(QStringLiteral("authFieldRowEmail"))->text(), kGoodEmail);
 
-    window->controller().setMode(DskAuthMode::password);
+    window->controller().setMode(SignInMode::password);
     window->controller().setPassword(QStringLiteral("short12"));
     runTask(window->controller().login());
     ASSERT_TRUE(window->controller().error());
@@ -422,6 +515,44 @@ TEST_F(DskSignInWindowTest, ModesErrorLineAndPick)
         EXPECT_FALSE(line->isVisible()) << "the form's error does not follow into the pick";
     EXPECT_TRUE(find<QWidget>(QStringLiteral("dsk-source-pick"))->isVisible());
     EXPECT_FALSE(find<QWidget>(QStringLiteral("dsk-login-tab-qr"))->isVisible());
+}
+
+// A device-verification account signs in through the window: typed credentials, the code
+// panel with its countdown, the mailed code, then the pick.
+TEST_F(DskSignInWindowTest, DeviceVerificationAccountSignsInWithTheCode)
+{
+    server.on(kLoginRoute, QList<FakeReply>{verifyRequired(0), FakeReply::ok(R"({"accid":"u1","token":"t1"})")});
+    open();
+    QTest::mouseClick(find<QAbstractButton>(QStringLiteral("dsk-login-tab-password")), Qt::LeftButton);
+    auto *panel = find<QWidget>(QStringLiteral("deviceVerifyPanel"));
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->isVisible());
+    find<AuthFieldRow>(QStringLiteral("authFieldRowEmail"))->input()->setText(kGoodEmail);
+    find<AuthFieldRow>(QStringLiteral("authFieldRowPassword"))->input()->setText(kGoodPassword);
+    auto *primary = find<OvixButton>(QStringLiteral("authPrimaryButton"));
+    QTest::mouseClick(primary, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !window->controller().busy(); }));
+
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(find<QLabel>(QStringLiteral("deviceVerifyHint"))->text(), QStringLiteral("验证码已发送至 ") + kGoodEmail);
+    auto *error = find<QLabel>(QStringLiteral("dsk-login-error"));
+    EXPECT_FALSE(error->isVisible()) << error->text().toStdString();
+    auto *resend = find<OvixButton>(QStringLiteral("deviceVerifyResend"));
+    EXPECT_EQ(resend->text(), QStringLiteral("重新发送（99）"));
+    EXPECT_FALSE(resend->takesInput());
+    time.advance(std::chrono::seconds(1));
+    EXPECT_EQ(resend->text(), QStringLiteral("重新发送（98）"));
+    EXPECT_FALSE(primary->takesInput()) << "登录 waits for the code";
+
+    auto *code = find<AuthFieldRow>(QStringLiteral("deviceVerifyCode"));
+    ASSERT_TRUE(code);
+    QTest::keyClicks(code->input(), QStringLiteral("12a3456"));
+    EXPECT_EQ(code->text(), QStringLiteral("123456")) << "digits only";
+    ASSERT_TRUE(primary->takesInput());
+    QTest::mouseClick(primary, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return find<QWidget>(QStringLiteral("dsk-source-pick")) != nullptr; }));
+    EXPECT_EQ(lastLoginBody().at("code").get<std::string>(), "123456");
+    EXPECT_FALSE(panel->isVisible());
 }
 
 TEST_F(DskSignInWindowTest, CaptionButtonsDriveTheWindowPort)
@@ -456,16 +587,24 @@ TEST_F(DskSignInWindowTest, AfterTheCloseTheTrayOpensTheWindowAndQuits)
 // Set ORVANE_SNAPSHOT_DIR to look at the window in QR mode and in password mode with an error.
 TEST_F(DskSignInWindowTest, Shots)
 {
+    test::ShotFont font;
     DskSignInWindow &w = open();
     spinUntil([&] { return server.count(QStringLiteral("POST /api/v1/auth/qr/sessions")) > 0; }, std::chrono::milliseconds(500));
     QCoreApplication::processEvents();
     EXPECT_TRUE(test::shotShowsContent(w, QStringLiteral("signin-window-qr.png")));
-    w.controller().setMode(DskAuthMode::password);
+    w.controller().setMode(SignInMode::password);
     w.controller().setEmail(kGoodEmail);
     w.controller().setPassword(QStringLiteral("short12"));
     runTask(w.controller().login());
     QCoreApplication::processEvents();
     EXPECT_TRUE(test::shotShowsContent(w, QStringLiteral("signin-window-password.png")));
+    server.on(kLoginRoute, verifyRequired(0));
+    w.controller().setPassword(kGoodPassword);
+    runTask(w.controller().login());
+    w.controller().setCode(QStringLiteral("1234"));
+    time.advance(std::chrono::seconds(12));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(test::shotShowsContent(w, QStringLiteral("signin-window-verify.png")));
     runTask(w.controller().armPick(SessionInfo{QStringLiteral("u1"), QStringLiteral("t1"), kGoodEmail}));
     QCoreApplication::processEvents();
     EXPECT_TRUE(test::shotShowsContent(w, QStringLiteral("signin-window-pick.png")));

@@ -39,6 +39,23 @@ AuthFieldSpec authPasswordFieldSpec(std::function<void(const QString &)> onChang
     spec.onSubmitted = std::move(onSubmitted);
     return spec;
 }
+
+AuthFieldSpec authDeviceCodeFieldSpec(std::function<void(const QString &)> onChanged,
+                                      std::function<void(const QString &)> onSubmitted)
+{
+    AuthFieldSpec spec;
+    spec.key = QStringLiteral("deviceVerifyCode");
+    spec.label = QStringLiteral("验证码");
+    spec.hint = QStringLiteral("6 位验证码");
+    spec.keyboardType = AuthKeyboard::number;
+    spec.maxLength = 6;
+    spec.inputFormatters = {digitsOnlyInputFilter()};
+    spec.textInputAction = AuthInputAction::done;
+    spec.onChanged = std::move(onChanged);
+    spec.onSubmitted = std::move(onSubmitted);
+    return spec;
+}
+
 namespace {
 
 QString keepDigits(const QString &, const QString &newText)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/signin/flows/auth_email_rule.h"
+#include "signin/auth_email_rule.h"
 
 #include <QList>
 #include <QString>
@@ -42,6 +42,10 @@ AuthFieldSpec authEmailFieldSpec(std::function<void(const QString &)> onChanged,
 // The sign-in password row ("authFieldRowPassword"), obscured; Return submits.
 AuthFieldSpec authPasswordFieldSpec(std::function<void(const QString &)> onChanged,
                                     std::function<void(const QString &)> onSubmitted);
+// The sign-in's device-verification code row ("deviceVerifyCode"): six digits at most, digits
+// only, not hardened; Return submits.
+AuthFieldSpec authDeviceCodeFieldSpec(std::function<void(const QString &)> onChanged,
+                                      std::function<void(const QString &)> onSubmitted);
 
 // Keeps only the digits 0-9.
 const AuthInputFilter &digitsOnlyInputFilter();

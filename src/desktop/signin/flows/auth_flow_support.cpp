@@ -3,46 +3,8 @@
 #include "core/base/brand.h"
 #include "core/transport/core_exception.h"
 #include "sensitive/security_event_reporter.h"
-#include "sensitive/security_event_store.h"
 
 namespace orvane {
-
-namespace {
-
-QCoro::Task<QString> readStoreDeviceId(std::shared_ptr<SecurityEventStore> store)
-{
-    if (!store)
-        co_return QString();
-    co_return co_await store->deviceId();
-}
-
-} // namespace
-
-AuthDeviceIdSource securityStoreDeviceId(std::shared_ptr<SecurityEventStore> store)
-{
-    return [store] { return readStoreDeviceId(store); };
-}
-
-AuthDeviceIdSource programDeviceId()
-{
-    // Made on first use: opening the sign-in window touches no storage.
-    auto store = std::make_shared<std::shared_ptr<SecurityEventStore>>();
-    return [store] {
-        if (!*store)
-            *store = createSecurityEventStore();
-        return readStoreDeviceId(*store);
-    };
-}
-
-QCoro::Task<QString> authFlowDeviceId(AuthDeviceIdSource source)
-{
-    QString id;
-    if (source)
-        id = (co_await source()).trimmed();
-    if (id.isEmpty())
-        throw CoreException(400, kAuthFlowNoDeviceText, Json(kAuthFlowNoDeviceCode));
-    co_return id;
-}
 
 void reportAuthFlowFailure(const std::exception_ptr &failure, const QString &flow)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "holds/access_hold.h"
+#include "signin/auth_device_id.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -10,23 +11,8 @@
 
 namespace orvane {
 
-class SecurityEventStore;
-
-inline const QString kAuthFlowNoDeviceText = QStringLiteral("缺少设备标识");
 inline const QString kAuthFlowMismatchText = QStringLiteral("两次输入的密码不一致");
 inline const QString kAuthFlowPolicyHint = QStringLiteral("至少 8 位，须同时包含字母、数字和特殊字符");
-inline constexpr qint64 kAuthFlowNoDeviceCode = 40000;
-
-// Where a registration or reset reads this installation's device id.
-using AuthDeviceIdSource = std::function<QCoro::Task<QString>()>;
-// The security-event store's anonymous id of this installation.
-AuthDeviceIdSource securityStoreDeviceId(std::shared_ptr<SecurityEventStore> store);
-// The same over the program's own store.
-AuthDeviceIdSource programDeviceId();
-
-// The trimmed device id; an empty one fails as a refused request (status 400, code 40000),
-// so the flows explain it like any server refusal.
-QCoro::Task<QString> authFlowDeviceId(AuthDeviceIdSource source);
 
 // Tells the home's security-event reporter of a failed "send_code" or "reset" call; without
 // a reporter nobody is told. Reporting never fails.

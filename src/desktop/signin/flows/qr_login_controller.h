@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/signin/flows/signed_in_session.h"
+#include "signin/signed_in_session.h"
 #include "core/records/auth_records.h"
 #include "core/base/time_source.h"
 

@@ -1,9 +1,9 @@
 #include "desktop/signin/flows/register_flow_controller.h"
 
-#include "desktop/signin/flows/auth_email_rule.h"
-#include "desktop/signin/flows/auth_failure_text.h"
-#include "desktop/signin/flows/auth_password_rule.h"
-#include "desktop/signin/flows/signed_in_session.h"
+#include "signin/auth_email_rule.h"
+#include "signin/auth_failure_text.h"
+#include "signin/auth_password_rule.h"
+#include "signin/signed_in_session.h"
 #include "core/base/brand.h"
 #include "core/api/core_client.h"
 

@@ -1,8 +1,8 @@
 #include "desktop/signin/flows/reset_flow_controller.h"
 
-#include "desktop/signin/flows/auth_email_rule.h"
-#include "desktop/signin/flows/auth_failure_text.h"
-#include "desktop/signin/flows/auth_password_rule.h"
+#include "signin/auth_email_rule.h"
+#include "signin/auth_failure_text.h"
+#include "signin/auth_password_rule.h"
 #include "core/api/core_client.h"
 #include "sensitive/security_classify.h"
 

@@ -1,6 +1,6 @@
 #include "desktop/signin/flows/verify_code_controller.h"
 
-#include "desktop/signin/flows/auth_failure_text.h"
+#include "signin/auth_failure_text.h"
 #include "desktop/signin/flows/verify_code_labels.h"
 
 #include <QPointer>

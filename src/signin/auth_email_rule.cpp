@@ -1,4 +1,4 @@
-#include "desktop/signin/flows/auth_email_rule.h"
+#include "signin/auth_email_rule.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "desktop/signin/flows/auth_password_rule.h"
+#include "signin/auth_password_rule.h"
 
 namespace orvane {
 

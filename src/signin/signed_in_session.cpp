@@ -1,4 +1,4 @@
-#include "desktop/signin/flows/signed_in_session.h"
+#include "signin/signed_in_session.h"
 
 #include "core/transport/errors.h"
 

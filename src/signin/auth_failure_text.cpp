@@ -1,4 +1,4 @@
-#include "desktop/signin/flows/auth_failure_text.h"
+#include "signin/auth_failure_text.h"
 
 #include "core/transport/core_exception.h"
 #include "core/transport/errors.h"
