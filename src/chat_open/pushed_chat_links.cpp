@@ -185,4 +185,30 @@ FriendScreens chatScreensOf(const ChatPageKit &kit, const ChatFaceLinks &links)
     return screens;
 }
 
+FriendScreens chatScreensFinding(const ChatPageKit &kit, const ChatFaceLinks &links, QWidget *anchor)
+{
+    FriendScreens screens = chatScreensOf(kit, links);
+    const QPointer<QWidget> over(anchor);
+    if (auto open = links.openPerson) {
+        screens.openPerson = [over, open](const FriendOpening &opening) {
+            if (!over)
+                return;
+            const FriendInfo &person = opening.person;
+            ChatPersonOpening found;
+            found.accid = person.accid;
+            found.name = person.nickname.value_or(QString());
+            found.avatar = person.avatarUrl.value_or(QString());
+            found.contactCard = opening.shareCard;
+            open(over, std::move(found));
+        };
+    }
+    if (auto open = links.openTeam) {
+        screens.openJoinedTeam = [over, open](const QString &teamId, const QString &) {
+            if (over)
+                open(over, ChatTeamOpening{teamId, std::nullopt, {}});
+        };
+    }
+    return screens;
+}
+
 } // namespace orvane

@@ -15,4 +15,8 @@ ChatFaceLinks pushedChatLinks(ChatPageKit kit, ChatFaceLinks face = {});
 // The friends screens of the kit whose "发送消息" and friends pages open chats with `links`.
 FriendScreens chatScreensOf(const ChatPageKit &kit, const ChatFaceLinks &links);
 
+// The same screens for pages that find people and teams (the friends and add-friend pages): a
+// person found opens their profile, a team the user is in its profile, over `anchor`'s window.
+FriendScreens chatScreensFinding(const ChatPageKit &kit, const ChatFaceLinks &links, QWidget *anchor);
+
 } // namespace orvane

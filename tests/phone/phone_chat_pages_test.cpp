@@ -12,6 +12,8 @@
 #include "im/read/nim_read_port.h"
 #include "im/stores/team_exit_store.h"
 #include "people/friend_profile_page.h"
+#include "chat_open/pushed_chat_links.h"
+#include "phone/inbox/inbox_chat_kit.h"
 #include "phone/inbox/inbox_model.h"
 #include "phone/inbox/inbox_page.h"
 #include "phone/plus/home_plus_menu.h"
@@ -444,6 +446,26 @@ TEST_F(PhoneChatPagesTest, ASignOutDuringACardsLookupOpensNothing)
     EXPECT_FALSE(std::any_of(widgets.cbegin(), widgets.cend(), [](const QWidget *widget) {
         return widget->objectName() == QLatin1String("teamCardJoin") || dynamic_cast<const TeamProfilePage *>(widget);
     })) << "the answer opened nothing";
+}
+
+// Pages that find people and teams (the friend requests under moments, add-friend) open what
+// they find over the window: a person's profile, a joined team's profile.
+TEST_F(PhoneChatPagesTest, ScreensThatFindPeopleOpenTheirProfilesOverTheWindow)
+{
+    server.on(QStringLiteral("GET /api/v1/users/ov5/card"), FakeReply::ok(R"({"accid":"ov5","nickname":"五号","friend":false})"));
+    showShell();
+    const ChatPageKit kit = inboxChatKit(shell->inbox()->state().args(), ovixSnowTheme());
+    const FriendScreens screens = chatScreensFinding(kit, pushedChatLinks(kit), shell);
+    ASSERT_TRUE(screens.openPerson && screens.openJoinedTeam && screens.openChat);
+    FriendInfo person;
+    person.accid = QStringLiteral("ov5");
+    screens.openPerson(FriendOpening(person));
+    ASSERT_TRUE(waitFor([this] { return topPage<FriendProfilePage>() != nullptr; }));
+    EXPECT_EQ(topPage<FriendProfilePage>()->state().accid(), QStringLiteral("ov5"));
+    stack->pop();
+    ASSERT_TRUE(waitFor([this] { return stack->depth() == 1; }));
+    screens.openJoinedTeam(QStringLiteral("t1"), QStringLiteral("产品群"));
+    EXPECT_TRUE(waitFor([this] { return topPage<TeamProfilePage>() != nullptr; }));
 }
 
 } // namespace

@@ -36,6 +36,7 @@
 #include "legacy/windows_desktop_shell.h"
 #include "legacy/windows_live_home_page.h"
 #include "phone/login/login_page.h"
+#include "chat_open/pushed_chat_links.h"
 #include "phone/plus/home_plus_menu.h"
 #include "phone/shell/home_shell.h"
 #include "platform/notify_permission.h"
@@ -352,6 +353,24 @@ QWidget *OvixHome::buildLegacyPage(const PageKey &key)
     return new WindowsLiveHomePage(std::move(args), theme_);
 }
 
+ChatPageKit OvixHome::chatKitOf(const LiveHomeArgs &live)
+{
+    ChatPageKit kit;
+    kit.session = live.session;
+    kit.link = controller_;
+    kit.nim = live.nim;
+    kit.uploader = live.uploader;
+    kit.reads = live.reads;
+    kit.stickTop = live.stickTop;
+    kit.run = live.chat;
+    kit.foreground = &AppVisibility::instance();
+    kit.faces = &DskFriendFaces::instance();
+    kit.timers = &controller_->timers();
+    kit.clock = &controller_->clock();
+    kit.theme = theme_;
+    return kit;
+}
+
 void OvixHome::attachSignedInServices(QWidget *page, bool desktop)
 {
     // The optional-update banner lies over every face's signed-in home.
@@ -399,10 +418,8 @@ MomentsPageArgs OvixHome::momentsPageArgs(const LiveHomeArgs &live)
     moments.uploader = live.uploader;
     moments.theme = theme_;
     moments.timers = &controller_->timers();
-    FriendScreens friendScreens;
-    friendScreens.client = live.core;
-    friendScreens.session = live.session;
-    friendScreens.theme = theme_;
+    const ChatPageKit kit = chatKitOf(live);
+    const FriendScreens friendScreens = chatScreensFinding(kit, pushedChatLinks(kit), this);
     moments.openFriends = [friendScreens](QWidget *from) {
         pushFriendPage(friendScreens, from, new FriendsPage(friendScreens), QStringLiteral("friendRequests"));
     };

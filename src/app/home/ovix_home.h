@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chat_open/chat_page_kit.h"
+
 #include "app/home/home_controller.h"
 #include "home_api/home_pages.h"
 #include "phone/login/login_page.h"
@@ -79,6 +81,8 @@ private:
     // What every face's signed-in page gets from the home: the update banner and, where the
     // face does not host them itself, the operator notices' dialog host.
     void attachSignedInServices(QWidget *page, bool desktop);
+    // What the chats of the run are built with, following the home's link.
+    ChatPageKit chatKitOf(const LiveHomeArgs &live);
     bool holdPageKeepsItsState() const;
     void runAfterFrame(std::function<void()> callback);
     void flushFrameCallbacks();
