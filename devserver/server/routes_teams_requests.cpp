@@ -12,7 +12,6 @@
 namespace orvane {
 
 namespace {
-constexpr int kTeamsRequestsNoteLimit = 200;
 constexpr qint64 kTeamsRequestsPageLimit = 100;
 
 Json teamsApplicationJson(const QSqlQuery &row)
@@ -52,18 +51,16 @@ DevReply teamsApply(TeamDesk &desk, DevRequest &request)
     const QString teamId = request.args.value(0);
     const NimTeam team = desk.liveTeam(teamId);
     const QString note = teamBodyText(request, "message").value_or(QString()).trimmed();
-    if (note.size() > kTeamsRequestsNoteLimit)
-        teamRefuse(400, QStringLiteral("申请理由不能超过200个字"));
+    desk.requireText(ServiceTextField::ApplicationNote, note);
     if (desk.im().teams().member(teamId, request.account))
         teamRefuse(409, QStringLiteral("你已经是该群成员"));
+    desk.requireChange(request.account, teamId, ServiceTeamChange::Apply);
     if (team.joinMode == NimTeamJoinMode::Invite)
         teamRefuse(403, QStringLiteral("该群不接受入群申请"));
     TeamWrite write(desk);
     QString status = QStringLiteral("pending");
     if (team.joinMode == NimTeamJoinMode::Free) {
-        if (team.memberCount + 1 > team.memberLimit)
-            teamRefuse(403, QStringLiteral("群成员已达上限"));
-        desk.im().teams().addMembers(teamId, request.account, {request.account});
+        TeamDesk::requireOk(desk.im().teams().addMembers(teamId, request.account, {request.account}));
         status = QStringLiteral("accepted");
     }
     // A newer application replaces the applicant's waiting one.
@@ -85,7 +82,8 @@ DevReply teamsApply(TeamDesk &desk, DevRequest &request)
 DevReply teamsDecide(TeamDesk &desk, DevRequest &request)
 {
     const QString teamId = request.args.value(0);
-    TeamDesk::requireStaff(desk.memberOf(teamId, request.account));
+    desk.memberOf(teamId, request.account);
+    desk.requireChange(request.account, teamId, ServiceTeamChange::Decide);
     const qint64 id = teamPathNumber(request.args.value(1));
     const QString action = teamRequiredText(request, "action");
     if (action != QStringLiteral("accept") && action != QStringLiteral("reject"))
@@ -99,12 +97,16 @@ DevReply teamsDecide(TeamDesk &desk, DevRequest &request)
         teamRefuse(409, QStringLiteral("该申请已处理"));
     const bool accept = action == QStringLiteral("accept");
     TeamWrite write(desk);
-    if (accept && !desk.im().teams().member(teamId, applicant)) {
-        const NimTeam team = desk.liveTeam(teamId);
-        if (team.memberCount + 1 > team.memberLimit)
-            teamRefuse(403, QStringLiteral("群成员已达上限"));
-        desk.im().teams().addMembers(teamId, request.account, {applicant});
+    // One who got in another way since (an invitation, a decision over IM) settled this
+    // application then; a row from before that rule is settled now, the same way.
+    if (desk.im().teams().member(teamId, applicant)) {
+        desk.rules().joined(teamId, {applicant});
+        write.commit();
+        teamRefuse(409, QStringLiteral("该申请已处理"));
     }
+    // The join holds the member limit; a full team leaves the application waiting.
+    if (accept)
+        TeamDesk::requireOk(desk.im().teams().addMembers(teamId, request.account, {applicant}));
     desk.context.db.run(QStringLiteral("UPDATE teams_applications SET status = ?, decided_by = ? WHERE id = ?"),
                         {accept ? QStringLiteral("accepted") : QStringLiteral("rejected"), request.account, id});
     QSqlQuery updated = desk.context.db.run(teamsApplicationColumns() + QStringLiteral("WHERE id = ?"), {id});
@@ -158,13 +160,13 @@ const QString &teamsQuotaColumns()
 DevReply teamsUpgrade(TeamDesk &desk, DevRequest &request)
 {
     const QString teamId = request.args.value(0);
-    TeamDesk::requireStaff(desk.memberOf(teamId, request.account));
+    desk.memberOf(teamId, request.account);
+    desk.requireChange(request.account, teamId, ServiceTeamChange::Upgrade);
     const std::optional<qint64> levelId = teamBodyInt(request, "target_level_id");
     const QString reason = teamBodyText(request, "reason").value_or(QString()).trimmed();
     if (!levelId)
         teamRefuse(400, QStringLiteral("缺少必要参数"));
-    if (reason.size() > kTeamsRequestsNoteLimit)
-        teamRefuse(400, QStringLiteral("申请理由不能超过200个字"));
+    desk.requireText(ServiceTextField::ApplicationNote, reason);
     QSqlQuery level = desk.context.db.run(QStringLiteral("SELECT rank, member_limit FROM teams_levels WHERE id = ?"),
                                           {*levelId});
     if (!level.next())
@@ -212,7 +214,8 @@ DevReply teamsMyQuotaRequests(TeamDesk &desk, DevRequest &request)
 DevReply teamsMemoryWipe(TeamDesk &desk, DevRequest &request)
 {
     const QString teamId = request.args.value(0);
-    TeamDesk::requireStaff(desk.memberOf(teamId, request.account));
+    desk.memberOf(teamId, request.account);
+    desk.requireChange(request.account, teamId, ServiceTeamChange::Wipe);
     // Never logged, never stored: only compared.
     const QString password = teamRequiredText(request, "password");
     {
@@ -295,8 +298,8 @@ DevReply teamsJoined(TeamDesk &desk, DevRequest &request)
 QString devDecideTeamUpgrade(DevContext &context, qint64 id, bool approve, const QString &note)
 {
     const QString trimmed = note.trimmed();
-    if (trimmed.size() > kTeamsRequestsNoteLimit)
-        return QStringLiteral("a note has at most %1 characters").arg(kTeamsRequestsNoteLimit);
+    if (serviceTextRefusal(ServiceTextField::ApplicationNote, trimmed))
+        return QStringLiteral("a note has at most %1 characters").arg(serviceTextLimit(ServiceTextField::ApplicationNote));
     TeamDesk desk(context);
     DevDatabase &db = context.db;
     TeamWrite write(desk);

@@ -4,6 +4,7 @@
 #include "imsdk/nim_message.h"
 #include "imsdk/nim_result.h"
 #include "imsdk/nim_team.h"
+#include "imsdk_service/service_rules.h"
 
 #include <QList>
 #include <QString>
@@ -41,7 +42,9 @@ public:
 
     // Acting as the service (what the product server's administration asks of it).
     NimTeam create(NimTeam team, const QStringList &memberIds);
-    void addMembers(const QString &teamId, const QString &operatorId, const QStringList &accounts);
+    // Refused (403 "群成员已达上限") when the newcomers would pass the member limit; then
+    // nobody joins.
+    NimStatus addMembers(const QString &teamId, const QString &operatorId, const QStringList &accounts);
     void kickMembers(const QString &teamId, const QString &operatorId, const QStringList &accounts);
     void leave(const QString &teamId, const QString &account);
     void dismiss(const QString &teamId, const QString &operatorId);
@@ -52,7 +55,10 @@ public:
     // learn it, and no notification message is left in the conversation.
     void setMemberLimit(const QString &teamId, int memberLimit);
 
-    // Requests of signed-in clients.
+    // Requests of signed-in clients (the host's routes make them too). Each asks the rules
+    // (ServiceRules) for an actor that is not a system account, and texts must fit the text
+    // table (414 with the user text otherwise). Every join, by whichever road, holds the
+    // member limit: an accepted application that would pass it stays waiting.
     NimResult<NimTeam> apply(const QString &account, const QString &teamId, NimTeamType teamType,
                              const std::optional<QString> &postscript);
     NimStatus decide(const QString &account, const NimTeamJoinAction &action, bool accept,
@@ -80,7 +86,9 @@ private:
     void publishToMembers(const QString &teamId, const ServiceTeamEvent &event, const QStringList &except = {});
     NimMessage notify(const QString &teamId, const QString &operatorId, NimNotificationType type,
                       const QStringList &targets, const QStringList &extraRecipients = {});
-    void join(Record &record, const QString &operatorId, const QStringList &accounts, NimNotificationType notice);
+    NimStatus join(Record &record, const QString &operatorId, const QStringList &accounts, NimNotificationType notice);
+    // The rules' word on a change by `actor`; fine for a system account.
+    NimStatus ruled(const QString &actor, const QString &teamId, ServiceTeamChange change) const;
     void remove(Record &record, const QString &operatorId, const QStringList &accounts, bool kicked);
     void load();
     // Every change of a team writes its whole record: members, applications and all.

@@ -1,3 +1,4 @@
+#include "imsdk_service/service_rules.h"
 #include "nim_session_fixture.h"
 
 #include "core/base/debug_log.h"
@@ -40,7 +41,7 @@ int NimSessionLogCapture::count(const QString &part) const
 }
 
 NimSessionTest::NimSessionTest()
-    : service(std::make_shared<ImServiceSide>(appKey(), time)),
+    : service(std::make_shared<ImServiceSide>(appKey(), time, permissiveServiceRules())),
       sdk(service, time),
       storage(std::make_shared<MemorySecureStorage>()),
       databaseKey(storage),

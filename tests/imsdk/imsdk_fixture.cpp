@@ -1,3 +1,4 @@
+#include "imsdk_service/service_rules.h"
 #include "imsdk_fixture.h"
 
 #include "imsdk/nim_conversation.h"
@@ -40,7 +41,7 @@ std::string imTransportName(const ::testing::TestParamInfo<ImTransport> &info)
     return info.param == ImTransport::InProcess ? "InProcess" : "Network";
 }
 
-ImSdkTest::ImSdkTest() : service(std::make_shared<ImServiceSide>(testAppKey(), time))
+ImSdkTest::ImSdkTest() : service(std::make_shared<ImServiceSide>(testAppKey(), time, permissiveServiceRules()))
 {
     for (const QString &account : {QStringLiteral("ov1"), QStringLiteral("ov2"), QStringLiteral("ov3")})
         service->accounts().add(account, tokenOf(account), QStringLiteral("name-") + account);

@@ -1,3 +1,4 @@
+#include "imsdk_service/service_rules.h"
 #include "imsdk_fixture.h"
 
 #include "imsdk/nim_conversation_id_util.h"
@@ -200,7 +201,7 @@ TEST(ProgramNimSdk, ASignInThatCannotReachTheServiceAnswersUnavailable)
 TEST(ProgramNimSdk, FindsTheServiceThroughDiscoveryAndSignsIn)
 {
     ManualTime time;
-    auto service = std::make_shared<ImServiceSide>(testAppKey(), time);
+    auto service = std::make_shared<ImServiceSide>(testAppKey(), time, permissiveServiceRules());
     service->accounts().add(QStringLiteral("ov1"), QStringLiteral("tok-1"));
     ImServiceHost host(service, time);
     ASSERT_TRUE(host.listen());

@@ -1,3 +1,4 @@
+#include "imsdk_service/service_rules.h"
 #include "imsdk_fixture.h"
 
 #include "imsdk/nim_conversation_service.h"
@@ -31,7 +32,7 @@ protected:
 
     void start()
     {
-        service_ = std::make_shared<ImServiceSide>(testAppKey(), time_, folder_.filePath(QStringLiteral("im.db")));
+        service_ = std::make_shared<ImServiceSide>(testAppKey(), time_, permissiveServiceRules(), folder_.filePath(QStringLiteral("im.db")));
         for (const QString &account : {QStringLiteral("ov1"), QStringLiteral("ov2")}) {
             if (!service_->accounts().exists(account))
                 service_->accounts().add(account, QStringLiteral("tok-") + account.mid(2));

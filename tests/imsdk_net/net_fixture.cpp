@@ -1,3 +1,4 @@
+#include "imsdk_service/service_rules.h"
 #include "net_fixture.h"
 
 #include "imsdk_service/service_accounts.h"
@@ -12,7 +13,7 @@ namespace {
 const QString kNetAppKey = QStringLiteral("app-key-net");
 } // namespace
 
-NetTest::NetTest() : service(std::make_shared<ImServiceSide>(kNetAppKey, serviceTime))
+NetTest::NetTest() : service(std::make_shared<ImServiceSide>(kNetAppKey, serviceTime, permissiveServiceRules()))
 {
     service->accounts().add(QStringLiteral("alice"), QStringLiteral("tok-alice"));
     service->accounts().add(QStringLiteral("bob"), QStringLiteral("tok-bob"));

@@ -1,3 +1,4 @@
+#include "imsdk_service/service_rules.h"
 #include "wire_fixture.h"
 
 #include "core/base/json_in.h"
@@ -52,7 +53,7 @@ protected:
     QString path() const { return dir.filePath(QStringLiteral("im.sqlite")); }
     std::shared_ptr<ImServiceSide> open(const Clock &clock) const
     {
-        return std::make_shared<ImServiceSide>(kStoreAppKey, clock, path());
+        return std::make_shared<ImServiceSide>(kStoreAppKey, clock, permissiveServiceRules(), path());
     }
 
     // Everything the service's API answers about the state fill() leaves, as one value.
@@ -326,7 +327,7 @@ TEST_F(ServiceStoreTest, AServiceWithoutAStoreWritesNothing)
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
     {
-        auto service = std::make_shared<ImServiceSide>(kStoreAppKey, time);
+        auto service = std::make_shared<ImServiceSide>(kStoreAppKey, time, permissiveServiceRules());
         EXPECT_EQ(service->store(), nullptr);
         fill(*service);
         auto ov1 = signIn(service, QStringLiteral("ov1"));

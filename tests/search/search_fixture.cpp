@@ -1,3 +1,4 @@
+#include "imsdk_service/service_rules.h"
 #include "search_fixture.h"
 
 #include "im/stores/stale_purge_store.h"
@@ -13,7 +14,7 @@
 namespace orvane::test {
 
 SearchTest::SearchTest()
-    : service(std::make_shared<ImServiceSide>(QStringLiteral("app-key-test"), time)), sdk(service, time),
+    : service(std::make_shared<ImServiceSide>(QStringLiteral("app-key-test"), time, permissiveServiceRules())), sdk(service, time),
       schedule(StaleTeamPurgeSettings{.clock = &time}, [] { return std::make_shared<MemoryStaleTeamPurgeStore>(); }),
       client(std::make_shared<IoCoreClient>(server.baseUrl()))
 {
