@@ -55,7 +55,10 @@ Json frRequestJson(DevContext &context, const FrRequestRow &row, const QString &
         out["nickname"] = utf8(account->nickname);
         if (!account->avatar.isEmpty())
             out["avatar_url"] = utf8(account->avatar);
-        out["email"] = utf8(account->email);
+        // The one asked sees who asks, e-mail and all, to decide; the one asking learns the
+        // other's e-mail only as a friend, as on the user card.
+        if (viewer == row.to || devAreFriends(context.db, viewer, other))
+            out["email"] = utf8(account->email);
     }
     return out;
 }
