@@ -17,6 +17,7 @@
 #include "devserver/server/dev_update_packages.h"
 #include "imsdk_host/im_service_host.h"
 #include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_notices.h"
 
 #include <QFileInfo>
 #include <QLockFile>
@@ -102,6 +103,8 @@ DevServer::DevServer(Options options, const Clock &clock, TimerSource &timers)
     s.im = std::make_shared<ImServiceSide>(s.options.appKey, clock, s.rules, s.options.databasePath);
     s.db = devOpenDatabase(s.options.databasePath, s.im->store());
     devEnsureOfficialAccount(*s.im);
+    // Members' devices carry out a memory wipe only from the service's own account.
+    s.im->notices().setWipeSpeaker(devOfficialAccid());
     s.accounts = std::make_unique<DevAccounts>(*s.db, *s.im, devServerKey(s.options.databasePath));
     s.sessions = std::make_unique<DevSessions>(*s.db, clock);
     s.router = std::make_unique<DevRouter>(*s.sessions);

@@ -106,6 +106,10 @@ private:
 
 using TeamDeskPtr = std::shared_ptr<TeamDesk>;
 
+// Blanks the texts of the team's owner-send and owner-edit records made until now (a wipe or a
+// clear of the team's history); who, whom, which message and when stay.
+void devForgetTeamAuditTexts(TeamDesk &desk, const QString &teamId);
+
 // The route sets of the team group, one file each.
 void addTeamProfileRoutes(DevRouter &router, const TeamDeskPtr &desk);
 void addTeamAdminRoutes(DevRouter &router, const TeamDeskPtr &desk);

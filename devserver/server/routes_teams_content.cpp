@@ -119,6 +119,7 @@ DevReply teamsClear(TeamDesk &desk, DevRequest &request)
     desk.im().messages().send(request.account, QString(), TeamDesk::conversationIdFor(request.account, team), notice,
                               SendOrigin::Service);
     desk.context.db.run(QStringLiteral("DELETE FROM teams_pins WHERE team_id = ?"), {teamId});
+    devForgetTeamAuditTexts(desk, teamId);
     write.commit();
     Json out = Json::object();
     out["cleared"] = cleared;
@@ -365,6 +366,12 @@ DevReply teamsAnnouncementRead(TeamDesk &desk, DevRequest &request)
     return DevReply::ok();
 }
 } // namespace
+
+void devForgetTeamAuditTexts(TeamDesk &desk, const QString &teamId)
+{
+    desk.context.db.run(QStringLiteral("UPDATE teams_audit SET text = '' WHERE team_id = ? AND created_at <= ?"),
+                        {teamId, desk.nowMs()});
+}
 
 void addTeamContentRoutes(DevRouter &router, const TeamDeskPtr &desk)
 {

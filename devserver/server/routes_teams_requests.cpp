@@ -3,6 +3,7 @@
 #include "devserver/server/dev_context.h"
 #include "devserver/server/routes_operator.h"
 #include "devserver/server/routes_teams_common.h"
+#include "imsdk/nim_codes.h"
 #include "imsdk_service/im_service_side.h"
 #include "imsdk_service/service_notices.h"
 #include "imsdk_service/service_teams.h"
@@ -233,10 +234,14 @@ DevReply teamsMemoryWipe(TeamDesk &desk, DevRequest &request)
     // The IM service deletes the team's messages and tells every member's device, now or at
     // its next sign-in.
     const NimResult<int> sent = desk.im().notices().wipeTeamMemory(request.account, teamId);
+    if (sent.code == nimcode::kUnavailable)
+        teamRefuse(503, QStringLiteral("服务暂不可用，请稍后再试"));
     if (!sent.ok())
         teamRefuse(403, QStringLiteral("只有群主或管理员可以执行此操作"));
-    // Pins point at messages that are gone now.
+    // Pins point at messages that are gone now, and the owner's sends and edits keep who,
+    // whom, which message and when, but not what was said.
     desk.context.db.run(QStringLiteral("DELETE FROM teams_pins WHERE team_id = ?"), {teamId});
+    devForgetTeamAuditTexts(desk, teamId);
     const QSqlQuery inserted = desk.context.db.run(
         QStringLiteral("INSERT INTO teams_wipes (team_id, actor_accid, created_at) VALUES (?, ?, ?)"),
         {teamId, request.account, desk.nowMs()});

@@ -131,6 +131,14 @@ qint64 ServiceMessages::nextTime()
     return lastTime_;
 }
 
+qint64 ServiceMessages::stamp()
+{
+    const qint64 at = nextTime();
+    if (store_)
+        store_->setCounter(StoreCounter::LastMessageTime, lastTime_);
+    return at;
+}
+
 std::optional<qint64> ServiceMessages::readLimit(const QString &viewer, const QString &key) const
 {
     // A team's history is for its members (anyone else could read it by guessing the team

@@ -87,6 +87,10 @@ public:
     // unread count after it. Answers how many messages went.
     int eraseTeam(const QString &teamId);
 
+    // A time on the message clock after every stored message and before every later one (a
+    // team's wipe mark), kept across restarts like the messages' own.
+    qint64 stamp();
+
     // The longest a sender may take to revoke a message.
     static constexpr qint64 kRevokeWindowMs = 120'000;
     // The longest after sending that a text message may still be edited (inclusive).

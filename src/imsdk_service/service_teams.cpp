@@ -41,6 +41,7 @@ void ServiceTeams::load()
         const Json &body = stored.body;
         const auto rejections = body.find("rejections");
         const auto departures = body.find("departures");
+        const auto wipe = body.find("wipe");
         bool ok = wireMember(body, "team", record.team) && wireMember(body, "members", members)
                   && wireMember(body, "applications", record.applications) && record.team.teamId == stored.id
                   && (rejections == body.end() || rejections->is_array())
@@ -66,6 +67,12 @@ void ServiceTeams::load()
                 ok = ok && wireMember(departure, "account", account) && wireMember(departure, "at", at);
                 record.departures[account] = at;
             }
+        }
+        // Files from before wipes were kept on the team have none.
+        if (ok && wipe != body.end()) {
+            ServiceTeamWipe kept;
+            ok = wireMember(*wipe, "mark", kept.mark) && wireMember(*wipe, "by", kept.orderedBy);
+            record.wipe = kept;
         }
         if (!ok)
             store_->refuse(StoreKind::Team, stored.id);
@@ -100,6 +107,8 @@ void ServiceTeams::save(const Record &record)
     body["applications"] = toWire(record.applications);
     body["rejections"] = std::move(rejections);
     body["departures"] = std::move(departures);
+    if (record.wipe)
+        body["wipe"] = Json{{"mark", record.wipe->mark}, {"by", utf8(record.wipe->orderedBy)}};
     store_->put(StoreKind::Team, record.team.teamId, body);
 }
 
@@ -457,6 +466,31 @@ NimResult<NimTeam> ServiceTeams::apply(const QString &account, const QString &te
     record->applications.append(action);
     save(*record);
     return Answer::success(snapshot(*record));
+}
+
+std::optional<ServiceTeamWipe> ServiceTeams::wipeOf(const QString &teamId) const
+{
+    const Record *record = find(teamId);
+    return record ? record->wipe : std::nullopt;
+}
+
+std::map<QString, ServiceTeamWipe> ServiceTeams::wipes() const
+{
+    std::map<QString, ServiceTeamWipe> out;
+    for (const auto &[teamId, record] : teams_) {
+        if (record.wipe)
+            out[teamId] = *record.wipe;
+    }
+    return out;
+}
+
+void ServiceTeams::setWipe(const QString &teamId, const ServiceTeamWipe &wipe)
+{
+    Record *record = find(teamId);
+    if (!record)
+        return;
+    record->wipe = wipe;
+    save(*record);
 }
 
 std::optional<QString> ServiceTeams::rejectionPostscript(const QString &teamId, const QString &applicant) const

@@ -18,6 +18,16 @@ class ImServiceSide;
 class ServiceStore;
 struct ServiceTeamEvent;
 
+// A team's latest memory wipe: its mark, a time on the service's message clock (every message
+// stored after it is newer), and who ordered it.
+struct ServiceTeamWipe
+{
+    qint64 mark = 0;
+    QString orderedBy;
+
+    bool operator==(const ServiceTeamWipe &) const = default;
+};
+
 // The teams of the IM service with their members, roles and join applications. Every change
 // is told to the online clients of the members it concerns and leaves a team notification
 // message in the team's conversation.
@@ -37,6 +47,12 @@ public:
     // Teams in effect that the account is in.
     QList<NimTeam> joinedTeams(const QString &account) const;
     QList<NimTeamJoinAction> applications(const QString &teamId) const;
+    // The team's latest memory wipe; none before the first.
+    std::optional<ServiceTeamWipe> wipeOf(const QString &teamId) const;
+    // Every team's latest wipe, by team id.
+    std::map<QString, ServiceTeamWipe> wipes() const;
+    // Keeps the wipe as the team's latest (a team in memory only, or one that is gone, ignores it).
+    void setWipe(const QString &teamId, const ServiceTeamWipe &wipe);
     // The postscript the last rejection of the applicant's application carried.
     std::optional<QString> rejectionPostscript(const QString &teamId, const QString &applicant) const;
 
@@ -77,6 +93,7 @@ private:
         QList<NimTeamJoinAction> applications;
         std::map<QString, std::optional<QString>> rejectionPostscripts; // by applicant
         std::map<QString, qint64> departures; // former member -> time of the leave or kick notice
+        std::optional<ServiceTeamWipe> wipe;  // the latest memory wipe
     };
     Record *find(const QString &teamId);
     const Record *find(const QString &teamId) const;

@@ -108,7 +108,8 @@ QList<NimMessage> wireSyncMessages(ImServiceSide &service, const QString &accoun
 WireAnswer wireSync(const WireCall &call)
 {
     QStringList knownTeamIds;
-    if (!wireMay(call.params, "knownTeamIds", knownTeamIds))
+    // The wipes the client applied are answered after the sync (WireSession), not in it.
+    if (!wireMay(call.params, "knownTeamIds", knownTeamIds) || !wireWipeMarks(call.params))
         return wireBadParams();
     ImServiceSide &service = call.service;
     const QList<NimConversation> conversations = service.conversations().list(call.account);
