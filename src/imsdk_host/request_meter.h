@@ -11,8 +11,8 @@ namespace orvane {
 // Meters the requests on one connection before Qt's HTTP server reads them (it holds a whole
 // request in memory and hands nothing over before the body is in): as soon as a request's
 // head is in, one that declares a body past the cap and the room of a head is answered 413 and
-// the connection closed, and one whose bytes grow that far is cut off the same way. Without the first, a head declaring a terabyte would wait, unanswered, for the request
-// limit to close it.
+// the connection closed, and one whose bytes grow that far is cut off the same way. Without the
+// first, a head declaring a terabyte would wait, unanswered, for the request limit to close it.
 class RequestMeter final : public QObject
 {
     Q_OBJECT

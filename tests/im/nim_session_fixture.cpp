@@ -1,4 +1,3 @@
-#include "imsdk_service/service_rules.h"
 #include "nim_session_fixture.h"
 
 #include "core/base/debug_log.h"
@@ -6,6 +5,7 @@
 #include "im/session/nim_token_store.h"
 #include "imsdk/nim_login_service.h"
 #include "imsdk_service/service_accounts.h"
+#include "imsdk_service/service_rules.h"
 #include "run_task.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
-#include "imsdk_service/service_rules.h"
 #include "team_sdk_fixture.h"
 
 #include "imsdk/nim_conversation_service.h"
 #include "imsdk/nim_login_service.h"
 #include "imsdk_service/service_accounts.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_teams.h"
 #include "run_task.h"
 

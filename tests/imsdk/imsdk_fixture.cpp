@@ -1,4 +1,3 @@
-#include "imsdk_service/service_rules.h"
 #include "imsdk_fixture.h"
 
 #include "imsdk/nim_conversation.h"
@@ -7,6 +6,7 @@
 #include "imsdk_client/net/websocket_service_link.h"
 #include "imsdk_host/im_service_host.h"
 #include "imsdk_service/service_accounts.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_standin/standin_nim_sdk.h"
 #include "run_task.h"
 

@@ -1,4 +1,3 @@
-#include "imsdk_service/service_rules.h"
 #include "imsdk_fixture.h"
 
 #include "imsdk/nim_conversation_id_util.h"
@@ -9,6 +8,7 @@
 #include "imsdk/nim_message_service.h"
 #include "imsdk_client/nim_script.h"
 #include "imsdk/nim_team_service.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_sessions.h"
 #include "imsdk_client/nim_sdk_factory.h"
 #include "imsdk_host/im_service_host.h"

@@ -1,7 +1,7 @@
-#include "imsdk_service/service_rules.h"
 #include "net_fixture.h"
 
 #include "imsdk_service/service_accounts.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_wire/wire_frame.h"
 #include "run_task.h"
 

@@ -1,11 +1,11 @@
 // Who gets a stored file: its uploader and whoever may read a message that carries it.
-#include "imsdk_service/service_rules.h"
 #include "wire_fixture.h"
 
 #include "imsdk/nim_codes.h"
 #include "imsdk_service/service_accounts.h"
 #include "imsdk_service/service_file_access.h"
 #include "imsdk_service/service_messages.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_teams.h"
 
 #include <QTemporaryDir>

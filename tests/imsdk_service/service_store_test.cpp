@@ -1,4 +1,3 @@
-#include "imsdk_service/service_rules.h"
 #include "wire_fixture.h"
 
 #include "core/base/json_in.h"
@@ -10,6 +9,7 @@
 #include "imsdk_service/service_files.h"
 #include "imsdk_service/service_messages.h"
 #include "imsdk_service/service_notices.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_settings.h"
 #include "imsdk_service/service_store.h"
 #include "imsdk_service/service_teams.h"

@@ -1,8 +1,8 @@
-#include "imsdk_service/service_rules.h"
 #include "wire_fixture.h"
 
 #include "imsdk/nim_codes.h"
 #include "imsdk_service/service_messages.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_teams.h"
 #include "imsdk_wire/wire_codec.h"
 

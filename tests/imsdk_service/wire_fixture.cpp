@@ -1,9 +1,9 @@
-#include "imsdk_service/service_rules.h"
 #include "wire_fixture.h"
 
 #include "core/base/json_in.h"
 #include "imsdk/nim_conversation.h"
 #include "imsdk_service/service_accounts.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_teams.h"
 #include "imsdk_wire/wire_codec.h"
 #include "imsdk_wire/wire_frame.h"

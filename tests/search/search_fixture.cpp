@@ -1,4 +1,3 @@
-#include "imsdk_service/service_rules.h"
 #include "search_fixture.h"
 
 #include "im/stores/stale_purge_store.h"
@@ -7,6 +6,7 @@
 #include "imsdk/nim_message_service.h"
 #include "imsdk_service/service_accounts.h"
 #include "imsdk_service/service_messages.h"
+#include "imsdk_service/service_rules.h"
 #include "run_task.h"
 
 #include <QSignalSpy>
