@@ -9,6 +9,7 @@
 #include "imsdk_client/net/websocket_service_link.h"
 #include "imsdk_host/im_service_host.h"
 #include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_accounts.h"
 #include "imsdk_service/service_limits.h"
 #include "imsdk_service/service_messages.h"
@@ -48,7 +49,7 @@ class BenchNetwork
 {
 public:
     explicit BenchNetwork(int clients, const QString &storePath = {})
-        : service_(std::make_shared<ImServiceSide>(benchAppKey(), systemClock(), storePath))
+        : service_(std::make_shared<ImServiceSide>(benchAppKey(), systemClock(), permissiveServiceRules(), storePath))
     {
         for (int n = 0; n < clients; ++n)
             service_->accounts().add(benchAccount(n), QStringLiteral("tok-%1").arg(n));
@@ -152,7 +153,7 @@ void BM_ServiceMemory10kMessages(benchmark::State &state)
 {
     for (auto _ : state) {
         const qint64 before = heapInUse();
-        auto service = std::make_shared<ImServiceSide>(benchAppKey(), systemClock());
+        auto service = std::make_shared<ImServiceSide>(benchAppKey(), systemClock(), permissiveServiceRules());
         for (int n = 0; n < 100; ++n)
             service->accounts().add(benchAccount(n), QStringLiteral("tok-%1").arg(n));
         for (int n = 0; n < 10'000; ++n) {

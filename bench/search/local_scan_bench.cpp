@@ -3,6 +3,7 @@
 #include "imsdk/nim_login_service.h"
 #include "imsdk/nim_message_service.h"
 #include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_accounts.h"
 #include "imsdk_service/service_messages.h"
 #include "imsdk_standin/standin_nim_sdk.h"
@@ -61,7 +62,7 @@ class ScanBenchWorld
 {
 public:
     ScanBenchWorld()
-        : service_(std::make_shared<ImServiceSide>(QStringLiteral("app-key-bench"), systemClock())),
+        : service_(std::make_shared<ImServiceSide>(QStringLiteral("app-key-bench"), systemClock(), permissiveServiceRules())),
           sdk_(service_, systemTimers())
     {
         service_->accounts().add(QStringLiteral("ov1"), QStringLiteral("tok-ov1"));

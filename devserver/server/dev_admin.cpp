@@ -6,8 +6,10 @@
 #include "devserver/server/dev_context.h"
 #include "devserver/server/dev_database.h"
 #include "devserver/server/routes_operator.h"
+#include "devserver/server/team_locks.h"
 #include "imsdk_service/im_service_side.h"
 #include "imsdk_service/service_sessions.h"
+#include "imsdk_service/service_teams.h"
 
 namespace orvane {
 
@@ -60,12 +62,43 @@ QString DevAdmin::run(const DevAdminCommand &command)
     case DevAdminCommand::Kind::UpdateRelease:
         answer = devSetUpdateRelease(context_, command.platform, command.channel, command.manifest);
         break;
+    case DevAdminCommand::Kind::TeamLock:
+        answer = teamLock(command.teamId, command.teamLock, command.minutes);
+        break;
     case DevAdminCommand::Kind::UpdateUnrelease:
         answer = devWithdrawUpdateRelease(context_, command.platform, command.channel);
         break;
     }
     context_.log(QStringLiteral("admin: ") + answer);
     return answer;
+}
+
+QString DevAdmin::teamLock(const QString &teamId, const QString &action, qint64 minutes)
+{
+    DevContext &c = context_;
+    const std::optional<NimTeam> team = c.im->teams().team(teamId);
+    // The answer does not echo the id typed: it may hold codes for the terminal.
+    if (!team || !team->isValidTeam)
+        return QStringLiteral("no such team in effect");
+    const qint64 now = c.im->nowMs();
+    DevTeamLock lock;
+    if (action == QLatin1String("ban")) {
+        lock.state = DevTeamLock::State::Banned;
+        lock.sinceMs = now;
+    } else if (action == QLatin1String("freeze")) {
+        lock.state = DevTeamLock::State::Frozen;
+        lock.sinceMs = now;
+        lock.untilMs = now + minutes * 60'000;
+    }
+    DevDatabase::Transaction tx(c.db);
+    devSetTeamLock(c.db, teamId, lock);
+    tx.commit();
+    switch (lock.state) {
+    case DevTeamLock::State::Banned: return QStringLiteral("team %1 banned").arg(team->teamId);
+    case DevTeamLock::State::Frozen: return QStringLiteral("team %1 frozen for %2 minutes").arg(team->teamId).arg(minutes);
+    case DevTeamLock::State::None: break;
+    }
+    return QStringLiteral("team %1 lock lifted").arg(team->teamId);
 }
 
 QString DevAdmin::release(qint64 actionId)

@@ -28,6 +28,7 @@ private:
     QString unban(const QString &account);
     QString lock(const QString &account, qint64 minutes, const QString &reason);
     QString unlock(const QString &account);
+    QString teamLock(const QString &teamId, const QString &action, qint64 minutes);
     // Ends the account's product sessions and IM connections.
     void signOut(const QString &accid, const QString &kickDescription);
 

@@ -70,7 +70,8 @@ QString DevAdminParser::usage()
                           "lock <account> <minutes> [reason] | unlock <account> | "
                           "notice {\"title\": …, \"summary\": …, \"body_text\": …, \"body_html\": …, \"images\": […]} | "
                           "feedback <number> pending|accepted|fixed|rejected [note] | "
-                          "upgrade <number> approve|reject [note] | broadcast <text> | "
+                          "upgrade <number> approve|reject [note] | teamlock <team id> ban|freeze <minutes>|lift | "
+                          "broadcast <text> | "
                           "lexicon <word> [word...] | package <name> <file> | testrelease [version] | "
                           "release <platform> <channel> <JSON object> | unrelease <platform> <channel> | help");
 }
@@ -181,6 +182,25 @@ DevAdminParser::Result DevAdminParser::parse(const QString &line)
         command.upgradeId = *id;
         command.approve = decision == QLatin1String("approve");
         command.note = restAfter(3);
+        return {command, QString()};
+    }
+    if (verb == QLatin1String("teamlock")) {
+        const QString action = words.value(2).toLower();
+        const bool freeze = action == QLatin1String("freeze");
+        const bool known = freeze || action == QLatin1String("ban") || action == QLatin1String("lift");
+        if (!known || words.size() != (freeze ? 4 : 3))
+            return adminFailure(QStringLiteral("usage: teamlock <team id> ban | freeze <minutes> | lift"));
+        if (adminChars(words.at(1)) > 64 || !adminPrintable(words.at(1)))
+            return adminFailure(QStringLiteral("a team id is 1 to 64 printable characters"));
+        if (freeze) {
+            const auto minutes = adminNumber(words.at(3), kMaxLockMinutes);
+            if (!minutes || *minutes <= 0)
+                return adminFailure(QStringLiteral("minutes: a whole number from 1 to %1").arg(kMaxLockMinutes));
+            command.minutes = *minutes;
+        }
+        command.kind = DevAdminCommand::Kind::TeamLock;
+        command.teamId = words.at(1);
+        command.teamLock = action;
         return {command, QString()};
     }
     if (verb == QLatin1String("broadcast")) {

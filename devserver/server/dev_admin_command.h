@@ -24,6 +24,9 @@ namespace orvane {
 //   feedback <number> <status> [note] answer a feedback: pending, accepted, fixed or rejected
 //   upgrade <number> approve|reject [note]
 //                                    decide a team's paid upgrade request
+//   teamlock <team id> ban | freeze <minutes> | lift
+//                                    ban a team, freeze it for a while, or lift either: a
+//                                    locked team is read and left, never changed or spoken in
 //   package <name> <file>            keep a copy of a local file as the update package
 //                                    served at /updates/<name>
 //   testrelease [version]            build a small Debian package and announce it as the
@@ -38,12 +41,12 @@ struct DevAdminCommand
 {
     enum class Kind {
         Help, Release, Ban, Unban, Lock, Unlock, Notice, Feedback, Upgrade, Broadcast, Lexicon, Package, TestRelease,
-        UpdateRelease, UpdateUnrelease
+        UpdateRelease, UpdateUnrelease, TeamLock
     };
     Kind kind = Kind::Help;
     qint64 actionId = 0;  // release
     QString account;      // ban, unban, lock, unlock: an e-mail address or an accid
-    qint64 minutes = 0;   // lock
+    qint64 minutes = 0;   // lock, teamlock freeze
     QString reason;       // ban, lock: the rest of the line, trimmed; may be empty
     QString notice;       // notice: the rest of the line, a JSON object
     qint64 feedbackId = 0; // feedback
@@ -59,6 +62,8 @@ struct DevAdminCommand
     QString platform;     // release, unrelease: one the update service serves
     QString channel;      // release, unrelease: one the update service serves
     Json manifest;        // release: a JSON object with members
+    QString teamId;       // teamlock
+    QString teamLock;     // teamlock: "ban", "freeze" or "lift"
 
     bool operator==(const DevAdminCommand &) const = default;
 };

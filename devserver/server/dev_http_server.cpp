@@ -3,6 +3,7 @@
 #include "core/base/json_in.h"
 #include "imsdk_host/http_framing.h"
 #include "imsdk_host/loopback_host.h"
+#include "imsdk_host/request_meter.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -12,10 +13,6 @@
 namespace orvane {
 
 namespace {
-
-// Room for the request line and headers on top of the largest body.
-constexpr qint64 kDevRequestSlack = qint64(1) << 20;
-constexpr const char *kDevRequestBytes = "orvaneDevRequestBytes";
 
 const QString kDevTooLargeText = QStringLiteral("请求内容过大");
 const QString kDevForeignHostText = QStringLiteral("请求的主机名不正确");
@@ -56,27 +53,17 @@ DevTcpServer::DevTcpServer(qint64 maxBodyBytes, ConnectionLimits limits, TimerSo
 
 void DevTcpServer::prepare(QTcpSocket *socket)
 {
-    const qint64 cap = maxBodyBytes_ + kDevRequestSlack;
-    // Connected before the HTTP server's reader, so what is available now is exactly what
-    // arrived since that reader last took everything.
-    connect(socket, &QTcpSocket::readyRead, socket, [socket, cap] {
-        const qint64 bytes = socket->property(kDevRequestBytes).toLongLong() + socket->bytesAvailable();
-        socket->setProperty(kDevRequestBytes, bytes);
-        if (bytes <= cap)
-            return;
-        QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
-        const QByteArray body = devFailureBytes(413, kDevTooLargeText);
-        socket->write("HTTP/1.1 413 Payload Too Large\r\nContent-Type: application/json\r\nContent-Length: "
-                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-        socket->disconnectFromHost();
-    });
+    const QByteArray body = devFailureBytes(413, kDevTooLargeText);
+    RequestMeter::watch(socket, maxBodyBytes_,
+                        "HTTP/1.1 413 Payload Too Large\r\nContent-Type: application/json\r\nContent-Length: "
+                            + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
 }
 
 void DevTcpServer::requestHandled(QTcpSocket *socket)
 {
     if (!socket)
         return;
-    socket->setProperty(kDevRequestBytes, qint64(0));
+    RequestMeter::requestHandled(socket);
     restartRequestLimit(socket);
 }
 

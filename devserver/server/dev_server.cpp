@@ -1,7 +1,6 @@
 #include "devserver/server/dev_server.h"
 
 #include "core/base/redact.h"
-#include "devserver/server/block_send_guard.h"
 #include "devserver/server/dev_accounts.h"
 #include "devserver/server/dev_admin.h"
 #include "devserver/server/dev_context.h"
@@ -13,11 +12,12 @@
 #include "devserver/server/dev_routes.h"
 #include "devserver/server/dev_secrets.h"
 #include "devserver/server/dev_server_key.h"
+#include "devserver/server/dev_service_rules.h"
 #include "devserver/server/dev_sessions.h"
 #include "devserver/server/dev_update_packages.h"
-#include "devserver/server/team_send_guard.h"
 #include "imsdk_host/im_service_host.h"
 #include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_notices.h"
 
 #include <QFileInfo>
 #include <QLockFile>
@@ -80,6 +80,7 @@ struct DevServer::State
     TimerSource &timers;
     std::unique_ptr<QLockFile> lock; // first in, last out: held while anything uses the file
     std::unique_ptr<QTemporaryDir> scratch; // the update packages of a server in memory
+    std::shared_ptr<DevServiceRules> rules;
     std::shared_ptr<ImServiceSide> im;
     std::unique_ptr<DevDatabase> db; // after im: it may use the store's connection
     std::unique_ptr<DevAccounts> accounts;
@@ -98,9 +99,12 @@ DevServer::DevServer(Options options, const Clock &clock, TimerSource &timers)
     State &s = *state_;
     s.lock = devLockStateFile(s.options.databasePath);
     // The IM store first: it refuses a file that already holds other tables.
-    s.im = std::make_shared<ImServiceSide>(s.options.appKey, clock, s.options.databasePath);
+    s.rules = std::make_shared<DevServiceRules>();
+    s.im = std::make_shared<ImServiceSide>(s.options.appKey, clock, s.rules, s.options.databasePath);
     s.db = devOpenDatabase(s.options.databasePath, s.im->store());
     devEnsureOfficialAccount(*s.im);
+    // Members' devices carry out a memory wipe only from the service's own account.
+    s.im->notices().setWipeSpeaker(devOfficialAccid());
     s.accounts = std::make_unique<DevAccounts>(*s.db, *s.im, devServerKey(s.options.databasePath));
     s.sessions = std::make_unique<DevSessions>(*s.db, clock);
     s.router = std::make_unique<DevRouter>(*s.sessions);
@@ -135,10 +139,8 @@ DevServer::DevServer(Options options, const Clock &clock, TimerSource &timers)
     addNoticeRoutes(*s.router, *s.context);
     addFeedbackRoutes(*s.router, *s.context);
     addMapRoutes(*s.router, *s.context);
-    // After the team routes, which make the side tables it reads.
-    s.im->teamSendGuard = devTeamSendGuard(*s.db, *s.im);
-    // After the friend routes, which make the block table it reads.
-    s.im->p2pSendGuard = devBlockSendGuard(*s.db);
+    // After the route groups, which make the tables the rules read.
+    s.rules->attach(*s.db, *s.im);
 
     s.http = std::make_unique<DevHttpServer>(s.options.maxBodyBytes, [this](DevRequest &request) {
         DevReply reply;
@@ -159,9 +161,8 @@ DevServer::~DevServer()
     // The sockets close before the state they serve goes.
     state_->host.reset();
     state_->http.reset();
-    // The guard reads the database, which goes before the IM service's last owner may.
-    state_->im->teamSendGuard = nullptr;
-    state_->im->p2pSendGuard = nullptr;
+    // The rules read the database, which goes before the IM service's last owner may.
+    state_->rules->detach();
 }
 
 bool DevServer::start()

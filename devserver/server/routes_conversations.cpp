@@ -8,10 +8,13 @@
 #include "devserver/server/routes_conversations_records.h"
 #include "devserver/server/routes_conversations_rows.h"
 #include "devserver/server/routes_friends_store.h"
+#include "imsdk/nim_codes.h"
 #include "imsdk/nim_conversation.h"
 #include "imsdk_service/im_service_side.h"
 #include "imsdk_service/service_conversations.h"
 #include "imsdk_service/service_messages.h"
+#include "imsdk_service/service_rules.h"
+#include "imsdk_service/service_teams.h"
 
 #include <QSet>
 #include <exception>
@@ -20,7 +23,6 @@ namespace orvane {
 
 namespace {
 
-constexpr int kConvTextMax = 5000;
 const QSet<QString> kConvSendKinds = {QStringLiteral("text"), QStringLiteral("image"), QStringLiteral("audio"),
                                   QStringLiteral("video"), QStringLiteral("file"), QStringLiteral("location"),
                                   QStringLiteral("card")};
@@ -63,7 +65,7 @@ struct ConvDraft
     QString refusal;
 };
 
-ConvDraft convDraftOf(const DevRequest &request, const QString &kind)
+ConvDraft convDraftOf(const DevContext &context, const DevRequest &request, const QString &kind)
 {
     ConvDraft draft;
     NimMessage &message = draft.message;
@@ -72,8 +74,8 @@ ConvDraft convDraftOf(const DevRequest &request, const QString &kind)
     Json extension = Json::object();
     if (kind == QLatin1String("text")) {
         const QString text = request.text("text");
-        if (text.size() > kConvTextMax) {
-            draft.refusal = QStringLiteral("消息过长");
+        if (const auto refused = context.im->rules().textRefusal(ServiceTextField::MessageText, text)) {
+            draft.refusal = *refused;
             return draft;
         }
         message.text = text;
@@ -159,8 +161,8 @@ DevReply convSend(DevContext &context, DevRequest &request)
     const QString clientId = request.text("client_msg_id").trimmed();
     if (clientId.isEmpty() || clientId.size() > 128 || !kConvSendKinds.contains(kind))
         return devBadInput();
-    if (row->type == NimConversationType::P2p && devHasBlocked(context.db, row->target, request.account))
-        return DevReply::fail(403, 403, QStringLiteral("消息已发出，但被对方拒收了"));
+    if (row->type != NimConversationType::P2p && !context.im->teams().member(row->target, request.account))
+        return DevReply::fail(403, 403, QStringLiteral("你不能在此会话中发言"));
 
     const QString key = ServiceMessages::keyOf(request.account, row->type, row->target);
     // A retried send, or the record of one that already went out through the IM service, is
@@ -172,21 +174,21 @@ DevReply convSend(DevContext &context, DevRequest &request)
         if (stored.messageClientId == clientId || (!serverId.isEmpty() && stored.messageServerId == serverId))
             return DevReply::ok(devMessageJson(context, stored));
     }
-    ConvDraft draft = convDraftOf(request, kind);
+    ConvDraft draft = convDraftOf(context, request, kind);
     if (!draft.refusal.isEmpty())
         return devBadInput(draft.refusal);
-    // A member's own send through this route is held to the team's mutes and speaking windows
-    // as an IM client's is (the IM service checks only sends of its connected clients).
-    if (row->type != NimConversationType::P2p && context.im->teamSendGuard) {
-        const NimStatus allowed = context.im->teamSendGuard(request.account, row->target);
-        if (!allowed.ok())
-            return DevReply::fail(403, 403, allowed.desc.value_or(QStringLiteral("你不能在此会话中发言")));
-    }
+    // The IM service holds this send to the same rules as an IM client's (friendship, blocks,
+    // mutes, windows, the team's lock, cards) and answers with the user's text.
     auto batch = context.im->transaction();
     const auto sent = context.im->messages().send(request.account, QString(), row->imId, draft.message);
-    if (!sent.ok())
-        return sent.code == 403 ? DevReply::fail(403, 403, QStringLiteral("你不能在此会话中发言"))
-                                : convNotFound();
+    if (!sent.ok()) {
+        const QString why = sent.desc.value_or(QString());
+        if (sent.code == nimcode::kParameterInvalid)
+            return devBadInput(why);
+        if (sent.code == nimcode::kForbidden || sent.code == nimcode::kUnavailable)
+            return DevReply::fail(sent.code, sent.code, why);
+        return convNotFound();
+    }
     batch.commit();
     return DevReply::ok(devMessageJson(context, sent.data.value_or(draft.message)));
 }

@@ -11,6 +11,7 @@
 #include "imsdk_service/im_service_side.h"
 #include "imsdk_service/service_conversations.h"
 #include "imsdk_service/service_messages.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_settings.h"
 #include "imsdk_service/service_teams.h"
 
@@ -119,15 +120,16 @@ DevReply convOpen(DevContext &context, DevRequest &request)
     if (!context.accounts.byAccid(peer))
         return DevReply::fail(404, 404, QStringLiteral("用户不存在"));
     const QString imId = joinNimConversationId(request.account, NimConversationType::P2p, peer);
+    // The same rule as the IM service's create and send: only friends open a conversation, also
+    // one that exists from before. Its history stays readable through the message routes.
+    const NimStatus allowed = context.im->rules().mayMessage(request.account, peer, nullptr);
+    if (!allowed.ok())
+        return DevReply::fail(allowed.code, allowed.code, allowed.desc.value_or(QString()));
     DevDatabase::Transaction transaction(context.db);
     auto batch = context.im->transaction();
     // Opening a conversation the peer started (or this account opened before) answers it.
     std::optional<NimConversation> conversation = context.im->conversations().get(request.account, imId);
     if (!conversation) {
-        // Only friends start a one-to-one conversation; one that already exists (the peer wrote
-        // first, or the two were friends once) still opens, so its history stays reachable.
-        if (!devAreFriends(context.db, request.account, peer))
-            return DevReply::fail(403, 403, QStringLiteral("请先添加对方为好友"));
         const auto created = context.im->conversations().create(request.account, imId);
         if (!created.ok())
             return DevReply::fail(503, 503, QStringLiteral("会话服务暂不可用"));

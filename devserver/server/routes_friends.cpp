@@ -7,6 +7,7 @@
 #include "devserver/server/routes_friends_store.h"
 #include "imsdk_service/im_service_side.h"
 #include "imsdk_service/service_notices.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_wire/service_connection.h"
 
 #include <QSqlQuery>
@@ -15,7 +16,6 @@ namespace orvane {
 
 namespace {
 
-constexpr int kFrRequestMessageMax = 200;
 const QString kFrPending = QStringLiteral("pending");
 
 struct FrRequestRow
@@ -55,7 +55,10 @@ Json frRequestJson(DevContext &context, const FrRequestRow &row, const QString &
         out["nickname"] = utf8(account->nickname);
         if (!account->avatar.isEmpty())
             out["avatar_url"] = utf8(account->avatar);
-        out["email"] = utf8(account->email);
+        // The one asked sees who asks, e-mail and all, to decide; the one asking learns the
+        // other's e-mail only as a friend, as on the user card.
+        if (viewer == row.to || devAreFriends(context.db, viewer, other))
+            out["email"] = utf8(account->email);
     }
     return out;
 }
@@ -145,8 +148,8 @@ DevReply frRequestsCreate(DevContext &context, DevRequest &request)
     const QString message = request.text("message");
     if (to.isEmpty())
         return devBadInput();
-    if (message.size() > kFrRequestMessageMax)
-        return devBadInput(QStringLiteral("验证消息过长"));
+    if (const auto refused = context.im->rules().textRefusal(ServiceTextField::FriendNote, message))
+        return devBadInput(*refused);
     if (to == request.account)
         return devBadInput(QStringLiteral("不能添加自己为好友"));
     if (!context.accounts.byAccid(to))

@@ -7,9 +7,10 @@
 #include "core/base/time_source.h"
 
 #include <QHash>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
-#include <numbers>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -17,35 +18,34 @@ namespace orvane {
 
 namespace {
 
-// The radar page tells people "100 米内": nobody farther is answered.
+// The radar page tells people "100 米内", and that is all anyone is told: every person shown is
+// "100" metres away. A distance of any finer grain, or a range judged on exact positions, would
+// let a few made-up positions place a person (three distances are a position).
 constexpr qint64 kRadarRadiusM = 100;
 constexpr qint64 kRadarTtlSeconds = 30;
 constexpr qint64 kRadarMinGapMicros = 2'000'000;
 constexpr int kRadarItemsMax = 50;
-// Distances are shown in steps: exact metres from a few made-up positions would give a
-// person's position away. Ten steps across the radius still order people on the disc.
-constexpr qint64 kRadarStepM = 10;
-constexpr double kEarthRadiusM = 6'371'008.8;
+// Positions are snapped to cells of 0.001° (about 100 m north to south); two people are near
+// when their cells are the same or touch. A move inside a cell changes no answer.
+constexpr double kRadarCellsPerDegree = 1000.0;
+constexpr qint64 kRadarLngCells = 360 * 1000;
 
-struct RadarPoint
+struct RadarCell
 {
-    double lat = 0;
-    double lng = 0;
+    qint64 lat = 0;
+    qint64 lng = 0;
 };
 
-double radarDistanceM(const RadarPoint &a, const RadarPoint &b)
+RadarCell radarCellOf(double lat, double lng)
 {
-    constexpr double rad = std::numbers::pi / 180.0;
-    const double dLat = (b.lat - a.lat) * rad;
-    const double dLng = (b.lng - a.lng) * rad;
-    const double h = std::sin(dLat / 2) * std::sin(dLat / 2)
-                     + std::cos(a.lat * rad) * std::cos(b.lat * rad) * std::sin(dLng / 2) * std::sin(dLng / 2);
-    return 2 * kEarthRadiusM * std::asin(std::min(1.0, std::sqrt(h)));
+    return RadarCell{qint64(std::floor(lat * kRadarCellsPerDegree)), qint64(std::floor(lng * kRadarCellsPerDegree))};
 }
 
-qint64 radarShownDistance(double metres)
+bool radarNear(const RadarCell &a, const RadarCell &b)
 {
-    return std::max<qint64>(1, qint64(std::ceil(metres / double(kRadarStepM)))) * kRadarStepM;
+    const qint64 lngGap = std::llabs(a.lng - b.lng);
+    // Across the antimeridian, -180° and 179.999° touch.
+    return std::llabs(a.lat - b.lat) <= 1 && std::min(lngGap, kRadarLngCells - lngGap) <= 1;
 }
 
 // A coordinate of the query: a finite decimal within [-limit, limit], none otherwise.
@@ -66,7 +66,7 @@ public:
 
     struct Seat
     {
-        std::optional<RadarPoint> at; // the presence, when one is kept
+        std::optional<RadarCell> at; // the presence (its cell, never the position), when one is kept
         qint64 presenceSince = 0;     // micros
         qint64 lastQuery = 0;         // micros; 0 before the first
     };
@@ -102,39 +102,32 @@ DevReply radarNearby(RadarDesk &desk, DevRequest &request)
     if (mine.lastQuery != 0 && mine.lastQuery <= now && now - mine.lastQuery < kRadarMinGapMicros)
         return DevReply::fail(429, 429, QStringLiteral("刷新太频繁，请稍后再试"));
     mine.lastQuery = now;
-    mine.at = RadarPoint{*lat, *lng};
+    mine.at = radarCellOf(*lat, *lng);
     mine.presenceSince = now;
 
-    struct Near
-    {
-        QString accid;
-        double metres = 0;
-    };
-    QList<Near> near;
+    QStringList near;
     for (auto it = desk.seats.cbegin(); it != desk.seats.cend(); ++it) {
-        if (it.key() == request.account || !desk.fresh(*it, now))
-            continue;
-        const double metres = radarDistanceM(*mine.at, *it->at);
-        if (metres > double(kRadarRadiusM) || devHasBlocked(context.db, request.account, it.key())
+        if (it.key() == request.account || !desk.fresh(*it, now) || !radarNear(*mine.at, *it->at)
+            || devHasBlocked(context.db, request.account, it.key())
             || devHasBlocked(context.db, it.key(), request.account))
             continue;
-        near.append(Near{it.key(), metres});
+        near.append(it.key());
     }
-    std::sort(near.begin(), near.end(),
-              [](const Near &a, const Near &b) { return std::tie(a.metres, a.accid) < std::tie(b.metres, b.accid); });
+    // An order by account: one by closeness would tell what the distances do not.
+    near.sort();
     Json items = Json::array();
-    for (const Near &person : std::as_const(near)) {
+    for (const QString &accid : std::as_const(near)) {
         if (qsizetype(items.size()) >= kRadarItemsMax)
             break;
-        const auto account = context.accounts.byAccid(person.accid);
+        const auto account = context.accounts.byAccid(accid);
         if (!account || account->banned)
             continue;
         Json item = Json::object();
-        item["accid"] = utf8(person.accid);
+        item["accid"] = utf8(accid);
         item["name"] = utf8(account->nickname);
         if (!account->avatar.isEmpty())
             item["avatar"] = utf8(account->avatar);
-        item["distance_m"] = radarShownDistance(person.metres);
+        item["distance_m"] = kRadarRadiusM;
         items.push_back(std::move(item));
     }
     Json data = Json::object();

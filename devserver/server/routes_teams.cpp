@@ -8,9 +8,6 @@
 namespace orvane {
 
 namespace {
-constexpr int kTeamNameLimit = 30;
-constexpr int kTeamTextLimit = 5000;
-constexpr int kTeamNickLimit = 30;
 
 QString teamsNewId(TeamDesk &desk)
 {
@@ -23,13 +20,12 @@ QString teamsNewId(TeamDesk &desk)
     return QString::number(next);
 }
 
-QString teamsCheckedName(const QString &raw)
+QString teamsCheckedName(const TeamDesk &desk, const QString &raw)
 {
     const QString name = raw.trimmed();
     if (name.isEmpty())
         teamRefuse(400, QStringLiteral("群名称不能为空"));
-    if (name.size() > kTeamNameLimit)
-        teamRefuse(400, QStringLiteral("群名称不能超过30个字"));
+    desk.requireText(ServiceTextField::TeamName, name);
     return name;
 }
 
@@ -69,13 +65,17 @@ void teamsSetChatBanned(TeamDesk &desk, const QString &teamId, const QString &ac
 
 DevReply teamsCreate(TeamDesk &desk, DevRequest &request)
 {
-    const QString name = teamsCheckedName(teamRequiredText(request, "name"));
+    const QString name = teamsCheckedName(desk, teamRequiredText(request, "name"));
     QStringList members = teamBodyAccids(request, "member_accids");
     members.removeAll(request.account);
     for (const QString &accid : std::as_const(members)) {
         if (!desk.context.accounts.byAccid(accid))
             teamRefuse(404, QStringLiteral("邀请的用户不存在"));
     }
+    // A team is made with friends; one text for every other name (a stranger, one who blocked
+    // the maker), so the answer tells nobody who blocked whom.
+    if (desk.rules().addableToTeam(request.account, QString(), members).size() != members.size())
+        teamRefuse(403, QStringLiteral("只能邀请好友入群"));
     NimTeam team;
     team.teamId = teamsNewId(desk);
     team.name = name;
@@ -111,14 +111,13 @@ DevReply teamsUpdate(TeamDesk &desk, DevRequest &request)
         return DevReply::ok();
     // What members may do (invite, share the card, open cards) is the owner's to decide; the
     // team's public texts and icon are for all staff.
-    if (switches)
-        TeamDesk::requireOwner(me);
-    else
-        TeamDesk::requireStaff(me);
+    desk.requireChange(me.accountId, teamId, switches ? ServiceTeamChange::Switches : ServiceTeamChange::Info);
     if (name)
-        info.name = teamsCheckedName(*name);
-    if ((announcement && announcement->size() > kTeamTextLimit) || (intro && intro->size() > kTeamTextLimit))
-        teamRefuse(400, QStringLiteral("内容过长"));
+        info.name = teamsCheckedName(desk, *name);
+    if (announcement)
+        desk.requireText(ServiceTextField::TeamText, *announcement);
+    if (intro)
+        desk.requireText(ServiceTextField::TeamText, *intro);
     if (announcement)
         info.announcement = *announcement;
     if (intro)
@@ -152,24 +151,22 @@ DevReply teamsLookup(TeamDesk &desk, DevRequest &request)
 DevReply teamsInvite(TeamDesk &desk, DevRequest &request)
 {
     const QString teamId = request.args.value(0);
-    const NimTeamMember me = desk.memberOf(teamId, request.account);
-    if (desk.side(teamId).inviteMode != 1)
-        TeamDesk::requireStaff(me);
+    desk.memberOf(teamId, request.account);
+    desk.requireChange(request.account, teamId, ServiceTeamChange::Invite);
     const QStringList accids = teamBodyAccids(request, "accids");
     if (accids.isEmpty())
         teamRefuse(400, QStringLiteral("请选择要邀请的成员"));
-    QStringList added;
+    // Friends who have not blocked the inviter join; everyone else is passed over, members
+    // and strangers alike, without saying which is which.
+    const QStringList added = desk.rules().addableToTeam(request.account, teamId, accids);
     QStringList skipped;
     for (const QString &accid : accids) {
-        const bool joinable = desk.context.accounts.byAccid(accid) && !desk.im().teams().member(teamId, accid);
-        (joinable ? added : skipped).append(accid);
+        if (!added.contains(accid))
+            skipped.append(accid);
     }
-    const NimTeam team = desk.liveTeam(teamId);
-    if (team.memberCount + added.size() > team.memberLimit)
-        teamRefuse(403, QStringLiteral("群成员已达上限"));
     TeamWrite write(desk);
     if (!added.isEmpty())
-        desk.im().teams().addMembers(teamId, request.account, added);
+        TeamDesk::requireOk(desk.im().teams().addMembers(teamId, request.account, added));
     write.commit();
     Json out = Json::object();
     out["added"] = Json::array();
@@ -188,6 +185,7 @@ DevReply teamsRemoveMember(TeamDesk &desk, DevRequest &request)
     const NimTeamMember target = teamsTarget(desk, teamId, request.args.value(1));
     if (target.accountId == me.accountId)
         teamRefuse(400, QStringLiteral("不能移除自己，请使用退出群聊"));
+    desk.requireChange(me.accountId, teamId, ServiceTeamChange::Kick);
     teamsRequireAbove(me, target);
     TeamWrite write(desk);
     desk.im().teams().kickMembers(teamId, request.account, {target.accountId});
@@ -202,10 +200,7 @@ DevReply teamsChatBanMembers(TeamDesk &desk, DevRequest &request, const QStringL
 {
     const QString teamId = request.args.value(0);
     const NimTeamMember me = desk.memberOf(teamId, request.account);
-    if (batch)
-        TeamDesk::requireOwner(me);
-    else
-        TeamDesk::requireStaff(me);
+    desk.requireChange(me.accountId, teamId, batch ? ServiceTeamChange::BatchMute : ServiceTeamChange::MemberMute);
     const std::optional<bool> banned = teamBodyBool(request, "chat_banned");
     if (!banned)
         teamRefuse(400, QStringLiteral("缺少必要参数"));
@@ -227,13 +222,13 @@ DevReply teamsNick(TeamDesk &desk, DevRequest &request)
     const NimTeamMember target = teamsTarget(desk, teamId, request.args.value(1));
     if (target.accountId != me.accountId)
         teamsRequireAbove(me, target);
+    desk.requireChange(me.accountId, teamId, ServiceTeamChange::Nickname);
     const QString nick = teamRequiredText(request, "team_nick").trimmed();
-    if (nick.size() > kTeamNickLimit)
-        teamRefuse(400, QStringLiteral("群昵称不能超过30个字"));
+    desk.requireText(ServiceTextField::TeamNickname, nick);
     NimUpdateSelfMemberInfoParams params;
     params.teamNick = nick;
     TeamWrite write(desk);
-    desk.im().teams().updateSelf(target.accountId, teamId, desk.liveTeam(teamId).teamType, params);
+    TeamDesk::requireOk(desk.im().teams().updateSelf(target.accountId, teamId, desk.liveTeam(teamId).teamType, params));
     write.commit();
     return DevReply::ok();
 }

@@ -20,7 +20,8 @@ NimTeamMember teamsAdminMember(TeamDesk &desk, const QString &teamId, const QStr
 DevReply teamsAddManager(TeamDesk &desk, DevRequest &request)
 {
     const QString teamId = request.args.value(0);
-    TeamDesk::requireOwner(desk.memberOf(teamId, request.account));
+    desk.memberOf(teamId, request.account);
+    desk.requireChange(request.account, teamId, ServiceTeamChange::Managers);
     const NimTeamMember target = teamsAdminMember(desk, teamId, teamRequiredText(request, "accid").trimmed());
     if (target.memberRole == NimTeamMemberRole::Owner)
         teamRefuse(400, QStringLiteral("群主不能设为管理员"));
@@ -33,10 +34,11 @@ DevReply teamsAddManager(TeamDesk &desk, DevRequest &request)
 DevReply teamsRemoveManager(TeamDesk &desk, DevRequest &request)
 {
     const QString teamId = request.args.value(0);
-    const NimTeamMember me = desk.memberOf(teamId, request.account);
-    // A manager may step down; only the owner removes another.
+    desk.memberOf(teamId, request.account);
+    // A manager may step down, as anyone may leave, also from a locked team; only the owner
+    // removes another.
     if (request.args.value(1) != request.account)
-        TeamDesk::requireOwner(me);
+        desk.requireChange(request.account, teamId, ServiceTeamChange::Managers);
     const NimTeamMember target = teamsAdminMember(desk, teamId, request.args.value(1));
     if (target.memberRole != NimTeamMemberRole::Manager)
         teamRefuse(400, QStringLiteral("该成员不是管理员"));
@@ -49,7 +51,8 @@ DevReply teamsRemoveManager(TeamDesk &desk, DevRequest &request)
 DevReply teamsTransfer(TeamDesk &desk, DevRequest &request)
 {
     const QString teamId = request.args.value(0);
-    TeamDesk::requireOwner(desk.memberOf(teamId, request.account));
+    desk.memberOf(teamId, request.account);
+    desk.requireChange(request.account, teamId, ServiceTeamChange::Transfer);
     const QString next = teamRequiredText(request, "new_owner_accid").trimmed();
     // 1 asks the former owner to leave as well; 2 keeps them in the team.
     const qint64 leave = teamBodyInt(request, "leave").value_or(2);
@@ -87,7 +90,8 @@ DevReply teamsLeave(TeamDesk &desk, DevRequest &request)
 DevReply teamsDismiss(TeamDesk &desk, DevRequest &request)
 {
     const QString teamId = request.args.value(0);
-    TeamDesk::requireOwner(desk.memberOf(teamId, request.account));
+    desk.memberOf(teamId, request.account);
+    desk.requireChange(request.account, teamId, ServiceTeamChange::Dismiss);
     TeamWrite write(desk);
     desk.im().teams().dismiss(teamId, request.account);
     write.commit();
@@ -120,7 +124,8 @@ Json teamsCheckedWindows(const DevRequest &request)
 DevReply teamsSpeakWindow(TeamDesk &desk, DevRequest &request)
 {
     const QString teamId = request.args.value(0);
-    TeamDesk::requireStaff(desk.memberOf(teamId, request.account));
+    desk.memberOf(teamId, request.account);
+    desk.requireChange(request.account, teamId, ServiceTeamChange::SpeakWindows);
     TeamDesk::Side side = desk.side(teamId);
     side.speakWindows = teamsCheckedWindows(request);
     TeamWrite write(desk);
@@ -134,7 +139,8 @@ DevReply teamsChatBanMode(TeamDesk &desk, DevRequest &request)
 {
     const QString teamId = request.args.value(0);
     // Mode 3 silences the owner as well: only the owner switches the team-wide mute.
-    TeamDesk::requireOwner(desk.memberOf(teamId, request.account));
+    desk.memberOf(teamId, request.account);
+    desk.requireChange(request.account, teamId, ServiceTeamChange::MuteMode);
     const std::optional<qint64> mode = teamBodyInt(request, "mode");
     if (!mode || (*mode != 0 && *mode != 1 && *mode != 3))
         teamRefuse(400, kDevBadParameterText);

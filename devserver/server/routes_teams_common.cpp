@@ -172,16 +172,26 @@ DevTeamLock TeamDesk::lockOf(const QString &teamId) const
     return devTeamLock(context.db, teamId, nowMs());
 }
 
-void TeamDesk::requireUnlocked(const QString &teamId) const
+ServiceRules &TeamDesk::rules() const
 {
-    switch (lockOf(teamId).state) {
-    case DevTeamLock::State::Banned:
-        teamRefuse(403, QStringLiteral("该群已被管理员封禁，无法修改"));
-    case DevTeamLock::State::Frozen:
-        teamRefuse(403, QStringLiteral("该群已被冻结，暂时无法修改"));
-    case DevTeamLock::State::None:
-        break;
-    }
+    return im().rules();
+}
+
+void TeamDesk::requireOk(const NimStatus &status)
+{
+    if (!status.ok())
+        teamRefuse(status.code, status.desc.value_or(QStringLiteral("无权执行此操作")));
+}
+
+void TeamDesk::requireChange(const QString &actor, const QString &teamId, ServiceTeamChange change) const
+{
+    requireOk(rules().mayChangeTeam(actor, teamId, change));
+}
+
+void TeamDesk::requireText(ServiceTextField field, const QString &text) const
+{
+    if (const std::optional<QString> refused = rules().textRefusal(field, text))
+        teamRefuse(400, *refused);
 }
 
 bool TeamDesk::isStaff(const NimTeamMember &member)
@@ -193,12 +203,6 @@ void TeamDesk::requireStaff(const NimTeamMember &member)
 {
     if (!isStaff(member))
         teamRefuse(403, QStringLiteral("只有群主或管理员可以执行此操作"));
-}
-
-void TeamDesk::requireOwner(const NimTeamMember &member)
-{
-    if (member.memberRole != NimTeamMemberRole::Owner)
-        teamRefuse(403, QStringLiteral("只有群主可以执行此操作"));
 }
 
 QString TeamDesk::roleText(NimTeamMemberRole role)

@@ -7,6 +7,7 @@
 #include "devserver/server/dev_router.h"
 #include "devserver/server/team_locks.h"
 #include "imsdk/nim_team.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_store.h"
 
 #include <QString>
@@ -50,12 +51,18 @@ public:
     NimTeam liveTeam(const QString &teamId) const;
     // The account's membership; 403 for anyone outside the team.
     NimTeamMember memberOf(const QString &teamId, const QString &accid) const;
-    // The administrator's lock on the team now; requireUnlocked() refuses with 403 while there is one.
+    // The administrator's lock on the team now.
     DevTeamLock lockOf(const QString &teamId) const;
-    void requireUnlocked(const QString &teamId) const;
+    // The rules every door asks (ImServiceSide::rules()).
+    ServiceRules &rules() const;
+    // Refuses with the rules' status and text unless `actor` may make the change (role, lock).
+    void requireChange(const QString &actor, const QString &teamId, ServiceTeamChange change) const;
+    // Refuses with 400 and the text table's words unless the text fits the field.
+    void requireText(ServiceTextField field, const QString &text) const;
+    // Refuses with the status and text of a failed status (its code as the HTTP status).
+    static void requireOk(const NimStatus &status);
     static bool isStaff(const NimTeamMember &member);
     static void requireStaff(const NimTeamMember &member);
-    static void requireOwner(const NimTeamMember &member);
     static QString roleText(NimTeamMemberRole role);
     // The team's conversation id as `viewer` sees it in the IM service.
     static QString conversationIdFor(const QString &viewer, const NimTeam &team);
@@ -98,6 +105,10 @@ private:
 };
 
 using TeamDeskPtr = std::shared_ptr<TeamDesk>;
+
+// Blanks the texts of the team's owner-send and owner-edit records made until now (a wipe or a
+// clear of the team's history); who, whom, which message and when stay.
+void devForgetTeamAuditTexts(TeamDesk &desk, const QString &teamId);
 
 // The route sets of the team group, one file each.
 void addTeamProfileRoutes(DevRouter &router, const TeamDeskPtr &desk);

@@ -1,6 +1,7 @@
 #include "core/base/json_in.h"
 #include "devserver/server/dev_context.h"
 #include "devserver/server/routes_teams_common.h"
+#include "imsdk/nim_codes.h"
 #include "imsdk/nim_message_records.h"
 #include "imsdk_service/im_service_side.h"
 #include "imsdk_service/service_messages.h"
@@ -14,7 +15,6 @@ namespace orvane {
 namespace {
 constexpr int kTeamsContentPage = 50;
 constexpr int kTeamsContentPinLimit = 10;
-constexpr int kTeamsContentTextLimit = 5000;
 constexpr int kTeamsContentClientIdLimit = 128;
 
 QString teamsContentKind(NimMessageType type)
@@ -95,7 +95,8 @@ std::optional<NimMessage> teamsContentFind(TeamDesk &desk, const QString &viewer
 DevReply teamsClear(TeamDesk &desk, DevRequest &request)
 {
     const QString teamId = request.args.value(0);
-    TeamDesk::requireOwner(desk.memberOf(teamId, request.account));
+    desk.memberOf(teamId, request.account);
+    desk.requireChange(request.account, teamId, ServiceTeamChange::Clear);
     const NimTeam team = desk.liveTeam(teamId);
     TeamWrite write(desk);
     int cleared = 0;
@@ -115,8 +116,10 @@ DevReply teamsClear(TeamDesk &desk, DevRequest &request)
     notice.messageType = NimMessageType::Tip;
     notice.text = QStringLiteral("群主清空了本群聊天记录");
     notice.serverExtension = QStringLiteral("{\"team_clear\":1}");
-    desk.im().messages().send(request.account, QString(), TeamDesk::conversationIdFor(request.account, team), notice);
+    desk.im().messages().send(request.account, QString(), TeamDesk::conversationIdFor(request.account, team), notice,
+                              SendOrigin::Service);
     desk.context.db.run(QStringLiteral("DELETE FROM teams_pins WHERE team_id = ?"), {teamId});
+    devForgetTeamAuditTexts(desk, teamId);
     write.commit();
     Json out = Json::object();
     out["cleared"] = cleared;
@@ -212,8 +215,8 @@ DevReply teamsPin(TeamDesk &desk, DevRequest &request)
 {
     const QString teamId = request.args.value(0);
     // Only the owner pins: managers may not.
-    TeamDesk::requireOwner(desk.memberOf(teamId, request.account));
-    desk.requireUnlocked(teamId);
+    desk.memberOf(teamId, request.account);
+    desk.requireChange(request.account, teamId, ServiceTeamChange::Pin);
     QString serverId;
     if (const std::optional<qint64> id = teamBodyInt(request, "message_id"))
         serverId = QString::number(*id);
@@ -247,8 +250,8 @@ DevReply teamsPin(TeamDesk &desk, DevRequest &request)
 DevReply teamsUnpin(TeamDesk &desk, DevRequest &request)
 {
     const QString teamId = request.args.value(0);
-    TeamDesk::requireOwner(desk.memberOf(teamId, request.account));
-    desk.requireUnlocked(teamId);
+    desk.memberOf(teamId, request.account);
+    desk.requireChange(request.account, teamId, ServiceTeamChange::Pin);
     const qint64 id = teamPathNumber(request.args.value(1));
     TeamWrite write(desk);
     desk.context.db.run(QStringLiteral("DELETE FROM teams_pins WHERE team_id = ? AND message_id = ?"), {teamId, id});
@@ -269,7 +272,8 @@ qint64 teamsAudit(TeamDesk &desk, const QString &teamId, const QString &kind, co
 DevReply teamsOwnerSend(TeamDesk &desk, DevRequest &request)
 {
     const QString teamId = request.args.value(0);
-    TeamDesk::requireOwner(desk.memberOf(teamId, request.account));
+    desk.memberOf(teamId, request.account);
+    desk.requireChange(request.account, teamId, ServiceTeamChange::OwnerSend);
     const NimTeam team = desk.liveTeam(teamId);
     const QString target = teamRequiredText(request, "target_accid").trimmed();
     if (!desk.im().teams().member(teamId, target))
@@ -282,7 +286,7 @@ DevReply teamsOwnerSend(TeamDesk &desk, DevRequest &request)
     message.messageClientId = clientId;
     if (kind == QStringLiteral("text")) {
         const QString text = teamBodyText(request, "text").value_or(QString()).trimmed();
-        if (text.isEmpty() || text.size() > kTeamsContentTextLimit)
+        if (text.isEmpty() || desk.rules().textRefusal(ServiceTextField::MessageText, text))
             teamRefuse(400, QStringLiteral("消息内容不能为空且不能超过5000字"));
         message.messageType = NimMessageType::Text;
         message.text = text;
@@ -307,8 +311,11 @@ DevReply teamsOwnerSend(TeamDesk &desk, DevRequest &request)
         teamRefuse(400, QStringLiteral("不支持的消息类型"));
     }
     TeamWrite write(desk);
-    const NimResult<NimMessage> sent =
-        desk.im().messages().send(target, QString(), TeamDesk::conversationIdFor(target, team), message);
+    // In the member's name, on the owner's word: the team's lock holds it, the member's mute not.
+    const NimResult<NimMessage> sent = desk.im().messages().send(
+        target, QString(), TeamDesk::conversationIdFor(target, team), message, SendOrigin::OnBehalf);
+    if (sent.code == nimcode::kForbidden)
+        teamRefuse(403, sent.desc.value_or(QStringLiteral("发送失败")));
     if (!sent.ok() || !sent.data)
         teamRefuse(400, QStringLiteral("发送失败"));
     const qint64 eventId = teamsAudit(desk, teamId, QStringLiteral("owner_send"), request.account, target,
@@ -324,10 +331,15 @@ DevReply teamsOwnerSend(TeamDesk &desk, DevRequest &request)
 DevReply teamsOwnerEditAudit(TeamDesk &desk, DevRequest &request)
 {
     const QString teamId = request.args.value(0);
-    TeamDesk::requireOwner(desk.memberOf(teamId, request.account));
+    desk.memberOf(teamId, request.account);
+    // The edit itself went through the IM service, which holds the same rules; its record
+    // holds to them too.
+    TeamDesk::requireOk(desk.rules().mayPost(request.account, teamId, ServicePost::Edit, nullptr));
+    desk.requireChange(request.account, teamId, ServiceTeamChange::OwnerEdit);
     const QString target = teamRequiredText(request, "target_accid").trimmed();
     const QString serverId = teamRequiredText(request, "message_server_id").trimmed();
     const QString text = teamRequiredText(request, "text");
+    desk.requireText(ServiceTextField::MessageText, text);
     const std::optional<NimMessage> message = teamsContentFind(desk, request.account, teamId, serverId);
     if (!message || message->senderId != target)
         teamRefuse(404, QStringLiteral("消息不存在"));
@@ -354,6 +366,12 @@ DevReply teamsAnnouncementRead(TeamDesk &desk, DevRequest &request)
     return DevReply::ok();
 }
 } // namespace
+
+void devForgetTeamAuditTexts(TeamDesk &desk, const QString &teamId)
+{
+    desk.context.db.run(QStringLiteral("UPDATE teams_audit SET text = '' WHERE team_id = ? AND created_at <= ?"),
+                        {teamId, desk.nowMs()});
+}
 
 void addTeamContentRoutes(DevRouter &router, const TeamDeskPtr &desk)
 {

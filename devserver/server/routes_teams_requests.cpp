@@ -3,6 +3,7 @@
 #include "devserver/server/dev_context.h"
 #include "devserver/server/routes_operator.h"
 #include "devserver/server/routes_teams_common.h"
+#include "imsdk/nim_codes.h"
 #include "imsdk_service/im_service_side.h"
 #include "imsdk_service/service_notices.h"
 #include "imsdk_service/service_teams.h"
@@ -12,7 +13,6 @@
 namespace orvane {
 
 namespace {
-constexpr int kTeamsRequestsNoteLimit = 200;
 constexpr qint64 kTeamsRequestsPageLimit = 100;
 
 Json teamsApplicationJson(const QSqlQuery &row)
@@ -52,18 +52,16 @@ DevReply teamsApply(TeamDesk &desk, DevRequest &request)
     const QString teamId = request.args.value(0);
     const NimTeam team = desk.liveTeam(teamId);
     const QString note = teamBodyText(request, "message").value_or(QString()).trimmed();
-    if (note.size() > kTeamsRequestsNoteLimit)
-        teamRefuse(400, QStringLiteral("申请理由不能超过200个字"));
+    desk.requireText(ServiceTextField::ApplicationNote, note);
     if (desk.im().teams().member(teamId, request.account))
         teamRefuse(409, QStringLiteral("你已经是该群成员"));
+    desk.requireChange(request.account, teamId, ServiceTeamChange::Apply);
     if (team.joinMode == NimTeamJoinMode::Invite)
         teamRefuse(403, QStringLiteral("该群不接受入群申请"));
     TeamWrite write(desk);
     QString status = QStringLiteral("pending");
     if (team.joinMode == NimTeamJoinMode::Free) {
-        if (team.memberCount + 1 > team.memberLimit)
-            teamRefuse(403, QStringLiteral("群成员已达上限"));
-        desk.im().teams().addMembers(teamId, request.account, {request.account});
+        TeamDesk::requireOk(desk.im().teams().addMembers(teamId, request.account, {request.account}));
         status = QStringLiteral("accepted");
     }
     // A newer application replaces the applicant's waiting one.
@@ -85,7 +83,8 @@ DevReply teamsApply(TeamDesk &desk, DevRequest &request)
 DevReply teamsDecide(TeamDesk &desk, DevRequest &request)
 {
     const QString teamId = request.args.value(0);
-    TeamDesk::requireStaff(desk.memberOf(teamId, request.account));
+    desk.memberOf(teamId, request.account);
+    desk.requireChange(request.account, teamId, ServiceTeamChange::Decide);
     const qint64 id = teamPathNumber(request.args.value(1));
     const QString action = teamRequiredText(request, "action");
     if (action != QStringLiteral("accept") && action != QStringLiteral("reject"))
@@ -99,12 +98,16 @@ DevReply teamsDecide(TeamDesk &desk, DevRequest &request)
         teamRefuse(409, QStringLiteral("该申请已处理"));
     const bool accept = action == QStringLiteral("accept");
     TeamWrite write(desk);
-    if (accept && !desk.im().teams().member(teamId, applicant)) {
-        const NimTeam team = desk.liveTeam(teamId);
-        if (team.memberCount + 1 > team.memberLimit)
-            teamRefuse(403, QStringLiteral("群成员已达上限"));
-        desk.im().teams().addMembers(teamId, request.account, {applicant});
+    // One who got in another way since (an invitation, a decision over IM) settled this
+    // application then; a row from before that rule is settled now, the same way.
+    if (desk.im().teams().member(teamId, applicant)) {
+        desk.rules().joined(teamId, {applicant});
+        write.commit();
+        teamRefuse(409, QStringLiteral("该申请已处理"));
     }
+    // The join holds the member limit; a full team leaves the application waiting.
+    if (accept)
+        TeamDesk::requireOk(desk.im().teams().addMembers(teamId, request.account, {applicant}));
     desk.context.db.run(QStringLiteral("UPDATE teams_applications SET status = ?, decided_by = ? WHERE id = ?"),
                         {accept ? QStringLiteral("accepted") : QStringLiteral("rejected"), request.account, id});
     QSqlQuery updated = desk.context.db.run(teamsApplicationColumns() + QStringLiteral("WHERE id = ?"), {id});
@@ -158,13 +161,13 @@ const QString &teamsQuotaColumns()
 DevReply teamsUpgrade(TeamDesk &desk, DevRequest &request)
 {
     const QString teamId = request.args.value(0);
-    TeamDesk::requireStaff(desk.memberOf(teamId, request.account));
+    desk.memberOf(teamId, request.account);
+    desk.requireChange(request.account, teamId, ServiceTeamChange::Upgrade);
     const std::optional<qint64> levelId = teamBodyInt(request, "target_level_id");
     const QString reason = teamBodyText(request, "reason").value_or(QString()).trimmed();
     if (!levelId)
         teamRefuse(400, QStringLiteral("缺少必要参数"));
-    if (reason.size() > kTeamsRequestsNoteLimit)
-        teamRefuse(400, QStringLiteral("申请理由不能超过200个字"));
+    desk.requireText(ServiceTextField::ApplicationNote, reason);
     QSqlQuery level = desk.context.db.run(QStringLiteral("SELECT rank, member_limit FROM teams_levels WHERE id = ?"),
                                           {*levelId});
     if (!level.next())
@@ -212,7 +215,8 @@ DevReply teamsMyQuotaRequests(TeamDesk &desk, DevRequest &request)
 DevReply teamsMemoryWipe(TeamDesk &desk, DevRequest &request)
 {
     const QString teamId = request.args.value(0);
-    TeamDesk::requireStaff(desk.memberOf(teamId, request.account));
+    desk.memberOf(teamId, request.account);
+    desk.requireChange(request.account, teamId, ServiceTeamChange::Wipe);
     // Never logged, never stored: only compared.
     const QString password = teamRequiredText(request, "password");
     {
@@ -230,10 +234,14 @@ DevReply teamsMemoryWipe(TeamDesk &desk, DevRequest &request)
     // The IM service deletes the team's messages and tells every member's device, now or at
     // its next sign-in.
     const NimResult<int> sent = desk.im().notices().wipeTeamMemory(request.account, teamId);
+    if (sent.code == nimcode::kUnavailable)
+        teamRefuse(503, QStringLiteral("服务暂不可用，请稍后再试"));
     if (!sent.ok())
         teamRefuse(403, QStringLiteral("只有群主或管理员可以执行此操作"));
-    // Pins point at messages that are gone now.
+    // Pins point at messages that are gone now, and the owner's sends and edits keep who,
+    // whom, which message and when, but not what was said.
     desk.context.db.run(QStringLiteral("DELETE FROM teams_pins WHERE team_id = ?"), {teamId});
+    devForgetTeamAuditTexts(desk, teamId);
     const QSqlQuery inserted = desk.context.db.run(
         QStringLiteral("INSERT INTO teams_wipes (team_id, actor_accid, created_at) VALUES (?, ?, ?)"),
         {teamId, request.account, desk.nowMs()});
@@ -295,8 +303,8 @@ DevReply teamsJoined(TeamDesk &desk, DevRequest &request)
 QString devDecideTeamUpgrade(DevContext &context, qint64 id, bool approve, const QString &note)
 {
     const QString trimmed = note.trimmed();
-    if (trimmed.size() > kTeamsRequestsNoteLimit)
-        return QStringLiteral("a note has at most %1 characters").arg(kTeamsRequestsNoteLimit);
+    if (serviceTextRefusal(ServiceTextField::ApplicationNote, trimmed))
+        return QStringLiteral("a note has at most %1 characters").arg(serviceTextLimit(ServiceTextField::ApplicationNote));
     TeamDesk desk(context);
     DevDatabase &db = context.db;
     TeamWrite write(desk);

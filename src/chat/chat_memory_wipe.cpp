@@ -11,24 +11,16 @@
 #include "im/teams/team_stale_controller.h"
 #include "imsdk/nim_codes.h"
 #include "imsdk/nim_conversation_service.h"
+#include "imsdk/nim_message_records.h"
+#include "imsdk/nim_message_service.h"
 #include "imsdk/nim_notification_service.h"
 #include "imsdk/nim_sdk.h"
-#include "imsdk/nim_team_service.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace orvane {
 namespace {
-
-QString memoryWipeRoleWord(NimTeamMemberRole role)
-{
-    switch (role) {
-    case NimTeamMemberRole::Owner: return QStringLiteral("owner");
-    case NimTeamMemberRole::Manager: return QStringLiteral("manager");
-    case NimTeamMemberRole::Normal: break;
-    }
-    return QStringLiteral("member");
-}
 
 void memoryWipeSdkAlive(const std::weak_ptr<const void> &life)
 {
@@ -36,19 +28,55 @@ void memoryWipeSdkAlive(const std::weak_ptr<const void> &life)
         throw StateError(QStringLiteral("云信 SDK 已关闭"));
 }
 
-QCoro::Task<std::optional<QString>> memoryWipeMemberRole(NimSdk *sdk, std::weak_ptr<const void> life, QString teamId,
-                                                         QString accountId)
+// This device's messages of the conversation in the span, at most `limit` of them.
+QCoro::Task<QList<NimMessage>> memoryWipeLocalSpan(NimSdk *sdk, std::weak_ptr<const void> life, QString conversationId,
+                                                   qint64 beginTime, qint64 endTime, int limit)
 {
     memoryWipeSdkAlive(life);
-    auto asking = sdk->teamService().getTeamMemberListByIds(teamId, NimTeamType::Normal, {accountId});
-    const NimResult<QList<NimTeamMember>> answer = co_await asking;
-    if (!answer.ok() || !answer.data)
-        co_return std::nullopt;
-    for (const NimTeamMember &member : *answer.data) {
-        if (member.accountId == accountId && member.teamId == teamId && member.inTeam)
-            co_return memoryWipeRoleWord(member.memberRole);
+    NimMessageListOption option;
+    option.conversationId = conversationId;
+    option.beginTime = beginTime;
+    option.endTime = endTime;
+    option.limit = limit;
+    option.onlyLocal = true;
+    auto listing = sdk->messageService().getMessageList(option);
+    const NimResult<QList<NimMessage>> listed = co_await listing;
+    if (!listed.ok() || !listed.data)
+        throw StateError(QStringLiteral("本地消息读不出来（%1）").arg(listed.code));
+    co_return *listed.data;
+}
+
+QCoro::Task<MemoryWipeHeld> memoryWipeLocalHistory(NimSdk *sdk, std::weak_ptr<const void> life,
+                                                   QString conversationId, qint64 mark)
+{
+    MemoryWipeHeld held;
+    auto before = memoryWipeLocalSpan(sdk, life, conversationId, 0, mark, 1);
+    held.upToMark = !(co_await before).isEmpty();
+    // The service's own notices (who joined, who stepped down) are no history anyone said.
+    auto after = memoryWipeLocalSpan(sdk, life, conversationId, mark + 1, 0, 100);
+    const QList<NimMessage> later = co_await after;
+    held.afterMark = std::any_of(later.begin(), later.end(), [](const NimMessage &message) {
+        return message.messageType != NimMessageType::Notification;
+    });
+    co_return held;
+}
+
+QCoro::Task<void> memoryWipeDropUpTo(NimSdk *sdk, std::weak_ptr<const void> life, QString conversationId, qint64 mark)
+{
+    // Page by page from the newest at or below the mark; bounded, in case a delete takes nothing.
+    for (int page = 0; page < 1000; ++page) {
+        auto listing = memoryWipeLocalSpan(sdk, life, conversationId, 0, mark, 100);
+        const QList<NimMessage> due = co_await listing;
+        if (due.isEmpty())
+            co_return;
+        for (const NimMessage &message : due) {
+            memoryWipeSdkAlive(life);
+            auto deleting = sdk->messageService().deleteMessage(message, std::nullopt, true);
+            const NimStatus status = co_await deleting;
+            if (!status.ok() && status.code != nimcode::kNotFound)
+                throw StateError(QStringLiteral("本地消息没有删掉（%1）").arg(status.code));
+        }
     }
-    co_return std::nullopt;
 }
 
 QCoro::Task<void> memoryWipeApplyLogged(QString content, QString senderId, MemoryWipeServices services)
@@ -61,21 +89,14 @@ QCoro::Task<void> memoryWipeApplyLogged(QString content, QString senderId, Memor
     }
 }
 
-// Whether the sender may order this device to forget the team's history: a service account,
-// or the owner or a manager of the team as the IM service says at arrival. Any account can
-// send any other a custom notification, so the content alone proves nothing.
-QCoro::Task<bool> memoryWipeSenderMay(QString teamId, QString senderId, MemoryWipeServices services)
+// Whether the sender may order this device to forget the team's history: only the service's
+// own accounts. Any account can send any other a custom notification, so the content alone
+// proves nothing; the service checks the orderer's role when the wipe is ordered, so a manager
+// who steps down afterwards does not undo it.
+bool memoryWipeSenderMay(const QString &senderId, const MemoryWipeServices &services)
 {
     const QString sender = senderId.trimmed();
-    if (sender.isEmpty())
-        co_return false;
-    if (services.isSystemAccount && services.isSystemAccount(sender))
-        co_return true;
-    if (!services.memberRole)
-        co_return false;
-    auto asking = services.memberRole(std::move(teamId), sender);
-    const std::optional<QString> role = co_await asking;
-    co_return role && canWipeTeamMemory(*role);
+    return !sender.isEmpty() && services.isSystemAccount && services.isSystemAccount(sender);
 }
 
 } // namespace
@@ -112,16 +133,41 @@ QCoro::Task<bool> applyMemoryWipeContent(QString content, QString senderId, Memo
     const std::optional<QString> teamId = memoryWipeTeamId(content);
     if (!teamId)
         co_return false;
-    auto deciding = memoryWipeSenderMay(*teamId, senderId, services);
-    if (!co_await deciding) {
-        debugLog(redact(QStringLiteral("群记忆销毁通知不是群主或管理员发的，忽略 ") + *teamId + QStringLiteral(" ")
+    if (!memoryWipeSenderMay(senderId, services)) {
+        debugLog(redact(QStringLiteral("群记忆销毁通知不是服务账号发的，忽略 ") + *teamId + QStringLiteral(" ")
                         + senderId.trimmed()));
         co_return false;
+    }
+    // A mark this device applied already changes nothing: what came after it stays.
+    const std::optional<qint64> mark = memoryWipeMark(content);
+    if (mark && services.appliedMark) {
+        if (const std::optional<qint64> applied = services.appliedMark(*teamId); applied && *applied >= *mark)
+            co_return false;
     }
     QString conversationId;
     if (services.teamConversationId) {
         auto finding = services.teamConversationId(*teamId);
         conversationId = (co_await finding).value_or(QString()).trimmed();
+    }
+    // With a mark, what this device holds decides what goes: nothing held at or below it is
+    // nothing to forget (a device that signed in after the wipe), and messages after it stay
+    // with their conversation, only those the wipe covers go.
+    if (mark && !conversationId.isEmpty() && services.localHistory) {
+        auto reading = services.localHistory(conversationId, *mark);
+        const MemoryWipeHeld held = co_await reading;
+        if (!held.upToMark || held.afterMark) {
+            if (held.upToMark && services.dropUpTo) {
+                auto dropping = services.dropUpTo(conversationId, *mark);
+                co_await dropping;
+            }
+            if (services.recordMark)
+                services.recordMark(*teamId, *mark);
+            if (!held.upToMark)
+                co_return false;
+            MemoryWipeBus *bus = services.bus ? services.bus : &MemoryWipeBus::instance();
+            Q_EMIT bus->wiped(*teamId);
+            co_return true;
+        }
     }
     if (!conversationId.isEmpty()) {
         auto clearing = clearMemoryWipeLocal(conversationId, services);
@@ -135,6 +181,9 @@ QCoro::Task<bool> applyMemoryWipeContent(QString content, QString senderId, Memo
         auto hiding = stale->addAll({*teamId});
         co_await hiding;
     }
+    // Last: a device that goes before this point gets the wipe again at its next sync.
+    if (mark && services.recordMark)
+        services.recordMark(*teamId, *mark);
     MemoryWipeBus *bus = services.bus ? services.bus : &MemoryWipeBus::instance();
     Q_EMIT bus->wiped(*teamId);
     co_return true;
@@ -145,6 +194,12 @@ MemoryWipeServices memoryWipeServicesOf(NimSdk &sdk)
     MemoryWipeServices services;
     NimSdk *raw = &sdk;
     const std::weak_ptr<const void> life = sdk.lifetime();
+    services.localHistory = [raw, life](QString conversationId, qint64 mark) {
+        return memoryWipeLocalHistory(raw, life, std::move(conversationId), mark);
+    };
+    services.dropUpTo = [raw, life](QString conversationId, qint64 mark) {
+        return memoryWipeDropUpTo(raw, life, std::move(conversationId), mark);
+    };
     services.clearIm = [raw, life](YunxinClearHistoryRequest request) -> QCoro::Task<void> {
         memoryWipeSdkAlive(life);
         return clearYunxinHistoryWith(*raw)(std::move(request));
@@ -156,8 +211,12 @@ MemoryWipeServices memoryWipeServicesOf(NimSdk &sdk)
         memoryWipeSdkAlive(life);
         return removeMemoryWipeConversation(std::move(conversationId), raw);
     };
-    services.memberRole = [raw, life](QString teamId, QString accountId) {
-        return memoryWipeMemberRole(raw, life, std::move(teamId), std::move(accountId));
+    services.appliedMark = [raw, life](QString teamId) -> std::optional<qint64> {
+        return life.expired() ? std::nullopt : raw->appliedWipeMark(teamId);
+    };
+    services.recordMark = [raw, life](QString teamId, qint64 mark) {
+        memoryWipeSdkAlive(life);
+        raw->recordWipeMark(teamId, mark);
     };
     // The brand names the service's own accounts; an empty list trusts none of them.
     services.isSystemAccount = [](const QString &accountId) {

@@ -30,6 +30,13 @@ Q_SIGNALS:
     void wiped(const QString &teamId);
 };
 
+// What this device holds of a team's conversation around a wipe's mark.
+struct MemoryWipeHeld
+{
+    bool upToMark = false;  // a message at or below the mark
+    bool afterMark = false; // a message after it, other than the service's own notices
+};
+
 // What the memory-wipe watch reaches.
 struct MemoryWipeServices
 {
@@ -39,9 +46,14 @@ struct MemoryWipeServices
     std::function<QCoro::Task<std::optional<QString>>(QString teamId)> teamConversationId;
     // Takes the conversation off this device's conversation list.
     std::function<QCoro::Task<void>(QString conversationId)> removeConversation;
-    // The role of an account in a team as the IM service reports it now ("owner", "manager" or
-    // "member"); none when the account is not in the team or nobody could be asked.
-    std::function<QCoro::Task<std::optional<QString>>(QString teamId, QString accountId)> memberRole;
+    // The mark of the team's wipe this device applied last; none when none (or nobody to ask).
+    std::function<std::optional<qint64>(QString teamId)> appliedMark;
+    // Records that this device applied the team's wipe up to the mark, once every step is done.
+    std::function<void(QString teamId, qint64 mark)> recordMark;
+    // What this device holds of the conversation around the mark; none: held, nothing after.
+    std::function<QCoro::Task<MemoryWipeHeld>(QString conversationId, qint64 mark)> localHistory;
+    // Deletes this device's messages of the conversation at or below the mark, and no others.
+    std::function<QCoro::Task<void>(QString conversationId, qint64 mark)> dropUpTo;
     // Accounts that speak for the service itself; none: there are none.
     std::function<bool(const QString &accountId)> isSystemAccount;
     // The list's stale-team set that hides the team; none (or null) hides nothing.
@@ -60,10 +72,11 @@ QCoro::Task<void> clearMemoryWipeLocal(QString conversationId, MemoryWipeService
 // initialised; a conversation this device never had counts as deleted.
 QCoro::Task<void> removeMemoryWipeConversation(QString conversationId, NimSdk *sdk);
 
-// Applies one custom notification: a memory wipe (memoryWipeTeamId) from an account that the
-// IM service reports, now, as the owner or a manager of that team (or a system account)
-// clears the team's history here, removes its conversation and hides the team. True when it
-// did; a content of another kind, or a wipe from anyone else, changes nothing.
+// Applies one custom notification: a memory wipe (memoryWipeTeamId) from a system account (the
+// service checked the orderer's role when the wipe was ordered) clears the team's history here,
+// removes its conversation, hides the team and then records its mark. True when it did; a
+// content of another kind, a wipe from anyone else, or one whose mark this device applied
+// already, changes nothing.
 QCoro::Task<bool> applyMemoryWipeContent(QString content, QString senderId, MemoryWipeServices services);
 
 // The services over the program's IM SDK and stores; the SDK must outlive what they start.

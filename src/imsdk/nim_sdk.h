@@ -4,7 +4,9 @@
 #include "imsdk/nim_result.h"
 
 #include <QCoro/QCoroTask>
+#include <QString>
 #include <memory>
+#include <optional>
 
 namespace orvane {
 
@@ -45,6 +47,14 @@ public:
     virtual NimNotificationService &notificationService() = 0;
     virtual NimFriendService &friendService() = 0;
     virtual NimUserService &userService() = 0;
+
+    // The memory-wipe mark of the team that this device applied last for the signed-in
+    // account; none while signed out or before it applied one. Sync tells the service these
+    // marks, and the service sends again every wipe newer than them, so a device that went
+    // before it recorded a mark gets that wipe at its next sync.
+    virtual std::optional<qint64> appliedWipeMark(const QString &teamId) = 0;
+    // Records that this device applied the team's wipe up to the mark (the later mark stays).
+    virtual void recordWipeMark(const QString &teamId, qint64 mark) = 0;
 
     // For work that may outlive this SDK (what runs on after an await): the token expires
     // as the SDK starts to close, before its services go and the calls still waiting on

@@ -340,6 +340,15 @@ QList<QString> ClientLocalDb::joinedTeamIds() const
     return out;
 }
 
+void ClientLocalDb::recordWipeMark(const QString &teamId, qint64 mark)
+{
+    auto [it, added] = wipeMarks_.try_emplace(teamId, mark);
+    if (!added && it->second >= mark)
+        return;
+    it->second = mark;
+    changed();
+}
+
 ClientLocalDbState ClientLocalDb::exportState() const
 {
     ClientLocalDbState state;
@@ -351,6 +360,7 @@ ClientLocalDbState ClientLocalDb::exportState() const
         state.messages.append(QList<NimMessage>(entry.second.begin(), entry.second.end()));
     for (const auto &entry : teams_)
         (entry.second.second ? state.joinedTeams : state.otherTeams).append(entry.second.first);
+    state.wipeMarks = wipeMarks_;
     return state;
 }
 
@@ -358,6 +368,7 @@ void ClientLocalDb::importState(const ClientLocalDbState &state)
 {
     token = state.token;
     synced = state.synced;
+    wipeMarks_ = state.wipeMarks;
     conversations_.clear();
     messages_.clear();
     teams_.clear();

@@ -22,6 +22,7 @@ struct ClientLocalDbState
     QList<NimMessage> messages; // conversation by conversation, each one's oldest first
     QList<NimTeam> joinedTeams;
     QList<NimTeam> otherTeams; // known, but left or never joined
+    std::map<QString, qint64> wipeMarks; // team id -> the latest memory-wipe mark applied here
 
     bool operator==(const ClientLocalDbState &) const = default;
 };
@@ -74,6 +75,12 @@ public:
     QList<NimTeam> joinedTeams(const QList<NimTeamType> &types) const;
     QList<QString> joinedTeamIds() const;
 
+    // The memory-wipe mark this device applied last for each team (the IM service's message
+    // clock); sync hands them to the service, which sends again any wipe newer than these.
+    const std::map<QString, qint64> &wipeMarks() const { return wipeMarks_; }
+    // Keeps the later of the two marks.
+    void recordWipeMark(const QString &teamId, qint64 mark);
+
 private:
     void changed();
     void storeMessage(const NimMessage &message);
@@ -87,6 +94,7 @@ private:
     std::map<QString, std::vector<NimMessage>> messages_;
     std::map<QString, std::pair<NimTeam, bool>> teams_;
     std::function<void()> onChanged_;
+    std::map<QString, qint64> wipeMarks_;
 };
 
 // The last-message record of a conversation for a message.

@@ -67,8 +67,28 @@ std::string localStateText(const ClientLocalDbState &state)
     appendLocalList(out, "messages", state.messages);
     appendLocalList(out, "joinedTeams", state.joinedTeams);
     appendLocalList(out, "otherTeams", state.otherTeams);
+    Json marks = Json::object();
+    for (const auto &[teamId, mark] : state.wipeMarks)
+        marks[utf8(teamId)] = mark;
+    out += ",\"wipeMarks\":" + marks.dump();
     out += '}';
     return out;
+}
+
+// Saved states from before wipe marks were kept have none.
+bool localWipeMarksFrom(const Json &json, std::map<QString, qint64> &out)
+{
+    const auto marks = json.find("wipeMarks");
+    if (marks == json.end() || marks->is_null())
+        return true;
+    if (!marks->is_object())
+        return false;
+    for (auto it = marks->begin(); it != marks->end(); ++it) {
+        if (!it.value().is_number_integer())
+            return false;
+        out[qs(it.key())] = it.value().get<qint64>();
+    }
+    return true;
 }
 
 bool localStateFromJson(const Json &json, ClientLocalDbState &out)
@@ -77,7 +97,8 @@ bool localStateFromJson(const Json &json, ClientLocalDbState &out)
     return json.is_object() && wireMember(json, "format", format) && format == kLocalDbFormat
            && wireMember(json, "token", out.token) && wireMember(json, "synced", out.synced)
            && wireMember(json, "conversations", out.conversations) && wireMember(json, "messages", out.messages)
-           && wireMember(json, "joinedTeams", out.joinedTeams) && wireMember(json, "otherTeams", out.otherTeams);
+           && wireMember(json, "joinedTeams", out.joinedTeams) && wireMember(json, "otherTeams", out.otherTeams)
+           && localWipeMarksFrom(json, out.wipeMarks);
 }
 
 } // namespace

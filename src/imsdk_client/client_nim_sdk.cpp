@@ -89,6 +89,21 @@ NimNotificationService &ClientNimSdk::notificationService() { return *notificati
 NimFriendService &ClientNimSdk::friendService() { return *friends_; }
 NimUserService &ClientNimSdk::userService() { return *users_; }
 
+std::optional<qint64> ClientNimSdk::appliedWipeMark(const QString &teamId)
+{
+    if (client_->account().isEmpty())
+        return std::nullopt;
+    const std::map<QString, qint64> &marks = client_->db().wipeMarks();
+    const auto found = marks.find(teamId);
+    return found == marks.end() ? std::nullopt : std::optional<qint64>(found->second);
+}
+
+void ClientNimSdk::recordWipeMark(const QString &teamId, qint64 mark)
+{
+    if (!client_->account().isEmpty())
+        client_->db().recordWipeMark(teamId, mark);
+}
+
 NimScript &ClientNimSdk::script() { return client_->script(); }
 
 ServiceLink &ClientNimSdk::serviceLink() { return client_->link(); }

@@ -47,6 +47,8 @@ public:
     NimNotificationService &notificationService() override;
     NimFriendService &friendService() override;
     NimUserService &userService() override;
+    std::optional<qint64> appliedWipeMark(const QString &teamId) override;
+    void recordWipeMark(const QString &teamId, qint64 mark) override;
 
     NimScript &script();
     // The link this client's requests travel over.

@@ -70,7 +70,11 @@ QCoro::Task<void> runClientSync(ClientCore *client)
         Q_EMIT client->streams().local->syncFailed(*call.code, call.desc);
         co_return;
     }
-    Json req{{"knownTeamIds", toWire(client->db().joinedTeamIds())}};
+    // The wipes this device applied: the service sends after the answer every newer one.
+    Json marks = Json::object();
+    for (const auto &[teamId, mark] : client->db().wipeMarks())
+        marks[utf8(teamId)] = mark;
+    Json req{{"knownTeamIds", toWire(client->db().joinedTeamIds())}, {"wipeMarks", std::move(marks)}};
     const WireAnswer answer =
         co_await client->request(QStringLiteral("sync"), std::move(req));
     if (client->sessionSerial() != serial)

@@ -9,15 +9,30 @@
 #include "imsdk_service/service_limits.h"
 #include "imsdk_service/service_messages.h"
 #include "imsdk_service/service_notices.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_sessions.h"
 #include "imsdk_service/service_settings.h"
 #include "imsdk_service/service_teams.h"
 
+#include <stdexcept>
+
 namespace orvane {
 
-ImServiceSide::ImServiceSide(QString appKey, const Clock &clock, const QString &storePath)
+namespace {
+// No rules is no silent default: a host that forgot them would let everyone do everything.
+std::shared_ptr<ServiceRules> imServiceRulesGiven(std::shared_ptr<ServiceRules> rules)
+{
+    if (!rules)
+        throw std::invalid_argument("the IM service needs its rules");
+    return rules;
+}
+} // namespace
+
+ImServiceSide::ImServiceSide(QString appKey, const Clock &clock, std::shared_ptr<ServiceRules> rules,
+                             const QString &storePath)
     : appKey_(std::move(appKey)),
       clock_(clock),
+      rules_(imServiceRulesGiven(std::move(rules))),
       store_(storePath.isEmpty() ? nullptr : std::make_unique<ServiceStore>(storePath)),
       accounts_(std::make_unique<ServiceAccounts>(store_.get())),
       sessions_(std::make_unique<ServiceSessions>(*this)),

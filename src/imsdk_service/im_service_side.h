@@ -4,7 +4,6 @@
 #include "imsdk_service/service_store.h"
 
 #include <QString>
-#include <functional>
 #include <memory>
 
 namespace orvane {
@@ -17,6 +16,7 @@ class ServiceFiles;
 class ServiceLimits;
 class ServiceMessages;
 class ServiceNotices;
+class ServiceRules;
 class ServiceSessions;
 class ServiceSettings;
 class ServiceTeams;
@@ -30,8 +30,11 @@ class ServiceTeams;
 class ImServiceSide
 {
 public:
-    // Throws ServiceStoreError when the store cannot be opened or read.
-    explicit ImServiceSide(QString appKey, const Clock &clock, const QString &storePath = QString());
+    // `rules` judge who may do what beyond what the service itself knows (friendship, locks,
+    // mutes, texts): a host gives its own, tests of the service alone the permissive set
+    // (permissiveServiceRules). Throws ServiceStoreError when the store cannot be opened or read.
+    ImServiceSide(QString appKey, const Clock &clock, std::shared_ptr<ServiceRules> rules,
+                  const QString &storePath = QString());
     ~ImServiceSide();
     ImServiceSide(const ImServiceSide &) = delete;
     ImServiceSide &operator=(const ImServiceSide &) = delete;
@@ -59,13 +62,9 @@ public:
     ServiceNotices &notices() { return *notices_; }
     ServiceLimits &limits() { return *limits_; }
 
-    // Rules of who may speak in a team that live outside the IM service (member mutes, a
-    // team-wide mute, speaking windows): consulted for every team message a client sends,
-    // never for the service's own messages or a system account's. Unset: everyone may.
-    std::function<NimStatus(const QString &sender, const QString &teamId)> teamSendGuard;
-    // The same for one-to-one messages (a receiver's block list): consulted for every one-to-one
-    // message a client sends. Unset: everyone may.
-    std::function<NimStatus(const QString &sender, const QString &receiver)> p2pSendGuard;
+    // Who may do what: asked for every actor that is not a system account, whichever door
+    // (a client's connection or the host's own routes) the call came by.
+    ServiceRules &rules() const { return *rules_; }
 
     // Null for a service in memory.
     ServiceStore *store() { return store_.get(); }
@@ -76,6 +75,7 @@ public:
 private:
     QString appKey_;
     const Clock &clock_;
+    std::shared_ptr<ServiceRules> rules_;
     std::unique_ptr<ServiceStore> store_; // before the parts, which load from it
     bool available_ = true;
     bool cloudConversations_ = true;

@@ -3,6 +3,7 @@
 #include "imsdk_service/im_service_side.h"
 #include "imsdk/nim_codes.h"
 #include "imsdk_service/service_accounts.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_wire/service_connection.h"
 #include "imsdk_service/service_messages.h"
 #include "imsdk_service/service_sessions.h"
@@ -163,6 +164,13 @@ NimResult<NimConversation> ServiceConversations::create(const QString &account, 
     // team's history on their next sync.
     if (parts->type != NimConversationType::P2p && !side_.teams().member(parts->targetId, account))
         return Answer::failure(nimcode::kForbidden, QStringLiteral("not a team member"));
+    // One to one, only those the rules let message each other start a conversation: one made
+    // otherwise would open the way for everything said in it afterwards.
+    if (parts->type == NimConversationType::P2p && !side_.accounts().isSystem(account)) {
+        const NimStatus allowed = side_.rules().mayMessage(account, parts->targetId, nullptr);
+        if (!allowed.ok())
+            return Answer::failure(allowed.code, allowed.desc.value_or(QString()));
+    }
     auto &states = byAccount_[account];
     if (states.count(conversationId))
         return Answer::failure(nimcode::kAlreadyExists, QStringLiteral("conversation already exists"));

@@ -9,6 +9,7 @@
 #include "imsdk_service/service_conversations.h"
 #include "imsdk_service/service_files.h"
 #include "imsdk_service/service_guards.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_sessions.h"
 #include "imsdk_service/service_store.h"
 #include "imsdk_service/service_teams.h"
@@ -130,6 +131,14 @@ qint64 ServiceMessages::nextTime()
     return lastTime_;
 }
 
+qint64 ServiceMessages::stamp()
+{
+    const qint64 at = nextTime();
+    if (store_)
+        store_->setCounter(StoreCounter::LastMessageTime, lastTime_);
+    return at;
+}
+
 std::optional<qint64> ServiceMessages::readLimit(const QString &viewer, const QString &key) const
 {
     // A team's history is for its members (anyone else could read it by guessing the team
@@ -211,7 +220,7 @@ const StoredMessage *ServiceMessages::findStored(const QString &key, const QStri
 }
 
 NimResult<NimMessage> ServiceMessages::send(const QString &sender, const QString &senderClientId,
-                                            const QString &conversationId, NimMessage message)
+                                            const QString &conversationId, NimMessage message, SendOrigin origin)
 {
     using Answer = NimResult<NimMessage>;
     const auto parts = splitNimConversationId(conversationId);
@@ -220,7 +229,6 @@ NimResult<NimMessage> ServiceMessages::send(const QString &sender, const QString
     // Clients show notification messages as the service's word (who joined, who was removed).
     if (message.messageType == NimMessageType::Notification)
         return Answer::failure(nimcode::kForbidden, QStringLiteral("notification messages come from the service"));
-    const bool fromClient = !senderClientId.isEmpty() && !side_.accounts().isSystem(sender);
     if (parts->type == NimConversationType::P2p) {
         if (!side_.accounts().exists(parts->targetId))
             return Answer::failure(nimcode::kNotFound, QStringLiteral("account not found"));
@@ -237,20 +245,24 @@ NimResult<NimMessage> ServiceMessages::send(const QString &sender, const QString
     const QString key = keyOf(sender, parts->type, parts->targetId);
     if (const StoredMessage *sent = findResent(sender, key, message.messageClientId))
         return Answer::success(viewFor(*sent, sender));
-    if (parts->type == NimConversationType::P2p) {
-        if (side_.p2pSendGuard && fromClient) {
-            const NimStatus allowed = side_.p2pSendGuard(sender, parts->targetId);
-            if (!allowed.ok())
-                return Answer::failure(allowed.code, allowed.desc.value_or(QString()));
+    if (parts->type != NimConversationType::P2p && isTeamClearNotice(message)
+        && !speaksForTeam(side_, sender, parts->targetId))
+        return Answer::failure(nimcode::kForbidden, QStringLiteral("only the team owner may clear its history"));
+    // Whichever door a member's message came by, the same rules hold it; the service's own
+    // notices and a system account's word are not theirs to judge.
+    if (origin != SendOrigin::Service && !side_.accounts().isSystem(sender)) {
+        if (message.text) {
+            if (const auto refused = side_.rules().textRefusal(ServiceTextField::MessageText, *message.text))
+                return Answer::failure(nimcode::kParameterInvalid, *refused);
         }
-    } else {
-        if (isTeamClearNotice(message) && !speaksForTeam(side_, sender, parts->targetId))
-            return Answer::failure(nimcode::kForbidden, QStringLiteral("only the team owner may clear its history"));
-        if (side_.teamSendGuard && fromClient) {
-            const NimStatus allowed = side_.teamSendGuard(sender, parts->targetId);
-            if (!allowed.ok())
-                return Answer::failure(allowed.code, allowed.desc.value_or(QString()));
-        }
+        const NimStatus allowed =
+            parts->type == NimConversationType::P2p
+                ? side_.rules().mayMessage(sender, parts->targetId, &message)
+                : side_.rules().mayPost(sender, parts->targetId,
+                                        origin == SendOrigin::OnBehalf ? ServicePost::OnBehalf : ServicePost::Message,
+                                        &message);
+        if (!allowed.ok())
+            return Answer::failure(allowed.code, allowed.desc.value_or(QString()));
     }
     return Answer::success(store(sender, senderClientId, parts->type, parts->targetId, std::move(message), true, {}));
 }
@@ -425,6 +437,11 @@ NimStatus ServiceMessages::revoke(const QString &viewer, const QString &clientId
     } else if (side_.nowMs() - m.createTime > kRevokeWindowMs) {
         return NimStatus::failure(nimcode::kRevokeWindowPassed, QStringLiteral("revoke time window passed"));
     }
+    if (m.conversationType != NimConversationType::P2p && !side_.accounts().isSystem(viewer)) {
+        const NimStatus allowed = side_.rules().mayPost(viewer, m.receiverId, ServicePost::Recall, nullptr);
+        if (!allowed.ok())
+            return allowed;
+    }
     stored->revoked = true;
     stored->revokedBy = viewer;
     save(*stored);
@@ -491,6 +508,15 @@ NimResult<NimModifyMessageResult> ServiceMessages::modify(const QString &viewer,
     }
     if (!allowed)
         return Answer::failure(nimcode::kForbidden, QStringLiteral("no permission to modify"));
+    if (!side_.accounts().isSystem(viewer)) {
+        const NimStatus held = side_.rules().mayPost(viewer, m.receiverId, ServicePost::Edit, nullptr);
+        if (!held.ok())
+            return Answer::failure(held.code, held.desc.value_or(QString()));
+        if (params.text && !params.text->isEmpty()) {
+            if (const auto refused = side_.rules().textRefusal(ServiceTextField::MessageText, *params.text))
+                return Answer::failure(nimcode::kParameterInvalid, *refused);
+        }
+    }
     NimMessage changed = stored->message;
     if (params.text && !params.text->isEmpty())
         changed.text = params.text;

@@ -27,6 +27,13 @@ struct StoredMessage
     QSet<QString> hiddenFor; // accounts that deleted it for themselves
 };
 
+// Who a message comes from, for the rules that hold it.
+enum class SendOrigin {
+    Member,   // the sender's own message, from a client or from the host's send route
+    OnBehalf, // the host sends it in a member's name at the team owner's order
+    Service,  // the host's own word (a notice it posts); no rule holds it
+};
+
 // The service's message store: sending, history, revoke, delete, modify and clear. Every
 // change is pushed to the online clients of the accounts it concerns, except the client
 // that asked for it, and the cloud conversations follow.
@@ -44,9 +51,11 @@ public:
     NimMessage viewFor(const StoredMessage &stored, const QString &viewer) const;
 
     // Sends as `sender` into the sender's conversation; `senderClientId` is the client that
-    // sent it (empty when the service itself acts for the account).
+    // sent it (empty when the service itself acts for the account). Unless it is the service's
+    // own word or the sender a system account, the rules judge it (ServiceRules), and its text
+    // must fit the text table (414 with the user text otherwise).
     NimResult<NimMessage> send(const QString &sender, const QString &senderClientId, const QString &conversationId,
-                               NimMessage message);
+                               NimMessage message, SendOrigin origin = SendOrigin::Member);
     // A team notification message from `operatorId`; `extraRecipients` (members who just
     // left) get it as well.
     NimMessage postTeamNotification(const QString &operatorId, const QString &teamId, NimNotificationType type,
@@ -77,6 +86,10 @@ public:
     // former members alike; the members' cloud conversations show no last message and no
     // unread count after it. Answers how many messages went.
     int eraseTeam(const QString &teamId);
+
+    // A time on the message clock after every stored message and before every later one (a
+    // team's wipe mark), kept across restarts like the messages' own.
+    qint64 stamp();
 
     // The longest a sender may take to revoke a message.
     static constexpr qint64 kRevokeWindowMs = 120'000;

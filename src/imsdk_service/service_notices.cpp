@@ -3,6 +3,7 @@
 #include "core/base/memory_wipe_content.h"
 
 #include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_accounts.h"
 #include "imsdk/nim_codes.h"
 #include "imsdk_service/service_guards.h"
 #include "imsdk_service/service_messages.h"
@@ -20,19 +21,24 @@ ServiceNotices::ServiceNotices(ImServiceSide &side, ServiceStore *store) : side_
 {
     if (store_) {
         nextBroadcastId_ = std::max(nextBroadcastId_, store_->counter(StoreCounter::NextBroadcastId).value_or(0));
-        loadPending();
+        adoptWaitingWipes();
     }
 }
 
-void ServiceNotices::loadPending()
+void ServiceNotices::adoptWaitingWipes()
 {
     for (const ServiceStore::Record &record : store_->load(StoreKind::PendingWipe)) {
-        PendingWipe wipe;
-        if (!wireMember(record.body, "account", wipe.account) || !wireMember(record.body, "teamId", wipe.teamId)
-            || !wireMember(record.body, "notification", wipe.notification)
-            || record.id != ServiceStore::pairId(wipe.account, wipe.teamId))
+        QString account;
+        QString teamId;
+        NimCustomNotification notification;
+        if (!wireMember(record.body, "account", account) || !wireMember(record.body, "teamId", teamId)
+            || !wireMember(record.body, "notification", notification)
+            || record.id != ServiceStore::pairId(account, teamId))
             store_->refuse(StoreKind::PendingWipe, record.id);
-        pending_[record.id] = std::move(wipe);
+        const std::optional<ServiceTeamWipe> kept = side_.teams().wipeOf(teamId);
+        if (!kept || kept->mark < notification.time)
+            side_.teams().setWipe(teamId, ServiceTeamWipe{notification.time, notification.senderId});
+        store_->remove(StoreKind::PendingWipe, record.id);
     }
 }
 
@@ -76,59 +82,64 @@ NimResult<int> ServiceNotices::sendCustomToTeam(const QString &senderId, const Q
     return NimResult<int>::success(reached);
 }
 
-NimResult<int> ServiceNotices::wipeTeamMemory(const QString &senderId, const QString &teamId)
+NimCustomNotification ServiceNotices::wipeNotification(const QString &teamId, qint64 mark,
+                                                      const QString &orderedBy) const
+{
+    const auto team = side_.teams().team(teamId);
+    const NimConversationType type =
+        team && team->teamType == NimTeamType::Super ? NimConversationType::SuperTeam : NimConversationType::Team;
+    Json content = Json::object();
+    content["kind"] = "memory_wipe";
+    content["team_id"] = utf8(teamId);
+    content["mark"] = mark;
+    content["by"] = utf8(orderedBy);
+    return NimCustomNotification{wipeSpeaker_, teamId, type, qs(content.dump()), side_.nowMs()};
+}
+
+NimResult<int> ServiceNotices::wipeTeamMemory(const QString &orderedBy, const QString &teamId)
 {
     const auto team = side_.teams().team(teamId);
     if (!team || !team->isValidTeam)
         return NimResult<int>::failure(nimcode::kNotFound, QStringLiteral("team not found"));
-    if (!mayWipeTeamMemory(side_, senderId, teamId))
+    if (!mayWipeTeamMemory(side_, orderedBy, teamId))
         return NimResult<int>::failure(nimcode::kForbidden, QStringLiteral("only the team owner or a manager may wipe its memory"));
+    if (wipeSpeaker_.isEmpty() || !side_.accounts().isSystem(wipeSpeaker_))
+        return NimResult<int>::failure(nimcode::kUnavailable, QStringLiteral("no account speaks for the service"));
     side_.messages().eraseTeam(teamId);
-    Json content = Json::object();
-    content["kind"] = "memory_wipe";
-    content["team_id"] = utf8(teamId);
-    const NimConversationType type =
-        team->teamType == NimTeamType::Super ? NimConversationType::SuperTeam : NimConversationType::Team;
-    const NimCustomNotification notification{senderId, teamId, type, qs(content.dump()), side_.nowMs()};
+    // Every message stored from now on is newer than the mark, so a device that applies the
+    // mark keeps them.
+    const qint64 mark = side_.messages().stamp();
+    side_.teams().setWipe(teamId, ServiceTeamWipe{mark, orderedBy});
+    const NimCustomNotification notification = wipeNotification(teamId, mark, orderedBy);
     int reached = 0;
     for (const QString &member : side_.teams().memberIds(teamId)) {
-        const QList<ServiceConnection *> connections = side_.sessions().connections(member);
-        for (ServiceConnection *connection : connections) {
+        for (ServiceConnection *connection : side_.sessions().connections(member)) {
             connection->deliverCustomNotifications({notification});
             ++reached;
-        }
-        if (!connections.isEmpty())
-            continue;
-        // A device that was signed out keeps the wiped history until it hears of the wipe.
-        const QString id = ServiceStore::pairId(member, teamId);
-        pending_[id] = PendingWipe{member, teamId, notification};
-        if (store_) {
-            Json body = Json::object();
-            body["account"] = utf8(member);
-            body["teamId"] = utf8(teamId);
-            body["notification"] = toWire(notification);
-            store_->put(StoreKind::PendingWipe, id, body);
         }
     }
     return NimResult<int>::success(reached);
 }
 
-void ServiceNotices::deliverPending(const QString &account, ServiceConnection *connection)
+void ServiceNotices::deliverWipes(const QString &account, ServiceConnection *connection,
+                                  const std::map<QString, qint64> &applied)
 {
+    if (!connection || wipeSpeaker_.isEmpty())
+        return;
     QList<NimCustomNotification> due;
-    for (auto it = pending_.begin(); it != pending_.end();) {
-        if (it->second.account != account) {
-            ++it;
+    for (const auto &[teamId, wipe] : side_.teams().wipes()) {
+        // A member, or one who left after the wipe and still keeps what was said before it;
+        // one who joined after it never held what it took.
+        const std::optional<qint64> readable = side_.teams().readableUntil(teamId, account);
+        const std::optional<NimTeamMember> member = side_.teams().member(teamId, account);
+        if (!readable || *readable < wipe.mark || (member && member->joinTime > wipe.mark))
             continue;
-        }
-        // One who has left the team since has no say in its history any more, nor it in theirs.
-        if (side_.teams().member(it->second.teamId, account))
-            due.append(it->second.notification);
-        if (store_)
-            store_->remove(StoreKind::PendingWipe, it->first);
-        it = pending_.erase(it);
+        const auto done = applied.find(teamId);
+        if (done != applied.end() && done->second >= wipe.mark)
+            continue;
+        due.append(wipeNotification(teamId, wipe.mark, wipe.orderedBy));
     }
-    if (!due.isEmpty() && connection)
+    if (!due.isEmpty())
         connection->deliverCustomNotifications(due);
 }
 

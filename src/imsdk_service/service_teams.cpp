@@ -3,6 +3,7 @@
 #include "imsdk_service/im_service_side.h"
 #include "imsdk/nim_codes.h"
 #include "imsdk_wire/service_connection.h"
+#include "imsdk_service/service_accounts.h"
 #include "imsdk_service/service_messages.h"
 #include "imsdk_service/service_sessions.h"
 #include "imsdk_service/service_store.h"
@@ -40,6 +41,7 @@ void ServiceTeams::load()
         const Json &body = stored.body;
         const auto rejections = body.find("rejections");
         const auto departures = body.find("departures");
+        const auto wipe = body.find("wipe");
         bool ok = wireMember(body, "team", record.team) && wireMember(body, "members", members)
                   && wireMember(body, "applications", record.applications) && record.team.teamId == stored.id
                   && (rejections == body.end() || rejections->is_array())
@@ -65,6 +67,12 @@ void ServiceTeams::load()
                 ok = ok && wireMember(departure, "account", account) && wireMember(departure, "at", at);
                 record.departures[account] = at;
             }
+        }
+        // Files from before wipes were kept on the team have none.
+        if (ok && wipe != body.end()) {
+            ServiceTeamWipe kept;
+            ok = wireMember(*wipe, "mark", kept.mark) && wireMember(*wipe, "by", kept.orderedBy);
+            record.wipe = kept;
         }
         if (!ok)
             store_->refuse(StoreKind::Team, stored.id);
@@ -99,6 +107,8 @@ void ServiceTeams::save(const Record &record)
     body["applications"] = toWire(record.applications);
     body["rejections"] = std::move(rejections);
     body["departures"] = std::move(departures);
+    if (record.wipe)
+        body["wipe"] = Json{{"mark", record.wipe->mark}, {"by", utf8(record.wipe->orderedBy)}};
     store_->put(StoreKind::Team, record.team.teamId, body);
 }
 
@@ -251,21 +261,34 @@ NimTeam ServiceTeams::create(NimTeam team, const QStringList &memberIds)
     return snapshot(record);
 }
 
-void ServiceTeams::join(Record &record, const QString &operatorId, const QStringList &accounts,
-                        NimNotificationType notice)
+NimStatus ServiceTeams::ruled(const QString &actor, const QString &teamId, ServiceTeamChange change) const
+{
+    if (side_.accounts().isSystem(actor))
+        return nimOk();
+    return side_.rules().mayChangeTeam(actor, teamId, change);
+}
+
+NimStatus ServiceTeams::join(Record &record, const QString &operatorId, const QStringList &accounts,
+                             NimNotificationType notice)
 {
     const QStringList before = memberIds(record.team.teamId);
+    QStringList newcomers;
+    for (const QString &account : accounts) {
+        if (!record.members.count(account) && !newcomers.contains(account))
+            newcomers.append(account);
+    }
+    if (newcomers.isEmpty())
+        return nimOk();
+    // The limit is what the team's level paid for: no road into the team passes it.
+    if (qsizetype(record.members.size()) + newcomers.size() > record.team.memberLimit)
+        return NimStatus::failure(nimcode::kForbidden, QStringLiteral("群成员已达上限"));
     QStringList added;
     QList<NimTeamMember> addedMembers;
-    for (const QString &account : accounts) {
-        if (record.members.count(account))
-            continue;
+    for (const QString &account : std::as_const(newcomers)) {
         addMember(record, account, NimTeamMemberRole::Normal);
         added.append(account);
         addedMembers.append(record.members[account]);
     }
-    if (added.isEmpty())
-        return;
     // However they got in, a newcomer's waiting application is settled: staff would otherwise
     // keep seeing it, and deciding it would fail.
     for (NimTeamJoinAction &pending : record.applications) {
@@ -281,6 +304,8 @@ void ServiceTeams::join(Record &record, const QString &operatorId, const QString
     for (const QString &account : before)
         publish(account, memberJoined);
     notify(record.team.teamId, operatorId, notice, added);
+    side_.rules().joined(record.team.teamId, added);
+    return nimOk();
 }
 
 void ServiceTeams::remove(Record &record, const QString &operatorId, const QStringList &accounts, bool kicked)
@@ -319,10 +344,12 @@ void ServiceTeams::remove(Record &record, const QString &operatorId, const QStri
     save(record);
 }
 
-void ServiceTeams::addMembers(const QString &teamId, const QString &operatorId, const QStringList &accounts)
+NimStatus ServiceTeams::addMembers(const QString &teamId, const QString &operatorId, const QStringList &accounts)
 {
-    if (Record *record = find(teamId); record && record->team.isValidTeam)
-        join(*record, operatorId, accounts, NimNotificationType::TeamInvite);
+    Record *record = find(teamId);
+    if (!record || !record->team.isValidTeam)
+        return NimStatus::failure(nimcode::kNotFound, QStringLiteral("team not found"));
+    return join(*record, operatorId, accounts, NimNotificationType::TeamInvite);
 }
 
 void ServiceTeams::kickMembers(const QString &teamId, const QString &operatorId, const QStringList &accounts)
@@ -408,11 +435,19 @@ NimResult<NimTeam> ServiceTeams::apply(const QString &account, const QString &te
         return Answer::failure(nimcode::kNotFound, QStringLiteral("team not found"));
     if (record->members.count(account))
         return Answer::failure(nimcode::kAlreadyExists, QStringLiteral("already in team"));
+    if (const NimStatus allowed = ruled(account, teamId, ServiceTeamChange::Apply); !allowed.ok())
+        return Answer::failure(allowed.code, allowed.desc.value_or(QString()));
+    if (postscript) {
+        if (const auto refused = side_.rules().textRefusal(ServiceTextField::ApplicationNote, *postscript))
+            return Answer::failure(nimcode::kParameterInvalid, *refused);
+    }
     switch (record->team.joinMode) {
     case NimTeamJoinMode::Invite:
         return Answer::failure(nimcode::kForbidden, QStringLiteral("team does not accept applications"));
     case NimTeamJoinMode::Free:
-        join(*record, account, {account}, NimNotificationType::TeamApplyPassed);
+        if (const NimStatus joined = join(*record, account, {account}, NimNotificationType::TeamApplyPassed);
+            !joined.ok())
+            return Answer::failure(joined.code, joined.desc.value_or(QString()));
         return Answer::success(snapshot(*record));
     case NimTeamJoinMode::Apply:
         break;
@@ -433,6 +468,31 @@ NimResult<NimTeam> ServiceTeams::apply(const QString &account, const QString &te
     return Answer::success(snapshot(*record));
 }
 
+std::optional<ServiceTeamWipe> ServiceTeams::wipeOf(const QString &teamId) const
+{
+    const Record *record = find(teamId);
+    return record ? record->wipe : std::nullopt;
+}
+
+std::map<QString, ServiceTeamWipe> ServiceTeams::wipes() const
+{
+    std::map<QString, ServiceTeamWipe> out;
+    for (const auto &[teamId, record] : teams_) {
+        if (record.wipe)
+            out[teamId] = *record.wipe;
+    }
+    return out;
+}
+
+void ServiceTeams::setWipe(const QString &teamId, const ServiceTeamWipe &wipe)
+{
+    Record *record = find(teamId);
+    if (!record)
+        return;
+    record->wipe = wipe;
+    save(*record);
+}
+
 std::optional<QString> ServiceTeams::rejectionPostscript(const QString &teamId, const QString &applicant) const
 {
     const Record *record = find(teamId);
@@ -451,16 +511,28 @@ NimStatus ServiceTeams::decide(const QString &account, const NimTeamJoinAction &
     auto me = record->members.find(account);
     if (me == record->members.end() || me->second.memberRole == NimTeamMemberRole::Normal)
         return NimStatus::failure(nimcode::kForbidden, QStringLiteral("only the owner or a manager may decide"));
+    if (const NimStatus allowed = ruled(account, action.teamId, ServiceTeamChange::Decide); !allowed.ok())
+        return allowed;
+    if (!accept && postscript) {
+        if (const auto refused = side_.rules().textRefusal(ServiceTextField::ApplicationNote, *postscript))
+            return NimStatus::failure(nimcode::kParameterInvalid, *refused);
+    }
     const QString applicant = action.fromAccountId.isEmpty() ? action.operatorAccountId : action.fromAccountId;
     for (NimTeamJoinAction &pending : record->applications) {
         if (pending.fromAccountId != applicant || pending.actionStatus != NimTeamJoinActionStatus::Initial)
             continue;
-        pending.actionStatus = accept ? NimTeamJoinActionStatus::Agreed : NimTeamJoinActionStatus::Rejected;
-        if (!accept)
-            record->rejectionPostscripts[applicant] = postscript;
+        if (accept) {
+            // The join settles the application; one it refuses (a full team) leaves it waiting.
+            if (record->members.count(applicant)) {
+                pending.actionStatus = NimTeamJoinActionStatus::Agreed;
+                save(*record);
+                return nimOk();
+            }
+            return join(*record, account, {applicant}, NimNotificationType::TeamApplyPassed);
+        }
+        pending.actionStatus = NimTeamJoinActionStatus::Rejected;
+        record->rejectionPostscripts[applicant] = postscript;
         save(*record);
-        if (accept)
-            join(*record, account, {applicant}, NimNotificationType::TeamApplyPassed);
         return nimOk();
     }
     return NimStatus::failure(nimcode::kNotFound, QStringLiteral("application not found"));
@@ -475,6 +547,12 @@ NimStatus ServiceTeams::updateSelf(const QString &account, const QString &teamId
     auto me = record->members.find(account);
     if (me == record->members.end())
         return NimStatus::failure(nimcode::kTeamMemberNotFound, QStringLiteral("team member not found"));
+    if (const NimStatus allowed = ruled(account, teamId, ServiceTeamChange::Nickname); !allowed.ok())
+        return allowed;
+    if (params.teamNick) {
+        if (const auto refused = side_.rules().textRefusal(ServiceTextField::TeamNickname, *params.teamNick))
+            return NimStatus::failure(nimcode::kParameterInvalid, *refused);
+    }
     if (params.teamNick)
         me->second.teamNick = params.teamNick;
     save(*record);
@@ -492,6 +570,8 @@ NimStatus ServiceTeams::transferOwner(const QString &account, const QString &tea
     auto me = record->members.find(account);
     if (me == record->members.end() || me->second.memberRole != NimTeamMemberRole::Owner)
         return NimStatus::failure(nimcode::kForbidden, QStringLiteral("only the owner may transfer the team"));
+    if (const NimStatus allowed = ruled(account, teamId, ServiceTeamChange::Transfer); !allowed.ok())
+        return allowed;
     if (newOwner == account)
         return NimStatus::failure(nimcode::kParameterInvalid, QStringLiteral("already the owner"));
     auto next = record->members.find(newOwner);

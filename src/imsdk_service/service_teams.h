@@ -4,6 +4,7 @@
 #include "imsdk/nim_message.h"
 #include "imsdk/nim_result.h"
 #include "imsdk/nim_team.h"
+#include "imsdk_service/service_rules.h"
 
 #include <QList>
 #include <QString>
@@ -16,6 +17,16 @@ namespace orvane {
 class ImServiceSide;
 class ServiceStore;
 struct ServiceTeamEvent;
+
+// A team's latest memory wipe: its mark, a time on the service's message clock (every message
+// stored after it is newer), and who ordered it.
+struct ServiceTeamWipe
+{
+    qint64 mark = 0;
+    QString orderedBy;
+
+    bool operator==(const ServiceTeamWipe &) const = default;
+};
 
 // The teams of the IM service with their members, roles and join applications. Every change
 // is told to the online clients of the members it concerns and leaves a team notification
@@ -36,12 +47,20 @@ public:
     // Teams in effect that the account is in.
     QList<NimTeam> joinedTeams(const QString &account) const;
     QList<NimTeamJoinAction> applications(const QString &teamId) const;
+    // The team's latest memory wipe; none before the first.
+    std::optional<ServiceTeamWipe> wipeOf(const QString &teamId) const;
+    // Every team's latest wipe, by team id.
+    std::map<QString, ServiceTeamWipe> wipes() const;
+    // Keeps the wipe as the team's latest (a team in memory only, or one that is gone, ignores it).
+    void setWipe(const QString &teamId, const ServiceTeamWipe &wipe);
     // The postscript the last rejection of the applicant's application carried.
     std::optional<QString> rejectionPostscript(const QString &teamId, const QString &applicant) const;
 
     // Acting as the service (what the product server's administration asks of it).
     NimTeam create(NimTeam team, const QStringList &memberIds);
-    void addMembers(const QString &teamId, const QString &operatorId, const QStringList &accounts);
+    // Refused (403 "群成员已达上限") when the newcomers would pass the member limit; then
+    // nobody joins.
+    NimStatus addMembers(const QString &teamId, const QString &operatorId, const QStringList &accounts);
     void kickMembers(const QString &teamId, const QString &operatorId, const QStringList &accounts);
     void leave(const QString &teamId, const QString &account);
     void dismiss(const QString &teamId, const QString &operatorId);
@@ -52,7 +71,10 @@ public:
     // learn it, and no notification message is left in the conversation.
     void setMemberLimit(const QString &teamId, int memberLimit);
 
-    // Requests of signed-in clients.
+    // Requests of signed-in clients (the host's routes make them too). Each asks the rules
+    // (ServiceRules) for an actor that is not a system account, and texts must fit the text
+    // table (414 with the user text otherwise). Every join, by whichever road, holds the
+    // member limit: an accepted application that would pass it stays waiting.
     NimResult<NimTeam> apply(const QString &account, const QString &teamId, NimTeamType teamType,
                              const std::optional<QString> &postscript);
     NimStatus decide(const QString &account, const NimTeamJoinAction &action, bool accept,
@@ -71,6 +93,7 @@ private:
         QList<NimTeamJoinAction> applications;
         std::map<QString, std::optional<QString>> rejectionPostscripts; // by applicant
         std::map<QString, qint64> departures; // former member -> time of the leave or kick notice
+        std::optional<ServiceTeamWipe> wipe;  // the latest memory wipe
     };
     Record *find(const QString &teamId);
     const Record *find(const QString &teamId) const;
@@ -80,7 +103,9 @@ private:
     void publishToMembers(const QString &teamId, const ServiceTeamEvent &event, const QStringList &except = {});
     NimMessage notify(const QString &teamId, const QString &operatorId, NimNotificationType type,
                       const QStringList &targets, const QStringList &extraRecipients = {});
-    void join(Record &record, const QString &operatorId, const QStringList &accounts, NimNotificationType notice);
+    NimStatus join(Record &record, const QString &operatorId, const QStringList &accounts, NimNotificationType notice);
+    // The rules' word on a change by `actor`; fine for a system account.
+    NimStatus ruled(const QString &actor, const QString &teamId, ServiceTeamChange change) const;
     void remove(Record &record, const QString &operatorId, const QStringList &accounts, bool kicked);
     void load();
     // Every change of a team writes its whole record: members, applications and all.

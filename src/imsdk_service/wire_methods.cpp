@@ -6,6 +6,22 @@
 
 namespace orvane {
 
+std::optional<std::map<QString, qint64>> wireWipeMarks(const Json &params)
+{
+    std::map<QString, qint64> marks;
+    const auto found = params.is_object() ? params.find("wipeMarks") : params.end();
+    if (!params.is_object() || found == params.end() || found->is_null())
+        return marks;
+    if (!found->is_object())
+        return std::nullopt;
+    for (auto it = found->begin(); it != found->end(); ++it) {
+        if (!it.value().is_number_integer())
+            return std::nullopt;
+        marks[qs(it.key())] = it.value().get<qint64>();
+    }
+    return marks;
+}
+
 WireAnswer wireBadParams() { return WireAnswer::failure(nimcode::kParameterInvalid, QStringLiteral("bad parameters")); }
 
 WireAnswer wireForbidden(const QString &why) { return WireAnswer::failure(nimcode::kForbidden, why); }

@@ -8,6 +8,7 @@
 #include "imsdk_wire/wire_frame.h"
 
 #include <QString>
+#include <map>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -60,6 +61,10 @@ bool wireMay(const Json &params, const char *key, T &out)
 {
     return wireMember(params, key, out);
 }
+
+// The `wipeMarks` of a sync's params: the memory-wipe mark the client applied last, by team
+// id (an object of whole numbers); empty when absent, none when malformed.
+std::optional<std::map<QString, qint64>> wireWipeMarks(const Json &params);
 
 WireAnswer wireBadParams();
 WireAnswer wireForbidden(const QString &why);

@@ -2,6 +2,8 @@
 
 #include "imsdk/nim_codes.h"
 #include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_accounts.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_conversations.h"
 #include "imsdk_service/service_messages.h"
 #include "imsdk_service/service_sessions.h"
@@ -106,7 +108,8 @@ QList<NimMessage> wireSyncMessages(ImServiceSide &service, const QString &accoun
 WireAnswer wireSync(const WireCall &call)
 {
     QStringList knownTeamIds;
-    if (!wireMay(call.params, "knownTeamIds", knownTeamIds))
+    // The wipes the client applied are answered after the sync (WireSession), not in it.
+    if (!wireMay(call.params, "knownTeamIds", knownTeamIds) || !wireWipeMarks(call.params))
         return wireBadParams();
     ImServiceSide &service = call.service;
     const QList<NimConversation> conversations = service.conversations().list(call.account);
@@ -118,8 +121,12 @@ WireAnswer wireSync(const WireCall &call)
                                          [&](const NimTeam &team) { return team.teamId == teamId; });
         if (stillIn)
             continue;
-        if (const auto team = service.teams().team(teamId))
-            others.append(*team);
+        // A team the account left (or never was in) shows no more than its public lookup.
+        if (const auto team = service.teams().team(teamId)) {
+            const bool whole = service.accounts().isSystem(call.account)
+                               || service.rules().seesWholeTeam(call.account, teamId, false);
+            others.append(whole ? *team : outsiderTeamView(*team));
+        }
     }
     // One frame holds the whole answer. The teams go whole (the client takes a team missing
     // from joinedTeams as left); the conversations get at most half of what is left, the

@@ -2,6 +2,8 @@
 
 #include "imsdk/nim_codes.h"
 #include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_accounts.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_settings.h"
 #include "imsdk_service/service_teams.h"
 
@@ -24,7 +26,11 @@ WireAnswer wireTeamsCloudInfo(const WireCall &call)
     if (!found.ok())
         return wireAnswerOf(found);
     const bool member = call.service.teams().member(teamId, call.account).has_value();
-    return WireAnswer::success(Json{{"team", toWire(*found.data)}, {"member", member}});
+    // Anyone may look a team up; its announcement, introduction and extension are its members'.
+    const bool whole = call.service.accounts().isSystem(call.account)
+                       || call.service.rules().seesWholeTeam(call.account, teamId, member);
+    const NimTeam team = whole ? *found.data : outsiderTeamView(*found.data);
+    return WireAnswer::success(Json{{"team", toWire(team)}, {"member", member}});
 }
 
 WireAnswer wireTeamsMembers(const WireCall &call)

@@ -179,12 +179,11 @@ void WireSession::State::handle(const QByteArray &text)
         // to commit ends the connection.
         batch.commit();
         answer(frame->id, result);
-        // A sign-in's sync has put the client's conversations in place: the wipes that
-        // waited for the account come after it, so the sync does not bring back what they take.
+        // The sync has put the client's conversations in place: the wipes it has not applied
+        // come after it, so the sync does not bring back what they take.
         if (frame->name == QLatin1String("sync") && result.ok() && signedIn()) {
-            ServiceStore::Batch delivered = service->transaction();
-            service->notices().deliverPending(account, &writer);
-            delivered.commit();
+            if (const auto applied = wireWipeMarks(frame->body))
+                service->notices().deliverWipes(account, &writer, *applied);
         }
     } catch (...) {
         closeWith(QStringLiteral("service error"));

@@ -17,6 +17,7 @@
 #include "im/stores/unread_hold_store.h"
 #include "imsdk/nim_login_service.h"
 #include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_accounts.h"
 #include "imsdk_standin/standin_nim_sdk.h"
 #include "notices/message_notify.h"
@@ -83,7 +84,7 @@ HomeTest::HomeTest()
           },
           time, time),
       storage(std::make_shared<GatedStorage>()),
-      service(std::make_shared<ImServiceSide>(QStringLiteral("app-key-home"), time))
+      service(std::make_shared<ImServiceSide>(QStringLiteral("app-key-home"), time, permissiveServiceRules()))
 {
     traceSwitch_ = qgetenv("ORVANE_BOOT_TRACE");
     qputenv("ORVANE_BOOT_TRACE", "1");

@@ -15,6 +15,7 @@
 #include "im/session/nim_token_store.h"
 #include "imsdk/nim_init_options.h"
 #include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_accounts.h"
 #include "imsdk_standin/in_process_link.h"
 #include "imsdk_standin/standin_nim_sdk.h"
@@ -261,7 +262,7 @@ protected:
 
     QTemporaryDir folder;
     QTemporaryDir files;
-    std::shared_ptr<ImServiceSide> service = std::make_shared<ImServiceSide>(kMediaAppKey, time);
+    std::shared_ptr<ImServiceSide> service = std::make_shared<ImServiceSide>(kMediaAppKey, time, permissiveServiceRules());
     StandInNimSdk sdk{service, time};
     NimDatabaseKey databaseKey{storage};
     std::shared_ptr<NimSession> nim;

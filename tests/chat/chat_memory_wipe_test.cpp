@@ -2,6 +2,7 @@
 #include "chat/chat_memory_wipe.h"
 #include "core/api/auth_api.h"
 #include "core/api/io_core_client.h"
+#include "core/base/memory_wipe_content.h"
 #include "core/base/notice_watch.h"
 #include "core/transport/core_exception.h"
 #include "devserver/server/dev_accounts.h"
@@ -25,6 +26,7 @@
 
 #include <QSignalSpy>
 #include <algorithm>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace orvane::test {
@@ -46,6 +48,8 @@ struct WipeDevice
         EXPECT_TRUE(runTask(sdk.initialize(options)).ok());
         runTask(stale.bindAccount(credential.accid));
         QObject::connect(&bus, &MemoryWipeBus::wiped, &bus, [this](const QString &teamId) { wiped.append(teamId); });
+        QObject::connect(&sdk.notificationService(), &NimNotificationService::customNotificationsReceived, &bus,
+                         [this](const QList<NimCustomNotification> &batch) { received += batch; });
         watch.setSubscriber(memoryWipeWatchSubscriber(sdk, [this] { return services(); }));
         watch.install();
     }
@@ -57,19 +61,10 @@ struct WipeDevice
         services.clock = &time_;
         services.staleTeams = [this] { return &stale; };
         services.bus = &bus;
-        services.memberRole = [this, inner = services.memberRole](QString teamId, QString accountId) {
-            return countedRole(inner, &roleAnswers, std::move(teamId), std::move(accountId));
-        };
+        // A device that goes down before it records the mark.
+        if (crashesBeforeRecording)
+            services.recordMark = [](QString, qint64) {};
         return services;
-    }
-
-    static QCoro::Task<std::optional<QString>> countedRole(
-        std::function<QCoro::Task<std::optional<QString>>(QString, QString)> inner, int *answers, QString teamId,
-        QString accountId)
-    {
-        const std::optional<QString> role = co_await inner(std::move(teamId), std::move(accountId));
-        ++*answers;
-        co_return role;
     }
 
     void signIn()
@@ -115,7 +110,8 @@ struct WipeDevice
     MemoryWipeBus bus;
     NoticeWatch watch{QStringLiteral("群记忆销毁监听未挂上: ")};
     QStringList wiped;
-    int roleAnswers = 0;
+    QList<NimCustomNotification> received; // every custom notification, wipes and others
+    bool crashesBeforeRecording = false;
 
 private:
     ManualTime &time_;
@@ -135,6 +131,8 @@ protected:
         manager = signUp(QStringLiteral("manager@example.test"), QStringLiteral("管理员"));
         member = signUp(QStringLiteral("member@example.test"), QStringLiteral("成员"));
         plain = signUp(QStringLiteral("plain@example.test"), QStringLiteral("路人"));
+        for (const SessionInfo *other : {&manager, &member, &plain})
+            befriend(owner, *other);
         team = runTask(client->createTeam(owner.token, QStringLiteral("周末爬山"),
                                           {manager.accid, member.accid, plain.accid}));
         runTask(client->addTeamManager(owner.token, team.teamId, manager.accid));
@@ -151,6 +149,13 @@ protected:
         dev.accounts().create(email, nickname, kWipePassword);
         return runTask(client->login(kDesktopDeviceName, email, kWipePassword, QStringLiteral("windows"), QString(),
                                      QStringLiteral("device-1")));
+    }
+
+    // The server lets only friends share a team.
+    void befriend(const SessionInfo &a, const SessionInfo &b)
+    {
+        const FriendRequestItem request = runTask(client->friendRequestCreate(a.token, std::nullopt, b.accid));
+        runTask(client->friendRequestAccept(b.token, request.id));
     }
 
     WipeDevice &device(const SessionInfo &session)
@@ -257,19 +262,30 @@ TEST_F(MemoryWipeDevTest, AMemberOfflineAtTheWipeClearsAtTheNextSignIn)
     EXPECT_TRUE(phone.wiped.isEmpty());
 }
 
-TEST_F(MemoryWipeDevTest, AMemberRemovedAfterTheWipeNoLongerGetsIt)
+// One removed after the wipe still holds what it took, and forgets it; one removed before it
+// kept nothing of the team's later history, and hears nothing of it.
+TEST_F(MemoryWipeDevTest, AMemberRemovedAfterTheWipeForgetsAndOneRemovedBeforeHearsNothing)
 {
     WipeDevice &phone = device(member);
+    WipeDevice &gone = device(plain);
     ownerSays(QStringLiteral("周六七点集合"));
-    ASSERT_TRUE(spinUntil([&] { return phone.localTexts(team.teamId) == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return phone.localTexts(team.teamId) == 1 && gone.localTexts(team.teamId) == 1; }));
     phone.signOut();
+    gone.signOut();
+    runTask(client->removeTeamMember(owner.token, team.teamId, plain.accid));
+    time.advance(std::chrono::seconds(1));
     runTask(client->wipeTeamMemory(owner.token, team.teamId, kWipePassword));
+    time.advance(std::chrono::seconds(1));
     runTask(client->removeTeamMember(owner.token, team.teamId, member.accid));
 
-    QSignalSpy pushed(&phone.sdk.notificationService(), &NimNotificationService::customNotificationsReceived);
     phone.signIn();
+    ASSERT_TRUE(spinUntil([&] { return !phone.wiped.isEmpty(); }));
+    EXPECT_EQ(phone.localTexts(team.teamId), 0);
+
+    QSignalSpy pushed(&gone.sdk.notificationService(), &NimNotificationService::customNotificationsReceived);
+    gone.signIn();
     // A round trip after the sign-in's pushes: a team message to the member's other team.
-    const TeamProfile other = runTask(client->createTeam(owner.token, QStringLiteral("另一个群"), {member.accid}));
+    const TeamProfile other = runTask(client->createTeam(owner.token, QStringLiteral("另一个群"), {plain.accid}));
     NimMessage message;
     message.messageType = NimMessageType::Text;
     message.text = QStringLiteral("hi");
@@ -278,33 +294,33 @@ TEST_F(MemoryWipeDevTest, AMemberRemovedAfterTheWipeNoLongerGetsIt)
                     .send(owner.accid, QString(),
                           joinNimConversationId(owner.accid, NimConversationType::Team, other.teamId), message)
                     .ok());
-    ASSERT_TRUE(spinUntil([&] { return phone.localTexts(other.teamId) == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return gone.localTexts(other.teamId) == 1; }));
     EXPECT_EQ(pushed.count(), 0);
-    EXPECT_TRUE(phone.wiped.isEmpty());
-    EXPECT_FALSE(phone.markedCleared(team.teamId));
+    EXPECT_TRUE(gone.wiped.isEmpty());
+    EXPECT_EQ(gone.localTexts(team.teamId), 1);
 }
 
-TEST_F(MemoryWipeDevTest, APlainMembersWipeOrABlankTeamIdChangesNothing)
+TEST_F(MemoryWipeDevTest, OnlyTheServicesOwnAccountWipesADevice)
 {
     WipeDevice &phone = device(member);
     ownerSays(QStringLiteral("周六七点集合"));
     ASSERT_TRUE(spinUntil([&] { return phone.localTexts(team.teamId) == 1; }));
     const int kept = serverMessagesFor(member.accid);
 
-    // The service refuses it at the route and at the IM service's own door.
+    // The service refuses a plain member at the route and at the IM service's own door.
     EXPECT_THROW(runTask(client->wipeTeamMemory(plain.token, team.teamId, kWipePassword)), CoreException);
     EXPECT_FALSE(dev.im().notices().sendCustomToTeam(plain.accid, team.teamId, wipeContent(team.teamId)).ok());
 
-    // Pushed past the service as the plain member, the device asks the service who sent it.
-    injectAs(plain.accid, member.accid, wipeContent(team.teamId));
-    ASSERT_TRUE(spinUntil([&] { return phone.roleAnswers == 1; }));
-    // No sender at all is nobody either; nor is a blank team id a wipe.
+    // Pushed past the service as anyone but the service's own account (the owner too: a wipe is
+    // the service's word, checked when it was ordered), nothing happens; nor with no sender, nor
+    // is a blank team id a wipe.
     QSignalSpy pushed(&phone.sdk.notificationService(), &NimNotificationService::customNotificationsReceived);
+    injectAs(plain.accid, member.accid, wipeContent(team.teamId));
+    injectAs(owner.accid, member.accid, wipeContent(team.teamId));
     injectAs(QString(), member.accid, wipeContent(team.teamId));
-    injectAs(owner.accid, member.accid, wipeContent(QStringLiteral("  ")));
-    ASSERT_TRUE(spinUntil([&] { return pushed.count() == 2; }));
+    injectAs(QStringLiteral("orvane-official"), member.accid, wipeContent(QStringLiteral("  ")));
+    ASSERT_TRUE(spinUntil([&] { return pushed.count() == 4; }));
 
-    EXPECT_EQ(phone.roleAnswers, 1);
     EXPECT_TRUE(phone.wiped.isEmpty());
     EXPECT_FALSE(phone.markedCleared(team.teamId));
     EXPECT_TRUE(phone.hasConversation(team.teamId));
@@ -312,10 +328,67 @@ TEST_F(MemoryWipeDevTest, APlainMembersWipeOrABlankTeamIdChangesNothing)
     EXPECT_FALSE(phone.stale.contains(team.teamId));
     EXPECT_EQ(serverMessagesFor(member.accid), kept);
 
-    // The owner's own content, pushed the same way, does wipe: the answer above was the sender's.
-    injectAs(owner.accid, member.accid, wipeContent(team.teamId));
+    // The service's own account, pushed the same way, does wipe.
+    injectAs(QStringLiteral("orvane-official"), member.accid, wipeContent(team.teamId));
     ASSERT_TRUE(spinUntil([&] { return !phone.wiped.isEmpty(); }));
     EXPECT_FALSE(phone.hasConversation(team.teamId));
+}
+
+// B has one device online and one offline, both holding the team's messages; a manager wipes
+// and then steps down. Each device forgets the team once, the one that was offline at its
+// next sign-in; one that went down before it recorded the mark gets the wipe again.
+TEST_F(MemoryWipeDevTest, EveryDeviceOfAMemberForgetsTheTeamOnceWhateverTheOrderersRoleBecomes)
+{
+    WipeDevice &online = device(member);
+    WipeDevice &offline = device(member);
+    WipeDevice &fragile = device(plain);
+    for (const char *text : {"一", "二", "三"})
+        ownerSays(QString::fromUtf8(text));
+    ASSERT_TRUE(spinUntil([&] {
+        return online.localTexts(team.teamId) == 3 && offline.localTexts(team.teamId) == 3
+               && fragile.localTexts(team.teamId) == 3;
+    }));
+    offline.signOut();
+    fragile.signOut();
+
+    runTask(client->wipeTeamMemory(manager.token, team.teamId, kWipePassword));
+    ASSERT_TRUE(spinUntil([&] { return online.wiped.size() == 1; }));
+    runTask(client->removeTeamManager(manager.token, team.teamId, manager.accid));
+    EXPECT_EQ(online.localTexts(team.teamId), 0);
+
+    offline.signIn();
+    ASSERT_TRUE(spinUntil([&] { return offline.wiped.size() == 1; }));
+    EXPECT_EQ(offline.localTexts(team.teamId), 0) << "none of the three remain";
+    EXPECT_FALSE(offline.hasConversation(team.teamId));
+    EXPECT_TRUE(offline.stale.contains(team.teamId)) << "hidden";
+    ASSERT_EQ(offline.received.size(), 1);
+    EXPECT_EQ(offline.received[0].senderId, QStringLiteral("orvane-official"));
+    const std::optional<qint64> mark = memoryWipeMark(offline.received[0].content);
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(offline.sdk.appliedWipeMark(team.teamId), mark);
+
+    // The online device syncs again and hears of it no more; what is said after it stays.
+    online.signOut();
+    online.signIn();
+    ownerSays(QStringLiteral("改到八点"));
+    ASSERT_TRUE(spinUntil([&] { return online.localTexts(team.teamId) == 1; }));
+    EXPECT_EQ(online.wiped.size(), 1) << "no second wipe";
+    EXPECT_EQ(online.received.size(), 1) << "the wipe, then nothing more of it";
+
+    // A device that goes down after the steps but before it records the mark gets the wipe
+    // again at its next sync, and then keeps what was said since.
+    fragile.crashesBeforeRecording = true;
+    fragile.signIn();
+    ASSERT_TRUE(spinUntil([&] { return fragile.wiped.size() == 1; }));
+    EXPECT_EQ(fragile.localTexts(team.teamId), 1) << "the wipe took what came before it, not what came after";
+    EXPECT_FALSE(fragile.sdk.appliedWipeMark(team.teamId));
+    fragile.signOut();
+    fragile.crashesBeforeRecording = false;
+    const qsizetype heard = fragile.received.size();
+    fragile.signIn();
+    ASSERT_TRUE(spinUntil([&] { return fragile.sdk.appliedWipeMark(team.teamId) == mark; }));
+    EXPECT_EQ(fragile.received.size(), heard + 1) << "the wipe came again";
+    EXPECT_EQ(fragile.localTexts(team.teamId), 1);
 }
 
 TEST_F(MemoryWipeDevTest, AWatchInstalledTwiceAppliesAWipeOnce)
@@ -323,14 +396,17 @@ TEST_F(MemoryWipeDevTest, AWatchInstalledTwiceAppliesAWipeOnce)
     WipeDevice &phone = device(member);
     phone.watch.install();
     phone.watch.install();
+    ownerSays(QStringLiteral("周六七点集合"));
+    ASSERT_TRUE(spinUntil([&] { return phone.localTexts(team.teamId) == 1; }));
     runTask(client->wipeTeamMemory(owner.token, team.teamId, kWipePassword));
     ASSERT_TRUE(spinUntil([&] { return !phone.wiped.isEmpty(); }));
-    // A second application would ask the service again.
+    // The same wipe again changes nothing: its mark is applied.
+    ASSERT_FALSE(phone.received.isEmpty());
     QSignalSpy pushed(&phone.sdk.notificationService(), &NimNotificationService::customNotificationsReceived);
+    injectAs(QStringLiteral("orvane-official"), member.accid, phone.received.last().content);
     injectAs(owner.accid, member.accid, QStringLiteral("{}"));
-    ASSERT_TRUE(spinUntil([&] { return pushed.count() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return pushed.count() == 2; }));
     EXPECT_EQ(phone.wiped, QStringList{team.teamId});
-    EXPECT_EQ(phone.roleAnswers, 1);
 }
 
 // Services that need no IM service: each step answers as the case says and is counted.
@@ -348,7 +424,6 @@ struct WipeStepsBed
             removed.append(id);
             return nothing();
         };
-        services.memberRole = [](QString, QString accountId) { return roleOf(std::move(accountId)); };
         services.isSystemAccount = [](const QString &account) { return account == QLatin1String("system"); };
         services.staleTeams = [this] { return &stale; };
         services.clearStore = &store;
@@ -361,16 +436,8 @@ struct WipeStepsBed
     {
         co_return teamId == QLatin1String("t1") ? std::optional<QString>(QStringLiteral(" me|2|t1 ")) : std::nullopt;
     }
-    static QCoro::Task<std::optional<QString>> roleOf(QString accountId)
-    {
-        if (accountId == QLatin1String("boss"))
-            co_return QStringLiteral(" owner ");
-        if (accountId == QLatin1String("helper"))
-            co_return QStringLiteral("manager");
-        co_return QStringLiteral("member");
-    }
 
-    bool apply(const QString &content, const QString &sender = QStringLiteral("boss"))
+    bool apply(const QString &content, const QString &sender = QStringLiteral("system"))
     {
         return runTask(applyMemoryWipeContent(content, sender, services));
     }
@@ -399,7 +466,7 @@ TEST(MemoryWipeSteps, AWipeWithoutAConversationIdStillHidesTheTeam)
 TEST(MemoryWipeSteps, TheLocalClearTouchesThisDeviceOnlyAndMarksUnderTheAccount)
 {
     WipeStepsBed bed;
-    EXPECT_TRUE(bed.apply(QStringLiteral(R"( {"kind":"memory_wipe","team_id":"t1"} )"), QStringLiteral("helper")));
+    EXPECT_TRUE(bed.apply(QStringLiteral(R"( {"kind":"memory_wipe","team_id":"t1"} )"), QStringLiteral(" system ")));
     ASSERT_EQ(bed.clears.size(), 1);
     EXPECT_EQ(bed.clears[0].conversationId, QStringLiteral("me|2|t1"));
     EXPECT_FALSE(bed.clears[0].deleteRoam);
@@ -425,7 +492,9 @@ TEST(MemoryWipeSteps, ARefusedClearEndsTheWipeWithTheClearsText)
     EXPECT_FALSE(bed.stale.contains(QStringLiteral("t1")));
 }
 
-TEST(MemoryWipeSteps, OnlyWipesFromTheOwnerAManagerOrTheServiceApply)
+// The service checks who ordered a wipe when it is ordered; the device takes a wipe only as the
+// service's word, whoever's account sends the content otherwise.
+TEST(MemoryWipeSteps, OnlyWipesFromTheServicesOwnAccountApply)
 {
     const struct
     {
@@ -433,16 +502,17 @@ TEST(MemoryWipeSteps, OnlyWipesFromTheOwnerAManagerOrTheServiceApply)
         const char *sender;
         bool applies;
     } cases[] = {
-        {R"({"kind":"memory_wipe","team_id":"t1"})", "boss", true},
-        {R"({"kind":"memory_wipe","team_id":"t1"})", " helper ", true},
         {R"({"kind":"memory_wipe","team_id":"t1"})", "system", true},
+        {R"({"kind":"memory_wipe","team_id":"t1","mark":5,"by":"boss"})", " system ", true},
+        {R"({"kind":"memory_wipe","team_id":"t1"})", "boss", false},
+        {R"({"kind":"memory_wipe","team_id":"t1"})", "helper", false},
         {R"({"kind":"memory_wipe","team_id":"t1"})", "member7", false},
         {R"({"kind":"memory_wipe","team_id":"t1"})", "", false},
-        {R"({"kind":"memory_wipe","team_id":"  "})", "boss", false},
-        {R"({"kind":"memory_wipe","team_id":7})", "boss", false},
-        {R"({"kind":"memory-wipe","team_id":"t1"})", "boss", false},
-        {R"(["memory_wipe"])", "boss", false},
-        {"memory_wipe", "boss", false},
+        {R"({"kind":"memory_wipe","team_id":"  "})", "system", false},
+        {R"({"kind":"memory_wipe","team_id":7})", "system", false},
+        {R"({"kind":"memory-wipe","team_id":"t1"})", "system", false},
+        {R"(["memory_wipe"])", "system", false},
+        {"memory_wipe", "system", false},
     };
     for (const auto &c : cases) {
         WipeStepsBed bed;
@@ -451,6 +521,33 @@ TEST(MemoryWipeSteps, OnlyWipesFromTheOwnerAManagerOrTheServiceApply)
         EXPECT_EQ(bed.stale.contains(QStringLiteral("t1")), c.applies) << c.content << " from " << c.sender;
         EXPECT_EQ(bed.clears.size(), c.applies ? 1 : 0) << c.content << " from " << c.sender;
     }
+}
+
+// A mark is recorded once every step is done; a mark applied already, or one no later than it,
+// changes nothing; a later one applies.
+TEST(MemoryWipeSteps, AnAppliedMarkChangesNothingAndALaterOneApplies)
+{
+    WipeStepsBed bed;
+    std::map<QString, qint64> marks;
+    bed.services.appliedMark = [&marks](QString teamId) -> std::optional<qint64> {
+        const auto found = marks.find(teamId);
+        return found == marks.end() ? std::nullopt : std::optional<qint64>(found->second);
+    };
+    bed.services.recordMark = [&marks](QString teamId, qint64 mark) { marks[teamId] = mark; };
+    const QString at5 = QStringLiteral(R"({"kind":"memory_wipe","team_id":"t1","mark":5})");
+    EXPECT_TRUE(bed.apply(at5));
+    EXPECT_EQ(marks[QStringLiteral("t1")], 5);
+    EXPECT_FALSE(bed.apply(at5));
+    EXPECT_FALSE(bed.apply(QStringLiteral(R"({"kind":"memory_wipe","team_id":"t1","mark":4})")));
+    EXPECT_EQ(bed.clears.size(), 1);
+    EXPECT_TRUE(bed.apply(QStringLiteral(R"({"kind":"memory_wipe","team_id":"t1","mark":9})")));
+    EXPECT_EQ(marks[QStringLiteral("t1")], 9);
+    EXPECT_EQ(bed.clears.size(), 2);
+
+    // A failed step records nothing: the wipe comes again.
+    bed.services.clearIm = [](YunxinClearHistoryRequest) -> QCoro::Task<void> { throw StateError(kChatClearFailedText); };
+    EXPECT_THROW(bed.apply(QStringLiteral(R"({"kind":"memory_wipe","team_id":"t1","mark":12})")), StateError);
+    EXPECT_EQ(marks[QStringLiteral("t1")], 9);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "imsdk/nim_team.h"
 #include "imsdk_client/nim_script.h"
 #include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_accounts.h"
 #include "imsdk_service/service_files.h"
 #include "imsdk_service/service_messages.h"
@@ -56,7 +57,7 @@ class ChatPageActions : public ChatPageTest
 {
 protected:
     ChatPageActions()
-        : service(std::make_shared<ImServiceSide>(QStringLiteral("app-key-actions"), time)),
+        : service(std::make_shared<ImServiceSide>(QStringLiteral("app-key-actions"), time, permissiveServiceRules())),
           sdk(service, time),
           databaseKey(storage)
     {

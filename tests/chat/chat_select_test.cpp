@@ -15,6 +15,7 @@
 #include "imsdk/nim_login_service.h"
 #include "imsdk/nim_message_service.h"
 #include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_accounts.h"
 #include "imsdk_service/service_collections.h"
 #include "imsdk_standin/standin_nim_sdk.h"
@@ -179,7 +180,7 @@ protected:
     }
 
     QTemporaryDir root;
-    std::shared_ptr<ImServiceSide> service = std::make_shared<ImServiceSide>(QStringLiteral("app-key-select"), time);
+    std::shared_ptr<ImServiceSide> service = std::make_shared<ImServiceSide>(QStringLiteral("app-key-select"), time, permissiveServiceRules());
     StandInNimSdk sdk{service, time};
     std::shared_ptr<SelectNimSession> nim = std::make_shared<SelectNimSession>(sdk);
 };

@@ -246,6 +246,32 @@ INSTANTIATE_TEST_SUITE_P(
                                   "2\r\n{}\r\n0\r\n\r\n" + kSmuggled}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A head that declares a body no server would take is answered at once, on both ports, and
+// its connection closed: the request limit would otherwise close it silently, long after.
+TEST_F(ConnectionLimitsTest, AHugeDeclaredBodyIsRefusedAsSoonAsTheHeadIsIn)
+{
+    restart(8);
+    for (const quint16 port : {server->apiPort(), server->imPort()}) {
+        SCOPED_TRACE(port);
+        RawConnection huge(port);
+        huge.send("POST /api/v1/feedback HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port)
+                  + "\r\nContent-Type: application/json\r\nContent-Length: 1000000000000\r\n\r\n{\"a\":");
+        // The manual clock stands still: only an answer to the head can come.
+        ASSERT_TRUE(huge.replyArrived());
+        EXPECT_TRUE(huge.received().startsWith("HTTP/1.1 413 ")) << huge.received().left(64).toStdString();
+        EXPECT_TRUE(huge.closedByServer());
+    }
+    // A head in pieces is read whole.
+    RawConnection pieces(server->apiPort());
+    pieces.send("POST /api/v1/feedback HTTP/1.1\r\n" + host());
+    ASSERT_TRUE(spinUntil([&] { return server->apiConnections() == 1; }));
+    pieces.send("Content-Length: 99999999999999999999\r\n\r\n");
+    ASSERT_TRUE(pieces.replyArrived());
+    EXPECT_TRUE(pieces.received().startsWith("HTTP/1.1 413 "));
+    // A declared body within the cap is read and answered as ever.
+    EXPECT_EQ(raw("GET", QStringLiteral("/api/v1/no-such-route")).status, 404);
+}
+
 TEST_F(ConnectionLimitsTest, SoundFramingIsStillServed)
 {
     restart(8);

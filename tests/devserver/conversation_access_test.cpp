@@ -37,6 +37,8 @@ protected:
         owner = signedInAccount(QStringLiteral("owner@example.test"));
         alice = signedInAccount(QStringLiteral("alice@example.test"));
         bob = signedInAccount(QStringLiteral("bob@example.test"));
+        befriendAll(owner, {alice, bob});
+        befriend(alice, bob);
     }
 
     // The account's only conversation row.

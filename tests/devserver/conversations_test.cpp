@@ -191,23 +191,42 @@ TEST_F(ConversationRoutesTest, OnlyAFriendStartsAOneToOneConversation)
     EXPECT_EQ(opened.peer.accid, alice.accid);
 }
 
-TEST_F(ConversationRoutesTest, AConversationThatExistsStillOpensAfterTheFriendshipEnds)
+// A former friend keeps the history to read, not a way to write: the conversation no longer
+// opens and nothing more is sent in it, through the product routes as through IM.
+TEST_F(ConversationRoutesTest, AFormerFriendsConversationIsReadButNeitherOpenedNorWritten)
 {
     const qint64 bobs = runTask(client->openConversation(bob.token, alice.accid)).id;
     sendText(bob, bobs, QStringLiteral("c1"), QStringLiteral("你好"));
     runTask(client->friendDelete(alice.accid, bob.token));
 
-    // Bob's own conversation and the one his message started on Alice's side both open.
-    EXPECT_EQ(runTask(client->openConversation(bob.token, alice.accid)).id, bobs);
+    const auto refusal = [](auto task) -> std::pair<qint64, QString> {
+        try {
+            runTask(std::move(task));
+        } catch (const CoreException &failure) {
+            return {failure.status(), failure.message()};
+        }
+        return {0, QString()};
+    };
+    const std::pair<qint64, QString> notFriends{403, QStringLiteral("请先添加对方为好友")};
+    EXPECT_EQ(refusal(client->openConversation(bob.token, alice.accid)), notFriends);
+    EXPECT_EQ(refusal(client->openConversation(alice.token, bob.accid)), notFriends);
+    SendMessageOptions options;
+    options.text = QStringLiteral("还在吗");
+    EXPECT_EQ(refusal(client->sendMessage(bob.token, QStringLiteral("c2"), bobs, QStringLiteral("text"), options)),
+              notFriends);
+
+    // What was said stays readable on both sides.
     const QList<ConversationSummary> listed = runTask(client->listConversations(alice.token));
     ASSERT_EQ(listed.size(), 1);
-    const ConversationSummary alices = runTask(client->openConversation(alice.token, bob.accid));
-    EXPECT_EQ(alices.id, listed.front().id);
-    EXPECT_EQ(alices.lastBody.value_or(QString()), QStringLiteral("你好"));
+    EXPECT_EQ(listed.front().lastBody.value_or(QString()), QStringLiteral("你好"));
+    EXPECT_EQ(runTask(client->listMessages(alice.token, listed.front().id, {}, {}, {})).items.size(), 1);
+    EXPECT_EQ(runTask(client->listMessages(bob.token, bobs, {}, {}, {})).items.size(), 1);
 
-    // Once deleted it is new again, and a new one needs the friendship back.
-    runTask(client->deleteConversation(alice.token, alices.id));
-    EXPECT_EQ(convFailureStatus(client->openConversation(alice.token, bob.accid)), 403);
+    // Friends again, both doors open again.
+    befriend(alice, bob);
+    EXPECT_EQ(runTask(client->openConversation(alice.token, bob.accid)).id, listed.front().id);
+    EXPECT_EQ(refusal(client->sendMessage(bob.token, QStringLiteral("c2"), bobs, QStringLiteral("text"), options)).first,
+              0);
 }
 
 } // namespace

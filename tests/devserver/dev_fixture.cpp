@@ -50,6 +50,18 @@ SessionInfo DevServerTest::signedInAccount(const QString &email)
     return signIn(email);
 }
 
+void DevServerTest::befriend(const SessionInfo &a, const SessionInfo &b)
+{
+    const FriendRequestItem request = runTask(client->friendRequestCreate(a.token, std::nullopt, b.accid));
+    runTask(client->friendRequestAccept(b.token, request.id));
+}
+
+void DevServerTest::befriendAll(const SessionInfo &owner, const QList<SessionInfo> &others)
+{
+    for (const SessionInfo &other : others)
+        befriend(owner, other);
+}
+
 QString DevServerTest::lastCodeFor(const QString &email) const
 {
     static const QRegularExpression code(QStringLiteral("code (\\d{6}) "));

@@ -5,6 +5,7 @@
 #include "devserver/server/dev_server.h"
 #include "manual_time.h"
 
+#include <QList>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
@@ -27,6 +28,11 @@ protected:
                        const QString &platform = QStringLiteral("windows"));
     // makeAccount then signIn.
     SessionInfo signedInAccount(const QString &email);
+    // Makes the accounts friends through the product API (a request and its acceptance), as
+    // the server lets only friends write to each other and share teams.
+    void befriend(const SessionInfo &a, const SessionInfo &b);
+    // Makes `owner` a friend of each of the others.
+    void befriendAll(const SessionInfo &owner, const QList<SessionInfo> &others);
     // The last e-mail code the server logged for the address; empty when none.
     QString lastCodeFor(const QString &email) const;
 

@@ -72,6 +72,26 @@ TEST_F(FriendRoutesTest, OnlyTheRecipientDecidesAndAcceptMakesBothFriends)
     EXPECT_EQ(friendFailureStatus(client->friendRequestCreate(alice.token, {}, bob.accid)), 409);
 }
 
+// A request is no way to learn a stranger's e-mail address: the one asked sees the asker's,
+// the asker sees the other's only once they are friends.
+TEST_F(FriendRoutesTest, TheAskerSeesAStrangersEmailOnlyOnceFriends)
+{
+    const FriendRequestItem sent = runTask(client->friendRequestCreate(alice.token, QStringLiteral("你好"), bob.accid));
+    EXPECT_FALSE(sent.email.has_value()) << "the create answer";
+    const FriendRequestsPage outbox = runTask(client->friendRequestsList(alice.token, QStringLiteral("out"), 50, {}));
+    ASSERT_EQ(outbox.items.size(), 1);
+    EXPECT_FALSE(outbox.items.front().email.has_value()) << "the asker's outbox";
+    EXPECT_EQ(outbox.items.front().nickname, QStringLiteral("测试用户"));
+    const FriendRequestsPage inbox = runTask(client->friendRequestsList(bob.token, QStringLiteral("in"), 50, {}));
+    ASSERT_EQ(inbox.items.size(), 1);
+    EXPECT_EQ(inbox.items.front().email, QStringLiteral("alice@example.test"));
+
+    runTask(client->friendRequestAccept(bob.token, sent.id));
+    const FriendRequestsPage settled = runTask(client->friendRequestsList(alice.token, QStringLiteral("out"), 50, {}));
+    ASSERT_EQ(settled.items.size(), 1);
+    EXPECT_EQ(settled.items.front().email, QStringLiteral("bob@example.test"));
+}
+
 TEST_F(FriendRoutesTest, RejectLeavesNoFriendship)
 {
     const qint64 id = runTask(client->friendRequestCreate(alice.token, {}, bob.accid)).id;

@@ -39,6 +39,7 @@ protected:
         DevServerTest::SetUp();
         alice = signedInAccount(QStringLiteral("alice@example.test"));
         bob = signedInAccount(QStringLiteral("bob@example.test"));
+        befriend(alice, bob);
     }
 
     std::unique_ptr<DevImPeer> imOf(const SessionInfo &who)

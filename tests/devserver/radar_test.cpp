@@ -1,9 +1,12 @@
 // People nearby: a query keeps the caller on the radar for a while and answers who else is
-// within 100 m, by distance only, without blocked accounts, at most once every 2 s.
+// within 100 m (a grid of 0.001° cells, the same or a touching cell), every one of them "100" m
+// away, without blocked accounts, at most once every 2 s.
 #include "dev_fixture.h"
 #include "run_task.h"
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 namespace orvane::test {
 namespace {
@@ -72,8 +75,8 @@ TEST_F(RadarRoutesTest, TheAnswerGivesDistancesOnlyAndLeavesBlockedAccountsOut)
     for (auto it = person.begin(); it != person.end(); ++it)
         EXPECT_TRUE(it.key() == "accid" || it.key() == "name" || it.key() == "avatar" || it.key() == "distance_m")
             << it.key();
-    const qint64 metres = person.value("distance_m", qint64(0));
-    EXPECT_EQ(metres, 60); // about 56 m, shown in steps of 10
+    // About 56 m in fact; the page says "100 米内", and so does every distance.
+    EXPECT_EQ(person.value("distance_m", qint64(0)), 100);
     const std::string text = seen.body.dump();
     EXPECT_EQ(text.find("31.00"), std::string::npos);
     EXPECT_EQ(text.find("121.47"), std::string::npos);
@@ -84,19 +87,48 @@ TEST_F(RadarRoutesTest, TheAnswerGivesDistancesOnlyAndLeavesBlockedAccountsOut)
     EXPECT_FALSE(blockerSees.contains(alice.accid));
 }
 
-// The page promises "100 米内": the edge of the answer is 100 m, not a step further.
-TEST_F(RadarRoutesTest, OnlyPeopleWithinAHundredMetresAreAnswered)
+// Near is the same cell of 0.001° or one that touches it; a cell further is not (positions are
+// taken in the middle of cells, away from their edges).
+TEST_F(RadarRoutesTest, PeopleInTheSameOrATouchingCellAreAnswered)
 {
-    // One thousandth of a degree of latitude is about 111 m; 0.00085 about 95 m.
-    const SessionInfo near = signedInAccount(QStringLiteral("near@example.test"));
+    const SessionInfo north = signedInAccount(QStringLiteral("north@example.test"));
+    const SessionInfo corner = signedInAccount(QStringLiteral("corner@example.test"));
     const SessionInfo beyond = signedInAccount(QStringLiteral("beyond@example.test"));
-    ASSERT_EQ(nearby(near, 31.00085, 121.4737).status, 200);
-    ASSERT_EQ(nearby(beyond, 31.001, 121.4737).status, 200);
-    const RawReply seen = nearby(alice, 31.0, 121.4737);
+    ASSERT_EQ(nearby(bob, 31.0007, 121.4735).status, 200);   // the same cell
+    ASSERT_EQ(nearby(north, 31.0015, 121.4735).status, 200); // the cell to the north
+    ASSERT_EQ(nearby(corner, 30.9995, 121.4725).status, 200); // the cell to the south-west
+    ASSERT_EQ(nearby(beyond, 31.0025, 121.4735).status, 200); // two cells north
+    const RawReply seen = nearby(alice, 31.0005, 121.4735);
     ASSERT_EQ(seen.status, 200);
-    EXPECT_EQ(accidsOf(seen), QStringList{near.accid});
-    EXPECT_EQ(seen.body["data"]["items"][0].value("distance_m", qint64(0)), 100);
+    QStringList expected{bob.accid, north.accid, corner.accid};
+    expected.sort();
+    EXPECT_EQ(accidsOf(seen), expected);
+    for (const Json &item : seen.body["data"]["items"])
+        EXPECT_EQ(item.value("distance_m", qint64(0)), 100);
     EXPECT_EQ(seen.body["data"].value("radius", qint64(0)), 100);
+}
+
+// Made-up positions learn nothing finer than the cell: three queries around a person, or the
+// person moving inside a cell, give the same answer.
+TEST_F(RadarRoutesTest, NoQueryPlacesAPersonInsideTheirCell)
+{
+    ASSERT_EQ(nearby(bob, 31.0003, 121.4733).status, 200);
+    const std::pair<double, double> probes[] = {{31.0001, 121.4731}, {31.0009, 121.4731}, {31.0005, 121.4739}};
+    std::vector<std::string> answers;
+    for (const auto &[lat, lng] : probes) {
+        time.advance(2s);
+        const RawReply seen = nearby(alice, lat, lng);
+        ASSERT_EQ(seen.status, 200);
+        answers.push_back(seen.body["data"]["items"].dump());
+    }
+    EXPECT_EQ(answers[0], answers[1]);
+    EXPECT_EQ(answers[0], answers[2]);
+    EXPECT_NE(answers[0].find("\"distance_m\":100"), std::string::npos);
+
+    time.advance(2s);
+    ASSERT_EQ(nearby(bob, 31.0008, 121.4738).status, 200); // moves within the cell
+    const RawReply after = nearby(alice, 31.0001, 121.4731);
+    EXPECT_EQ(after.body["data"]["items"].dump(), answers[0]);
 }
 
 TEST_F(RadarRoutesTest, QueriesComeAtMostEveryTwoSecondsAndAPresenceLastsItsTtl)

@@ -16,6 +16,7 @@ protected:
         DevServerTest::SetUp();
         owner = signedInAccount(QStringLiteral("owner@example.com"));
         alice = signedInAccount(QStringLiteral("alice@example.com"));
+        befriend(owner, alice);
         team = runTask(client->createTeam(owner.token, QStringLiteral("清空规则"), {alice.accid}));
     }
 

@@ -31,6 +31,7 @@ protected:
         owner = signedInAccount(QStringLiteral("owner@example.com"));
         alice = signedInAccount(QStringLiteral("alice@example.com"));
         bob = signedInAccount(QStringLiteral("bob@example.com"));
+        befriendAll(owner, {alice, bob});
         team = runTask(client->createTeam(owner.token, QStringLiteral("周末爬山"), {alice.accid, bob.accid}));
     }
 
@@ -123,12 +124,15 @@ TEST_F(TeamGuardTest, TheServiceStillSpeaksForAMutedMember)
 {
     runTask(client->setTeamMemberChatBanned(owner.token, team.teamId, alice.accid, true));
     EXPECT_EQ(sendAs(bob).first, 200);
-    // Sends the service makes itself (no client) are not a member speaking.
+    // A send the server makes in the member's name says so, and is not the member speaking;
+    // one without a client that does not say so is the member's own, and held like it.
     NimMessage message;
     message.text = QStringLiteral("代发");
-    const auto sent = server->im().messages().send(
-        alice.accid, QString(), joinNimConversationId(alice.accid, NimConversationType::Team, team.teamId), message);
-    EXPECT_TRUE(sent.ok());
+    const QString conversation = joinNimConversationId(alice.accid, NimConversationType::Team, team.teamId);
+    EXPECT_TRUE(server->im().messages().send(alice.accid, QString(), conversation, message, SendOrigin::OnBehalf).ok());
+    const auto own = server->im().messages().send(alice.accid, QString(), conversation, message);
+    EXPECT_EQ(own.code, 403);
+    EXPECT_EQ(own.desc, QStringLiteral("你已被禁言，无法发送消息"));
 }
 
 } // namespace

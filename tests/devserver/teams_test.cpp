@@ -41,6 +41,7 @@ protected:
         alice = signedInAccount(QStringLiteral("alice@example.com"));
         bob = signedInAccount(QStringLiteral("bob@example.com"));
         outsider = signedInAccount(QStringLiteral("outsider@example.com"));
+        befriendAll(owner, {alice, bob});
         team = runTask(client->createTeam(owner.token, QStringLiteral("周末爬山"), {alice.accid, bob.accid}));
     }
 
@@ -103,6 +104,7 @@ TEST_F(TeamsTest, TheProfileNamesTheViewersOwnTeamConversation)
 TEST_F(TeamsTest, EveryOperationChecksTheActorsRole)
 {
     const SessionInfo carol = signedInAccount(QStringLiteral("carol@example.com"));
+    befriend(owner, carol);
     runTask(client->inviteTeamMembers(owner.token, team.teamId, {carol.accid}));
     runTask(client->addTeamManager(owner.token, team.teamId, alice.accid));
     runTask(client->addTeamManager(owner.token, team.teamId, carol.accid));

@@ -19,6 +19,7 @@ protected:
         EndToEndTest::SetUp();
         owner = registerAccount(QStringLiteral("team-owner@example.org"));
         member = registerAccount(QStringLiteral("team-member@example.org"));
+        befriend(owner, member);
         team = runTask(client->createTeam(owner.token, QStringLiteral("周末爬山"), {member.accid}));
         core = std::make_shared<IoCoreClient>(server->apiBase(), time);
     }

@@ -9,6 +9,7 @@
 #include "imsdk/nim_storage_service.h"
 #include "imsdk_client/nim_script.h"
 #include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_accounts.h"
 #include "imsdk_service/service_files.h"
 #include "imsdk_standin/standin_nim_sdk.h"
@@ -58,7 +59,7 @@ struct FavoriteImStorage
 
     QTemporaryDir root;
     ManualTime time;
-    std::shared_ptr<ImServiceSide> service = std::make_shared<ImServiceSide>(QStringLiteral("app-key-favpic"), time);
+    std::shared_ptr<ImServiceSide> service = std::make_shared<ImServiceSide>(QStringLiteral("app-key-favpic"), time, permissiveServiceRules());
     StandInNimSdk sdk{service, time};
 };
 

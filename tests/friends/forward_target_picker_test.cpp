@@ -5,6 +5,7 @@
 #include "imsdk/nim_conversation_service.h"
 #include "imsdk/nim_login_service.h"
 #include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_accounts.h"
 #include "imsdk_service/service_teams.h"
 #include "imsdk_standin/standin_nim_sdk.h"
@@ -109,7 +110,7 @@ TEST(ForwardTargetSameAs, ComparesFriendsByAccountAndTeamsById)
 class ForwardPickerTest : public ::testing::Test
 {
 protected:
-    ForwardPickerTest() : service(std::make_shared<ImServiceSide>(QStringLiteral("app-key-test"), time)), sdk(service, time)
+    ForwardPickerTest() : service(std::make_shared<ImServiceSide>(QStringLiteral("app-key-test"), time, permissiveServiceRules())), sdk(service, time)
     {
         for (const char *account : {"ov1", "ov2", "ov3"})
             service->accounts().add(QString::fromLatin1(account), QStringLiteral("tok-") + QString::fromLatin1(account));

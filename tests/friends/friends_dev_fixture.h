@@ -40,6 +40,14 @@ protected:
                                      QString(), QStringLiteral("device-1")));
     }
 
+    // Makes the accounts friends through the product API, as the server lets only friends
+    // write to each other and share teams.
+    void makeFriends(const SessionInfo &a, const SessionInfo &b)
+    {
+        const FriendRequestItem request = runTask(client->friendRequestCreate(a.token, std::nullopt, b.accid));
+        runTask(client->friendRequestAccept(b.token, request.id));
+    }
+
     // The server's log lines of requests whose method and path start with the text (and end
     // with `ending`).
     int served(const QString &methodAndPath, const QString &ending = {}) const

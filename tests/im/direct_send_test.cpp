@@ -2,6 +2,7 @@
 #include "im/send/direct_send_switch.h"
 
 #include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk/nim_conversation.h"
 #include "imsdk/nim_conversation_service.h"
 #include "imsdk/nim_login_service.h"
@@ -146,7 +147,7 @@ protected:
     }
 
     test::ManualTime time;
-    std::shared_ptr<ImServiceSide> service = std::make_shared<ImServiceSide>(QStringLiteral("app-key-test"), time);
+    std::shared_ptr<ImServiceSide> service = std::make_shared<ImServiceSide>(QStringLiteral("app-key-test"), time, permissiveServiceRules());
     StandInNimSdk sdk{service, time};
     NimDirectSender sender{sdk, time};
     const QString conversation = joinNimConversationId("ov1", NimConversationType::P2p, "ov2");

@@ -11,6 +11,7 @@
 #include "imsdk/nim_storage_service.h"
 #include "imsdk_client/nim_script.h"
 #include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_accounts.h"
 #include "imsdk_service/service_files.h"
 #include "imsdk_standin/standin_nim_sdk.h"
@@ -352,7 +353,7 @@ protected:
     }
 
     QTemporaryDir root;
-    std::shared_ptr<ImServiceSide> service = std::make_shared<ImServiceSide>(QStringLiteral("app-key-fwd"), time);
+    std::shared_ptr<ImServiceSide> service = std::make_shared<ImServiceSide>(QStringLiteral("app-key-fwd"), time, permissiveServiceRules());
     StandInNimSdk sdk{service, time};
 };
 

@@ -3,6 +3,7 @@
 
 #include "core/api/io_core_client.h"
 #include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk/nim_conversation_service.h"
 #include "imsdk/nim_login_service.h"
 #include "imsdk_client/nim_script.h"
@@ -159,7 +160,7 @@ protected:
 
     test::NimSessionLogCapture log;
     test::ManualTime time;
-    std::shared_ptr<ImServiceSide> service = std::make_shared<ImServiceSide>(QStringLiteral("app-key-fav"), time);
+    std::shared_ptr<ImServiceSide> service = std::make_shared<ImServiceSide>(QStringLiteral("app-key-fav"), time, permissiveServiceRules());
     StandInNimSdk sdk{service, time};
     test::FakeServer server;
     std::shared_ptr<IoCoreClient> client = std::make_shared<IoCoreClient>(server.baseUrl());

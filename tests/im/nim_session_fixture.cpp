@@ -5,6 +5,7 @@
 #include "im/session/nim_token_store.h"
 #include "imsdk/nim_login_service.h"
 #include "imsdk_service/service_accounts.h"
+#include "imsdk_service/service_rules.h"
 #include "run_task.h"
 
 #include <QCoreApplication>
@@ -40,7 +41,7 @@ int NimSessionLogCapture::count(const QString &part) const
 }
 
 NimSessionTest::NimSessionTest()
-    : service(std::make_shared<ImServiceSide>(appKey(), time)),
+    : service(std::make_shared<ImServiceSide>(appKey(), time, permissiveServiceRules())),
       sdk(service, time),
       storage(std::make_shared<MemorySecureStorage>()),
       databaseKey(storage),

@@ -12,6 +12,7 @@
 #include "imsdk/nim_login_service.h"
 #include "imsdk_client/client_nim_sdk.h"
 #include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_accounts.h"
 #include "imsdk_standin/in_process_link.h"
 #include "manual_time.h"
@@ -74,7 +75,7 @@ class ReadPortSdkGone : public ::testing::Test
 {
 protected:
     ReadPortSdkGone()
-        : service(std::make_shared<ImServiceSide>(QStringLiteral("app-key-test"), time)),
+        : service(std::make_shared<ImServiceSide>(QStringLiteral("app-key-test"), time, permissiveServiceRules())),
           schedule(StaleTeamPurgeSettings{.clock = &time}, [] { return std::make_shared<MemoryStaleTeamPurgeStore>(); })
     {
         for (const char *account : {"ov1", "ov2"})

@@ -3,6 +3,7 @@
 #include "imsdk/nim_conversation_service.h"
 #include "imsdk/nim_login_service.h"
 #include "imsdk_service/service_accounts.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_teams.h"
 #include "run_task.h"
 
@@ -11,7 +12,7 @@
 namespace orvane::test {
 
 TeamSdkTest::TeamSdkTest()
-    : service(std::make_shared<ImServiceSide>(QStringLiteral("app-key-test"), time)), sdk(service, time)
+    : service(std::make_shared<ImServiceSide>(QStringLiteral("app-key-test"), time, permissiveServiceRules())), sdk(service, time)
 {
     for (const char *account : {"ov1", "ov2", "ov3"})
         service->accounts().add(QString::fromLatin1(account), QStringLiteral("tok-") + QString::fromLatin1(account));

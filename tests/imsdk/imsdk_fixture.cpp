@@ -6,6 +6,7 @@
 #include "imsdk_client/net/websocket_service_link.h"
 #include "imsdk_host/im_service_host.h"
 #include "imsdk_service/service_accounts.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_standin/standin_nim_sdk.h"
 #include "run_task.h"
 
@@ -40,7 +41,7 @@ std::string imTransportName(const ::testing::TestParamInfo<ImTransport> &info)
     return info.param == ImTransport::InProcess ? "InProcess" : "Network";
 }
 
-ImSdkTest::ImSdkTest() : service(std::make_shared<ImServiceSide>(testAppKey(), time))
+ImSdkTest::ImSdkTest() : service(std::make_shared<ImServiceSide>(testAppKey(), time, permissiveServiceRules()))
 {
     for (const QString &account : {QStringLiteral("ov1"), QStringLiteral("ov2"), QStringLiteral("ov3")})
         service->accounts().add(account, tokenOf(account), QStringLiteral("name-") + account);

@@ -8,6 +8,7 @@
 #include "imsdk/nim_message_service.h"
 #include "imsdk_client/nim_script.h"
 #include "imsdk/nim_team_service.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_sessions.h"
 #include "imsdk_client/nim_sdk_factory.h"
 #include "imsdk_host/im_service_host.h"
@@ -200,7 +201,7 @@ TEST(ProgramNimSdk, ASignInThatCannotReachTheServiceAnswersUnavailable)
 TEST(ProgramNimSdk, FindsTheServiceThroughDiscoveryAndSignsIn)
 {
     ManualTime time;
-    auto service = std::make_shared<ImServiceSide>(testAppKey(), time);
+    auto service = std::make_shared<ImServiceSide>(testAppKey(), time, permissiveServiceRules());
     service->accounts().add(QStringLiteral("ov1"), QStringLiteral("tok-1"));
     ImServiceHost host(service, time);
     ASSERT_TRUE(host.listen());

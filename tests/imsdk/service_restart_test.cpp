@@ -8,6 +8,7 @@
 #include "imsdk_client/net/websocket_service_link.h"
 #include "imsdk_host/im_service_host.h"
 #include "imsdk_service/service_accounts.h"
+#include "imsdk_service/service_rules.h"
 #include "run_task.h"
 
 #include <QHostAddress>
@@ -31,7 +32,8 @@ protected:
 
     void start()
     {
-        service_ = std::make_shared<ImServiceSide>(testAppKey(), time_, folder_.filePath(QStringLiteral("im.db")));
+        service_ = std::make_shared<ImServiceSide>(testAppKey(), time_, permissiveServiceRules(),
+                                                   folder_.filePath(QStringLiteral("im.db")));
         for (const QString &account : {QStringLiteral("ov1"), QStringLiteral("ov2")}) {
             if (!service_->accounts().exists(account))
                 service_->accounts().add(account, QStringLiteral("tok-") + account.mid(2));

@@ -82,6 +82,8 @@ void fillStoreDb(ClientLocalDb &db)
     left.teamType = NimTeamType::Super;
     left.isValidTeam = false;
     db.putTeam(left, false);
+    db.recordWipeMark(QStringLiteral("t1"), 1'700'000'000'123);
+    db.recordWipeMark(QStringLiteral("t1"), 5); // an older mark does not replace a later one
 }
 
 class ClientLocalStoreTest : public ::testing::Test
@@ -144,6 +146,7 @@ TEST_F(ClientLocalStoreTest, FilledDatabaseSurvivesANewStore)
     }
     ASSERT_EQ(before.messages.size(), 4);
     ASSERT_EQ(before.conversations.size(), 2);
+    ASSERT_EQ(before.wipeMarks.at(QStringLiteral("t1")), 1'700'000'000'123);
     EXPECT_EQ(reloaded(options()), before);
     EXPECT_EQ(reloaded(options(), QStringLiteral("bob")), ClientLocalDbState());
 }

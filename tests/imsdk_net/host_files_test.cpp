@@ -299,35 +299,56 @@ TEST_F(NetFilesTest, UploadOverTheCapIsRefused)
     EXPECT_EQ(refused.code, 413);
 }
 
-// Qt holds a request in memory until it is whole: one that declares more than the cap and
-// keeps sending is cut off on the way, whoever sends it.
+// Qt holds a request in memory until it is whole: one that declares more than the cap is
+// refused as soon as its head is in, and one whose chunked body keeps coming is cut off on the
+// way, whoever sends it.
 TEST_F(NetFilesTest, BodyThatKeepsComingIsCutOff)
 {
     constexpr qint64 cap = qint64(1) << 20;
     startHost(0, cap);
     // Far more than the cap and its head room plus what the kernel buffers on loopback.
     constexpr qint64 declared = 64 * cap;
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, host->port());
-    ASSERT_TRUE(spinUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
-    socket.write(QByteArrayLiteral("POST /files?name=a HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: ")
-                 + QByteArray::number(declared) + QByteArrayLiteral("\r\n\r\n"));
     const QByteArray chunk(1 << 20, 'x');
-    qint64 sent = 0;
-    const bool hungUp = spinUntil(
-        [&] {
-            if (socket.state() != QAbstractSocket::ConnectedState)
-                return true;
-            if (socket.bytesToWrite() == 0 && sent < declared) {
-                socket.write(chunk);
-                sent += chunk.size();
-            }
-            return false;
-        },
-        std::chrono::seconds(60));
-    EXPECT_TRUE(hungUp);
-    EXPECT_LT(sent, declared);
-    EXPECT_GT(sent, cap); // not before the cap
+    const QByteArray framedChunk = QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    struct Case
+    {
+        const char *name;
+        QByteArray framing;
+        QByteArray piece;
+        bool refusedAtTheHead;
+    };
+    const Case cases[] = {
+        {"declared", "Content-Length: " + QByteArray::number(declared) + "\r\n", chunk, true},
+        {"chunked", "Transfer-Encoding: chunked\r\n", framedChunk, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, host->port());
+        ASSERT_TRUE(spinUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+        QByteArray answer;
+        QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&] { answer += socket.readAll(); });
+        socket.write("POST /files?name=a HTTP/1.1\r\nHost: 127.0.0.1\r\n" + c.framing + "\r\n");
+        qint64 sent = 0;
+        const bool hungUp = spinUntil(
+            [&] {
+                if (socket.state() != QAbstractSocket::ConnectedState)
+                    return true;
+                // The declared body is never sent: the head alone is answered.
+                if (!c.refusedAtTheHead && socket.bytesToWrite() == 0 && sent < declared) {
+                    socket.write(c.piece);
+                    sent += c.piece.size();
+                }
+                return false;
+            },
+            std::chrono::seconds(60));
+        EXPECT_TRUE(hungUp);
+        EXPECT_LT(sent, declared);
+        if (c.refusedAtTheHead)
+            EXPECT_TRUE(answer.startsWith("HTTP/1.1 413 ")) << answer.left(40).toStdString();
+        else
+            EXPECT_GT(sent, cap); // not before the cap
+    }
 }
 
 TEST_F(NetFilesTest, DiscoveryNamesTheWebSocketAddress)

@@ -1,6 +1,7 @@
 #include "net_fixture.h"
 
 #include "imsdk_service/service_accounts.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_wire/wire_frame.h"
 #include "run_task.h"
 
@@ -12,7 +13,7 @@ namespace {
 const QString kNetAppKey = QStringLiteral("app-key-net");
 } // namespace
 
-NetTest::NetTest() : service(std::make_shared<ImServiceSide>(kNetAppKey, serviceTime))
+NetTest::NetTest() : service(std::make_shared<ImServiceSide>(kNetAppKey, serviceTime, permissiveServiceRules()))
 {
     service->accounts().add(QStringLiteral("alice"), QStringLiteral("tok-alice"));
     service->accounts().add(QStringLiteral("bob"), QStringLiteral("tok-bob"));

@@ -5,6 +5,7 @@
 #include "imsdk_service/service_accounts.h"
 #include "imsdk_service/service_file_access.h"
 #include "imsdk_service/service_messages.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_teams.h"
 
 #include <QTemporaryDir>
@@ -98,7 +99,7 @@ TEST_F(FileAccess, SurvivesARestartOfAStoredService)
     QString sent;
     QString kept;
     {
-        ImServiceSide stored(appKey(), time, path);
+        ImServiceSide stored(appKey(), time, permissiveServiceRules(), path);
         for (const char *account : {"ov1", "ov2", "ov3"})
             stored.accounts().add(account, QStringLiteral("tok-") + account);
         sent = stored.files().store("bytes", "a.png", "im", "ov1");
@@ -110,7 +111,7 @@ TEST_F(FileAccess, SurvivesARestartOfAStoredService)
         image.attachment->url = sent;
         ASSERT_TRUE(stored.messages().send("ov1", {}, p2pOf("ov1", "ov2"), image).ok());
     }
-    ImServiceSide reopened(appKey(), time, path);
+    ImServiceSide reopened(appKey(), time, permissiveServiceRules(), path);
     EXPECT_TRUE(fileForAccount(reopened, "ov2", sent));
     EXPECT_FALSE(fileForAccount(reopened, "ov3", sent));
     EXPECT_TRUE(fileForAccount(reopened, "ov1", sent));

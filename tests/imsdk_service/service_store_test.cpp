@@ -9,6 +9,7 @@
 #include "imsdk_service/service_files.h"
 #include "imsdk_service/service_messages.h"
 #include "imsdk_service/service_notices.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_settings.h"
 #include "imsdk_service/service_store.h"
 #include "imsdk_service/service_teams.h"
@@ -52,7 +53,7 @@ protected:
     QString path() const { return dir.filePath(QStringLiteral("im.sqlite")); }
     std::shared_ptr<ImServiceSide> open(const Clock &clock) const
     {
-        return std::make_shared<ImServiceSide>(kStoreAppKey, clock, path());
+        return std::make_shared<ImServiceSide>(kStoreAppKey, clock, permissiveServiceRules(), path());
     }
 
     // Everything the service's API answers about the state fill() leaves, as one value.
@@ -281,12 +282,16 @@ TEST_F(ServiceStoreTest, ADepartureAndTheSentClientIdsOutliveARestart)
     EXPECT_EQ(owners.count(QStringLiteral("一次")), 1);
 }
 
-TEST_F(ServiceStoreTest, AWaitingMemoryWipeOutlivesARestartAndFollowsTheNextSync)
+// A team keeps its latest wipe mark across a restart, and each device that syncs without
+// having applied it gets the wipe after its sync, from the service's own account.
+TEST_F(ServiceStoreTest, ATeamsWipeMarkOutlivesARestartAndFollowsEachSyncUntilApplied)
 {
     {
         auto service = open(time);
         for (const QString &account : storeAccounts())
             service->accounts().add(account, QStringLiteral("tok-") + account, account);
+        service->accounts().setSystem(QStringLiteral("sys"), true);
+        service->notices().setWipeSpeaker(QStringLiteral("sys"));
         NimTeam team;
         team.teamId = QStringLiteral("t1");
         team.name = QStringLiteral("周末");
@@ -296,29 +301,88 @@ TEST_F(ServiceStoreTest, AWaitingMemoryWipeOutlivesARestartAndFollowsTheNextSync
         EXPECT_EQ(service->notices().wipeTeamMemory("ov2", "t1").code, nimcode::kForbidden) << "a plain member";
         EXPECT_TRUE(service->notices().wipeTeamMemory("ov1", "t1").ok());
         EXPECT_TRUE(storeHistory(*service, "ov2", teamOf("ov2", "t1")).isEmpty());
+        time.advance(std::chrono::seconds(1));
         service->teams().kickMembers(QStringLiteral("t1"), QStringLiteral("ov1"), {QStringLiteral("ov3")});
+        service->teams().addMembers(QStringLiteral("t1"), QStringLiteral("ov1"), {QStringLiteral("ov4")});
     }
     auto service = open(time);
-    const auto wipeOf = [](const Json &push) {
-        return push.is_array() && push.size() == 1 ? jsonText(push[0]["content"]) : QString();
-    };
+    service->notices().setWipeSpeaker(QStringLiteral("sys"));
     const QList<NimMessage> kept = storeHistory(*service, "ov2", teamOf("ov2", "t1"));
     EXPECT_TRUE(std::none_of(kept.begin(), kept.end(),
                              [](const NimMessage &message) { return message.messageType == NimMessageType::Text; }))
-        << "the messages went for good; only the kick's notice came after";
+        << "the messages went for good; only the later notices came after";
+    ASSERT_TRUE(service->teams().wipeOf(QStringLiteral("t1")));
+    const qint64 mark = service->teams().wipeOf(QStringLiteral("t1"))->mark;
+    EXPECT_TRUE(std::all_of(kept.begin(), kept.end(), [mark](const NimMessage &m) { return m.createTime > mark; }))
+        << "everything stored since is newer than the mark";
+
+    const auto wipesAfterSync = [&](const char *account, const Json &params) {
+        std::unique_ptr<WirePeer> peer = signIn(service, QString::fromLatin1(account));
+        EXPECT_TRUE(peer->pushes("notices.custom").empty()) << "not before the sync";
+        EXPECT_EQ(peer->call("sync", params).code, 200);
+        std::vector<NimCustomNotification> out;
+        for (const Json &push : peer->pushes("notices.custom")) {
+            for (const Json &item : push) {
+                NimCustomNotification notification;
+                EXPECT_TRUE(fromWire(item, notification));
+                out.push_back(notification);
+            }
+        }
+        if (!out.empty())
+            EXPECT_EQ(jsonText(peer->frames.back()["event"]), QStringLiteral("notices.custom")) << "after the answer";
+        return out;
+    };
+    const std::vector<NimCustomNotification> first = wipesAfterSync("ov2", Json::object());
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].senderId, QStringLiteral("sys"));
+    const Json content = parseJsonIn(first[0].content).value_or(Json());
+    EXPECT_EQ(jsonText(content["kind"]), QStringLiteral("memory_wipe"));
+    EXPECT_EQ(jsonText(content["team_id"]), QStringLiteral("t1"));
+    EXPECT_EQ(content.value("mark", qint64(0)), mark);
+    EXPECT_EQ(jsonText(content["by"]), QStringLiteral("ov1"));
+
+    // Until a device says it applied the mark, each sync of it brings the wipe again.
+    EXPECT_EQ(wipesAfterSync("ov2", Json::object()).size(), 1u);
+    EXPECT_EQ(wipesAfterSync("ov2", Json{{"wipeMarks", {{"t1", mark - 1}}}}).size(), 1u);
+    EXPECT_TRUE(wipesAfterSync("ov2", Json{{"wipeMarks", {{"t1", mark}}}}).empty()) << "applied";
+    EXPECT_EQ(wipesAfterSync("ov3", Json::object()).size(), 1u) << "left after the wipe, with what it took";
+    EXPECT_TRUE(wipesAfterSync("ov4", Json::object()).empty()) << "joined after the wipe";
+    std::unique_ptr<WirePeer> malformed = signIn(service, "ov2");
+    EXPECT_EQ(malformed->call("sync", Json{{"wipeMarks", {{"t1", "x"}}}}).code, nimcode::kParameterInvalid);
+}
+
+// A file from before wipe marks kept each offline member's wipe apart: each becomes its
+// team's mark, and the rows go.
+TEST_F(ServiceStoreTest, WipesThatWaitedPerAccountBecomeTheirTeamsMarks)
+{
+    qint64 at = 0;
+    {
+        auto service = open(time);
+        for (const QString &account : storeAccounts())
+            service->accounts().add(account, QStringLiteral("tok-") + account, account);
+        service->accounts().setSystem(QStringLiteral("sys"), true);
+        NimTeam team;
+        team.teamId = QStringLiteral("t1");
+        team.ownerAccountId = QStringLiteral("ov1");
+        service->teams().create(team, {"ov2"});
+        at = service->nowMs();
+        const NimCustomNotification waiting{QStringLiteral("ov1"), QStringLiteral("t1"), NimConversationType::Team,
+                                            QStringLiteral(R"({"kind":"memory_wipe","team_id":"t1"})"), at};
+        Json body = Json::object();
+        body["account"] = "ov2";
+        body["teamId"] = "t1";
+        body["notification"] = toWire(waiting);
+        service->store()->put(StoreKind::PendingWipe, ServiceStore::pairId(QStringLiteral("ov2"), QStringLiteral("t1")),
+                              body);
+    }
+    auto service = open(time);
+    service->notices().setWipeSpeaker(QStringLiteral("sys"));
+    ASSERT_TRUE(service->teams().wipeOf(QStringLiteral("t1")));
+    EXPECT_EQ(service->teams().wipeOf(QStringLiteral("t1"))->mark, at);
+    EXPECT_TRUE(service->store()->load(StoreKind::PendingWipe).empty());
     std::unique_ptr<WirePeer> member = signIn(service, "ov2");
-    EXPECT_TRUE(member->pushes("notices.custom").empty()) << "not before the sync";
     EXPECT_EQ(member->call("sync").code, 200);
     ASSERT_EQ(member->pushes("notices.custom").size(), 1u);
-    EXPECT_EQ(wipeOf(member->pushes("notices.custom")[0]), QStringLiteral(R"({"kind":"memory_wipe","team_id":"t1"})"));
-    EXPECT_EQ(jsonText(member->frames.back()["event"]), QStringLiteral("notices.custom")) << "after the sync's answer";
-
-    std::unique_ptr<WirePeer> again = signIn(service, "ov2");
-    EXPECT_EQ(again->call("sync").code, 200);
-    EXPECT_TRUE(again->pushes("notices.custom").empty()) << "handed over once";
-    std::unique_ptr<WirePeer> removed = signIn(service, "ov3");
-    EXPECT_EQ(removed->call("sync").code, 200);
-    EXPECT_TRUE(removed->pushes("notices.custom").empty()) << "no longer a member";
 }
 
 TEST_F(ServiceStoreTest, AServiceWithoutAStoreWritesNothing)
@@ -326,7 +390,7 @@ TEST_F(ServiceStoreTest, AServiceWithoutAStoreWritesNothing)
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
     {
-        auto service = std::make_shared<ImServiceSide>(kStoreAppKey, time);
+        auto service = std::make_shared<ImServiceSide>(kStoreAppKey, time, permissiveServiceRules());
         EXPECT_EQ(service->store(), nullptr);
         fill(*service);
         auto ov1 = signIn(service, QStringLiteral("ov1"));

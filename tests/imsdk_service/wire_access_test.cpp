@@ -2,6 +2,7 @@
 
 #include "imsdk/nim_codes.h"
 #include "imsdk_service/service_messages.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_teams.h"
 #include "imsdk_wire/wire_codec.h"
 
@@ -114,7 +115,7 @@ TEST_F(WireAccess, AFormerMemberReadsNothingSaidAfterTheDeparture)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         peers.clear();
-        service = std::make_shared<ImServiceSide>(appKey(), time);
+        service = std::make_shared<ImServiceSide>(appKey(), time, permissiveServiceRules());
         service->accounts().add("ov1", "tok-1");
         service->accounts().add("ov2", "tok-2");
         service->accounts().add("ov3", "tok-3");
@@ -209,13 +210,32 @@ TEST_F(WireAccess, ARetriedSendIsStoredOnce)
     EXPECT_EQ(bobs.text, QStringLiteral("别人的"));
 }
 
-TEST_F(WireAccess, TheOneToOneGuardRefusesAClientsSend)
+// Rules of a host where ov2 refuses ov1: everything else as permissive.
+class RefusingRules final : public ServiceRules
 {
-    service->p2pSendGuard = [](const QString &sender, const QString &receiver) {
+public:
+    NimStatus mayMessage(const QString &sender, const QString &receiver, const NimMessage *) const override
+    {
         return sender == QStringLiteral("ov1") && receiver == QStringLiteral("ov2")
                    ? NimStatus::failure(nimcode::kForbidden, QStringLiteral("拒收"))
                    : nimOk();
-    };
+    }
+    QStringList addableToTeam(const QString &, const QString &, const QStringList &accounts) const override
+    {
+        return accounts;
+    }
+    NimStatus mayPost(const QString &, const QString &, ServicePost, const NimMessage *) const override
+    {
+        return nimOk();
+    }
+    NimStatus mayChangeTeam(const QString &, const QString &, ServiceTeamChange) const override { return nimOk(); }
+};
+
+TEST_F(WireAccess, TheRulesRefuseAClientsOneToOneSend)
+{
+    service = std::make_shared<ImServiceSide>(appKey(), time, std::make_shared<RefusingRules>());
+    for (const char *account : {"ov1", "ov2", "ov3"})
+        service->accounts().add(account, QStringLiteral("tok-") + QChar(QLatin1Char(account[2])));
     WirePeer &alice = signedIn("ov1");
     WirePeer &bob = signedIn("ov2");
     EXPECT_EQ(alice.call("messages.send", sendParams(p2pOf("ov1", "ov2"), QStringLiteral("在吗"))).code,

@@ -3,6 +3,7 @@
 #include "core/base/json_in.h"
 #include "imsdk/nim_conversation.h"
 #include "imsdk_service/service_accounts.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_teams.h"
 #include "imsdk_wire/wire_codec.h"
 #include "imsdk_wire/wire_frame.h"
@@ -42,7 +43,7 @@ std::vector<Json> WirePeer::answers() const
     return out;
 }
 
-WireTest::WireTest() : service(std::make_shared<ImServiceSide>(appKey(), time))
+WireTest::WireTest() : service(std::make_shared<ImServiceSide>(appKey(), time, permissiveServiceRules()))
 {
     for (int i = 1; i <= 3; ++i)
         service->accounts().add(QStringLiteral("ov%1").arg(i), QStringLiteral("tok-%1").arg(i));

@@ -6,6 +6,7 @@
 #include "imsdk/nim_sdk.h"
 #include "imsdk/nim_settings_service.h"
 #include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_accounts.h"
 #include "imsdk_service/service_settings.h"
 #include "imsdk_standin/standin_nim_sdk.h"
@@ -123,7 +124,7 @@ protected:
 
     static inline const QString kAppKey = QStringLiteral("app-key-push-mutex");
     ManualTime time{1'773'000'000'000'000};
-    std::shared_ptr<ImServiceSide> service = std::make_shared<ImServiceSide>(kAppKey, time);
+    std::shared_ptr<ImServiceSide> service = std::make_shared<ImServiceSide>(kAppKey, time, permissiveServiceRules());
     StandInNimSdk sdk{service, time};
     FakeServer server;
     std::shared_ptr<IoCoreClient> core = std::make_shared<IoCoreClient>(server.baseUrl(), time);

@@ -14,6 +14,7 @@
 
 #include "im/read/nim_read_port.h"
 #include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_standin/standin_nim_sdk.h"
 
 namespace orvane::test {
@@ -58,7 +59,7 @@ TEST_F(InboxStateTest, ReloadsArrivingDuringAReloadFoldIntoAtMostOneMore)
 // and the poll keeps asking until the rows come.
 TEST_F(InboxStateTest, StartupPendingKeepsThePlaceholderAndThePollRunning)
 {
-    auto service = std::make_shared<ImServiceSide>(QStringLiteral("app-key-test"), time);
+    auto service = std::make_shared<ImServiceSide>(QStringLiteral("app-key-test"), time, permissiveServiceRules());
     StandInNimSdk sdk(service, time); // never initialised: every IM read is "not ready"
     NimReadPortDeps deps;
     deps.sdk = &sdk;

@@ -6,6 +6,7 @@
 #include "imsdk/nim_message_service.h"
 #include "imsdk_service/service_accounts.h"
 #include "imsdk_service/service_messages.h"
+#include "imsdk_service/service_rules.h"
 #include "run_task.h"
 
 #include <QSignalSpy>
@@ -13,7 +14,7 @@
 namespace orvane::test {
 
 SearchTest::SearchTest()
-    : service(std::make_shared<ImServiceSide>(QStringLiteral("app-key-test"), time)), sdk(service, time),
+    : service(std::make_shared<ImServiceSide>(QStringLiteral("app-key-test"), time, permissiveServiceRules())), sdk(service, time),
       schedule(StaleTeamPurgeSettings{.clock = &time}, [] { return std::make_shared<MemoryStaleTeamPurgeStore>(); }),
       client(std::make_shared<IoCoreClient>(server.baseUrl()))
 {

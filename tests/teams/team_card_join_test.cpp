@@ -4,6 +4,7 @@
 #include "imsdk/nim_conversation_service.h"
 #include "imsdk/nim_login_service.h"
 #include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_accounts.h"
 #include "imsdk_service/service_teams.h"
 #include "imsdk_standin/standin_nim_sdk.h"
@@ -24,7 +25,7 @@ const QString kApplyRoute = QStringLiteral("POST /api/v1/teams/t1/join-applicati
 class TeamCardJoinTest : public FriendsFixture
 {
 protected:
-    TeamCardJoinTest() : service(std::make_shared<ImServiceSide>(QStringLiteral("app-key-test"), time)), sdk(service, time)
+    TeamCardJoinTest() : service(std::make_shared<ImServiceSide>(QStringLiteral("app-key-test"), time, permissiveServiceRules())), sdk(service, time)
     {
         for (const char *account : {"ov1", "ov2"})
             service->accounts().add(QString::fromLatin1(account), QStringLiteral("tok-") + QString::fromLatin1(account));

@@ -16,6 +16,7 @@ class TeamConsoleDevTest : public FriendsDevFixture
 protected:
     TeamConsoleDevTest()
     {
+        makeFriends(alice, bob);
         team = runTask(client->createTeam(alice.token, QStringLiteral("周末爬山"), {bob.accid}));
         runTask(client->addTeamManager(alice.token, team.teamId, bob.accid));
     }

@@ -3,6 +3,7 @@
 #include "imsdk/nim_login_service.h"
 #include "imsdk_client/nim_script.h"
 #include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_accounts.h"
 #include "imsdk_standin/standin_nim_sdk.h"
 #include "im/teams/team_ops.h"
@@ -18,7 +19,7 @@ const QString kOtherNick = QStringLiteral("PATCH /api/v1/teams/t77/members/ov101
 class TeamNickTest : public TeamProfileFixture
 {
 protected:
-    TeamNickTest() : service(std::make_shared<ImServiceSide>(QStringLiteral("app-key-test"), time)), sdk(service, time)
+    TeamNickTest() : service(std::make_shared<ImServiceSide>(QStringLiteral("app-key-test"), time, permissiveServiceRules())), sdk(service, time)
     {
         service->accounts().add(QStringLiteral("ov1"), QStringLiteral("tok-ov1"));
         NimInitOptions options;

@@ -25,4 +25,15 @@ std::optional<QString> memoryWipeTeamId(const QString &content)
     return teamId;
 }
 
+std::optional<qint64> memoryWipeMark(const QString &content)
+{
+    if (!memoryWipeTeamId(content))
+        return std::nullopt;
+    const std::optional<Json> root = parseJsonIn(content.trimmed());
+    const auto mark = root->find("mark");
+    if (mark == root->end() || !mark->is_number_integer() || mark->get<qint64>() < 0)
+        return std::nullopt;
+    return mark->get<qint64>();
+}
+
 } // namespace orvane

@@ -13,6 +13,7 @@
 #include "im/stores/notify_user_settings_store.h"
 #include "imsdk/nim_user_service.h"
 #include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_standin/standin_nim_sdk.h"
 #include "live_page_fixture.h"
 #include "manual_time.h"
@@ -52,7 +53,7 @@ class FriendPagesNimSession final : public NimSession
 {
 public:
     explicit FriendPagesNimSession(ManualTime &time)
-        : sdk_(std::make_shared<ImServiceSide>(QStringLiteral("k"), time), time), ids_(sdk_)
+        : sdk_(std::make_shared<ImServiceSide>(QStringLiteral("k"), time, permissiveServiceRules()), time), ids_(sdk_)
     {
     }
 

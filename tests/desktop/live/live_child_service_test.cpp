@@ -4,6 +4,7 @@
 #include "im/session/nim_conversation_ids.h"
 #include "im/session/nim_session.h"
 #include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_standin/standin_nim_sdk.h"
 #include "live_home_fixture.h"
 #include "sensitive/aho_corasick.h"
@@ -23,7 +24,7 @@ const QString kSendOv2 = QStringLiteral("POST /api/v1/conversations/7/messages")
 class HeldNimSession final : public NimSession
 {
 public:
-    explicit HeldNimSession(ManualTime &time) : sdk_(std::make_shared<ImServiceSide>(QStringLiteral("k"), time), time), ids_(sdk_) {}
+    explicit HeldNimSession(ManualTime &time) : sdk_(std::make_shared<ImServiceSide>(QStringLiteral("k"), time, permissiveServiceRules()), time), ids_(sdk_) {}
 
     QCoro::Task<void> ensureLoggedIn(QString, QString, std::shared_ptr<CoreClient>, std::optional<int>, bool) override
     {

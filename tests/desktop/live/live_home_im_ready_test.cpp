@@ -19,6 +19,7 @@
 #include "imsdk/nim_conversation.h"
 #include "imsdk/nim_login_service.h"
 #include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_accounts.h"
 #include "imsdk_service/service_messages.h"
 #include "imsdk_service/service_settings.h"
@@ -121,7 +122,7 @@ protected:
 
     static inline const QString kAppKey = QStringLiteral("app-key-live-ready");
     ManualTime time{1'773'000'000'000'000};
-    std::shared_ptr<ImServiceSide> service = std::make_shared<ImServiceSide>(kAppKey, time);
+    std::shared_ptr<ImServiceSide> service = std::make_shared<ImServiceSide>(kAppKey, time, permissiveServiceRules());
     StandInNimSdk sdk{service, time};
     FakeServer server;
     std::shared_ptr<CoreClient> core = std::make_shared<IoCoreClient>(server.baseUrl(), time);

@@ -7,6 +7,7 @@
 #include "imsdk/nim_conversation_service.h"
 #include "imsdk/nim_login_service.h"
 #include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_service/service_accounts.h"
 #include "imsdk_service/service_notices.h"
 #include "imsdk_standin/standin_nim_sdk.h"
@@ -113,7 +114,7 @@ protected:
 
     static inline const QString kAppKey = QStringLiteral("app-key-live-push");
     ManualTime time{1'773'000'000'000'000};
-    std::shared_ptr<ImServiceSide> service = std::make_shared<ImServiceSide>(kAppKey, time);
+    std::shared_ptr<ImServiceSide> service = std::make_shared<ImServiceSide>(kAppKey, time, permissiveServiceRules());
     StandInNimSdk sdk{service, time};
     // The process's one center, as the program makes it at start-up.
     std::unique_ptr<SdkNoticeCenter> notices = createNoticeCenter(sdk.notificationService());
