@@ -29,6 +29,7 @@
 #include "imsdk_service/im_service_side.h"
 #include "imsdk_service/service_accounts.h"
 #include "imsdk_service/service_messages.h"
+#include "imsdk_service/service_rules.h"
 #include "imsdk_standin/standin_nim_sdk.h"
 #include "legacy/win_shell_state.h"
 #include "legacy/win_thread_view.h"
@@ -310,7 +311,7 @@ public:
                                [](QUrl, QString, QString, std::chrono::milliseconds) -> QCoro::Task<SensitiveHttpResult> {
                                    co_return SensitiveHttpResult{304, {}};
                                }};
-    std::shared_ptr<ImServiceSide> imService = std::make_shared<ImServiceSide>(QStringLiteral("test-key"), time);
+    std::shared_ptr<ImServiceSide> imService = std::make_shared<ImServiceSide>(QStringLiteral("test-key"), time, permissiveServiceRules());
     NimDatabaseKey databaseKey{storage};
     EngineEnvironment environment;
     std::unique_ptr<OvixApp> root;
