@@ -72,7 +72,7 @@ bool pictureHeaderWithinBounds(const QByteArray &bytes, UnsizedPicture unsized)
     // A format that cannot tell its size up front is left to the decoder's allocation limit.
     if (full.isValid() && qint64(full.width()) * full.height() > kBoundedPictureMaxPixels)
         return false;
-    return imageWithinAllocationLimit(full, reader.format());
+    return imageDecodeAllowed(reader);
 }
 
 QImage decodeBoundedPicture(const QByteArray &bytes, QSize box, ScaledFit fit, qint64 maxBytes,

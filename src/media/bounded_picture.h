@@ -37,7 +37,7 @@ enum class UnsizedPicture
 };
 
 // Whether the bytes start like a picture Qt reads, whose header claims at most
-// kBoundedPictureMaxPixels and fits the decoder's allocation limit. Only the header is read.
+// kBoundedPictureMaxPixels and passes imageDecodeAllowed. Only the header is read.
 bool pictureHeaderWithinBounds(const QByteArray &bytes, UnsizedPicture unsized = UnsizedPicture::decoderDecides);
 
 // decodeImageScaled for bytes that pass the checks above and are at most `maxBytes` long;

@@ -5,6 +5,7 @@
 #include "core/base/time_source.h"
 #include "desktop/panes/moments/dsk_moment_rules.h"
 #include "im/send/nim_uploader.h"
+#include "media/scaled_image_decode.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -41,12 +42,15 @@ std::optional<DskMomentPrepared> dskMomentCompress(const QByteArray &bytes, cons
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize size = reader.size();
-    if (!reader.canRead() || !size.isValid())
+    if (!reader.canRead() || !size.isValid() || !media::imageDecodeAllowed(reader))
         return std::nullopt;
     const bool small = bytes.size() <= kComposeKeepBytes && std::max(size.width(), size.height()) <= kComposeLongSide;
     // An animation keeps its frames only as it is.
     if (small || dskMomentExt(name) == QStringLiteral("gif"))
         return DskMomentPrepared{bytes, QFileInfo(name).fileName()};
+    // Decoded straight at the long side it is sent at, where the format can scale.
+    if (std::max(size.width(), size.height()) > kComposeLongSide)
+        reader.setScaledSize(size.scaled(kComposeLongSide, kComposeLongSide, Qt::KeepAspectRatio));
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
