@@ -6,6 +6,7 @@
 #include "media/file_dialog_port.h"
 #include "media/media_workers.h"
 #include "media/scaled_image_decode.h"
+#include "media/video_transcoder.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
@@ -31,22 +32,32 @@ QString fileDialogFilterForAccept(const std::optional<QString> &accept)
         if (!suffix.isEmpty() && !patterns.contains(pattern))
             patterns.append(pattern);
     };
+    // A video is only ever sent transcoded: the dialog offers just the containers the
+    // transcoder opens, not every suffix the system calls a video.
+    const QStringList videos = media::ffmpegVideoSuffixes();
+    const auto addOfType = [&add, &videos](const QMimeType &type) {
+        const bool video = type.name().startsWith(QLatin1String("video/"));
+        for (const QString &suffix : type.suffixes())
+            if (!video || videos.contains(suffix.toLower()))
+                add(suffix);
+    };
     const QMimeDatabase mimes;
     for (const QString &entry : accept.value_or(QString()).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString item = entry.trimmed();
         if (item.startsWith(QLatin1Char('.'))) {
             add(item.mid(1));
+        } else if (item.compare(QLatin1String("video/*"), Qt::CaseInsensitive) == 0) {
+            for (const QString &suffix : videos)
+                add(suffix);
         } else if (item.endsWith(QLatin1String("/*"))) {
             const QString family = item.left(item.size() - 1).toLower();
             for (const QMimeType &type : mimes.allMimeTypes())
                 if (type.name().startsWith(family))
-                    for (const QString &suffix : type.suffixes())
-                        add(suffix);
+                    addOfType(type);
         } else if (item.contains(QLatin1Char('/'))) {
             const QMimeType type = mimes.mimeTypeForName(item);
             if (type.isValid())
-                for (const QString &suffix : type.suffixes())
-                    add(suffix);
+                addOfType(type);
         }
     }
     if (patterns.isEmpty())
