@@ -11,9 +11,8 @@
 #include <optional>
 
 namespace orvane::media {
-namespace {
 
-std::optional<BoundedFileRead> readBoundedInWorker(const QString &path, qint64 maxBytes)
+std::optional<BoundedFileRead> readFileBoundedNow(const QString &path, qint64 maxBytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -38,10 +37,12 @@ std::optional<BoundedFileRead> readBoundedInWorker(const QString &path, qint64 m
     return read;
 }
 
+namespace {
+
 QFuture<std::optional<BoundedFileRead>> startBoundedRead(const QString &path, qint64 maxBytes)
 {
     noteWorkerStarted(QStringLiteral("readFileBounded"));
-    return QtConcurrent::run(&readBoundedInWorker, path, maxBytes);
+    return QtConcurrent::run(&readFileBoundedNow, path, maxBytes);
 }
 
 } // namespace

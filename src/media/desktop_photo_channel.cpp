@@ -4,6 +4,7 @@
 #include "media/avatar_encode.h"
 #include "media/avatar_tiers.h"
 #include "media/file_dialog_port.h"
+#include "media/media_limits.h"
 #include "media/media_workers.h"
 #include "media/scaled_image_decode.h"
 #include "media/video_transcoder.h"
@@ -155,10 +156,10 @@ QFuture<std::optional<QByteArray>> thumbnailInWorker(const QString &path, int ed
     return QtConcurrent::run(&photoThumbnailPool(), &pictureThumbnail, path, edge);
 }
 
-QFuture<std::optional<QByteArray>> originalInWorker(const QString &path)
+QFuture<std::optional<BoundedFileRead>> originalInWorker(const QString &path)
 {
     noteWorkerStarted(QStringLiteral("loadPhotoBytes"));
-    return QtConcurrent::run(&pictureOriginal, path);
+    return QtConcurrent::run(&pictureOriginal, path, kOriginalImageMaxBytes);
 }
 
 QFuture<QVariant> encodeInWorker(const QString &method, const QString &path)
@@ -287,10 +288,14 @@ QCoro::Task<QVariant> DesktopPhotoChannel::original(QVariantMap arguments)
 {
     const QString path = pathOf(arguments);
     auto reading = originalInWorker(path);
-    const std::optional<QByteArray> bytes = co_await reading;
-    if (!bytes || bytes->isEmpty())
+    const std::optional<BoundedFileRead> read = co_await reading;
+    // A picture is sent whole at most at the unchanged-picture limit: a larger file is refused
+    // with that limit's text before it is held.
+    if (read && read->over)
+        throw HostChannelException(QStringLiteral("too_large"), mediaOverCeiling(QStringLiteral("image"), read->size).message());
+    if (!read || read->bytes.isEmpty())
         co_return QVariant();
-    co_return QVariantMap{{QStringLiteral("bytes"), *bytes}, {QStringLiteral("name"), QFileInfo(path).fileName()}};
+    co_return QVariantMap{{QStringLiteral("bytes"), read->bytes}, {QStringLiteral("name"), QFileInfo(path).fileName()}};
 }
 
 QCoro::Task<QVariant> DesktopPhotoChannel::encode(QString method, QVariantMap arguments)

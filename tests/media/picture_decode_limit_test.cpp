@@ -2,6 +2,8 @@
 #include "media/desktop_photo_channel.h"
 #include "media/image_compress.h"
 #include "media/jpeg_decode_cost.h"
+#include "media/media_limits.h"
+#include "media/picked_file_reading.h"
 #include "media/pictures_folder.h"
 #include "media/scaled_image_decode.h"
 #include "media_fakes.h"
@@ -10,6 +12,7 @@
 
 #include "core/transport/errors.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -56,6 +59,17 @@ QList<CraftedPicture> fineJpegs()
 }
 
 constexpr qint64 kMostGrowthKiB = 64 * 1024;
+
+QByteArray encodedPicture()
+{
+    QImage image(32, 32, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 QString writeInto(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
@@ -196,6 +210,69 @@ TEST(PictureDecodeLimit, LargeButFineJpegsStillDecodeIntoTheirBoxes)
             EXPECT_TRUE(entry.decode(path, picture.bytes));
         }
     }
+}
+
+} // namespace
+} // namespace orvane::test
+
+namespace orvane::test {
+namespace {
+
+// A user's file is read with its kind's ceiling: past it nothing is held, and the kind's limit
+// text says why.
+TEST(BoundedReads, APictureOverItsLimitInPicturesIsRefusedWithoutBeingHeld)
+{
+    QTemporaryDir dir;
+    QByteArray picture = encodedPicture();
+    const qint64 size = 40 * 1024 * 1024;
+    {
+        QFile file(dir.filePath(QStringLiteral("huge.png")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(picture);
+        ASSERT_TRUE(file.resize(size)); // the picture, then a long tail
+    }
+    media::DesktopPhotoChannel channel({}, dir.path());
+    const QVariantList page = runTask(channel.invoke("listRecentPhotos", {{"offset", 0}})).toList();
+    ASSERT_EQ(page.size(), 1);
+    if (!resetResidentPeak())
+        GTEST_SKIP() << "the kernel does not let the resident peak be reset";
+    QString refusal;
+    const qint64 growth = peakResidentGrowthKiB([&] {
+        try {
+            runTask(channel.invoke("loadPhotoBytes", page.first().toMap()));
+        } catch (const HostChannelException &failure) {
+            refusal = failure.channelMessage().value_or(QString());
+        }
+    });
+    EXPECT_EQ(refusal, QStringLiteral("图片过大（实际 40.0 MB，上限 30.0 MB）。"));
+    EXPECT_GE(growth, 0);
+    EXPECT_LT(growth, 30 * 1024 + 1) << "peak resident growth in KiB";
+}
+
+TEST(BoundedReads, PickedFilesAreReadAtTheirKindsCeiling)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("clip.m4a"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(media::kAudioMaxBytes + 1));
+    }
+    PickedLocalFile onDisk;
+    onDisk.name = QStringLiteral("clip.m4a");
+    onDisk.path = path;
+    try {
+        runTask(readPickedBytes(onDisk, QStringLiteral("audio")));
+        ADD_FAILURE() << "read past the audio limit";
+    } catch (const StateError &failure) {
+        EXPECT_EQ(failure.message(), QStringLiteral("音频过大（实际 10.0 MB，上限 10.0 MB）。"));
+    }
+    // Within the file limit the same file reads whole, in a worker.
+    EXPECT_EQ(runTask(readPickedBytes(onDisk, QStringLiteral("file"))).size(), media::kAudioMaxBytes + 1);
+    PickedLocalFile carried;
+    carried.name = QStringLiteral("a.png");
+    carried.bytes = QByteArray(int(media::kOriginalImageMaxBytes) + 1, 'p');
+    EXPECT_THROW(runTask(readPickedBytes(carried, QStringLiteral("image"))), StateError);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/base/time_source.h"
 #include "desktop/panes/moments/dsk_moment_rules.h"
 #include "im/send/nim_uploader.h"
+#include "media/picked_file_reading.h"
 #include "media/scaled_image_decode.h"
 
 #include <QBuffer>
@@ -21,17 +22,6 @@ namespace {
 
 constexpr int kComposeLongSide = 2560;
 constexpr qint64 kComposeKeepBytes = 1024 * 1024;
-
-// The file's own bytes, else the file at its path.
-QByteArray dskMomentReadPicked(const PickedLocalFile &file)
-{
-    if (file.bytes)
-        return *file.bytes;
-    QFile source(file.path);
-    if (file.path.isEmpty() || !source.open(QIODevice::ReadOnly))
-        throw StateError(QStringLiteral("读取图片失败"));
-    return source.readAll();
-}
 
 } // namespace
 
@@ -128,11 +118,21 @@ QCoro::Task<bool> DskMomentComposeState::uploadOne(PickedLocalFile file)
 {
     QPointer<DskMomentComposeState> self(this);
     QByteArray bytes;
+    std::exception_ptr unread;
     try {
-        bytes = dskMomentReadPicked(file);
+        // Off the window's thread and never past a picture's limit, whatever the pick said.
+        if (!file.bytes && file.path.isEmpty())
+            throw StateError(QStringLiteral("读取图片失败"));
+        auto reading = readPickedBytes(file, QStringLiteral("image"));
+        bytes = co_await reading;
     } catch (...) {
+        unread = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    if (unread) {
         uploading_ = false;
-        fail(dskMomentError(std::current_exception(), kReadFailed));
+        fail(dskMomentError(unread, kReadFailed));
         co_return false;
     }
     if (const auto refusal = dskMomentImageError(file.name, bytes.size())) {
