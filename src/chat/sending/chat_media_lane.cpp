@@ -28,7 +28,6 @@
 #include "media/media_workers.h"
 #include "media/picked_file_reading.h"
 
-#include <QFile>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <chrono>

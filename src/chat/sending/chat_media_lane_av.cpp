@@ -11,7 +11,6 @@
 #include "media/picked_file_reading.h"
 #include "core/transport/errors.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <chrono>

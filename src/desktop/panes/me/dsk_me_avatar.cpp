@@ -6,7 +6,6 @@
 #include "media/media_limits.h"
 
 #include <QCoro/QCoroFuture>
-#include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace orvane {

@@ -9,7 +9,6 @@
 #include "media/scaled_image_decode.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
