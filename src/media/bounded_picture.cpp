@@ -11,9 +11,8 @@
 #include <optional>
 
 namespace orvane::media {
-namespace {
 
-std::optional<BoundedFileRead> readBoundedInWorker(const QString &path, qint64 maxBytes)
+std::optional<BoundedFileRead> readFileBoundedNow(const QString &path, qint64 maxBytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -38,10 +37,12 @@ std::optional<BoundedFileRead> readBoundedInWorker(const QString &path, qint64 m
     return read;
 }
 
+namespace {
+
 QFuture<std::optional<BoundedFileRead>> startBoundedRead(const QString &path, qint64 maxBytes)
 {
     noteWorkerStarted(QStringLiteral("readFileBounded"));
-    return QtConcurrent::run(&readBoundedInWorker, path, maxBytes);
+    return QtConcurrent::run(&readFileBoundedNow, path, maxBytes);
 }
 
 } // namespace
@@ -72,7 +73,7 @@ bool pictureHeaderWithinBounds(const QByteArray &bytes, UnsizedPicture unsized)
     // A format that cannot tell its size up front is left to the decoder's allocation limit.
     if (full.isValid() && qint64(full.width()) * full.height() > kBoundedPictureMaxPixels)
         return false;
-    return imageWithinAllocationLimit(full, reader.format());
+    return imageDecodeAllowed(reader);
 }
 
 QImage decodeBoundedPicture(const QByteArray &bytes, QSize box, ScaledFit fit, qint64 maxBytes,

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <optional>
 
 namespace orvane::media {
 
@@ -27,6 +28,8 @@ struct BoundedFileRead
 // Reads the file at `path` in a background worker ("readFileBounded"), stopping past
 // `maxBytes`. Fails with a Failure when it cannot be read.
 QCoro::Task<BoundedFileRead> readFileBounded(QString path, qint64 maxBytes);
+// The same read on the calling thread, for code already in a worker; none when unreadable.
+std::optional<BoundedFileRead> readFileBoundedNow(const QString &path, qint64 maxBytes);
 
 // What becomes of a picture whose header tells no size: the user's own picks go to the
 // decoder's allocation limit; pictures from elsewhere (stickers) are refused.
@@ -37,7 +40,7 @@ enum class UnsizedPicture
 };
 
 // Whether the bytes start like a picture Qt reads, whose header claims at most
-// kBoundedPictureMaxPixels and fits the decoder's allocation limit. Only the header is read.
+// kBoundedPictureMaxPixels and passes imageDecodeAllowed. Only the header is read.
 bool pictureHeaderWithinBounds(const QByteArray &bytes, UnsizedPicture unsized = UnsizedPicture::decoderDecides);
 
 // decodeImageScaled for bytes that pass the checks above and are at most `maxBytes` long;

@@ -4,8 +4,10 @@
 #include "media/avatar_encode.h"
 #include "media/avatar_tiers.h"
 #include "media/file_dialog_port.h"
+#include "media/media_limits.h"
 #include "media/media_workers.h"
 #include "media/scaled_image_decode.h"
+#include "media/video_transcoder.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
@@ -31,22 +33,32 @@ QString fileDialogFilterForAccept(const std::optional<QString> &accept)
         if (!suffix.isEmpty() && !patterns.contains(pattern))
             patterns.append(pattern);
     };
+    // A video is only ever sent transcoded: the dialog offers just the containers the
+    // transcoder opens, not every suffix the system calls a video.
+    const QStringList videos = media::ffmpegVideoSuffixes();
+    const auto addOfType = [&add, &videos](const QMimeType &type) {
+        const bool video = type.name().startsWith(QLatin1String("video/"));
+        for (const QString &suffix : type.suffixes())
+            if (!video || videos.contains(suffix.toLower()))
+                add(suffix);
+    };
     const QMimeDatabase mimes;
     for (const QString &entry : accept.value_or(QString()).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString item = entry.trimmed();
         if (item.startsWith(QLatin1Char('.'))) {
             add(item.mid(1));
+        } else if (item.compare(QLatin1String("video/*"), Qt::CaseInsensitive) == 0) {
+            for (const QString &suffix : videos)
+                add(suffix);
         } else if (item.endsWith(QLatin1String("/*"))) {
             const QString family = item.left(item.size() - 1).toLower();
             for (const QMimeType &type : mimes.allMimeTypes())
                 if (type.name().startsWith(family))
-                    for (const QString &suffix : type.suffixes())
-                        add(suffix);
+                    addOfType(type);
         } else if (item.contains(QLatin1Char('/'))) {
             const QMimeType type = mimes.mimeTypeForName(item);
             if (type.isValid())
-                for (const QString &suffix : type.suffixes())
-                    add(suffix);
+                addOfType(type);
         }
     }
     if (patterns.isEmpty())
@@ -144,10 +156,10 @@ QFuture<std::optional<QByteArray>> thumbnailInWorker(const QString &path, int ed
     return QtConcurrent::run(&photoThumbnailPool(), &pictureThumbnail, path, edge);
 }
 
-QFuture<std::optional<QByteArray>> originalInWorker(const QString &path)
+QFuture<std::optional<BoundedFileRead>> originalInWorker(const QString &path)
 {
     noteWorkerStarted(QStringLiteral("loadPhotoBytes"));
-    return QtConcurrent::run(&pictureOriginal, path);
+    return QtConcurrent::run(&pictureOriginal, path, kOriginalImageMaxBytes);
 }
 
 QFuture<QVariant> encodeInWorker(const QString &method, const QString &path)
@@ -276,10 +288,14 @@ QCoro::Task<QVariant> DesktopPhotoChannel::original(QVariantMap arguments)
 {
     const QString path = pathOf(arguments);
     auto reading = originalInWorker(path);
-    const std::optional<QByteArray> bytes = co_await reading;
-    if (!bytes || bytes->isEmpty())
+    const std::optional<BoundedFileRead> read = co_await reading;
+    // A picture is sent whole at most at the unchanged-picture limit: a larger file is refused
+    // with that limit's text before it is held.
+    if (read && read->over)
+        throw HostChannelException(QStringLiteral("too_large"), mediaOverCeiling(QStringLiteral("image"), read->size).message());
+    if (!read || read->bytes.isEmpty())
         co_return QVariant();
-    co_return QVariantMap{{QStringLiteral("bytes"), *bytes}, {QStringLiteral("name"), QFileInfo(path).fileName()}};
+    co_return QVariantMap{{QStringLiteral("bytes"), read->bytes}, {QStringLiteral("name"), QFileInfo(path).fileName()}};
 }
 
 QCoro::Task<QVariant> DesktopPhotoChannel::encode(QString method, QVariantMap arguments)

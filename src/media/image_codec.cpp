@@ -51,9 +51,9 @@ QImage codecDecodeScaled(const QByteArray &bytes, int width, int height)
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    const QSize intrinsic = reader.size();
-    if (!imageWithinAllocationLimit(intrinsic, reader.format()))
+    if (!imageDecodeAllowed(reader))
         return {};
+    const QSize intrinsic = reader.size();
     if (intrinsic.isValid() && !intrinsic.isEmpty()) {
         const QSize target(codecTargetSide(width, intrinsic.width()), codecTargetSide(height, intrinsic.height()));
         if (target != intrinsic)
@@ -134,6 +134,8 @@ ImageSize decodeImageSizeEntry(const QByteArray &bytes)
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    if (!imageDecodeAllowed(reader))
+        throw StateError(QStringLiteral("图片无效"));
     const QImage image = reader.read();
     if (image.isNull() || image.width() < 1 || image.height() < 1)
         throw StateError(QStringLiteral("图片无效"));

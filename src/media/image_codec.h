@@ -31,7 +31,7 @@ QCoro::Task<EncodedImage> encodePngOffMain(QByteArray bytes, int width, int heig
 
 // The decoders and encoders themselves, for any thread. Each throws StateError with its
 // user text ("图片无效", "无法编码图片"). Both encoders decode at the target size (never the
-// whole picture first) and within the toolkit's allocation limit: a picture too large to
+// whole picture first) and only what imageDecodeAllowed lets through: a picture too large to
 // decode fails on its own.
 ImageSize decodeImageSizeEntry(const QByteArray &bytes);
 QByteArray encodePngEntry(const QByteArray &bytes, int width, int height);

@@ -66,4 +66,21 @@ bool preferPathUpload(const QString &path, qint64 size)
     return !path.trimmed().isEmpty() && size > kPathUploadAboveBytes;
 }
 
+qint64 mediaReadCeiling(const QString &kind)
+{
+    if (kind == QLatin1String("file"))
+        return kFileMaxBytes;
+    if (kind == QLatin1String("video"))
+        return kVideoMaxBytes;
+    if (kind == QLatin1String("audio"))
+        return kAudioMaxBytes;
+    return kOriginalImageMaxBytes;
+}
+
+MediaLimitHit mediaOverCeiling(const QString &kind, qint64 size)
+{
+    const bool known = kind == QLatin1String("file") || kind == QLatin1String("video") || kind == QLatin1String("audio");
+    return MediaLimitHit{known ? kind : QStringLiteral("image"), size, mediaReadCeiling(kind), MediaLimitReason::Size};
+}
+
 } // namespace orvane::media

@@ -39,6 +39,13 @@ std::optional<MediaLimitHit> checkCompressedImageLimit(qint64 size);
 // values are passed as 0.
 std::optional<MediaLimitHit> checkAvPreflight(const QString &kind, qint64 size, int dur, int width, int height);
 
+// The most bytes a user's or peer's file of `kind` is ever read into memory with: its send
+// limit ("file" and "video" 100 MiB, "audio" 10 MiB, any other kind an unchanged picture's
+// 30 MiB).
+qint64 mediaReadCeiling(const QString &kind);
+// The size hit of a file of `kind` found larger than that ceiling, for its text.
+MediaLimitHit mediaOverCeiling(const QString &kind, qint64 size);
+
 // Large files with a known local copy are uploaded from their path, not from memory.
 bool preferPathUpload(const QString &path, qint64 size);
 

@@ -1,6 +1,8 @@
 #include "media/picked_file_reading.h"
 
 #include "core/transport/errors.h"
+#include "media/bounded_picture.h"
+#include "media/media_limits.h"
 #include "media/media_workers.h"
 
 #include <QCoro/QCoroFuture>
@@ -47,13 +49,21 @@ qint64 pickedByteCount(const PickedLocalFile &file)
     return file.size < 1 ? 0 : file.size;
 }
 
-QCoro::Task<QByteArray> readPickedBytes(PickedLocalFile file)
+QCoro::Task<QByteArray> readPickedBytes(PickedLocalFile file, QString kind)
 {
-    if (file.bytes && !file.bytes->isEmpty())
+    const qint64 ceiling = media::mediaReadCeiling(kind);
+    if (file.bytes && !file.bytes->isEmpty()) {
+        if (file.bytes->size() > ceiling)
+            throw StateError(media::mediaOverCeiling(kind, file.bytes->size()).message());
         co_return *file.bytes;
+    }
     if (file.path.isEmpty())
         co_return QByteArray();
-    co_return co_await readWholeInWorker(file.path, QStringLiteral("readPickedBytes"));
+    auto reading = media::readFileBounded(file.path, ceiling);
+    media::BoundedFileRead read = co_await reading;
+    if (read.over)
+        throw StateError(media::mediaOverCeiling(kind, read.size).message());
+    co_return std::move(read.bytes);
 }
 
 QCoro::Task<QByteArray> readLocalFileBytes(QString path)

@@ -110,17 +110,11 @@ std::optional<QByteArray> pictureThumbnail(const QString &path, int edge)
     return out;
 }
 
-std::optional<QByteArray> pictureOriginal(const QString &path)
+std::optional<BoundedFileRead> pictureOriginal(const QString &path, qint64 maxBytes)
 {
     if (QFileInfo(path).isSymLink())
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return content;
+    return readFileBoundedNow(path, maxBytes);
 }
 
 std::optional<QString> saveIntoAlbum(const QString &folder, const QByteArray &bytes, const QString &name)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/bounded_picture.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -37,8 +39,9 @@ bool picturesReadable(const QString &folder);
 // worker.
 std::optional<QByteArray> pictureThumbnail(const QString &path, int edge);
 
-// The whole file at `path`, unless it became a link meanwhile; none when unreadable.
-std::optional<QByteArray> pictureOriginal(const QString &path);
+// The file at `path`, unless it became a link meanwhile, read with a ceiling of `maxBytes`
+// (over it nothing is kept: `over` is set); none when unreadable. Runs on a worker.
+std::optional<BoundedFileRead> pictureOriginal(const QString &path, qint64 maxBytes);
 
 // Writes `bytes` as a new file named `name` in `folder` (made when missing) and gives the name
 // it took. A taken name is never written over: the file goes under the first free

@@ -1,10 +1,35 @@
 #include "media/scaled_image_decode.h"
 
+#include "media/jpeg_decode_cost.h"
+
 #include <QBuffer>
+#include <QIODevice>
 #include <QImageReader>
+#include <optional>
 
 namespace orvane::media {
 namespace {
+
+// Qt's own default, used when the limit has been switched off.
+constexpr int kDecodeFallbackLimitMiB = 128;
+
+// The first bytes of what the reader will decode, its position left where it was.
+QByteArray readerHead(QImageReader &reader)
+{
+    QIODevice *device = reader.device();
+    if (!device)
+        return {};
+    if (!device->isOpen() && !device->open(QIODevice::ReadOnly))
+        return {};
+    if (device->isSequential())
+        return device->peek(kJpegHeadBytes);
+    const qint64 at = device->pos();
+    if (!device->seek(0))
+        return {};
+    QByteArray head = device->read(kJpegHeadBytes);
+    device->seek(at);
+    return head;
+}
 
 QSize scaledTarget(QSize full, QSize box, ScaledFit fit)
 {
@@ -25,9 +50,9 @@ QImage readScaled(QImageReader &reader, QSize box, ScaledFit fit)
     reader.setAutoTransform(true);
     if (!reader.canRead())
         return {};
-    const QSize full = reader.size();
-    if (!imageWithinAllocationLimit(full, reader.format()))
+    if (!imageDecodeAllowed(reader))
         return {};
+    const QSize full = reader.size();
     const QSize target = scaledTarget(full, box, fit);
     if (target.isValid())
         reader.setScaledSize(target);
@@ -43,22 +68,31 @@ QImage readScaled(QImageReader &reader, QSize box, ScaledFit fit)
 
 } // namespace
 
-// Qt checks its allocation limit against the image it allocates; asked for a scaled size,
-// some handlers (PNG) then stream the whole picture through a row buffer instead, so a bomb
-// would still be inflated in full. The declared size is held to the limit here first. JPEG
-// alone decodes at an eighth per side in libjpeg, so it may declare up to 64 times as much.
-bool imageWithinAllocationLimit(QSize full, const QByteArray &format)
+bool imageDecodeAllowed(QSize declared, QByteArrayView head)
 {
-    if (!full.isValid())
-        return true; // unknown until decoded: the handler's own check applies
-    const int limitMiB = QImageReader::allocationLimit();
-    if (limitMiB <= 0)
+    if (const std::optional<JpegFrame> frame = readJpegFrame(head)) {
+        // The frame's own size, whatever a handler makes of it.
+        if (frame->size.isEmpty())
+            return false; // a height left to a later marker: nothing to judge it by
+        if (qint64(frame->size.width()) * frame->size.height() > kImageDecodeMaxPixels)
+            return false;
+        if (jpegDecodesInOnePass(*frame))
+            return true; // the scaled output is all it allocates, and Qt's limit covers that
+        const int limitMiB = QImageReader::allocationLimit();
+        const qint64 budget = qint64(limitMiB > 0 ? limitMiB : kDecodeFallbackLimitMiB) * 1024 * 1024;
+        return jpegCoefficientBytes(*frame) <= budget;
+    }
+    if (head.size() >= 2 && quint8(head[0]) == 0xFF && quint8(head[1]) == 0xD8)
+        return false; // a JPEG whose frame is not in its head
+    if (!declared.isValid())
         return true;
-    const qint64 decoded = qint64(full.width()) * full.height() * 4;
-    const qint64 allowed = qint64(limitMiB) * 1024 * 1024 * (format == "jpeg" ? 64 : 1);
-    return decoded <= allowed;
+    return qint64(declared.width()) * declared.height() <= kImageDecodeMaxPixels;
 }
 
+bool imageDecodeAllowed(QImageReader &reader)
+{
+    return imageDecodeAllowed(reader.size(), readerHead(reader));
+}
 
 QImage decodeImageScaled(const QByteArray &bytes, QSize box, ScaledFit fit)
 {

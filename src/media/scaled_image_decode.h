@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QImage>
 #include <QSize>
 #include <QString>
+
+class QImageReader;
 
 namespace orvane::media {
 
@@ -12,18 +15,27 @@ namespace orvane::media {
 enum class ScaledFit { Inside, Cover };
 
 // Decodes an image, the format told by its content (never by a name), turned upright, and
-// scaled down while decoding so the result just meets `box` (never up). Qt's allocation
-// limit applies to the whole picture as declared: one that declares a huge size (a
+// scaled down while decoding so the result just meets `box` (never up). Only pictures that
+// imageDecodeAllowed lets through are read: one whose header asks for too much (a
 // decompression bomb) gives a null image without being inflated. Null for anything that is
 // not a readable image.
 // Any thread.
 QImage decodeImageScaled(const QByteArray &bytes, QSize box, ScaledFit fit);
 QImage decodeImageFileScaled(const QString &path, QSize box, ScaledFit fit);
 
-// Whether a picture that declares `full` (in `format`, as the reader names it) may be decoded
-// at all: scaling does not keep every handler within Qt's allocation limit, so the declared size
-// is held to it first. An unknown size is left to the handler.
-bool imageWithinAllocationLimit(QSize full, const QByteArray &format);
+// The most pixels a picture may declare and still be decoded, whatever its format.
+inline constexpr qint64 kImageDecodeMaxPixels = 100'000'000;
+
+// Whether a picture may be decoded at all, judged from its header alone: at most
+// kImageDecodeMaxPixels declared pixels; a JPEG that libjpeg cannot decode in one pass
+// (progressive, separate scans) also keeps a coefficient buffer of the whole picture however
+// small the output, so that buffer must fit Qt's allocation limit. `declared` is what the
+// reader says (invalid when it cannot tell: the handler's own allocation limit then applies),
+// `head` the file's first bytes (kJpegHeadBytes are enough).
+bool imageDecodeAllowed(QSize declared, QByteArrayView head);
+// The same for a reader about to decode; its device's first bytes are read without moving it.
+// Every QImageReader the program builds asks this before it reads.
+bool imageDecodeAllowed(QImageReader &reader);
 
 // Whether the file's content is an image Qt can read; only its header is looked at.
 bool fileHoldsImage(const QString &path);

@@ -153,6 +153,11 @@ QImage videoPosterFrame(const QString &path, QSize box)
     const AVCodecParameters *parameters = stream->codecpar;
     if (parameters->width > kVideoPosterMaxSide || parameters->height > kVideoPosterMaxSide)
         return {};
+    // Only the codecs a poster child may open: any other decoder the container names is
+    // never run in this process.
+    if (parameters->codec_id != AV_CODEC_ID_H264 && parameters->codec_id != AV_CODEC_ID_HEVC &&
+        parameters->codec_id != AV_CODEC_ID_MPEG4)
+        return {};
     const AVCodec *codec = avApi().avcodec_find_decoder(parameters->codec_id);
     if (!codec)
         return {};

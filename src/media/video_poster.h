@@ -16,7 +16,8 @@ inline constexpr int kVideoPosterMaxSide = 8192;
 // The first frame of the first video stream of a local file that decodes, scaled to fit in
 // `box` (never enlarged), upright as the file says it is shown; a null image when there is
 // none. Only the file itself is opened (the "file" protocol and the transcoder's video
-// demuxers: a playlist or concat list opens nothing); at most kVideoPosterMaxPackets packets
+// demuxers: a playlist or concat list opens nothing), and only an H.264, HEVC or MPEG-4 stream
+// is decoded; at most kVideoPosterMaxPackets packets
 // are read, so memory does not grow with the file's length. Blocking: run it in a worker.
 QImage videoPosterFrame(const QString &path, QSize box);
 

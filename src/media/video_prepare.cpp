@@ -14,6 +14,13 @@ namespace {
 
 QString failedText() { return QString::fromUtf16(kVideoProcessFailedText); }
 
+// An encoder that reached its byte budget stops there and still ends well, with a valid but
+// shorter file: more than a second short of the probed input, it is no usable file.
+bool cutShort(int inputSeconds, int outputSeconds)
+{
+    return inputSeconds > 0 && inputSeconds - outputSeconds > 1;
+}
+
 // What ended one attempt: a retry reason with the check's text, or nothing when it passed.
 struct AttemptVerdict
 {
@@ -59,7 +66,7 @@ QCoro::Task<VideoSendPayload> prepareVideoForSend(HostChannel &channel, QByteArr
                 auto read = readTranscodedBytes(result.outputPath);
                 const QByteArray output = co_await read;
                 std::optional<VideoSendPayload> payload = payloadFromTranscode(name, result, output);
-                if (!payload)
+                if (!payload || cutShort(durationSeconds, payload->durationSeconds))
                     failVideo(failedText());
                 auto check = checkTranscodedVideoOffMain(payload->bytes, payload->durationSeconds, payload->ext,
                                                          payload->width, payload->height, payload->size,

@@ -11,7 +11,9 @@ namespace orvane::media {
 
 // Makes a picked video sendable: transcodes it on `channel` in up to three attempts (with our
 // bit-rate plan at 1920, then the encoder's defaults or 1280), checks every output and deletes
-// every temporary file it owns, however it ends. Exactly one of `bytes` and `path` carries the
+// every temporary file it owns, however it ends. An output more than a second shorter than
+// `durationSeconds` (the probed input) was cut at its byte budget: the attempt has no usable
+// file and the next one runs. Exactly one of `bytes` and `path` carries the
 // video: a non-empty path is used as it is (and deleted at the end only when it lies in our
 // private temporary folder), else the bytes are written to a new temporary input.
 // Fails with VideoTranscodeCancelled, a TimeoutException, or a StateError whose message is the

@@ -87,12 +87,25 @@ std::optional<QStringList> ffmpegTranscodeArguments(const FfmpegTranscodeJob &jo
     } else if (job.bitrate > 0 && job.setBitrate) {
         args << QStringLiteral("-b:v") << rate << QStringLiteral("-maxrate") << rate << QStringLiteral("-bufsize")
              << QString::number(job.bitrate * 2);
+    } else if (job.bitrate > 0) {
+        // The encoder's own quality, held under the rate the byte budget allows: else "-fs"
+        // below would cut a dense clip short rather than make it fit.
+        args << QStringLiteral("-maxrate") << rate << QStringLiteral("-bufsize") << QString::number(job.bitrate * 2);
     }
     args << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a") << QStringLiteral("128k")
          << QStringLiteral("-movflags") << QStringLiteral("+faststart") << QStringLiteral("-fs")
          << QString::number(job.maxBytes > 0 ? job.maxBytes : 1) << QStringLiteral("-f") << QStringLiteral("mp4")
          << QStringLiteral("-y") << fileUrl(job.outputPath);
     return args;
+}
+
+QStringList ffmpegVideoSuffixes()
+{
+    return {QStringLiteral("mp4"), QStringLiteral("m4v"), QStringLiteral("mov"), QStringLiteral("3gp"),
+            QStringLiteral("3g2"), QStringLiteral("mj2"), QStringLiteral("mkv"), QStringLiteral("webm"),
+            QStringLiteral("avi"), QStringLiteral("flv"), QStringLiteral("ts"), QStringLiteral("mts"),
+            QStringLiteral("m2ts"), QStringLiteral("mpg"), QStringLiteral("mpeg"), QStringLiteral("vob"),
+            QStringLiteral("asf"), QStringLiteral("wmv"), QStringLiteral("ogv"), QStringLiteral("ogg")};
 }
 
 bool isPlaylistOrConcatInput(const QString &path, QByteArrayView head)

@@ -22,12 +22,19 @@ struct FfmpegTranscodeJob
     int h264Level = 41; // 41 or 31
     bool setBitrate = false;
     bool setCbr = false;
-    qint64 bitrate = 0;  // bit/s, used when setBitrate or setCbr
+    // bit/s: the target with setBitrate or setCbr; otherwise the encoder's own choice capped
+    // at this peak.
+    qint64 bitrate = 0;
     qint64 maxBytes = 0; // the output stops growing here
 };
 
-// The demuxers the child may open; a playlist or concat list is none of them.
-inline constexpr char kFfmpegVideoDemuxers[] = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi";
+// The demuxers the child may open: containers of one file each (a camcorder's MPEG-TS and
+// MPEG-PS, Flash, ASF and Ogg among them); a playlist or concat list is none of them. The
+// probe's list is built from this one, so what probes as a video can be transcoded.
+inline constexpr char kFfmpegVideoDemuxers[] = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,flv,mpegts,mpeg,asf,ogg";
+
+// The file suffixes of those containers, lower case, for the desktop's video dialog.
+QStringList ffmpegVideoSuffixes();
 
 // The child's whole argument list, or none when a path is not absolute. Paths go as
 // "file:" URLs, so no name is ever read as an option or another protocol.

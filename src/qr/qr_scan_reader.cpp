@@ -60,6 +60,20 @@ QCoro::Task<std::optional<QStringList>> scanQrFile(QString path)
     co_return texts;
 }
 
+QCoro::Task<std::optional<QStringList>> scanQrBytes(QByteArray bytes)
+{
+    media::noteWorkerStarted(QStringLiteral("scanQrBytes"));
+    auto future = QtConcurrent::run([bytes]() -> std::optional<QStringList> {
+        const QImage image =
+            media::decodeImageScaled(bytes, QSize(kScanImageMaxEdge, kScanImageMaxEdge), media::ScaledFit::Inside);
+        if (image.isNull())
+            return std::nullopt;
+        return readQrTexts(image);
+    });
+    std::optional<QStringList> texts = co_await future;
+    co_return texts;
+}
+
 QCoro::Task<QStringList> scanQrImage(QImage image)
 {
     media::noteWorkerStarted(QStringLiteral("scanQrImage"));

@@ -28,7 +28,13 @@ QImage boundScanImage(QImage image);
 // the file holds no readable picture.
 QCoro::Task<std::optional<QStringList>> scanQrFile(QString path);
 
-// The codes of a picture in memory, read by a background worker ("scanQrImage").
+// The codes of a picture in memory, read by a background worker ("scanQrImage"), where it is
+// also brought down to kScanImageMaxEdge.
 QCoro::Task<QStringList> scanQrImage(QImage image);
+
+// The codes of an encoded picture (a pasted one), decoded by the bounded decoder at
+// kScanImageMaxEdge in a background worker ("scanQrBytes"); none when it holds no picture the
+// decoder allows.
+QCoro::Task<std::optional<QStringList>> scanQrBytes(QByteArray bytes);
 
 } // namespace orvane

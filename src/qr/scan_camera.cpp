@@ -3,29 +3,31 @@
 #include "media/qt_media_load.h"
 
 #include <QPainter>
+#include <utility>
 
 namespace orvane {
 
 bool scanCameraListed() { return media::qtMedia() && media::qtMedia()->hasCamera(); }
 
-ScanCameraView::ScanCameraView(std::function<void(QImage frame)> onFrame, QWidget *parent)
+ScanCameraView::ScanCameraView(std::function<void(std::function<QImage()> frame)> onFrame, QWidget *parent)
     : QWidget(parent), onFrame_(std::move(onFrame))
 {
     setObjectName(QStringLiteral("scanCamera"));
     qtmedia::Module *module = media::qtMedia();
     if (module) {
         camera_.reset(module->startCamera(
-            [this](QImage frame) {
-                if (!failure_.isEmpty())
+            [this](std::function<QImage()> frame) {
+                if (!failure_.isEmpty() || !frame)
                     return;
-                latest_ = std::move(frame);
+                pending_ = frame;
                 update();
-                if (onFrame_ && !latest_.isNull())
-                    onFrame_(latest_);
+                if (onFrame_)
+                    onFrame_(std::move(frame));
             },
             [this] {
                 // Qt on this platform tells no permission state apart: every failure reads as one.
                 failure_ = kScanCameraFailed;
+                pending_ = {};
                 latest_ = QImage();
                 update();
             }));
@@ -45,6 +47,9 @@ void ScanCameraView::paintEvent(QPaintEvent *)
         painter.drawText(rect().adjusted(24, 0, -24, 0), Qt::AlignCenter | Qt::TextWordWrap, failure_);
         return;
     }
+    // Frames that came between two paints are never converted.
+    if (pending_)
+        latest_ = std::exchange(pending_, {})();
     if (latest_.isNull())
         return;
     // Cover: the frame fills the view, cut at the sides that overflow.

@@ -15,11 +15,13 @@ inline const QString kScanCameraFailed = QStringLiteral("无法打开相机");
 bool scanCameraListed();
 
 // The live camera view: the first listed camera, drawn to cover the widget, every frame handed
-// to `onFrame`. A camera failure replaces the picture with its text.
+// to `onFrame` unconverted (a call gives its picture), so a frame nobody takes costs nothing;
+// the view converts only the frame it paints. A camera failure replaces the picture with its
+// text.
 class ScanCameraView final : public QWidget
 {
 public:
-    explicit ScanCameraView(std::function<void(QImage frame)> onFrame, QWidget *parent = nullptr);
+    explicit ScanCameraView(std::function<void(std::function<QImage()> frame)> onFrame, QWidget *parent = nullptr);
     ~ScanCameraView() override;
 
     const QString &failure() const { return failure_; }
@@ -28,7 +30,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    std::function<void(QImage)> onFrame_;
+    std::function<void(std::function<QImage()>)> onFrame_;
+    // The newest frame, converted when it is painted.
+    std::function<QImage()> pending_;
     QImage latest_;
     QString failure_;
     // Last, so that it goes first: the camera stops before what its frames reach.

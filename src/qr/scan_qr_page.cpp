@@ -121,7 +121,7 @@ ScanQrPage::ScanQrPage(ScanQrPageInputs inputs, QWidget *parent)
     layers->setContentsMargins(0, 0, 0, 0);
     if (inputs_.camera && scanCameraListed()) {
         const QPointer<ScanQrState> state(state_);
-        camera_ = new ScanCameraView([state](QImage frame) {
+        camera_ = new ScanCameraView([state](std::function<QImage()> frame) {
             if (state)
                 state->offerFrame(std::move(frame));
         });
@@ -201,8 +201,19 @@ void ScanQrPage::openMine()
 void ScanQrPage::paste()
 {
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    // Another program's picture comes encoded: its bytes go to the bounded decoder in a
+    // worker, as a file's would, never decoded whole here.
+    static const char *const kEncoded[] = {"image/png", "image/jpeg", "image/gif", "image/webp", "image/bmp"};
+    for (const char *format : kEncoded) {
+        const QString type = QString::fromLatin1(format);
+        if (data && data->hasFormat(type)) {
+            state_->readPictureBytes(data->data(type));
+            return;
+        }
+    }
+    // A picture this process put there is already in memory.
     QImage image;
-    if (data && data->hasImage())
+    if (data && data->formats().contains(QStringLiteral("application/x-qt-image")))
         image = qvariant_cast<QImage>(data->imageData());
     state_->readPicture(std::move(image));
 }

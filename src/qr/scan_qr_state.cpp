@@ -39,6 +39,8 @@ ScanQrState::ScanQrState(ScanQrPorts ports, QObject *parent) : QObject(parent), 
         ports_.readFile = &scanQrFile;
     if (!ports_.readImage)
         ports_.readImage = &scanQrImage;
+    if (!ports_.readBytes)
+        ports_.readBytes = &scanQrBytes;
     if (!ports_.clock)
         ports_.clock = &monotonicClock();
 }
@@ -157,8 +159,9 @@ QCoro::Task<void> ScanQrState::readPicture(QImage image)
     const QPointer<ScanQrState> self(this);
     albumBusy_ = true;
     Q_EMIT changed();
+    // Brought down in the worker, never on the window's thread.
     const auto readImage = ports_.readImage;
-    const QStringList texts = co_await readImage(boundScanImage(std::move(image)));
+    const QStringList texts = co_await readImage(std::move(image));
     if (!self)
         co_return;
     albumBusy_ = false;
@@ -167,14 +170,47 @@ QCoro::Task<void> ScanQrState::readPicture(QImage image)
     Q_EMIT changed();
 }
 
-QCoro::Task<void> ScanQrState::offerFrame(QImage frame)
+QCoro::Task<void> ScanQrState::readPictureBytes(QByteArray bytes)
 {
-    if (done() || frameBusy_ || frame.isNull())
+    if (done() || albumBusy_)
+        co_return;
+    if (bytes.isEmpty() || bytes.size() > media::kOriginalImageMaxBytes) {
+        setHint(kScanNoCode);
+        co_return;
+    }
+    const QPointer<ScanQrState> self(this);
+    albumBusy_ = true;
+    Q_EMIT changed();
+    const auto readBytes = ports_.readBytes;
+    std::optional<QStringList> texts;
+    try {
+        texts = co_await readBytes(std::move(bytes));
+    } catch (const std::exception &) {
+        texts.reset();
+    }
+    if (!self)
+        co_return;
+    albumBusy_ = false;
+    if (!done()) {
+        if (texts)
+            detectPicture(*texts);
+        else
+            hint_ = kScanNoCode;
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> ScanQrState::offerFrame(std::function<QImage()> frame)
+{
+    if (done() || frameBusy_ || !frame)
+        co_return;
+    QImage picture = frame();
+    if (picture.isNull())
         co_return;
     const QPointer<ScanQrState> self(this);
     frameBusy_ = true;
     const auto readImage = ports_.readImage;
-    const QStringList texts = co_await readImage(boundScanImage(std::move(frame)));
+    const QStringList texts = co_await readImage(std::move(picture));
     if (!self)
         co_return;
     frameBusy_ = false;

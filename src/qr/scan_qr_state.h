@@ -25,6 +25,8 @@ struct ScanQrPorts
     // scanQrFile and scanQrImage when none.
     std::function<QCoro::Task<std::optional<QStringList>>(QString path)> readFile;
     std::function<QCoro::Task<QStringList>(QImage image)> readImage;
+    // scanQrBytes when none.
+    std::function<QCoro::Task<std::optional<QStringList>>(QByteArray bytes)> readBytes;
     // The 2 s between repeated refusals; the monotonic clock when none.
     Clock *clock = nullptr;
 };
@@ -62,11 +64,14 @@ public:
     void detect(const QStringList &texts);
     // "相册": one picked picture, through a temporary file that is always removed.
     QCoro::Task<void> readAlbum();
-    // A pasted picture.
+    // A pasted picture this process put on the clipboard, already decoded.
     QCoro::Task<void> readPicture(QImage image);
-    // A camera frame: read off the UI thread one at a time; frames that come meanwhile are
-    // dropped.
-    QCoro::Task<void> offerFrame(QImage frame);
+    // A pasted picture as another program offers it, encoded: read like a file, through the
+    // bounded decoder in a worker; more than kOriginalImageMaxBytes is not read at all.
+    QCoro::Task<void> readPictureBytes(QByteArray bytes);
+    // A camera frame, converted to a picture only when it is taken: read off the UI thread one
+    // at a time; frames that come meanwhile are dropped unconverted.
+    QCoro::Task<void> offerFrame(std::function<QImage()> frame);
 
 Q_SIGNALS:
     void changed();

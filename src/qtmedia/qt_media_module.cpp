@@ -200,7 +200,7 @@ public:
 
     bool hasCamera() const override { return !QMediaDevices::videoInputs().isEmpty(); }
 
-    QObject *startCamera(std::function<void(QImage)> onFrame, std::function<void()> onError) override
+    QObject *startCamera(std::function<void(std::function<QImage()>)> onFrame, std::function<void()> onError) override
     {
         const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
         if (cameras.isEmpty())
@@ -209,7 +209,10 @@ public:
         QObject::connect(rig->camera, &QCamera::errorOccurred, rig,
                          [onError = std::move(onError)](QCamera::Error, const QString &) { onError(); });
         QObject::connect(rig->sink, &QVideoSink::videoFrameChanged, rig,
-                         [onFrame = std::move(onFrame)](const QVideoFrame &frame) { onFrame(frame.toImage()); });
+                         [onFrame = std::move(onFrame)](const QVideoFrame &frame) {
+                             // A shared handle: the pixels are converted only if it is called.
+                             onFrame([frame] { return frame.toImage(); });
+                         });
         rig->camera->start();
         return rig;
     }

@@ -69,8 +69,10 @@ public:
     virtual QObject *soundEffect(const QUrl &source, QObject *parent) = 0;
     virtual bool hasCamera() const = 0;
     // Starts the first camera; null when there is none. Deleting what it returns stops the
-    // camera; `onError` is called when the camera fails later.
-    virtual QObject *startCamera(std::function<void(QImage)> onFrame, std::function<void()> onError) = 0;
+    // camera; `onError` is called when the camera fails later. Each frame comes unconverted:
+    // calling what `onFrame` gets makes its picture, so a dropped frame costs no conversion.
+    virtual QObject *startCamera(std::function<void(std::function<QImage()>)> onFrame,
+                                 std::function<void()> onError) = 0;
     // A widget a player draws its picture into.
     virtual QWidget *videoWidget(QWidget *parent) = 0;
 };

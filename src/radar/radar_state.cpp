@@ -1,6 +1,7 @@
 #include "radar/radar_state.h"
 
 #include "core/api/core_client.h"
+#include "core/async/one_shot.h"
 #include "core/base/redact.h"
 #include "core/transport/core_exception.h"
 #include "friends/tag_name_dialog_state.h"
@@ -25,6 +26,31 @@ QCoro::Task<void> radarWithdraw(std::shared_ptr<CoreClient> client, QString toke
     } catch (...) {
         // The server forgets a presence by itself soon after; nothing to tell the user.
     }
+}
+
+} // namespace
+
+struct RadarQueryFlight
+{
+    OneShot ended;
+};
+
+namespace {
+
+// Detached: owns the client, the token and what it waits on. A query that lands after the
+// withdrawal would put the presence back, so the withdrawal goes once the query has ended,
+// unless the page became active again by then (its own queries keep the presence on purpose).
+QCoro::Task<void> radarWithdrawAfter(std::shared_ptr<CoreClient> client, QString token, OneShot queryEnded,
+                                     std::shared_ptr<const RadarActivity> activity, quint64 epoch)
+{
+    try {
+        co_await queryEnded.wait();
+    } catch (...) {
+        // Ended without an answer: the presence is withdrawn all the same.
+    }
+    if (activity->epoch != epoch)
+        co_return;
+    co_await radarWithdraw(std::move(client), std::move(token));
 }
 
 } // namespace
@@ -229,6 +255,7 @@ void RadarState::setForeground(bool foreground)
     if (active_)
         return;
     active_ = true;
+    ++activity_->epoch;
     Q_EMIT changed();
     if (position_) {
         tick();
@@ -250,6 +277,8 @@ QCoro::Task<void> RadarState::tick()
         co_return;
     querying_ = true;
     const quint64 generation = generation_;
+    const auto flight = std::make_shared<RadarQueryFlight>();
+    flight_ = flight;
     std::optional<RadarNearby> reply;
     try {
         reply = co_await client->radarNearby(ports_.session.token, position_->lat, position_->lng);
@@ -257,8 +286,12 @@ QCoro::Task<void> RadarState::tick()
         // A failed or refused query (429 included) leaves the disc as it is; the next turn
         // tries again.
     }
+    // Told first: a withdrawal waiting for this query goes now, with or without this state.
+    flight->ended.settle();
     if (!self)
         co_return;
+    if (flight_ == flight)
+        flight_.reset();
     querying_ = false;
     if (!reply || !active_ || generation_ != generation)
         co_return;
@@ -361,8 +394,13 @@ QCoro::Task<void> RadarState::apply()
 
 void RadarState::dropPresence()
 {
-    if (ports_.client)
-        radarWithdraw(ports_.client, ports_.session.token);
+    if (!ports_.client)
+        return;
+    if (flight_) {
+        radarWithdrawAfter(ports_.client, ports_.session.token, flight_->ended, activity_, activity_->epoch);
+        return;
+    }
+    radarWithdraw(ports_.client, ports_.session.token);
 }
 
 } // namespace orvane

@@ -20,6 +20,16 @@ namespace orvane {
 
 class CoreClient;
 
+// A nearby query on its way, shared with the withdrawals that wait for it: a presence
+// withdrawn while a query is in flight would be put back when the query lands.
+struct RadarQueryFlight;
+// Counts the times the radar page became active; a withdrawal waiting on a query is dropped
+// when the page became active again meanwhile.
+struct RadarActivity
+{
+    quint64 epoch = 0;
+};
+
 // One person on the disc: the latest record for their account and whether they are leaving
 // (gone from the last reply, removed shortly after).
 struct RadarDot
@@ -59,7 +69,7 @@ class RadarState final : public QObject
     Q_OBJECT
 public:
     explicit RadarState(RadarPorts ports, bool foreground = true, QObject *parent = nullptr);
-    // Withdraws the presence (on its own, after this is gone).
+    // Withdraws the presence (on its own, after this is gone, and after a query in flight).
     ~RadarState() override;
 
     bool active() const { return active_; }
@@ -114,6 +124,8 @@ private:
 
     RadarPorts ports_;
     TimerSource *timers_;
+    std::shared_ptr<RadarQueryFlight> flight_;
+    std::shared_ptr<RadarActivity> activity_ = std::make_shared<RadarActivity>();
     bool active_ = true;
     bool locating_ = true;
     bool querying_ = false;

@@ -1,8 +1,21 @@
 #include "storage/storage_ops.h"
 
 #include "media/storage/storage_scan.h"
+#include "update/install/update_install_flow.h"
 
 namespace orvane {
+namespace {
+
+// The cache is the update folder: a download running in it (or a package verified there) is
+// cancelled first, so it ends as not started rather than failing its digest over files that
+// went from under it.
+QCoro::Task<qint64> clearCacheAfterUpdateStops(media::StorageLayout layout)
+{
+    UpdateDownloadSlot::instance().cancelDownload();
+    return media::clearStorageCache(std::move(layout));
+}
+
+} // namespace
 
 QCoro::Task<StorageClearRun> clearThenRescan(std::function<QCoro::Task<qint64>()> clear,
                                              std::function<QCoro::Task<media::StorageSnapshot>()> rescan,
@@ -28,7 +41,7 @@ StorageOps storageOps(std::function<QCoro::Task<media::StorageSnapshot>()> resca
 {
     StorageOps ops;
     ops.rescan = std::move(rescan);
-    ops.clearCache = &media::clearStorageCache;
+    ops.clearCache = &clearCacheAfterUpdateStops;
     ops.clearConversation = &media::clearStorageConversation;
     return ops;
 }

@@ -21,7 +21,8 @@ struct StorageOps
 {
     // Scans the device again (scanDeviceStorage over this device's folders).
     std::function<QCoro::Task<media::StorageSnapshot>()> rescan;
-    // clearStorageCache and clearStorageConversation unless a test says otherwise.
+    // clearStorageCache (after the update download is cancelled) and clearStorageConversation
+    // unless a test says otherwise.
     std::function<QCoro::Task<qint64>(media::StorageLayout layout)> clearCache;
     std::function<QCoro::Task<qint64>(media::StorageLayout layout, QString key)> clearConversation;
 };

@@ -247,7 +247,7 @@ QCoro::Task<void> UpdateController::installInClient()
     if (task.state != UpdateDownloadState::Done || !task.filePath)
         throw UpdateInstallException(task.error.value_or(QStringLiteral("下载失败，请重试")));
     const UpdateInstallOutcome outcome =
-        co_await installUpdatePackage(held, installer_, manifest.version, confirmInstall_);
+        co_await installUpdatePackage(held, installer_, manifest, confirmInstall_);
     if (self && outcome == UpdateInstallOutcome::permissionNeeded) {
         installPermissionNeeded_ = true;
         Q_EMIT changed();

@@ -175,8 +175,8 @@ TEST(ChatVideoBubble, TheDurationReadsWholeSecondsAndTheTagMarksAnUntranscodedVi
     }
 }
 
-// The posters of a page over scripted landings, players and pictures; the opener records
-// what it was asked and answers as told.
+// The posters of a page over scripted landings and poster children; the opener records what
+// it was asked and answers as told.
 class ChatVideoPostersTest : public ::testing::Test
 {
 protected:
@@ -184,26 +184,18 @@ protected:
     {
         landings.atOnce = std::optional<QString>(QStringLiteral("/cache/v.mp4"));
         posters = std::make_unique<ChatVideoPosters>(
-            [this](ChatMessage message) { return landings.land(message.media->url); }, fakeVideoPlayers(script),
+            [this](ChatMessage message) { return landings.land(message.media->url); }, maker,
             fakeVideoPlayers(fullscreen));
-        posters->setFrames([this](QString path, QSize box) { return frame(std::move(path), box); });
         posters->setOpener([this](VideoFullscreenRequest request) { return open(std::move(request)); });
     }
     ~ChatVideoPostersTest() override
     {
         posters.reset();
         landings.answerAll();
+        maker->stopAll();
         QCoreApplication::processEvents();
     }
 
-    QCoro::Task<QImage> frame(QString path, QSize box)
-    {
-        framed.append(path);
-        boxes.append(box);
-        QImage picture(40, 30, QImage::Format_RGB32);
-        picture.fill(Qt::red);
-        co_return picture;
-    }
     QCoro::Task<std::optional<VideoFullscreenResult>> open(VideoFullscreenRequest request)
     {
         requests.append(request);
@@ -216,12 +208,10 @@ protected:
             QCoreApplication::processEvents();
     }
 
-    std::shared_ptr<FakeVideoScript> script = std::make_shared<FakeVideoScript>();
     std::shared_ptr<FakeVideoScript> fullscreen = std::make_shared<FakeVideoScript>();
+    std::shared_ptr<FakePosterMaker> maker = std::make_shared<FakePosterMaker>();
     FakeVideoLandings landings;
     std::unique_ptr<ChatVideoPosters> posters;
-    QStringList framed;
-    QList<QSize> boxes;
     QList<VideoFullscreenRequest> requests;
     std::optional<VideoFullscreenResult> openResult;
 };
@@ -236,12 +226,10 @@ TEST_F(ChatVideoPostersTest, AReadyPosterOpensPausedWhereTheLastPlaybackStopped)
     EXPECT_FALSE(state.busy);
     EXPECT_FALSE(state.failed);
     EXPECT_TRUE(state.hasPicture);
-    EXPECT_EQ(framed, QStringList{"/cache/v.mp4"});
-    EXPECT_EQ(boxes.value(0), ChatVideoPosters::kPosterBox);
-    // The check opened the file, stood it at its start and let the player go.
-    EXPECT_EQ(script->calls,
-              (QStringList{"load /cache/v.mp4", "pause", "seek 0", "release"}));
-    EXPECT_EQ(script->released, script->made);
+    EXPECT_EQ(maker->paths, QStringList{"/cache/v.mp4"});
+    EXPECT_EQ(maker->boxes.value(0), ChatVideoPosters::kPosterBox);
+    // The check ran in the poster maker: no player of this process opened the peer's file.
+    EXPECT_EQ(fullscreen->made, 0);
     posters->ensure(message); // shown again: no second check
     EXPECT_EQ(landings.urls.size(), 1);
 
@@ -260,21 +248,20 @@ TEST_F(ChatVideoPostersTest, AReadyPosterOpensPausedWhereTheLastPlaybackStopped)
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests[1].startMs, 4200);
     EXPECT_EQ(posters->resumePositionOf("v1"), 4200);
-    // The page lands the same file the same way.
+    // The page lands the same file the same way; its check has passed already.
     const std::optional<QString> landed = runTask(requests[1].land());
     EXPECT_EQ(landed, QStringLiteral("/cache/v.mp4"));
+    EXPECT_EQ(maker->paths.size(), 1);
 }
 
-TEST_F(ChatVideoPostersTest, AFailedCheckShowsItsLineOpensPlayingAndRetryChecksAgain)
+TEST_F(ChatVideoPostersTest, AFailedCheckShowsItsLineAndTheFullscreenPlayerGetsNoFile)
 {
     const ChatMessage message = videoMessage("v1");
-    script->answerAtOnce = false;
+    maker->atOnce = false;
     posters->ensure(message);
     settle();
     EXPECT_TRUE(posters->stateOf(message).failed);
     EXPECT_FALSE(posters->posterReady("v1"));
-    EXPECT_EQ(script->released, 1);
-    EXPECT_TRUE(framed.isEmpty());
     const auto layout = layoutChatRow(videoRow(message), 626, videoStyle(800), posters->stateOf(message));
     EXPECT_TRUE(layoutShows(*layout, QStringLiteral("无法加载封面")));
     EXPECT_NE(layout->hitOfKey(QStringLiteral("chatVideoPosterRetry-v1")), nullptr);
@@ -282,20 +269,23 @@ TEST_F(ChatVideoPostersTest, AFailedCheckShowsItsLineOpensPlayingAndRetryChecksA
     runTask(posters->openFullscreen(message));
     ASSERT_EQ(requests.size(), 1);
     EXPECT_TRUE(requests[0].autoplay);
+    // The player's landing checks again and, refused again, hands over nothing: "无法播放".
+    EXPECT_EQ(runTask(requests[0].land()), std::nullopt);
+    EXPECT_EQ(maker->paths.size(), 2);
 
-    script->answerAtOnce = true;
+    maker->atOnce = true;
     posters->retryPoster(message);
     settle();
-    EXPECT_EQ(landings.urls.size(), 2);
+    EXPECT_EQ(landings.urls.size(), 3);
     EXPECT_TRUE(posters->posterReady("v1"));
     EXPECT_FALSE(posters->stateOf(message).failed);
 
-    // A landing that found no file fails the same way.
+    // A landing that found no file fails the same way, without a child.
     landings.atOnce = std::optional<QString>();
     posters->ensure(videoMessage("v2"));
     settle();
     EXPECT_TRUE(posters->stateOf(videoMessage("v2")).failed);
-    EXPECT_EQ(script->made, 2);
+    EXPECT_EQ(maker->paths.size(), 3);
 }
 
 TEST_F(ChatVideoPostersTest, OnlyWebAddressesAreLandedAndNothingRunsForPendingOrFailedVideos)
@@ -317,7 +307,7 @@ TEST_F(ChatVideoPostersTest, OnlyWebAddressesAreLandedAndNothingRunsForPendingOr
     }
     settle();
     EXPECT_TRUE(landings.urls.isEmpty());
-    EXPECT_EQ(script->made, 0);
+    EXPECT_TRUE(maker->paths.isEmpty());
     EXPECT_TRUE(requests.isEmpty());
 
     // The sender's own video, once sent, gets its poster after all.
@@ -343,22 +333,20 @@ TEST_F(ChatVideoPostersTest, ChecksRunTwoAtATimeAndEachShowsItsSpinnerMeanwhile)
     EXPECT_EQ(landings.pending[2].url, QStringLiteral("https://cdn.example/c.mp4"));
 }
 
-TEST_F(ChatVideoPostersTest, GoingAwayMidCheckReleasesTheLoadingPlayerAndDropsLaterAnswers)
+TEST_F(ChatVideoPostersTest, GoingAwayMidCheckStopsTheChildrenAndDropsLaterAnswers)
 {
     landings.atOnce.reset();
-    script->answerAtOnce.reset();
+    maker->atOnce.reset();
     posters->ensure(videoMessage("a"));
     posters->ensure(videoMessage("b"));
     landings.answer(0, QStringLiteral("/cache/a.mp4"));
     settle();
-    ASSERT_EQ(script->pending.size(), 1); // a's player is loading, b's landing still runs
+    ASSERT_EQ(maker->pending.size(), 1); // a's poster is being made, b's landing still runs
     posters.reset();
-    EXPECT_EQ(script->released, 1);
+    EXPECT_EQ(maker->stops, 1);
     landings.answer(1, QStringLiteral("/cache/b.mp4"));
-    script->answer(0, true);
     settle();
-    EXPECT_EQ(script->made, 1);
-    EXPECT_TRUE(framed.isEmpty());
+    EXPECT_EQ(maker->paths, QStringList{"/cache/a.mp4"});
 }
 
 struct VideoNoImages : ChatImageFetcher

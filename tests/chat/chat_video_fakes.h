@@ -4,7 +4,10 @@
 // the test says so.
 #include "core/async/one_shot.h"
 #include "media/video_player.h"
+#include "media/video_poster_child.h"
 
+#include <QImage>
+#include <QSize>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -99,6 +102,52 @@ inline media::VideoPlayerFactory fakeVideoPlayers(std::shared_ptr<FakeVideoScrip
 {
     return [script]() -> std::unique_ptr<media::VideoPlayer> { return std::make_unique<FakeVideoPlayer>(script); };
 }
+
+// A poster maker that answers as the test says: a red picture or none at once, or when the
+// test answers; stopAll() answers every wait with none, as the children's end does.
+struct FakePosterMaker final : media::VideoPosterMaker
+{
+    // Answered at once when set (true: a picture); otherwise the call waits for answer().
+    std::optional<bool> atOnce = true;
+    QStringList paths;
+    QList<QSize> boxes;
+    int stops = 0;
+    struct Pending
+    {
+        OneShot gate;
+        std::shared_ptr<bool> ok = std::make_shared<bool>(false);
+    };
+    QList<Pending> pending;
+
+    static QImage picture()
+    {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        return image;
+    }
+    QCoro::Task<QImage> poster(QString path, QSize box) override
+    {
+        paths.append(path);
+        boxes.append(box);
+        if (atOnce)
+            co_return *atOnce ? picture() : QImage();
+        Pending waiting;
+        pending.append(waiting);
+        co_await waiting.gate.wait();
+        co_return *waiting.ok ? picture() : QImage();
+    }
+    void stopAll() override
+    {
+        ++stops;
+        for (Pending &p : pending)
+            p.gate.settle();
+    }
+    void answer(int i, bool ok)
+    {
+        *pending[i].ok = ok;
+        pending[i].gate.settle();
+    }
+};
 
 // Landings that wait until the test answers them, in any order.
 struct FakeVideoLandings

@@ -132,11 +132,11 @@ TEST(PickLocalFile, OneFileOfTheAcceptedTypesWithItsSizeAndContentReadInAWorker)
     EXPECT_EQ(pickedByteCount(*picked), 13);
 
     media::WorkerWatch watch;
-    EXPECT_EQ(runTask(readPickedBytes(*picked)), QByteArray("%PDF-1.7 body"));
-    EXPECT_EQ(watch.labels(), QStringList{QStringLiteral("readPickedBytes")});
+    EXPECT_EQ(runTask(readPickedBytes(*picked, QStringLiteral("file"))), QByteArray("%PDF-1.7 body"));
+    EXPECT_EQ(watch.labels(), QStringList{QStringLiteral("readFileBounded")});
 
     QFile::remove(path);
-    EXPECT_THROW(runTask(readPickedBytes(*picked)), Failure);
+    EXPECT_THROW(runTask(readPickedBytes(*picked, QStringLiteral("file"))), Failure);
 }
 
 TEST(PickLocalFile, ImageAcceptsFilterPicturesAndCancellingGivesNothing)
@@ -150,7 +150,7 @@ TEST(PickLocalFile, ImageAcceptsFilterPicturesAndCancellingGivesNothing)
 
     PickedLocalFile carried{QStringLiteral("a.png"), QString(), 0, QByteArray("abc")};
     EXPECT_EQ(pickedByteCount(carried), 3);
-    EXPECT_EQ(runTask(readPickedBytes(carried)), QByteArray("abc"));
+    EXPECT_EQ(runTask(readPickedBytes(carried, QStringLiteral("image"))), QByteArray("abc"));
     EXPECT_EQ(pickedByteCount(PickedLocalFile{QStringLiteral("a.png"), QStringLiteral("/x/a.png"), -4, {}}), 0);
 }
 

@@ -5,6 +5,7 @@
 #include "media/media_workers.h"
 #include "media/photo_pickers.h"
 #include "media/picked_file_reading.h"
+#include "media/video_transcoder.h"
 #include "media_fakes.h"
 #include "run_task.h"
 
@@ -178,6 +179,22 @@ TEST(DesktopPickers, TheDialogIsFilteredFromTheAcceptTextAndTheReplyIsThePathFor
     ASSERT_TRUE(video);
     EXPECT_EQ(video->name, QStringLiteral("clip.mp4"));
     EXPECT_EQ(video->size, 12);
+}
+
+// A video is sent only transcoded: the video dialog offers only the containers the transcoder
+// opens, a camcorder's .mts among them, and none of the system's other video suffixes.
+TEST(DesktopPickers, TheVideoDialogOffersOnlyWhatTheTranscoderOpens)
+{
+    const QString filter = fileDialogFilterForAccept(QStringLiteral("video/*,.mp4,.mov,.m4v,.webm,.3gp,.avi,.mkv"));
+    const QStringList suffixes = media::ffmpegVideoSuffixes();
+    const qsizetype open = filter.indexOf(QLatin1Char('('));
+    ASSERT_GE(open, 0) << filter.toStdString();
+    const QStringList patterns = filter.mid(open + 1).chopped(1).split(QLatin1Char(' '));
+    for (const QString &pattern : patterns)
+        EXPECT_TRUE(suffixes.contains(pattern.mid(2))) << pattern.toStdString();
+    for (const char *glob : {"*.mp4", "*.mkv", "*.mts", "*.ts", "*.flv", "*.mpg", "*.wmv", "*.ogv"})
+        EXPECT_TRUE(patterns.contains(QLatin1String(glob))) << glob;
+    EXPECT_EQ(fileDialogFilterForAccept(QStringLiteral("video/x-matroska")), QStringLiteral("文件 (*.mkv)"));
 }
 
 TEST(DesktopPickers, WithoutDialogsThePickersAndTheUnservedMethodsAnswerMissing)

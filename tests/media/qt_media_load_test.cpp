@@ -31,7 +31,7 @@ TEST(QtMediaLoad, TheMediaLibraryLoadsOnceOnFirstUse)
     ASSERT_NE(picture, nullptr);
     EXPECT_TRUE(picture->inherits("QVideoWidget"));
     // The camera's owner is the caller's: none here, or one that stops when it goes.
-    const std::unique_ptr<QObject> camera(module->startCamera([](QImage) {}, [] {}));
+    const std::unique_ptr<QObject> camera(module->startCamera([](std::function<QImage()>) {}, [] {}));
     EXPECT_EQ(camera != nullptr, module->hasCamera());
 }
 

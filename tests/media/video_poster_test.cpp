@@ -2,6 +2,8 @@
 // and nothing (never a crash) for files that hold no picture or try to open another file.
 #include "media/media_workers.h"
 #include "media/video_poster.h"
+#include "media/video_poster_child.h"
+#include "media/video_transcoder.h"
 #include "run_task.h"
 
 #include <QFile>
@@ -82,6 +84,39 @@ TEST_F(VideoPosterTest, TheFirstFrameFitsItsBoxAndIsNeverEnlarged)
     for (int x = 0; x < poster.width(); x += 8)
         colours.insert(poster.pixel(x, 60) & 0xf0f0f0);
     EXPECT_GE(colours.size(), 4);
+}
+
+// Peer videos get their posters from a child ffmpeg: the first frame, fitted to the box and
+// never enlarged, read back through the bounded decoder.
+TEST_F(VideoPosterTest, AChildMakesThePosterFittingItsBox)
+{
+    media::VideoPosterChildren children;
+    const QString absolute = QFileInfo(clip).absoluteFilePath();
+    EXPECT_EQ(runTask(children.poster(absolute, QSize(160, 160)), std::chrono::seconds(30)).size(), QSize(160, 120));
+    EXPECT_EQ(runTask(children.poster(absolute, QSize(1000, 1000)), std::chrono::seconds(30)).size(), QSize(320, 240));
+    EXPECT_TRUE(runTask(children.poster(path("missing.mp4"), QSize(100, 100))).isNull());
+    EXPECT_EQ(children.running(), 0);
+}
+
+TEST(VideoPosterArguments, OnlyTheFileThroughTheTranscodersListsAndThreeCodecs)
+{
+    const std::optional<QStringList> args = media::videoPosterArguments(QStringLiteral("/in/-x.mp4"), QSize(800, 600));
+    ASSERT_TRUE(args);
+    const auto after = [&args](const char *flag) {
+        const qsizetype at = args->indexOf(QString::fromLatin1(flag));
+        return at >= 0 && at + 1 < args->size() ? args->at(at + 1) : QStringLiteral("<absent>");
+    };
+    EXPECT_EQ(args->first(), QStringLiteral("-nostdin"));
+    EXPECT_EQ(after("-protocol_whitelist"), QStringLiteral("file"));
+    EXPECT_EQ(after("-format_whitelist"), QString::fromLatin1(media::kFfmpegVideoDemuxers));
+    EXPECT_EQ(after("-codec_whitelist"), QStringLiteral("h264,hevc,mpeg4"));
+    EXPECT_LT(args->indexOf(QStringLiteral("-codec_whitelist")), args->indexOf(QStringLiteral("-i")))
+        << "an input option: it holds the decoders";
+    EXPECT_EQ(after("-i"), QStringLiteral("file:/in/-x.mp4"));
+    EXPECT_EQ(after("-frames:v"), QStringLiteral("1"));
+    EXPECT_EQ(args->last(), QStringLiteral("pipe:1"));
+    EXPECT_FALSE(media::videoPosterArguments(QStringLiteral("x.mp4"), QSize(10, 10)));
+    EXPECT_FALSE(media::videoPosterArguments(QStringLiteral("/x.mp4"), QSize(0, 10)));
 }
 
 TEST_F(VideoPosterTest, RunsInAWorkerOffTheUiThread)

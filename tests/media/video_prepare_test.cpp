@@ -82,8 +82,8 @@ QStringList ourVideoTemps()
 }
 
 Outcome good(int level = 31, int dur = 10) { return {Outcome::output, mp4fx::mp4AvcFile(100, level, 4000), QStringLiteral("mp4"), dur}; }
-// Over 5.6 Mbit/s for one second.
-Outcome dense() { return {Outcome::output, mp4fx::mp4AvcFile(100, 31, 800000), QStringLiteral("mp4"), 1}; }
+// Over 5.6 Mbit/s for the whole ten seconds.
+Outcome dense() { return {Outcome::output, mp4fx::mp4AvcFile(100, 31, 8000000), QStringLiteral("mp4"), 10}; }
 Outcome failed() { return {Outcome::nativeError}; }
 
 QString failureOf(const std::function<void()> &run)
@@ -193,4 +193,41 @@ TEST(PrepareVideoForSend, AGivenPathIsUsedInPlaceAndOnlyOurOwnFilesAreDeleted)
               QString::fromUtf16(kVideoProcessFailedText));
     EXPECT_TRUE(untouched.requests.isEmpty());
     EXPECT_TRUE(ourVideoTemps().isEmpty());
+}
+
+// An encoder stopped at its byte budget still ends well, with a valid but shorter file: over a
+// second short of the input, the attempt has no usable file and the next one runs.
+TEST(PrepareVideoForSend, AnOutputCutShortIsNoUsableFile)
+{
+    struct Case
+    {
+        const char *what;
+        QList<Outcome> outcomes;
+        QStringList attempts;
+        QString failure; // empty: a payload
+    };
+    const QList<Case> cases = {
+        {"17 s of 20, then whole",
+         {good(31, 17), good(31, 20)},
+         {QStringLiteral("with_settings@1920"), QStringLiteral("plain@1920")},
+         {}},
+        {"19 s of 20 is whole", {good(31, 19)}, {QStringLiteral("with_settings@1920")}, {}},
+        {"every attempt cut",
+         {good(31, 17), good(31, 17), good(31, 17)},
+         {QStringLiteral("with_settings@1920"), QStringLiteral("plain@1920"), QStringLiteral("plain@1280")},
+         QString::fromUtf16(kVideoProcessFailedText)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedTranscoder transcoder(c.outcomes);
+        std::optional<VideoSendPayload> payload;
+        const QString failure = failureOf([&] {
+            payload = runTask(prepareVideoForSend(transcoder.channel, QByteArray(5000, 'v'), 20,
+                                                  QStringLiteral("clip.mp4"), QString()));
+        });
+        EXPECT_EQ(transcoder.attempts(), c.attempts);
+        EXPECT_EQ(failure, c.failure.isEmpty() ? QStringLiteral("<passed>") : c.failure);
+        EXPECT_TRUE(transcoder.leftBefore.isEmpty());
+        EXPECT_TRUE(ourVideoTemps().isEmpty()) << ourVideoTemps().join(' ').toStdString();
+    }
 }

@@ -1,5 +1,6 @@
 #include "core/base/private_temp.h"
 #include "media/av/av_probe.h"
+#include "media/video_prepare.h"
 #include "media/video_transcode.h"
 #include "media/video_transcoder.h"
 #include "run_task.h"
@@ -66,13 +67,16 @@ TEST(FfmpegArguments, TableOfJobs)
     {
         int edge, level;
         bool setBitrate, setCbr;
-        QString level_, minrate, bv;
+        QString level_, minrate, bv, bufsize;
     };
+    const QString rate = QStringLiteral("3500000");
     const Case cases[] = {
-        {1920, 41, true, true, QStringLiteral("4.1"), QStringLiteral("3500000"), QStringLiteral("3500000")},
-        {1280, 31, true, false, QStringLiteral("3.1"), QStringLiteral("<absent>"), QStringLiteral("3500000")},
-        {1280, 31, false, false, QStringLiteral("3.1"), QStringLiteral("<absent>"), QStringLiteral("<absent>")},
-        {0, 41, false, true, QStringLiteral("4.1"), QStringLiteral("3500000"), QStringLiteral("3500000")},
+        {1920, 41, true, true, QStringLiteral("4.1"), rate, rate, rate},
+        {1280, 31, true, false, QStringLiteral("3.1"), QStringLiteral("<absent>"), rate, QStringLiteral("7000000")},
+        // A plain attempt keeps the encoder's own quality, under the peak rate the budget allows.
+        {1280, 31, false, false, QStringLiteral("3.1"), QStringLiteral("<absent>"), QStringLiteral("<absent>"),
+         QStringLiteral("7000000")},
+        {0, 41, false, true, QStringLiteral("4.1"), rate, rate, rate},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.edge * 100 + c.level);
@@ -91,6 +95,8 @@ TEST(FfmpegArguments, TableOfJobs)
         EXPECT_TRUE(valueAfter(*args, QStringLiteral("-vf")).contains(QString::number(c.edge > 0 ? c.edge : 1920)));
         EXPECT_EQ(valueAfter(*args, QStringLiteral("-b:v")), c.bv);
         EXPECT_EQ(valueAfter(*args, QStringLiteral("-minrate")), c.minrate);
+        EXPECT_EQ(valueAfter(*args, QStringLiteral("-maxrate")), rate);
+        EXPECT_EQ(valueAfter(*args, QStringLiteral("-bufsize")), c.bufsize);
         EXPECT_EQ(valueAfter(*args, QStringLiteral("-c:a")), QStringLiteral("aac"));
         EXPECT_EQ(valueAfter(*args, QStringLiteral("-movflags")), QStringLiteral("+faststart"));
         EXPECT_EQ(valueAfter(*args, QStringLiteral("-fs")), QStringLiteral("4575000"));
@@ -209,4 +215,61 @@ TEST(VideoTranscoder, CancelKillsChildAndLeavesNoOutput)
         ADD_FAILURE() << "not cancelled";
     }
     EXPECT_EQ(ourOutputs(), before);
+}
+
+namespace {
+
+// A clip in one of the single-file containers, made by the ffmpeg program; empty when it
+// cannot be made.
+QString makeContainerClip(const QString &dir, const QString &name, const QString &format, const QStringList &codecs,
+                          int seconds)
+{
+    const QString path = dir + QLatin1Char('/') + name;
+    QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("testsrc=size=320x240:rate=25:duration=%1").arg(seconds)};
+    args << codecs << QStringLiteral("-f") << format << QStringLiteral("-y") << QStringLiteral("file:") + path;
+    QProcess p;
+    p.start(ffmpegPath(), args);
+    return p.waitForFinished(60000) && p.exitCode() == 0 ? path : QString();
+}
+
+} // namespace
+
+// What probes as a video is what the transcoder opens: a camcorder's MPEG-TS, and the other
+// single-file containers the probe reads, become sendable MP4s.
+TEST(VideoTranscoder, EveryContainerTheProbeReadsIsTranscoded)
+{
+    if (ffmpegPath().isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const struct
+    {
+        const char *name;
+        const char *format;
+        QStringList codecs;
+    } cases[] = {
+        {"camera.mts", "mpegts", {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")}},
+        {"clip.flv", "flv", {QStringLiteral("-c:v"), QStringLiteral("flv")}},
+        {"clip.mpg", "mpeg", {QStringLiteral("-c:v"), QStringLiteral("mpeg1video")}},
+        {"clip.wmv", "asf", {QStringLiteral("-c:v"), QStringLiteral("wmv2")}},
+        {"clip.ogv", "ogg", {QStringLiteral("-c:v"), QStringLiteral("libtheora")}},
+    };
+    QTemporaryDir dir;
+    DesktopVideoChannel channel;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString clip =
+            makeContainerClip(dir.path(), QString::fromLatin1(c.name), QString::fromLatin1(c.format), c.codecs, 3);
+        ASSERT_FALSE(clip.isEmpty());
+        const AvProbeResult probe = runTask(probeVideoAtPath(QString::fromLatin1(c.name), clip));
+        EXPECT_EQ(probe.durationSeconds, 3);
+        EXPECT_EQ(probe.width, 320);
+        const VideoSendPayload payload =
+            runTask(prepareVideoForSend(channel, QByteArray(), probe.durationSeconds, QString::fromLatin1(c.name), clip),
+                    std::chrono::seconds(120));
+        EXPECT_EQ(payload.ext, QStringLiteral("mp4"));
+        EXPECT_EQ(payload.durationSeconds, 3);
+        EXPECT_EQ(payload.width, 320);
+        EXPECT_TRUE(payload.bytes.mid(4, 4) == "ftyp");
+    }
 }

@@ -13,8 +13,10 @@
 #include "ui/kit/qr_code_image.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
+#include <QMimeData>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -129,6 +131,31 @@ TEST_F(QrPagesTest, TheScanPageTakesAPastedCodeAndOpensTheUsersCard)
     ASSERT_TRUE(spinUntil([page] { return page->state()->done(); }));
     EXPECT_EQ(page->state()->answer(), (OvixQr{OvixQr::Kind::AddQr, QStringLiteral("u9")}));
     EXPECT_FALSE(find<QWidget>(QStringLiteral("scanAlbum"))->isEnabled());
+}
+
+// Another program offers a copied picture encoded: the page reads those bytes.
+TEST_F(QrPagesTest, TheScanPageReadsAnEncodedPastedPicture)
+{
+    ScanQrPageInputs inputs;
+    inputs.screens = screens();
+    inputs.accid = QStringLiteral("u1");
+    inputs.camera = false;
+    auto *page = push(new ScanQrPage(std::move(inputs)));
+    const std::optional<QrMatrix> matrix = encodeQrText(ovixAddQrData(QStringLiteral("u4")));
+    ASSERT_TRUE(matrix);
+    QImage picture(480, 480, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter(&picture).drawImage(40, 40, renderQrImage(*matrix, 400));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    auto *data = new QMimeData;
+    data->setData(QStringLiteral("image/png"), png);
+    QGuiApplication::clipboard()->setMimeData(data);
+    page->paste();
+    ASSERT_TRUE(spinUntil([page] { return page->state()->done(); }));
+    EXPECT_EQ(page->state()->answer(), (OvixQr{OvixQr::Kind::AddQr, QStringLiteral("u4")}));
 }
 
 TEST_F(QrPagesTest, AScanPageClosedWhileAPictureIsReadGoesQuietlyAndLeavesNoFile)

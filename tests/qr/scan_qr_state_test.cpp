@@ -2,6 +2,8 @@
 #include "core/base/brand.h"
 #include "core/base/ovix_qr.h"
 #include "manual_time.h"
+#include "media/media_limits.h"
+#include "peak_memory.h"
 #include "qr/qr_scan_reader.h"
 #include "qr/scan_qr_state.h"
 #include "run_task.h"
@@ -229,13 +231,22 @@ TEST_F(ScanQrStateTest, APastedPictureDecodesAndCameraFramesAreReadOneAtATime)
         co_return co_await scanQrImage(std::move(image));
     };
     ScanQrState camera(held);
-    auto first = camera.offerFrame(qrPicture(addText(QStringLiteral("u6"))));
+    // A frame is converted only when it is taken: a dropped one never is.
+    int converted = 0;
+    const auto frameOf = [&converted](QImage picture) {
+        return [&converted, picture] {
+            ++converted;
+            return picture;
+        };
+    };
+    auto first = camera.offerFrame(frameOf(qrPicture(addText(QStringLiteral("u6")))));
     EXPECT_TRUE(camera.frameBusy());
-    auto dropped = camera.offerFrame(qrPicture(addText(QStringLiteral("u7"))));
+    auto dropped = camera.offerFrame(frameOf(qrPicture(addText(QStringLiteral("u7")))));
     release.settle();
     runTask(std::move(first));
     runTask(std::move(dropped));
     EXPECT_EQ(reads, 1);
+    EXPECT_EQ(converted, 1);
     EXPECT_EQ(camera.answer()->id, QStringLiteral("u6"));
 }
 
@@ -271,6 +282,43 @@ QByteArray hugePng()
              uLong(raw.size()));
     packed.resize(qsizetype(packedSize));
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", {});
+}
+
+// Another program's pasted picture arrives encoded: it is read through the bounded decoder in
+// a worker. A QR code in a PNG is found; a PNG declaring 20000 × 20000 pixels is refused from
+// its header without its memory; more than 30 MiB is not read at all.
+TEST_F(ScanQrStateTest, APastedEncodedPictureIsReadByTheBoundedDecoder)
+{
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        qrPicture(addText(QStringLiteral("u8"))).save(&buffer, "PNG");
+    }
+    ScanQrState found(ports());
+    runTask(found.readPictureBytes(png));
+    EXPECT_EQ(found.answer(), (OvixQr{OvixQr::Kind::AddQr, QStringLiteral("u8")}));
+
+    if (!resetResidentPeak())
+        GTEST_SKIP() << "the kernel does not let the resident peak be reset";
+    const QByteArray huge = hugePng();
+    ScanQrState refused(ports());
+    const qint64 growth = peakResidentGrowthKiB([&] { runTask(refused.readPictureBytes(huge)); });
+    EXPECT_FALSE(refused.done());
+    EXPECT_EQ(refused.hint(), kScanNoCode);
+    EXPECT_GE(growth, 0);
+    EXPECT_LT(growth, 64 * 1024) << "peak resident growth in KiB";
+
+    ScanQrPorts counting = ports();
+    int reads = 0;
+    counting.readBytes = [&reads](QByteArray bytes) -> QCoro::Task<std::optional<QStringList>> {
+        ++reads;
+        co_return co_await scanQrBytes(std::move(bytes));
+    };
+    ScanQrState tooLarge(counting);
+    runTask(tooLarge.readPictureBytes(QByteArray(media::kOriginalImageMaxBytes + 1, 'x')));
+    EXPECT_EQ(tooLarge.hint(), kScanNoCode);
+    EXPECT_EQ(reads, 0);
 }
 
 TEST(ScanQrReader, PicturesAreReadWithinTheLimits)

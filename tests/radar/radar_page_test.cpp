@@ -209,6 +209,46 @@ TEST_F(RadarPageTest, LeavingTheForegroundWithdrawsOnceAndStopsComingBackQueries
     EXPECT_EQ(requests(kWithdraw), 1);
 }
 
+// A nearby query that lands after the withdrawal would keep the user visible: going to the
+// background while one is in flight withdraws once it was answered, and coming back before
+// that withdraws nothing.
+TEST_F(RadarPageTest, TheWithdrawalWaitsForTheQueryInFlight)
+{
+    open();
+    queried(1);
+    nearbyReply = FakeReply::never();
+    time.advance(5s);
+    ASSERT_TRUE(spinUntil([this] { return requests(kNearby) == 2 && page->state()->querying(); }));
+    visibility.didChangeAppLifecycleState(AppLifecycleState::Hidden);
+    friendsPump();
+    friendsPump();
+    EXPECT_EQ(requests(kWithdraw), 0) << "sent while the query was in flight";
+    server.answerHeld(FakeReply::ok(radarPeople({})));
+    ASSERT_TRUE(spinUntil([this] { return requests(kWithdraw) == 1; }));
+    const QList<RecordedRequest> order = server.requests();
+    const auto last = [&order](const QString &route) {
+        for (qsizetype i = order.size() - 1; i >= 0; --i)
+            if (QString::fromLatin1(order[i].method) + QLatin1Char(' ') + order[i].path == route)
+                return i;
+        return qsizetype(-1);
+    };
+    EXPECT_GT(last(kWithdraw), last(kNearby));
+
+    // Back before the query ends: the page's own queries keep the presence.
+    visibility.didChangeAppLifecycleState(AppLifecycleState::Resumed);
+    ASSERT_TRUE(spinUntil([this] { return requests(kNearby) == 3 && page->state()->querying(); }));
+    visibility.didChangeAppLifecycleState(AppLifecycleState::Hidden);
+    friendsPump();
+    visibility.didChangeAppLifecycleState(AppLifecycleState::Resumed);
+    friendsPump();
+    nearbyReply = FakeReply::ok(radarPeople({}));
+    server.answerHeld(FakeReply::ok(radarPeople({})));
+    ASSERT_TRUE(spinUntil([this] { return !page->state()->querying(); }));
+    friendsPump();
+    friendsPump();
+    EXPECT_EQ(requests(kWithdraw), 1);
+}
+
 TEST_F(RadarPageTest, APositionTakenInTheBackgroundIsDroppedAndTheRadarBootsAgainOnReturn)
 {
     locateGate = std::make_shared<OneShot>();
@@ -418,6 +458,12 @@ TEST_F(RadarPageTest, ThePageGoingMidWayIsSafeAndWithdrawsThePresence)
         }
         stack->pop();
         friendsPump();
+        if (held == Held::query) {
+            // A query in flight would put the presence back when it lands: the withdrawal
+            // waits for it.
+            EXPECT_EQ(requests(kWithdraw), withdrawn);
+            server.answerHeld(FakeReply::ok(radarPeople({{QStringLiteral("ovA"), QStringLiteral("阿明"), 12}})));
+        }
         ASSERT_TRUE(spinUntil([&] { return requests(kWithdraw) == withdrawn + 1; }));
         if (locateGate)
             locateGate->settle();

@@ -47,10 +47,11 @@ TEST_F(UpdateDownloaderTest, AnswerToTheRangeDecidesTheAttempt)
     {
         const char *name;
         std::function<FakeReply(const RecordedRequest &)> route;
-        qint64 expectedSize; // 0: unknown
+        qint64 expectedSize;
         QByteArray onDisk;
         State end;
         QString error;
+        bool keepsPart = true; // a failure other than the digest's keeps the part
     };
     const QByteArray file = package_;
     const auto fixed = [](int status, QByteArray body, QList<std::pair<QByteArray, QByteArray>> headers = {}) {
@@ -64,8 +65,9 @@ TEST_F(UpdateDownloaderTest, AnswerToTheRangeDecidesTheAttempt)
     };
     const QList<Case> cases = {
         {"206 at n appends", servesRanges(file), kSize, file.left(n), State::Done, {}},
-        // With the size unknown only the server can say the part is whole.
-        {"416 verifies what is on disk", servesRanges(file), 0, file, State::Done, {}},
+        // The server says the part is whole: the digest decides, and it is not.
+        {"416 verifies what is on disk", fixed(416, {}), kSize, file.left(n), State::Failed,
+         QStringLiteral("文件校验失败，请重新下载"), false},
         {"200 on the only link rewrites from 0", fixed(200, file), kSize, QByteArray(n, 'x'), State::Done, {}},
         {"206 that starts elsewhere", fixed(206, file.mid(5), {{"content-range", "bytes 5-299999/300000"}}), kSize,
          file.left(n), State::Failed, QStringLiteral("下载失败（HTTP 206），请重试")},
@@ -88,10 +90,12 @@ TEST_F(UpdateDownloaderTest, AnswerToTheRangeDecidesTheAttempt)
             EXPECT_EQ(read(downloader->finalPath()), file);
             EXPECT_EQ(downloader->value().filePath, downloader->finalPath());
             EXPECT_EQ(downloader->value().received, kSize);
-        } else {
+        } else if (c.keepsPart) {
             // A failed attempt keeps the part for the retry.
             EXPECT_EQ(sizeOf(downloader->partPath()), n);
             EXPECT_EQ(downloader->value().received, n);
+        } else {
+            EXPECT_EQ(sizeOf(downloader->partPath()), -1);
         }
         downloader->cancel();
     }
@@ -170,20 +174,45 @@ TEST_F(UpdateDownloaderTest, FifteenSecondsWithoutBytesFailsAndResumeAsksForTheR
     EXPECT_EQ(read(downloader->finalPath()), package_);
 }
 
-// The digest decides: without one nothing is installed, a wrong one deletes the part and
-// the retry starts from 0.
-TEST_F(UpdateDownloaderTest, DigestMissingOrWrong)
+// Without a digest nothing could be installed and without a size the body has no bound:
+// neither is downloaded, and nothing is asked of any server. An endless body is never
+// started.
+TEST_F(UpdateDownloaderTest, WithoutDigestOrSizeNothingIsAsked)
 {
-    server_.on(QStringLiteral("GET /p.deb"), servesRanges(package_));
+    server_.on(QStringLiteral("GET /endless.deb"), [this](const RecordedRequest &) {
+        FakeReply reply;
+        reply.body = package_;
+        reply.holdBodyAfter = 1000; // never ends while the test looks
+        return reply;
+    });
+    const struct
     {
-        auto downloader = make({link(QStringLiteral("/p.deb"))}, QStringLiteral("  "), kSize);
+        const char *name;
+        QString sha256;
+        qint64 size;
+    } cases[] = {
+        {"no size", digest(), 0},
+        {"a negative size", digest(), -1},
+        {"no digest", QStringLiteral("  "), kSize},
+        {"a digest that is no SHA-256", QStringLiteral("abc123"), kSize},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto downloader = make({link(QStringLiteral("/endless.deb"))}, c.sha256, c.size);
+        EXPECT_FALSE(downloader->expectsPackage());
         runStart(*downloader);
         EXPECT_EQ(downloader->value().state, State::Failed);
         EXPECT_EQ(downloader->value().error, QStringLiteral("更新清单缺少校验值，已停止安装"));
-        EXPECT_EQ(sizeOf(downloader->partPath()), kSize); // kept
+        EXPECT_EQ(sizeOf(downloader->partPath()), -1);
         EXPECT_EQ(sizeOf(downloader->finalPath()), -1);
-        downloader->cancel();
     }
+    settle();
+    EXPECT_EQ(server_.requests().size(), 0);
+}
+
+// The digest decides: a wrong one deletes the part and the retry starts from 0.
+TEST_F(UpdateDownloaderTest, DigestWrong)
+{
     const QByteArray corrupt = updatePackageBytes(kSize, 'z');
     server_.on(QStringLiteral("GET /q.deb"), QList<FakeReply>{FakeReply{200, corrupt}, FakeReply{200, package_}});
     // The expected digest is read as written in any case and around blanks.

@@ -67,11 +67,13 @@ protected:
         return std::make_unique<UpdateController>(QStringLiteral("beta"), createUpdateClient(server.baseUrl(), time),
                                                   platform, store, ports);
     }
-    // Announces `version` with a package the server serves, its size and digest.
-    void findPackage(const char *version, const QByteArray &bytes = QByteArray(4096, 'p'))
+    // Announces `version` with a package the server serves, its size and digest, at `path`
+    // (by default one named for the version).
+    void findPackage(const char *version, const QByteArray &bytes = QByteArray(4096, 'p'), QString path = {})
     {
         package = bytes;
-        const QString path = QStringLiteral("/pkg/orvane_%1_all.deb").arg(QLatin1String(version));
+        if (path.isEmpty())
+            path = QStringLiteral("/pkg/orvane_%1_all.deb").arg(QLatin1String(version));
         FakeReply file;
         file.body = bytes;
         server.on(QStringLiteral("GET ") + path, file);

@@ -12,6 +12,7 @@
 #include "ui/kit/ovix_button.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QLabel>
 
 namespace orvane {
@@ -54,6 +55,57 @@ TEST_F(UpdateHostTest, TheLockNoteTellsOfAFailedDownloadAndOfAHostThatMayNotInst
     EXPECT_EQ(controller->lockInstallNote(),
               QStringLiteral("请在系统设置中允许本应用「安装未知应用」，返回后再点「立即更新」。"));
     EXPECT_TRUE(installer->installed.isEmpty());
+}
+
+// A newer version published at the same address as a verified one is a package of its own:
+// the yes to it hands over its bytes, never those verified before.
+TEST_F(UpdateHostTest, AVersionAtTheAddressOfAVerifiedOneIsDownloadedForItself)
+{
+    const QString path = QStringLiteral("/pkg/orvane.deb");
+    const QByteArray older(4096, '4');
+    const QByteArray newer(5000, '5');
+    findPackage("1.2.4", older, path);
+    ASSERT_TRUE(controller->mustLock());
+    answer = false;
+    test::runTask(controller->installRequired());
+    EXPECT_EQ(asked, QStringList{QStringLiteral("1.2.4 orvane.deb")});
+
+    findPackage("1.2.5", newer, path);
+    answer = true;
+    test::runTask(controller->installRequired());
+    EXPECT_EQ(asked.last(), QStringLiteral("1.2.5 orvane.deb"));
+    ASSERT_EQ(installer->installed.size(), 1);
+    QFile handed(installer->installed.first());
+    ASSERT_TRUE(handed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(handed.readAll(), newer);
+    EXPECT_EQ(server.count(QStringLiteral("GET /pkg/orvane.deb")), 2);
+
+    // Republished under the same version with other bytes: a new digest, a new download.
+    const QByteArray republished(5000, 'r');
+    findPackage("1.2.5", republished, path);
+    test::runTask(controller->installRequired());
+    ASSERT_EQ(installer->installed.size(), 2);
+    QFile again(installer->installed.last());
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), republished);
+}
+
+// Only a downloader that expects the manifest's package is handed over for it.
+TEST_F(UpdateHostTest, TheInstallRefusesADownloaderOfAnotherPackage)
+{
+    findPackage("1.2.4", QByteArray(4096, '4'), QStringLiteral("/pkg/orvane.deb"));
+    test::runTask(controller->installRequired());
+    ASSERT_EQ(installer->installed.size(), 1);
+    QPointer<UpdateDownloader> verified = UpdateDownloadSlot::instance().current();
+    ASSERT_TRUE(verified);
+    UpdateManifest other = *controller->manifest();
+    other.version = QStringLiteral("1.2.5");
+    other.sha256 = QString(64, QLatin1Char('0'));
+    EXPECT_THROW(test::runTask(installUpdatePackage(verified, installer, other, [](QString, QString) -> QCoro::Task<bool> {
+                     co_return true;
+                 })),
+                 UpdateInstallException);
+    EXPECT_EQ(installer->installed.size(), 1);
 }
 
 // The about page: "下载" fetches and verifies the package, the question comes once it is done,

@@ -4,6 +4,7 @@
 
 #include "ui/theme/app_colors.h"
 #include "chat/composer/clipboard_bmp_png.h"
+#include "media/scaled_image_decode.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -121,6 +122,11 @@ namespace {
 // than that square needs where the format allows.
 QImage decodeFilled(QImageReader &reader, int edge)
 {
+    // The picture is whatever was pasted or dropped: its header is checked before it costs
+    // memory.
+    reader.setDecideFormatFromContent(true);
+    if (!media::imageDecodeAllowed(reader))
+        return {};
     const QSize full = reader.size();
     if (full.isValid() && !full.isEmpty()) {
         const QSize cover = full.scaled(edge, edge, Qt::KeepAspectRatioByExpanding);

@@ -1,5 +1,7 @@
 #include "chat/media/chat_image_decode.h"
 
+#include "media/scaled_image_decode.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImageReader>
@@ -54,9 +56,10 @@ ChatImageDecoded decodeChatImage(ChatImageDecodeRequest request)
     // The sender names the file; its content says what it is.
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
-    QSize stored = reader.size();
-    // Without a declared size there is no telling what reading it would allocate.
-    if (!stored.isValid() || qint64(stored.width()) * stored.height() > kChatImageMaxPixels)
+    const QSize stored = reader.size();
+    // The sender chooses the header: without a declared size there is no telling what reading
+    // it would allocate, and a huge or many-scan one would take the process's memory.
+    if (!stored.isValid() || !media::imageDecodeAllowed(reader))
         return {QImage(), true};
     const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
     const QSize shown = turned ? stored.transposed() : stored;

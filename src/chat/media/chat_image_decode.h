@@ -12,10 +12,6 @@ class QThreadPool;
 
 namespace orvane {
 
-// A picture whose header declares more pixels than this is never decoded: its size is the
-// sender's choice, and a bubble never needs that many.
-inline constexpr qint64 kChatImageMaxPixels = 100'000'000;
-
 // What a bubble's picture is decoded from and into: a file or bytes, and the frame it fills
 // in device pixels (only its top when `cropped`, the frame keeping the picture's width).
 struct ChatImageDecodeRequest
@@ -35,7 +31,8 @@ struct ChatImageDecodeRequest
 struct ChatImageDecoded
 {
     QImage image;
-    // The header declared too many pixels, or no size at all: nothing was decoded.
+    // The header asked for more than a decode may take, or declared no size: nothing was
+    // decoded.
     bool refused = false;
     // No longer wanted when its turn came: nothing was read.
     bool skipped = false;

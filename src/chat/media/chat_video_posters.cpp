@@ -15,6 +15,28 @@ bool chatVideoOpenable(const ChatMessage &message)
 
 QCoro::Task<std::optional<QString>> chatVideoNoLanding() { co_return std::nullopt; }
 
+// The fullscreen player's landing: the file, once the poster child has read it. A static
+// coroutine over values, as the page may go while it runs.
+QCoro::Task<std::optional<QString>> chatVideoCheckedLanding(ChatVideoPosters::Landing landing, ChatMessage message,
+                                                            std::weak_ptr<media::VideoPosterMaker> posters,
+                                                            bool checked)
+{
+    if (!landing)
+        co_return std::nullopt;
+    auto landed = landing(message);
+    const std::optional<QString> path = co_await landed;
+    if (!path || checked)
+        co_return path;
+    const std::shared_ptr<media::VideoPosterMaker> maker = posters.lock();
+    if (!maker)
+        co_return std::nullopt;
+    auto making = maker->poster(*path, ChatVideoPosters::kPosterBox);
+    const QImage poster = co_await making;
+    if (poster.isNull())
+        co_return std::nullopt;
+    co_return path;
+}
+
 } // namespace
 
 struct ChatVideoPosters::Entry
@@ -25,13 +47,11 @@ struct ChatVideoPosters::Entry
     bool failed = false;
     QPixmap poster; // made on the UI thread once, painted many times
     std::optional<qint64> resumeMs;
-    // The player a check is loading, released at once when the page goes.
-    std::shared_ptr<media::VideoPlayer> player;
 };
 
-ChatVideoPosters::ChatVideoPosters(Landing landing, media::VideoPlayerFactory posterPlayers,
+ChatVideoPosters::ChatVideoPosters(Landing landing, std::shared_ptr<media::VideoPosterMaker> posters,
                                    media::VideoPlayerFactory fullscreenPlayers, QObject *parent)
-    : QObject(parent), landing_(std::move(landing)), posterPlayers_(std::move(posterPlayers)),
+    : QObject(parent), landing_(std::move(landing)), posters_(std::move(posters)),
       fullscreenPlayers_(std::move(fullscreenPlayers))
 {
 }
@@ -40,13 +60,14 @@ ChatVideoPosters::~ChatVideoPosters() { dispose(); }
 
 void ChatVideoPosters::dispose()
 {
+    if (disposed_)
+        return;
     disposed_ = true;
     queue_.clear();
-    // Taken out first: a released player's answer must find nothing to change.
-    const auto entries = std::exchange(entries_, {});
-    for (const std::shared_ptr<Entry> &entry : entries)
-        if (const std::shared_ptr<media::VideoPlayer> player = std::exchange(entry->player, nullptr))
-            player->release();
+    // Taken out first: a stopped child's answer must find nothing to change.
+    entries_.clear();
+    if (posters_)
+        posters_->stopAll();
 }
 
 bool ChatVideoPosters::current(const QString &id, const std::shared_ptr<Entry> &entry) const
@@ -112,43 +133,25 @@ QCoro::Task<void> ChatVideoPosters::runCheck(ChatMessage message, std::shared_pt
         finishCheck(id, entry);
         co_return;
     }
-    std::shared_ptr<media::VideoPlayer> player(path && posterPlayers_ ? posterPlayers_() : nullptr);
-    bool loaded = false;
-    if (player) {
-        entry->player = player;
-        auto load = player->load(*path);
-        loaded = co_await load;
-        if (!self) {
-            player->release();
+    QImage poster;
+    if (path && posters_) {
+        const std::shared_ptr<media::VideoPosterMaker> maker = posters_;
+        auto making = maker->poster(*path, kPosterBox);
+        poster = co_await making;
+        if (!self)
             co_return;
-        }
-        entry->player.reset();
-        if (loaded && current(id, entry)) {
-            player->pause();
-            player->seek(0);
-        }
-        // The check only proves the video opens: no player is held per bubble.
-        player->release();
     }
     if (!current(id, entry)) {
         finishCheck(id, entry);
         co_return;
     }
-    if (!loaded) {
+    if (poster.isNull()) {
         entry->failed = true;
         finishCheck(id, entry);
         co_return;
     }
     entry->ready = true;
-    Q_EMIT changed(id);
-    if (frames_) {
-        auto frame = frames_(*path, kPosterBox);
-        const QImage poster = co_await frame;
-        if (!self)
-            co_return;
-        if (current(id, entry) && !poster.isNull())
-            entry->poster = QPixmap::fromImage(poster);
-    }
+    entry->poster = QPixmap::fromImage(poster);
     finishCheck(id, entry);
 }
 
@@ -206,7 +209,11 @@ QCoro::Task<void> ChatVideoPosters::openFullscreen(ChatMessage message)
     const std::shared_ptr<Entry> entry = entries_.value(id);
     VideoFullscreenRequest request;
     request.url = message.media->url;
-    request.land = [landing = landing_, message]() { return landing ? landing(message) : chatVideoNoLanding(); };
+    // A peer's file reaches the in-process player only after the poster child read it.
+    request.land = [landing = landing_, message, posters = std::weak_ptr<media::VideoPosterMaker>(posters_),
+                    checked = entry && entry->ready]() {
+        return chatVideoCheckedLanding(landing, message, posters, checked);
+    };
     request.players = fullscreenPlayers_;
     request.startMs = entry ? entry->resumeMs.value_or(0) : 0;
     // A video whose poster check succeeded opens paused at its place; one that did not

@@ -3,6 +3,7 @@
 #include "chat/media/chat_video_fullscreen.h"
 #include "chat/rows/chat_row_layout.h"
 #include "core/records/chat_message.h"
+#include "media/video_poster_child.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -19,19 +20,18 @@
 namespace orvane {
 
 // The video bubbles of one chat page, keyed by client message id: each bubble's poster check
-// (the file landed and opened in a player, paused at its start), its poster picture, and
-// where its last fullscreen playback stopped. Rows are painted, so the state lives here and
-// `changed` names the one row to paint again. Checks run a few at a time, as each lands a
-// whole file; the players they open are released as soon as the check ends, so a long chat
-// does not hold one per video.
+// (the file landed and its first frame made by the poster maker, a child process that opens
+// only the transcoder's containers and a few codecs), its poster picture, and where its last
+// fullscreen playback stopped. Rows are painted, so the state lives here and `changed` names
+// the one row to paint again. Checks run a few at a time, as each lands a whole file; a check
+// the maker gives up on (its child refused, failed or ran too long) frees its place for the
+// next. The in-process player gets a peer's file only once its check has passed.
 class ChatVideoPosters : public QObject
 {
     Q_OBJECT
 public:
     // A local file of a message's video, or none (only asked for http and https addresses).
     using Landing = std::function<QCoro::Task<std::optional<QString>>(ChatMessage message)>;
-    // The poster picture of a landed file, at most `box`; a null image when it has none.
-    using Frames = std::function<QCoro::Task<QImage>(QString path, QSize box)>;
     // Pushes the fullscreen page; completes when it has gone, with what it handed back
     // (none when it was taken away from outside).
     using Opener = std::function<QCoro::Task<std::optional<VideoFullscreenResult>>(VideoFullscreenRequest request)>;
@@ -40,11 +40,11 @@ public:
     // Posters are made for this box: the largest frame at twice the pixels.
     static constexpr QSize kPosterBox{800, 800};
 
-    ChatVideoPosters(Landing landing, media::VideoPlayerFactory posterPlayers,
+    // Every child of `posters` ends with dispose() and with this object.
+    ChatVideoPosters(Landing landing, std::shared_ptr<media::VideoPosterMaker> posters,
                      media::VideoPlayerFactory fullscreenPlayers, QObject *parent = nullptr);
     ~ChatVideoPosters() override;
 
-    void setFrames(Frames frames) { frames_ = std::move(frames); }
     void setOpener(Opener opener) { opener_ = std::move(opener); }
 
     // Starts the poster check of a message the first time its bubble is shown sent: not while
@@ -60,8 +60,9 @@ public:
     // The poster line's "重试": forgets the check and runs it again.
     void retryPoster(const ChatMessage &message);
     // Opens the fullscreen player at the remembered position, playing at once unless the
-    // poster is ready; keeps where it stopped. Nothing for a pending or failed message or one
-    // without an address.
+    // poster is ready; keeps where it stopped. Its file is handed over only when the poster
+    // check passed (run now when it has not): else the player fails with "无法播放". Nothing
+    // for a pending or failed message or one without an address.
     QCoro::Task<void> openFullscreen(ChatMessage message);
 
     // Drops every state and ends every check; later results are dropped.
@@ -78,9 +79,8 @@ private:
     void finishCheck(const QString &id, const std::shared_ptr<Entry> &entry);
 
     Landing landing_;
-    media::VideoPlayerFactory posterPlayers_;
+    std::shared_ptr<media::VideoPosterMaker> posters_;
     media::VideoPlayerFactory fullscreenPlayers_;
-    Frames frames_;
     Opener opener_;
     QHash<QString, std::shared_ptr<Entry>> entries_;
     QList<std::pair<ChatMessage, std::shared_ptr<Entry>>> queue_;

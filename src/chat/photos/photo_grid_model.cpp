@@ -1,6 +1,7 @@
 #include "chat/photos/photo_grid_model.h"
 
 #include "chat/photos/photo_grid_state.h"
+#include "media/scaled_image_decode.h"
 #include "ui/theme/app_colors.h"
 
 #include <QBuffer>
@@ -27,6 +28,8 @@ QImage decodeGridThumb(const QByteArray &bytes, int side)
     QImageReader reader(&buffer);
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty() || size.width() > kThumbEdgeMost || size.height() > kThumbEdgeMost)
+        return {};
+    if (!media::imageDecodeAllowed(reader))
         return {};
     // Decoded straight at the size that covers the square.
     const QSize covering = size.scaled(side, side, Qt::KeepAspectRatioByExpanding);

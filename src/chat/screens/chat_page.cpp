@@ -40,7 +40,7 @@
 #include "media/chat_image_cache.h"
 #include "media/video_landing.h"
 #include "media/video_player.h"
-#include "media/video_poster.h"
+#include "media/video_poster_child.h"
 
 #include <QApplication>
 #include <QColor>
@@ -341,10 +341,10 @@ ChatPage::ChatPage(ChatPageParams params, OvixTheme theme, ChatPageServices serv
         ChatVideoPosters::Landing landing = [run = run_](ChatMessage message) {
             return media::landVideoForPlayback(*run->files, chatFileRefOf(message));
         };
-        auto *videos = new ChatVideoPosters(
-            run_->files ? std::move(landing) : ChatVideoPosters::Landing(),
-            [] { return media::createQtVideoPlayer(false); }, [] { return media::createQtVideoPlayer(true); }, this);
-        videos->setFrames([](QString path, QSize box) { return media::videoPosterFrameOffMain(path, box); });
+        // Posters come from child processes that die with the page.
+        auto *videos = new ChatVideoPosters(run_->files ? std::move(landing) : ChatVideoPosters::Landing(),
+                                            std::make_shared<media::VideoPosterChildren>(),
+                                            [] { return media::createQtVideoPlayer(true); }, this);
         videos->setOpener([anchor = QPointer<QWidget>(list_)](VideoFullscreenRequest request) {
             return pushChatVideoFullscreen(anchor, std::move(request));
         });

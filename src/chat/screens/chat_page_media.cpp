@@ -300,7 +300,7 @@ QCoro::Task<void> ChatPageState::sendClipAway(QPointer<ChatMediaLane> lane, medi
     try {
         PickedLocalFile source;
         source.path = result.path;
-        auto read = readPickedBytes(source);
+        auto read = readPickedBytes(source, QStringLiteral("audio"));
         bytes = co_await read;
     } catch (...) {
         bytes.clear();

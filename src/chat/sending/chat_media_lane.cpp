@@ -26,8 +26,8 @@
 #include "media/image_compress.h"
 #include "media/media_limits.h"
 #include "media/media_workers.h"
+#include "media/picked_file_reading.h"
 
-#include <QFile>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <chrono>
@@ -350,9 +350,25 @@ QCoro::Task<void> ChatMediaLane::sendPickedFile(PickedLocalFile file)
     if (file.bytes) {
         bytes = *file.bytes;
     } else if (!path.isEmpty()) {
-        QFile source(path);
-        if (source.open(QIODevice::ReadOnly))
-            bytes = source.readAll();
+        // Off the window's thread and never past the file limit, whatever the pick said.
+        QPointer<ChatMediaLane> self(this);
+        PickedLocalFile onDisk;
+        onDisk.path = path;
+        std::optional<QString> refusal;
+        try {
+            auto reading = readPickedBytes(onDisk, QStringLiteral("file"));
+            bytes = co_await reading;
+        } catch (const StateError &tooLarge) {
+            refusal = tooLarge.message();
+        } catch (const std::exception &) {
+            bytes.clear(); // unreadable: sent as it always was, empty
+        }
+        if (!self)
+            co_return;
+        if (refusal) {
+            Q_EMIT notice(*refusal);
+            co_return;
+        }
     }
     media::CompressedImage payload;
     payload.bytes = bytes;

@@ -8,8 +8,9 @@
 #include "media/image_compress.h"
 #include "media/media_labels.h"
 #include "media/media_limits.h"
+#include "media/picked_file_reading.h"
+#include "core/transport/errors.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <chrono>
@@ -38,13 +39,28 @@ QCoro::Task<void> ChatMediaLane::sendPickedAv(std::optional<int> durationSeconds
         co_return;
     }
     QPointer<ChatMediaLane> self(this);
-    const ChatSendContext context = context_;
     QByteArray bytes = file.bytes.value_or(QByteArray());
     if (bytes.isEmpty() && !file.path.trimmed().isEmpty()) {
-        QFile source(file.path.trimmed());
-        if (source.open(QIODevice::ReadOnly))
-            bytes = source.readAll();
+        // Off the window's thread and never past the kind's limit.
+        PickedLocalFile onDisk;
+        onDisk.path = file.path.trimmed();
+        std::optional<QString> refusal;
+        try {
+            auto reading = readPickedBytes(onDisk, kind);
+            bytes = co_await reading;
+        } catch (const StateError &tooLarge) {
+            refusal = tooLarge.message();
+        } catch (const std::exception &) {
+            bytes.clear(); // unreadable: the probe below says so
+        }
+        if (!self)
+            co_return;
+        if (refusal) {
+            Q_EMIT notice(*refusal);
+            co_return;
+        }
     }
+    const ChatSendContext context = context_;
     const QString clientId = reuseId.value_or(newChatClientId());
     const QString name = chatLaneFileNamePart(file.name);
     const QString ownExt = chatLaneExtensionOf(file.name);

@@ -57,7 +57,7 @@ FavoriteCreateState::FavoriteCreateState(FavoriteCreatePorts ports, QObject *par
         ports_.pick = [dialogs](QString accept) { return pickLocalFile(dialogs, std::move(accept)); };
     }
     if (!ports_.read)
-        ports_.read = [](PickedLocalFile file) { return readPickedBytes(std::move(file)); };
+        ports_.read = [](PickedLocalFile file) { return readPickedBytes(std::move(file), QStringLiteral("file")); };
 }
 
 // The ticker goes with the state: a tick never reaches a page that is gone.

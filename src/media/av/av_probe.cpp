@@ -4,6 +4,7 @@
 #include "media/av/av_probe_detail.h"
 #include "media/av/av_temp_files.h"
 #include "media/media_workers.h"
+#include "media/video_transcoder.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFile>
@@ -16,9 +17,14 @@
 namespace orvane::media {
 
 namespace detail {
-// Each entry is a demuxer name or one of its aliases (libavformat matches them in full).
-const char *const kAvFormatWhitelist = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,flv,mpegts,mpeg,asf,ogg,"
-                                       "mp3,aac,wav,flac,amr,amrnb,amrwb,aiff,caf";
+// Each entry is a demuxer name or one of its aliases (libavformat matches them in full): the
+// transcoder's video containers, then audio ones.
+const QByteArray &avFormatWhitelist()
+{
+    static const QByteArray list =
+        QByteArray(kFfmpegVideoDemuxers) + QByteArrayLiteral(",mp3,aac,wav,flac,amr,amrnb,amrwb,aiff,caf");
+    return list;
+}
 const char *const kAvProtocolWhitelist = "file";
 } // namespace detail
 
@@ -76,7 +82,7 @@ ProbeOutcome probeFileNow(const QString &path, bool waitAtEnd, const std::shared
     // A crafted file must not make libavformat open anything but itself: local files only,
     // and only demuxers that never open further files.
     avApi().av_dict_set(&options, "protocol_whitelist", detail::kAvProtocolWhitelist, 0);
-    avApi().av_dict_set(&options, "format_whitelist", detail::kAvFormatWhitelist, 0);
+    avApi().av_dict_set(&options, "format_whitelist", detail::avFormatWhitelist().constData(), 0);
     if (waitAtEnd)
         avApi().av_dict_set(&options, "follow", "1", 0);
     // "file:" keeps a path with a colon from naming a protocol.

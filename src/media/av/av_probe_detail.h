@@ -11,9 +11,10 @@
 
 namespace orvane::media::detail {
 
-// Demuxers a probe may use: audio and video containers only. Playlists (HLS, DASH), concat
-// scripts and image sequences, which open further files, are left out.
-extern const char *const kAvFormatWhitelist;
+// Demuxers a probe may use: the transcoder's video containers (kFfmpegVideoDemuxers) and audio
+// ones. Playlists (HLS, DASH), concat scripts and image sequences, which open further files,
+// are left out.
+const QByteArray &avFormatWhitelist();
 // Protocols a probe may use: local files only.
 extern const char *const kAvProtocolWhitelist;
 

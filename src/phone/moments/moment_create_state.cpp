@@ -60,7 +60,7 @@ QCoro::Task<void> MomentCreateState::pickImage()
     }
     QByteArray bytes;
     try {
-        bytes = co_await readPickedBytes(*file);
+        bytes = co_await readPickedBytes(*file, QStringLiteral("image"));
     } catch (...) {
         if (self)
             fail(QStringLiteral("图片处理失败，请重试"));

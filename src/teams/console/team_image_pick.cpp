@@ -18,7 +18,7 @@ QCoro::Task<QByteArray> readTeamPickedBytes(PickedLocalFile file)
 {
     QByteArray bytes;
     try {
-        bytes = co_await readPickedBytes(std::move(file));
+        bytes = co_await readPickedBytes(std::move(file), QStringLiteral("image"));
     } catch (const std::exception &) {
         // An unreadable file reads as empty, which the console refuses with its own text.
         bytes.clear();

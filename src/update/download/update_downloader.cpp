@@ -17,6 +17,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
 #include <exception>
@@ -71,6 +72,12 @@ UpdateDownloader::UpdateDownloader(QString fileName, QString expectedSha256, qin
 
 UpdateDownloader::~UpdateDownloader() { dispose(); }
 
+bool UpdateDownloader::expectsPackage() const
+{
+    static const QRegularExpression sha256(QStringLiteral("^[0-9a-f]{64}$"));
+    return expectedSize_ > 0 && sha256.match(expectedSha256_.trimmed().toLower()).hasMatch();
+}
+
 QString UpdateDownloader::partPath() const { return folder_ + QLatin1Char('/') + fileName_ + QStringLiteral(".part"); }
 
 QString UpdateDownloader::finalPath() const { return folder_ + QLatin1Char('/') + fileName_; }
@@ -81,6 +88,13 @@ QCoro::Task<void> UpdateDownloader::start()
     if (disposed_ || state == UpdateDownloadState::Downloading || state == UpdateDownloadState::Verifying
         || state == UpdateDownloadState::Done)
         co_return;
+    // Without the digest nothing downloaded could ever be installed, and without the size the
+    // body would have no bound: neither is asked for.
+    if (!expectsPackage()) {
+        ++generation_;
+        fail(missingDigestText());
+        co_return;
+    }
     const quint64 generation = ++generation_;
     lastNoted_ = sampleBytes_ = task_.received;
     sampleTime_ = clock_.nowMicros();
@@ -270,7 +284,7 @@ QCoro::Task<UpdateDownloader::Attempt> UpdateDownloader::takeBody(quint64 genera
     std::unique_ptr<QFile> sink = openPrivateFileForWrite(partPath(), offset);
     // A body that runs past the manifest's size is cut there rather than fill the disk; the
     // digest then tells whether what was kept is the package.
-    const qint64 cap = expectedSize_ > 0 ? expectedSize_ - offset : -1;
+    const qint64 cap = std::max<qint64>(expectedSize_ - offset, 0);
     transfer->takeBody(std::move(sink), cap, [this, generation, offset](qint64 written) {
         if (generation_ == generation)
             note(offset + written, false);

@@ -40,8 +40,9 @@ struct UpdateDownloaderPorts
 // when a start, pause, cancel or dispose moved it on, so nothing of an older run lands.
 //
 // The folder is 0700 and its files 0600; no link in it is followed, and every start deletes
-// whatever else it holds (links themselves, never their targets). A body that runs past the
-// manifest's size is cut off there and left to verification.
+// whatever else it holds (links themselves, never their targets). Only a package with a
+// digest and a size is downloaded; a body that runs past that size is cut off there and left
+// to verification.
 class UpdateDownloader : public QObject
 {
     Q_OBJECT
@@ -53,7 +54,8 @@ public:
     static constexpr qint64 kProbeBytes = 262'144;
 
     // `links` holds at least one; a file name outside the package-name characters (or one that
-    // begins with ".") is refused with FormatException. An expected size of 0 or less is unknown.
+    // begins with ".") is refused with FormatException. An expected size of 0 or less is unknown,
+    // and then nothing is downloaded.
     UpdateDownloader(QString fileName, QString expectedSha256, qint64 expectedSize, QStringList links,
                      UpdateDownloaderPorts ports = {}, QObject *parent = nullptr);
     ~UpdateDownloader() override;
@@ -71,6 +73,11 @@ public:
     // The links in the order the last probe ranked them (a failed link moved to the end);
     // none before a probe ran, after a cancel, or after every link failed.
     const std::optional<QStringList> &ranking() const { return ranking_; }
+
+    // Whether the manifest names what to download: a SHA-256 (64 hex digits, in any case and
+    // around blanks) and a size above 0. Without both a start fails at once, asking nothing,
+    // with "更新清单缺少校验值，已停止安装".
+    bool expectsPackage() const;
 
     // Begins or continues the download; completes when it ended in Done, Failed or a quiet
     // stop. Does nothing while Downloading, Verifying or Done.

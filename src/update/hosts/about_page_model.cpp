@@ -190,10 +190,10 @@ UpdateDownloader *AboutPageModel::downloader()
     const std::optional<UpdateManifest> manifest = availableManifest();
     if (!manifest || !downloadsInClient() || !controller_)
         return nullptr;
-    const QStringList links = updateDownloadLinks(*controller_->client(), *manifest);
-    if (downloader_ && !downloader_->disposed() && downloader_->url() == links.first())
-        return downloader_;
-    followDownloader(UpdateDownloadSlot::instance().downloaderFor(*controller_->client(), *manifest));
+    // The slot decides whether the package is still the one followed.
+    UpdateDownloader *current = UpdateDownloadSlot::instance().downloaderFor(*controller_->client(), *manifest);
+    if (current != downloader_)
+        followDownloader(current);
     return downloader_;
 }
 
@@ -317,7 +317,7 @@ QCoro::Task<void> AboutPageModel::install()
     std::optional<QString> hint;
     try {
         const UpdateInstallOutcome outcome =
-            co_await installUpdatePackage(downloader_, installer, manifest->version, confirm);
+            co_await installUpdatePackage(downloader_, installer, *manifest, confirm);
         if (outcome == UpdateInstallOutcome::permissionNeeded)
             hint = QStringLiteral("请在系统设置中允许本应用「安装未知应用」，返回后点「安装」");
     } catch (const UpdateInstallException &failure) {

@@ -30,9 +30,11 @@ UpdateDownloadSlot &UpdateDownloadSlot::instance()
 UpdateDownloader *UpdateDownloadSlot::downloaderFor(const UpdateClient &client, const UpdateManifest &manifest)
 {
     const QStringList links = updateDownloadLinks(client, manifest);
-    if (current_ && !current_->disposed() && current_->url() == links.first())
+    const Key key{links, manifest.sha256.trimmed().toLower(), manifest.size, manifest.version};
+    if (current_ && !current_->disposed() && key_ == key)
         return current_;
     clear();
+    key_ = key;
     const UpdateDownloaderPorts ports = ports_ ? ports_() : UpdateDownloaderPorts{};
     current_ = new UpdateDownloader(updateFileNameFor(links.first(), manifest.version), manifest.sha256,
                                     manifest.size, links, ports);
@@ -40,6 +42,12 @@ UpdateDownloader *UpdateDownloadSlot::downloaderFor(const UpdateClient &client, 
 }
 
 UpdateDownloader *UpdateDownloadSlot::current() const { return current_; }
+
+void UpdateDownloadSlot::cancelDownload()
+{
+    if (current_ && !current_->disposed())
+        current_->cancel();
+}
 
 void UpdateDownloadSlot::clear()
 {
@@ -51,11 +59,19 @@ void UpdateDownloadSlot::clear()
 }
 
 QCoro::Task<UpdateInstallOutcome> installUpdatePackage(QPointer<UpdateDownloader> downloader,
-                                                       std::shared_ptr<PackageInstaller> installer, QString version,
-                                                       UpdateInstallConfirm confirm)
+                                                       std::shared_ptr<PackageInstaller> installer,
+                                                       UpdateManifest manifest, UpdateInstallConfirm confirm)
 {
     if (!installer || !downloader)
         throw UpdateInstallException(QStringLiteral("无法启动安装"));
+    // The question names this manifest's version: only its own package may answer it.
+    const auto forThisManifest = [&manifest](const UpdateDownloader &held) {
+        return held.expectsPackage() && held.expectedSize() == manifest.size
+            && held.expectedSha256().trimmed().toLower() == manifest.sha256.trimmed().toLower();
+    };
+    if (!forThisManifest(*downloader))
+        throw UpdateInstallException(QStringLiteral("无法启动安装"));
+    const QString version = manifest.version;
     const bool allowed = co_await installer->canInstallApk();
     if (!allowed) {
         co_await installer->requestInstallPermission();
@@ -68,7 +84,7 @@ QCoro::Task<UpdateInstallOutcome> installUpdatePackage(QPointer<UpdateDownloader
     const bool yes = confirm ? co_await confirm(version, fileName) : false;
     if (!yes)
         co_return UpdateInstallOutcome::declined;
-    if (!downloader)
+    if (!downloader || !forThisManifest(*downloader))
         throw UpdateInstallException(QStringLiteral("无法启动安装"));
     co_await downloader->handOver(installer);
     co_return UpdateInstallOutcome::handedOver;

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include "update/update_manifest.h"
+
 #include <functional>
 #include <memory>
 
@@ -13,7 +15,6 @@ class PackageInstaller;
 class UpdateClient;
 class UpdateDownloader;
 struct UpdateDownloaderPorts;
-struct UpdateManifest;
 
 // The links a package is fetched from: the manifest's link made absolute first, then the
 // client's other links for it, without repeats.
@@ -26,17 +27,32 @@ class UpdateDownloadSlot
 public:
     static UpdateDownloadSlot &instance();
 
-    // The downloader of `manifest`: the current one when its first link is the package's first
-    // link, else a new one (the older one is disposed).
+    // The downloader of `manifest`: the current one when it was made for the same links,
+    // SHA-256, size and version, else a new one (the older one is disposed, so a package
+    // verified for one version never stands in for another published at the same address).
     UpdateDownloader *downloaderFor(const UpdateClient &client, const UpdateManifest &manifest);
     UpdateDownloader *current() const;
+    // Cancels the current download (its partial and verified files go, it returns to Idle), as
+    // before the update folder is cleared under it.
+    void cancelDownload();
     // The ports of the downloaders made from now on (tests: their timers, clock and folder).
     void setPorts(std::function<UpdateDownloaderPorts()> ports) { ports_ = std::move(ports); }
     // Disposes the current downloader.
     void clear();
 
 private:
+    // What the current downloader was made for.
+    struct Key
+    {
+        QStringList links;
+        QString sha256;
+        qint64 size = 0;
+        QString version;
+        bool operator==(const Key &) const = default;
+    };
+
     QPointer<UpdateDownloader> current_;
+    Key key_;
     std::function<UpdateDownloaderPorts()> ports_;
 };
 
@@ -50,11 +66,12 @@ enum class UpdateInstallOutcome {
     permissionNeeded, // the host may not install packages: its permission screen was opened
 };
 
-// Installs a finished download: asks the user (nothing without a question to ask), then hands
-// the package, hashed again, to the installer. Fails with UpdateInstallException (no installer,
-// the package changed, the installer refused it).
+// Installs a finished download of `manifest`: asks the user (nothing without a question to
+// ask), then hands the package, hashed again, to the installer. Only a downloader that expects
+// the manifest's SHA-256 and size is handed over. Fails with UpdateInstallException (no
+// installer, a downloader of another package, the package changed, the installer refused it).
 QCoro::Task<UpdateInstallOutcome> installUpdatePackage(QPointer<UpdateDownloader> downloader,
-                                                       std::shared_ptr<PackageInstaller> installer, QString version,
-                                                       UpdateInstallConfirm confirm);
+                                                       std::shared_ptr<PackageInstaller> installer,
+                                                       UpdateManifest manifest, UpdateInstallConfirm confirm);
 
 } // namespace orvane

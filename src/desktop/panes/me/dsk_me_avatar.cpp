@@ -2,21 +2,20 @@
 
 #include "core/transport/core_failures.h"
 #include "desktop/ports/dsk_service_memory.h"
+#include "media/bounded_picture.h"
+#include "media/media_limits.h"
 
 #include <QCoro/QCoroFuture>
-#include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace orvane {
 namespace {
 
-// Runs on a worker, where a thrown failure would lose its kind: none when unreadable.
-std::optional<QByteArray> dskAvatarReadFile(const QString &path)
+// Runs on a worker, where a thrown failure would lose its kind: none when unreadable. Never
+// holds more than a picture's limit.
+std::optional<media::BoundedFileRead> dskAvatarReadFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
+    return media::readFileBoundedNow(path, media::kOriginalImageMaxBytes);
 }
 
 } // namespace
@@ -30,10 +29,13 @@ QCoro::Task<std::optional<QByteArray>> dskPickAvatarJpeg(std::shared_ptr<DskFile
         const QList<DskPickedFile> picked = co_await picker->pick(false);
         if (picked.isEmpty())
             co_return std::nullopt;
-        const std::optional<QByteArray> read = co_await QtConcurrent::run(&dskAvatarReadFile, picked.first().path);
+        const std::optional<media::BoundedFileRead> read =
+            co_await QtConcurrent::run(&dskAvatarReadFile, picked.first().path);
         if (!read)
             throw StateError(kDskAvatarUnreadable);
-        bytes = *read;
+        if (read->over)
+            throw StateError(media::mediaOverCeiling(QStringLiteral("image"), read->size).message());
+        bytes = read->bytes;
     } catch (const std::exception &failure) {
         const QString text = presentError(failure).trimmed();
         throw DskAvatarFailure(text.isEmpty() ? kDskAvatarUnreadable : text);

@@ -5,9 +5,10 @@
 #include "core/base/time_source.h"
 #include "desktop/panes/moments/dsk_moment_rules.h"
 #include "im/send/nim_uploader.h"
+#include "media/picked_file_reading.h"
+#include "media/scaled_image_decode.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -21,17 +22,6 @@ namespace {
 constexpr int kComposeLongSide = 2560;
 constexpr qint64 kComposeKeepBytes = 1024 * 1024;
 
-// The file's own bytes, else the file at its path.
-QByteArray dskMomentReadPicked(const PickedLocalFile &file)
-{
-    if (file.bytes)
-        return *file.bytes;
-    QFile source(file.path);
-    if (file.path.isEmpty() || !source.open(QIODevice::ReadOnly))
-        throw StateError(QStringLiteral("读取图片失败"));
-    return source.readAll();
-}
-
 } // namespace
 
 std::optional<DskMomentPrepared> dskMomentCompress(const QByteArray &bytes, const QString &name)
@@ -41,12 +31,15 @@ std::optional<DskMomentPrepared> dskMomentCompress(const QByteArray &bytes, cons
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize size = reader.size();
-    if (!reader.canRead() || !size.isValid())
+    if (!reader.canRead() || !size.isValid() || !media::imageDecodeAllowed(reader))
         return std::nullopt;
     const bool small = bytes.size() <= kComposeKeepBytes && std::max(size.width(), size.height()) <= kComposeLongSide;
     // An animation keeps its frames only as it is.
     if (small || dskMomentExt(name) == QStringLiteral("gif"))
         return DskMomentPrepared{bytes, QFileInfo(name).fileName()};
+    // Decoded straight at the long side it is sent at, where the format can scale.
+    if (std::max(size.width(), size.height()) > kComposeLongSide)
+        reader.setScaledSize(size.scaled(kComposeLongSide, kComposeLongSide, Qt::KeepAspectRatio));
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
@@ -124,11 +117,21 @@ QCoro::Task<bool> DskMomentComposeState::uploadOne(PickedLocalFile file)
 {
     QPointer<DskMomentComposeState> self(this);
     QByteArray bytes;
+    std::exception_ptr unread;
     try {
-        bytes = dskMomentReadPicked(file);
+        // Off the window's thread and never past a picture's limit, whatever the pick said.
+        if (!file.bytes && file.path.isEmpty())
+            throw StateError(QStringLiteral("读取图片失败"));
+        auto reading = readPickedBytes(file, QStringLiteral("image"));
+        bytes = co_await reading;
     } catch (...) {
+        unread = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    if (unread) {
         uploading_ = false;
-        fail(dskMomentError(std::current_exception(), kReadFailed));
+        fail(dskMomentError(unread, kReadFailed));
         co_return false;
     }
     if (const auto refusal = dskMomentImageError(file.name, bytes.size())) {

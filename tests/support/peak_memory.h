@@ -1,0 +1,51 @@
+#pragma once
+
+// How far this process's resident memory rose while some work ran, from the kernel's own
+// high-water mark.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <functional>
+
+namespace orvane::test {
+
+// "VmHWM:" (the peak) or "VmRSS:" (now) of /proc/self/status in KiB; -1 when unreadable.
+inline qint64 processStatusKiB(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// Whether the peak can be reset, so that a measurement sees only its own work.
+inline bool resetResidentPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+// The rise of the resident peak over the resident size before `work`, in KiB; -1 when the
+// kernel does not tell.
+inline qint64 peakResidentGrowthKiB(const std::function<void()> &work)
+{
+    const bool reset = resetResidentPeak();
+    const qint64 before = processStatusKiB("VmRSS:");
+    const qint64 peakBefore = processStatusKiB("VmHWM:");
+    work();
+    const qint64 peak = processStatusKiB("VmHWM:");
+    if (before < 0 || peak < 0)
+        return -1;
+    // Without a reset an earlier, higher peak would hide this one: then nothing can be told
+    // unless the peak moved.
+    if (!reset && peak == peakBefore)
+        return -1;
+    return peak - before;
+}
+
+} // namespace orvane::test
