@@ -465,6 +465,7 @@ void HomeShell::onPendingChanged(int pending)
         const QString accid = args_.inbox.account.accid;
         ports.loadPrefs = [alerts, accid] { return alerts->load(accid, kFriendRequestAlertKey); };
         ports.sounds = args_.inbox.sounds ? args_.inbox.sounds : &SoundService::instance();
+        ports.switches = args_.services.switches;
         ports.foreground = args_.foreground;
         if (!ports.foreground) {
             ports.foreground = [self = QPointer<HomeShell>(this)] {

@@ -89,10 +89,10 @@ SocialTabBadge socialTabBadge(int friendUnread, int teamNews, int momentsComment
             friendUnread >= 1 ? QStringLiteral("tabSocialRequestBadge") : QStringLiteral("tabSocialMomentsBadge")};
 }
 
-QString friendRequestNoticeBody(const FriendRequestItem &request)
+QString friendRequestNoticeBody(const FriendRequestItem &request, bool withMessage)
 {
     const QString label = request.applicantLabel();
-    const QString message = request.message.value_or(QString()).trimmed();
+    const QString message = withMessage ? request.message.value_or(QString()).trimmed() : QString();
     if (message.isEmpty())
         return label + QStringLiteral(" 请求添加你为好友");
     return label + QStringLiteral(" 请求添加你为好友：") + message;

@@ -64,7 +64,8 @@ struct SocialTabBadge
 SocialTabBadge socialTabBadge(int friendUnread, int teamNews, int momentsComments);
 
 // The system notice body for a new friend request: the applicant's label, then
-// " 请求添加你为好友：" and the trimmed message, or " 请求添加你为好友" without one.
-QString friendRequestNoticeBody(const FriendRequestItem &request);
+// " 请求添加你为好友：" and the trimmed message, or " 请求添加你为好友" without one (or
+// without details: no message text leaves the program then).
+QString friendRequestNoticeBody(const FriendRequestItem &request, bool withMessage = true);
 
 } // namespace orvane
