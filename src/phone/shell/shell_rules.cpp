@@ -6,6 +6,7 @@
 #include <QList>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace orvane {
 
@@ -36,6 +37,11 @@ int shellSwipeDirection(double velocity)
     if (velocity >= kFlingVelocity)
         return -1;
     return 0;
+}
+
+bool shellSwipeDrag(QPoint moved)
+{
+    return std::abs(moved.x()) > 2 * std::abs(moved.y()) && std::abs(moved.x()) > 24;
 }
 
 QString shellChatsTabLabel(ShellFace face)

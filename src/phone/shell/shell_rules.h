@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 
 namespace orvane {
@@ -17,6 +18,9 @@ enum class SearchHiddenOrigin { me, magnifier };
 ShellFace shellFaceNeighbour(ShellFace face, int direction);
 // A horizontal fling: -300 px/s or faster leftwards swipes +1, 300 or faster rightwards -1.
 int shellSwipeDirection(double velocity);
+// Whether a drag (end minus start) is horizontal enough to swipe: more than 24 px across and
+// more than twice as far across as up or down. A vertical drag scrolls or pulls the list.
+bool shellSwipeDrag(QPoint moved);
 // Tab 0's label: "聊天", or "会话（隐藏）" while the hidden chats show.
 QString shellChatsTabLabel(ShellFace face);
 // Tab 3's label: "我", or "搜索（含隐藏会话）" while the search face shows.
