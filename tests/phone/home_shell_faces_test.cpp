@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWindow>
 
@@ -253,6 +254,36 @@ TEST_F(HomeShellFacesTest, DragSelectingTheSearchTextKeepsTheFace)
     EXPECT_EQ(shell.face(), ShellFace::hiddenSearch);
     EXPECT_EQ(field->text(), QStringLiteral("周末 爬山 的 照片"));
     EXPECT_FALSE(field->selectedText().isEmpty()) << "the drag selected the text";
+}
+
+// Built out of sight and shown (and resized) later, as behind the start's splash: each tab
+// places its icon and badge inside itself once it has its own size.
+TEST_F(HomeShellFacesTest, TabIconsLieInsideTheirTabsWhenTheShellIsShownLater)
+{
+    server.on(kListRoute, listOf({rowJson(1, "ov2", 3)}));
+    HomeShell shell(shellArgs(), ovixThemeFor(SkinThemeMode::light, false, false));
+    const auto iconsInside = [&](const char *when) {
+        SCOPED_TRACE(when);
+        for (int tab = 0; tab < 4; ++tab) {
+            QWidget *owner = shell.bar()->tab(tab);
+            const QList<QWidget *> icons = owner->findChildren<QWidget *>(
+                QRegularExpression(QStringLiteral("^homeTabIcon-%1").arg(tab)), Qt::FindDirectChildrenOnly);
+            ASSERT_EQ(icons.size(), 1) << tab;
+            EXPECT_TRUE(owner->rect().contains(icons.first()->geometry())) << tab;
+            EXPECT_TRUE(icons.first()->isVisible()) << tab;
+        }
+        auto *badge = shell.bar()->findChild<QWidget *>(QStringLiteral("tabUnreadBadge"));
+        ASSERT_NE(badge, nullptr);
+        EXPECT_TRUE(shell.bar()->tab(0)->rect().intersects(badge->geometry()));
+    };
+    shell.resize(1280, 800);
+    shell.show();
+    ASSERT_TRUE(spinUntil([&] { return shell.unmutedUnread() == 3; }));
+    iconsInside("first shown, wide");
+    shell.hide();
+    shell.resize(420, 860);
+    shell.show();
+    iconsInside("shown again, narrow");
 }
 
 // Esc on the hidden faces leaves them instead of leaving the shell.
