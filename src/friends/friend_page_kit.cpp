@@ -6,6 +6,7 @@
 #include "ui/kit/avatar.h"
 #include "ui/kit/ovix_button.h"
 #include "ui/kit/ovix_loading.h"
+#include "ui/kit/ovix_pull_refresh.h"
 #include "ui/kit/twin_shower.h"
 
 #include <QEnterEvent>
@@ -255,6 +256,19 @@ FriendListBody::FriendListBody(QWidget *parent) : QWidget(parent)
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll_);
+}
+
+OvixPullRefresh *FriendListBody::pullToRefresh(const QString &key, std::function<QCoro::Task<void>()> refresh,
+                                               const SkinPalette &palette, QWidget *page)
+{
+    if (pull_)
+        return pull_;
+    // The pull area takes the scroll area into its own column, in the scroll area's place.
+    layout()->removeWidget(scroll_);
+    pull_ = new OvixPullRefresh(key, scroll_, 2.5, std::move(refresh), palette);
+    layout()->addWidget(pull_);
+    pull_->refreshOnKey(page);
+    return pull_;
 }
 
 void FriendListBody::refill(const std::function<void(QVBoxLayout *column)> &fill)

@@ -22,6 +22,8 @@ class QVBoxLayout;
 
 namespace orvane {
 
+class OvixPullRefresh;
+
 class AppBarBackButton;
 class FriendFaces;
 class OvixAvatar;
@@ -123,9 +125,16 @@ public:
     QWidget *content() const { return content_; }
     QScrollArea *scroll() const { return scroll_; }
 
+    // Makes the list a pull-to-refresh list under `key` (pulling it past its top runs `refresh`
+    // once, with the spinner) that F5 on `page` refreshes as well. Once per list.
+    OvixPullRefresh *pullToRefresh(const QString &key, std::function<QCoro::Task<void>()> refresh,
+                                   const SkinPalette &palette, QWidget *page);
+    OvixPullRefresh *pull() const { return pull_; }
+
 private:
     QScrollArea *scroll_;
     QWidget *content_ = nullptr;
+    OvixPullRefresh *pull_ = nullptr;
 };
 
 class FriendFailedPane;

@@ -11,6 +11,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace orvane {
@@ -50,6 +51,13 @@ FriendsPage::FriendsPage(FriendScreens screens, FriendsPageLinks links, QWidget 
 
     body_ = new FriendPageStack(theme);
     body_->list()->setObjectName(QStringLiteral("friends-list"));
+    body_->list()->pullToRefresh(
+        QStringLiteral("friendsPullRefresh"),
+        [state = QPointer<FriendRequestsState>(state_)]() -> QCoro::Task<void> {
+            if (state)
+                co_await state->load();
+        },
+        theme.colours(), this);
     failed_ = new FriendFailedPane(theme, QColor::fromRgba(kFriendErrorColour), QStringLiteral("friends-error"),
                                    QStringLiteral("friends-retry"), [this] { state_->load(); });
     body_->addPane(failed_);

@@ -26,7 +26,8 @@ struct FriendsPageLinks
 // "新的朋友": the requests the user received, newest first, by period, with "同意" and "拒绝"
 // on the pending ones and a banner for the newest of them. A tap on a request opens its
 // sender through the screens' person opener; the title's add button opens the add-friend
-// page. It loads when it is built, on "重试" and after every answer.
+// page. It loads when it is built, on a pull of its list (or F5), on "重试" and after every
+// answer.
 class FriendsPage final : public OvixScaffold
 {
 public:

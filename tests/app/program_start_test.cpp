@@ -59,6 +59,8 @@ TEST(ProgramStart, LayoutSwitchRefusesUnknownValuesAndBootsThePhoneLayout)
 {
     QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("ORVANE_SHELL"));
+    environment.remove(QStringLiteral("ORVANE_LAYOUT"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("ORVANE_BOOT_TRACE"), QStringLiteral("1"));
     environment.insert(QStringLiteral("HOME"), home.path());
@@ -83,18 +85,32 @@ TEST(ProgramStart, LayoutSwitchRefusesUnknownValuesAndBootsThePhoneLayout)
         EXPECT_FALSE(program.readAllStandardOutput().contains("sessions"));
     }
 
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(ORVANE_PROGRAM), {QStringLiteral("--layout=phone")});
-    ASSERT_TRUE(program.waitForStarted());
-    QByteArray seen;
-    while (!seen.contains("[boot] page ok other") && program.waitForReadyRead(30'000))
-        seen += program.readAllStandardOutput();
-    EXPECT_TRUE(seen.contains("[boot] page ok splash")) << seen.toStdString();
-    EXPECT_TRUE(seen.contains("[boot] page ok other")) << seen.toStdString();
-    EXPECT_FALSE(seen.contains("[boot] page ok canvas")) << seen.toStdString();
-    program.terminate();
-    EXPECT_TRUE(program.waitForFinished(10'000));
+    // The value is read as the shell's is: trimmed and case-blind, from either place.
+    struct Booted
+    {
+        QStringList arguments;
+        std::optional<QString> layout;
+    };
+    for (const Booted &c : {Booted{{QStringLiteral("--layout=phone")}, std::nullopt},
+                            Booted{{QStringLiteral("--layout=Phone")}, std::nullopt},
+                            Booted{{}, QStringLiteral(" PHONE ")}}) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString() + " / " + c.layout.value_or(QString()).toStdString());
+        QProcessEnvironment booted = environment;
+        if (c.layout)
+            booted.insert(QStringLiteral("ORVANE_LAYOUT"), *c.layout);
+        QProcess program;
+        program.setProcessEnvironment(booted);
+        program.start(QStringLiteral(ORVANE_PROGRAM), c.arguments);
+        ASSERT_TRUE(program.waitForStarted());
+        QByteArray seen;
+        while (!seen.contains("[boot] page ok other") && program.waitForReadyRead(30'000))
+            seen += program.readAllStandardOutput();
+        EXPECT_TRUE(seen.contains("[boot] page ok splash")) << seen.toStdString();
+        EXPECT_TRUE(seen.contains("[boot] page ok other")) << seen.toStdString();
+        EXPECT_FALSE(seen.contains("[boot] page ok canvas")) << seen.toStdString();
+        program.terminate();
+        EXPECT_TRUE(program.waitForFinished(10'000));
+    }
 }
 
 // The shell switch of the program itself: an unknown shell, from the command line or the

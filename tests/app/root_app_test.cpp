@@ -18,9 +18,13 @@
 #include "update/update_skip_store.h"
 #include "update/url_opener.h"
 #include "run_task.h"
+#include "../desktop/scoped_env.h"
+#include "desktop/host/desktop_host.h"
+#include "ui/window/app_layout.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -174,6 +178,45 @@ TEST_F(RootAppTest, AnOptionalUpdateShowsItsBannerOverTheSignedInHomeOnly)
     banner->primaryButton()->click();
     ASSERT_TRUE(test::spinUntil([&] { return root->pages().depth() == 2; }));
     EXPECT_EQ(root->pages().top()->name(), QStringLiteral("update"));
+}
+
+// Esc goes back over the phone face and the legacy window; the desktop shell keeps its own keys.
+class RootEscapeTest : public RootAppTest
+{
+protected:
+    ~RootEscapeTest() override
+    {
+        fixCommandLineLayout(std::nullopt);
+        fixDskShell(std::nullopt);
+    }
+
+    // The depth of the window's stack after an Esc over a page pushed on the first one.
+    int depthAfterEscape(std::optional<AppLayout> layout, std::optional<QString> shell)
+    {
+        fixCommandLineLayout(layout);
+        fixDskShell(std::move(shell));
+        startRoot();
+        root->resize(420, 860);
+        root->show();
+        root->pages().open(new QLabel(QStringLiteral("设置")), {QStringLiteral("settings")});
+        QTest::keyClick(root->windowHandle(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        return root->pages().depth();
+    }
+
+    test::ScopedEnv harness{"ORVANE_TEST_HARNESS", std::nullopt};
+};
+
+TEST_F(RootEscapeTest, ThePhoneFaceGoesBack) { EXPECT_EQ(depthAfterEscape(AppLayout::Phone, std::nullopt), 1); }
+
+TEST_F(RootEscapeTest, TheLegacyWindowGoesBack)
+{
+    EXPECT_EQ(depthAfterEscape(std::nullopt, QStringLiteral("legacy")), 1);
+}
+
+TEST_F(RootEscapeTest, TheDesktopShellKeepsItsOwnKeys)
+{
+    EXPECT_EQ(depthAfterEscape(std::nullopt, std::nullopt), 2);
 }
 
 TEST(PortraitColumnTest, WidthFollowsTheAvailableWidth)

@@ -7,7 +7,9 @@
 #include "desktop/shell/dsk_list_column.h"
 #include "desktop/shell/dsk_shell_view.h"
 #include "fake_server.h"
+#include "im/stores/notify_user_settings_store.h"
 #include "manual_time.h"
+#include "platform/memory_secure_storage.h"
 #include "run_task.h"
 #include "ui/kit/ovix_toast.h"
 
@@ -90,6 +92,8 @@ protected:
     BootTraceRing trace{[](const QString &) {}, time, time};
     LiveHomeArgs args;
     DskLiveHomePageDeps deps;
+    // Notification switches of the test's own, for pages that are given them (it outlives them).
+    NotifyUserSettingsStore notify{std::make_shared<MemorySecureStorage>()};
     std::unique_ptr<DskLiveHomePage> page;
 };
 

@@ -5,8 +5,10 @@
 #include "manual_time.h"
 #include "shot.h"
 #include "ui/kit/ovix_button.h"
+#include "ui/kit/ovix_pull_refresh.h"
 
 #include <QDateTime>
+#include <QTest>
 #include <QTimeZone>
 
 namespace orvane::test {
@@ -208,6 +210,38 @@ TEST_F(FriendsPageTest, SettledRequestsShowNoBannerAndNoneShowTheEmptyBlock)
     EXPECT_EQ(labelText(QStringLiteral("friends-empty")), QStringLiteral("暂无新的朋友"));
     ShotFont font;
     EXPECT_TRUE(shotShowsContent(window, QStringLiteral("friends_requests_empty.png")));
+}
+
+// The list, filled or empty, is a pull-to-refresh list: a pull let go past its arm distance
+// loads the requests again, with the spinner until they are there; F5 does the same.
+TEST_F(FriendsPageTest, APullOrF5LoadsTheRequestsAgain)
+{
+    const auto loads = [this] {
+        int count = 0;
+        for (const RecordedRequest &request : server.requests())
+            if (request.path == QStringLiteral("/api/v1/friends/requests") &&
+                !request.query.hasQueryItem(QStringLiteral("status")))
+                ++count; // the page's loads; the badge asks for the pending ones only
+        return count;
+    };
+    FriendsPage *page = open(screens());
+    EXPECT_EQ(labelText(QStringLiteral("friends-empty")), QStringLiteral("暂无新的朋友"));
+    auto *pull = page->findChild<OvixPullRefresh *>(QStringLiteral("friendsPullRefresh"));
+    ASSERT_NE(pull, nullptr);
+    EXPECT_TRUE(pull->isAncestorOf(find(QStringLiteral("friends-empty")))) << "the empty block is pulled too";
+
+    incoming = {{3, QStringLiteral("ov9"), QStringLiteral("pending"), time.nowMicros(), QStringLiteral("小王"), QString()}};
+    Q_EMIT pull->physics()->pulled(PullRefreshState::kArmDistance + 10);
+    Q_EMIT pull->physics()->released();
+    EXPECT_TRUE(pull->state().refreshing());
+    ASSERT_TRUE(spinUntil([&] { return !pull->state().refreshing(); }));
+    friendsPump();
+    EXPECT_EQ(loads(), 2);
+    EXPECT_TRUE(find(QStringLiteral("friendRequest-3")));
+
+    page->setFocus();
+    QTest::keyClick(page, Qt::Key_F5);
+    ASSERT_TRUE(spinUntil([&] { return loads() == 3 && !pull->state().refreshing(); }));
 }
 
 TEST_F(FriendsPageTest, ADoubleClickOnAcceptSendsOneAcceptAndTheRowThenSaysAccepted)

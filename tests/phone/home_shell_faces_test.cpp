@@ -8,6 +8,7 @@
 #include "contacts/friends_badge.h"
 #include "friends/contacts_page.h"
 #include "im/stores/team_exit_store.h"
+#include "phone/inbox/inbox_model.h"
 #include "phone/inbox/inbox_page.h"
 #include "phone/plus/home_plus_float_menu.h"
 #include "phone/search/search_hidden_page.h"
@@ -20,10 +21,13 @@
 #include "ui/prefs/skin_controller.h"
 #include "shot.h"
 
+#include <QAbstractScrollArea>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
+#include <QWindow>
 
 namespace orvane::test {
 namespace {
@@ -195,6 +199,91 @@ TEST_F(HomeShellFacesTest, AFlingOverTheFacesSwipes)
     EXPECT_EQ(shell.face(), ShellFace::social);
     drag(-150, 100); // 1500 px/s leftwards
     EXPECT_EQ(shell.face(), ShellFace::me);
+}
+
+// Drags as the window system delivers them: to the window first, then to the widget under the
+// mouse, where the list's scroller takes a drag's press and release for its own scrolling.
+void dragInWindow(QWidget *window, QPoint from, QPoint by, int steps = 5, int stepMillis = 20)
+{
+    QWindow *handle = window->windowHandle();
+    QTest::mousePress(handle, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= steps; ++step)
+        QTest::mouseMove(handle, from + by * step / steps, stepMillis);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, from + by, stepMillis);
+}
+
+// A horizontal drag that starts on the list swipes (here back to the hidden chats); a vertical
+// one stays with the list.
+TEST_F(HomeShellFacesTest, AHorizontalDragOverTheListSwipes)
+{
+    server.on(kListRoute, listOf({rowJson(1, "ov2", 1), rowJson(2, "ov3", 0, 1)}));
+    HomeShell shell(shellArgs(), ovixThemeFor(SkinThemeMode::light, false, false));
+    shell.resize(420, 860);
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+    ASSERT_TRUE(spinUntil([&] { return shell.inbox()->model().rowCount() == 2; }));
+    auto *list = shell.inbox()->findChild<QAbstractScrollArea *>(QStringLiteral("inboxList"));
+    ASSERT_NE(list, nullptr);
+    const QPoint middle = list->viewport()->mapTo(&shell, list->viewport()->rect().center());
+
+    dragInWindow(&shell, middle, QPoint(0, 150));
+    spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(shell.face(), ShellFace::chats) << "a vertical drag scrolls or pulls";
+
+    dragInWindow(&shell, middle, QPoint(150, 6));
+    ASSERT_TRUE(spinUntil([&] { return shell.face() == ShellFace::hiddenChats; }));
+    EXPECT_EQ(shell.bar()->label(0)->text(), QStringLiteral("会话（隐藏）"));
+}
+
+// Drag-selecting the search text selects it: the face and the query stay.
+TEST_F(HomeShellFacesTest, DragSelectingTheSearchTextKeepsTheFace)
+{
+    server.on(kListRoute, listOf({}));
+    HomeShell shell(shellArgs(), ovixThemeFor(SkinThemeMode::light, false, false));
+    shell.resize(420, 860);
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+    shell.enterSearch();
+    ASSERT_EQ(shell.face(), ShellFace::hiddenSearch);
+    QLineEdit *field = shell.search()->field();
+    field->setText(QStringLiteral("周末 爬山 的 照片"));
+    const QPoint start = field->mapTo(&shell, QPoint(2, field->height() / 2));
+
+    dragInWindow(&shell, start, QPoint(std::min(200, field->width() - 8), 0));
+    spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(shell.face(), ShellFace::hiddenSearch);
+    EXPECT_EQ(field->text(), QStringLiteral("周末 爬山 的 照片"));
+    EXPECT_FALSE(field->selectedText().isEmpty()) << "the drag selected the text";
+}
+
+// Built out of sight and shown (and resized) later, as behind the start's splash: each tab
+// places its icon and badge inside itself once it has its own size.
+TEST_F(HomeShellFacesTest, TabIconsLieInsideTheirTabsWhenTheShellIsShownLater)
+{
+    server.on(kListRoute, listOf({rowJson(1, "ov2", 3)}));
+    HomeShell shell(shellArgs(), ovixThemeFor(SkinThemeMode::light, false, false));
+    const auto iconsInside = [&](const char *when) {
+        SCOPED_TRACE(when);
+        for (int tab = 0; tab < 4; ++tab) {
+            QWidget *owner = shell.bar()->tab(tab);
+            const QList<QWidget *> icons = owner->findChildren<QWidget *>(
+                QRegularExpression(QStringLiteral("^homeTabIcon-%1").arg(tab)), Qt::FindDirectChildrenOnly);
+            ASSERT_EQ(icons.size(), 1) << tab;
+            EXPECT_TRUE(owner->rect().contains(icons.first()->geometry())) << tab;
+            EXPECT_TRUE(icons.first()->isVisible()) << tab;
+        }
+        auto *badge = shell.bar()->findChild<QWidget *>(QStringLiteral("tabUnreadBadge"));
+        ASSERT_NE(badge, nullptr);
+        EXPECT_TRUE(shell.bar()->tab(0)->rect().intersects(badge->geometry()));
+    };
+    shell.resize(1280, 800);
+    shell.show();
+    ASSERT_TRUE(spinUntil([&] { return shell.unmutedUnread() == 3; }));
+    iconsInside("first shown, wide");
+    shell.hide();
+    shell.resize(420, 860);
+    shell.show();
+    iconsInside("shown again, narrow");
 }
 
 // Esc on the hidden faces leaves them instead of leaving the shell.

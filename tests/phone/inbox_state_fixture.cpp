@@ -64,6 +64,7 @@ void InboxStateTest::makeState(bool start)
     services.names = &names;
     services.purges = &purges;
     services.alerts = &alerts;
+    services.switches = NotifySwitches(&notify, &time);
     services.cloudDeletes = [] { return std::shared_ptr<ConvCloudDeleteQueue>(); };
     state = std::make_unique<InboxPageState>(args, services);
     InboxScreen screen;

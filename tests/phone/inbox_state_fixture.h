@@ -8,6 +8,7 @@
 #include "im/read/chat_read_provider.h"
 #include "im/read/data_source_controller.h"
 #include "im/stores/data_source_store.h"
+#include "im/stores/notify_user_settings_store.h"
 #include "im/stores/stale_purge_store.h"
 #include "im/stores/team_stale_store.h"
 #include "im/teams/team_stale_controller.h"
@@ -75,6 +76,7 @@ protected:
     StaleTeamPurgeSchedule purges{StaleTeamPurgeSettings{.clock = &time},
                                   [] { return std::make_shared<MemoryStaleTeamPurgeStore>(); }};
     ChatAlertStore alerts{storage};
+    NotifyUserSettingsStore notify{storage};
     StaleTeamConversationController staleTeams{createStaleTeamConversationStore(storage)};
     CountingSounds sounds;
 

@@ -234,6 +234,35 @@ TEST_F(InboxStateTest, FirstPaintIsSilentAndGrowingUnreadSoundsOnce)
     EXPECT_EQ(sounds.asks, 1);
 }
 
+// The list's sound asks the notification switches first: none with "通知响铃" off, none inside
+// a do-not-disturb period, and it rings again once both allow it.
+TEST_F(InboxStateTest, TheNotificationSwitchesHoldTheMessageSoundBack)
+{
+    server.on(kListRoute, listOf({rowJson(1, "ov2", 1, 30)}));
+    makeState();
+    ASSERT_TRUE(spinUntil([&] { return shownIds().size() == 1; }));
+    struct Case
+    {
+        const char *what;
+        NotifyUserSettings::Changes switches;
+        int sounds;
+    };
+    int unread = 1;
+    // A period whose start is its end covers the whole day, in any zone.
+    for (const Case &c : {Case{"ring off", {.ring = false}, 0},
+                          Case{"do not disturb", {.dndOn = true, .dndFromH = 5, .dndToH = 5}, 0},
+                          Case{"details off", {.showDetail = false}, 1}, Case{"all on", {}, 1}}) {
+        SCOPED_TRACE(c.what);
+        runTask(notify.update(NotifyUserSettings{}.copyWith(c.switches)));
+        sounds.asks = 0;
+        ++unread;
+        server.on(kListRoute, listOf({rowJson(1, "ov2", unread, 30 + unread)}));
+        runTask(state->reload(true));
+        spinUntil([&] { return sounds.asks > 0; }, std::chrono::milliseconds(c.sounds ? 5000 : 100));
+        EXPECT_EQ(sounds.asks, c.sounds);
+    }
+}
+
 // Leaving the chat page clears the row's unread at once, and it stays cleared while the
 // server still counts the old messages; a newer message counts again.
 TEST_F(InboxStateTest, LeavingAChatClearsItsUnreadAgainstSlowerSources)

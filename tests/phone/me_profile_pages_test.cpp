@@ -3,6 +3,9 @@
 // nationality row, the guard while a save runs, pages that go mid-way, and how both look.
 #include "phone/me/me_page.h"
 #include "phone/me/me_rows.h"
+#include "phone/settings/push_phone_settings.h"
+#include "phone/settings/settings_page.h"
+#include "platform/notify_permission.h"
 #include "phone/profile/profile_editors.h"
 #include "phone/profile/profile_page.h"
 #include "qr/my_qr_page.h"
@@ -413,6 +416,62 @@ TEST_F(PhonePagesTest, EntriesServedElsewhereShowOnlyWithTheirOpenerAndServicesO
         texts << label->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("七号")));
     EXPECT_TRUE(texts.join(QLatin1Char('|')).contains(QStringLiteral("seven@example.com")));
+}
+
+// The notification state of the settings pages below: granted, so no guide row.
+class GrantedNotifications final : public NotifyPermissionPort
+{
+public:
+    QCoro::Task<NotifyPermission> check() override { co_return NotifyPermission::granted; }
+    QCoro::Task<bool> autoAsked() override { co_return true; }
+    QCoro::Task<void> openSettings() override { co_return; }
+};
+
+// Esc goes back from the pages pushed over the phone's window, as their back buttons do:
+// 界面与显示 to 设置, 设置 to 我; a page whose guard keeps it stays.
+TEST_F(PhonePagesTest, EscOnSettingsReturnsToMe)
+{
+    stack->setBackOnEscape(true);
+    server.on(kPagesGet, pagesProfileReply());
+    MePageArgs args;
+    args.session = session();
+    args.openSettings = [this](QWidget *from) {
+        PhoneSettingsArgs settings;
+        settings.core = client;
+        settings.session = session();
+        settings.notifyPermission = std::make_shared<GrantedNotifications>();
+        settings.hidden = [] { return nullptr; };
+        pushPhoneSettings(from, std::move(settings));
+    };
+    MePage *me = openMe(std::move(args));
+    ASSERT_TRUE(spinUntil([&] { return me->profile().has_value(); }));
+    pagesPump();
+    QTest::mouseClick(shown(me, QStringLiteral("meItem-settings")), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return stack->depth() == 2; }));
+    auto *settings = dynamic_cast<SettingsPage *>(stack->top()->page());
+    ASSERT_NE(settings, nullptr);
+    pagesPump();
+    QTest::mouseClick(shown(settings, QStringLiteral("settingsDisplay")), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return stack->depth() == 3; }));
+
+    const auto escape = [this] {
+        QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+        pagesPump();
+    };
+    escape();
+    ASSERT_EQ(stack->depth(), 2);
+    EXPECT_EQ(stack->top()->page(), settings);
+
+    const int kept = stack->top()->addPopGuard([] { return false; });
+    escape();
+    EXPECT_EQ(stack->depth(), 2) << "a guard keeps its page";
+    stack->top()->removePopGuard(kept);
+
+    escape();
+    EXPECT_EQ(stack->depth(), 1);
+    EXPECT_TRUE(me->isVisible());
+    escape();
+    EXPECT_EQ(stack->depth(), 1) << "the first page stays";
 }
 
 TEST_F(PhonePagesTest, ANicknameSavedOnTheProfilePageReachesTheHeaderAndTheSavedAccountAtOnce)

@@ -137,6 +137,8 @@ protected:
         shellArgs.services.alerts = &alerts;
         shellArgs.teamExitStore = createTeamExitStore(storage);
         stack = new PageStack;
+        // As the program's window in the phone face: Esc that no page takes goes back.
+        stack->setBackOnEscape(true);
         stack->resize(420, 800);
         shell = new HomeShell(std::move(shellArgs), ovixSnowTheme());
         stack->setRoot(shell);

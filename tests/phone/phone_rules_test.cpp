@@ -29,7 +29,7 @@ TEST(AppLayoutSwitch, CommandLineWinsAndUnknownValuesAreRefused)
              Case{{QStringLiteral("--layout=desktop")}, QStringLiteral("phone"), AppLayout::Desktop, false},
              Case{{QStringLiteral("--layout=")}, std::nullopt, AppLayout::Desktop, false},
              Case{{QStringLiteral("--layout=tablet")}, std::nullopt, std::nullopt, true},
-             Case{{QStringLiteral("--layout=Phone")}, std::nullopt, std::nullopt, true},
+             Case{{QStringLiteral("--layout=Phone")}, std::nullopt, AppLayout::Phone, false},
              Case{{QStringLiteral("--layout=tablet"), phone}, std::nullopt, AppLayout::Phone, false},
              Case{{}, QStringLiteral("phone"), std::nullopt, false},
              Case{{}, QStringLiteral("tablet"), std::nullopt, true},
@@ -41,13 +41,60 @@ TEST(AppLayoutSwitch, CommandLineWinsAndUnknownValuesAreRefused)
     }
 }
 
+// Both start options, from the command line and from their environment variables, read their
+// values by one rule: trimmed and case-blind, the command line first, an empty value for the
+// default, anything else refused.
+TEST(StartOptions, BothOptionsAndBothVariablesReadTheirValuesAlike)
+{
+    struct Case
+    {
+        QString written;
+        bool taken;
+    };
+    for (const bool fromEnvironment : {false, true}) {
+        for (const Case &c : {Case{QStringLiteral("phone"), true}, Case{QStringLiteral("Phone"), true},
+                              Case{QStringLiteral(" PHONE "), true}, Case{QStringLiteral("ph one"), false},
+                              Case{QStringLiteral("phones"), false}}) {
+            SCOPED_TRACE((fromEnvironment ? "ORVANE_LAYOUT=" : "--layout=") + c.written.toStdString());
+            const AppLayoutChoice choice =
+                fromEnvironment ? chooseAppLayout({}, c.written)
+                                : chooseAppLayout({QStringLiteral("--layout=") + c.written}, std::nullopt);
+            EXPECT_EQ(choice.refused.has_value(), !c.taken);
+            if (!fromEnvironment)
+                EXPECT_EQ(choice.layout, c.taken ? std::optional(AppLayout::Phone) : std::nullopt);
+        }
+        for (const Case &c : {Case{QStringLiteral("legacy"), true}, Case{QStringLiteral("Legacy"), true},
+                              Case{QStringLiteral(" LEGACY "), true}, Case{QStringLiteral("leg acy"), false},
+                              Case{QStringLiteral("legacy2"), false}}) {
+            SCOPED_TRACE((fromEnvironment ? "ORVANE_SHELL=" : "--shell=") + c.written.toStdString());
+            const DskShellChoice choice =
+                fromEnvironment ? chooseDskShell({}, c.written, false)
+                                : chooseDskShell({QStringLiteral("--shell=") + c.written}, std::nullopt, false);
+            EXPECT_EQ(choice.refused.has_value(), !c.taken);
+            EXPECT_EQ(choice.kind, c.taken ? std::optional(QStringLiteral("legacy")) : std::nullopt);
+        }
+        // An empty value asks for the default, from either place.
+        const AppLayoutChoice layout = fromEnvironment ? chooseAppLayout({}, QStringLiteral(" "))
+                                                       : chooseAppLayout({QStringLiteral("--layout=")}, std::nullopt);
+        EXPECT_FALSE(layout.refused.has_value());
+        EXPECT_NE(layout.layout, std::optional(AppLayout::Phone));
+        const DskShellChoice shell = fromEnvironment ? chooseDskShell({}, QStringLiteral(" "), false)
+                                                     : chooseDskShell({QStringLiteral("--shell=")}, std::nullopt, false);
+        EXPECT_FALSE(shell.refused.has_value());
+        EXPECT_EQ(shell.kind, std::nullopt);
+    }
+    // The command line's empty value still wins over the environment.
+    EXPECT_EQ(chooseDskShell({QStringLiteral("--shell=")}, QStringLiteral("legacy"), false).kind, std::nullopt);
+    EXPECT_EQ(chooseAppLayout({QStringLiteral("--layout=")}, QStringLiteral("phone")).layout, AppLayout::Desktop);
+}
+
 // The layout turns the desktop host off; the harness flag keeps its own effects and is not
 // needed for the phone layout.
 TEST(AppLayoutSwitch, EnvironmentIsReadAtEveryCallAndTurnsTheDesktopHostOff)
 {
     test::ScopedEnv harness("ORVANE_TEST_HARNESS", std::nullopt);
     {
-        test::ScopedEnv layout("ORVANE_LAYOUT", QByteArray("phone"));
+        test::ScopedEnv layout("ORVANE_LAYOUT", QByteArray(" Phone "));
         EXPECT_TRUE(phoneLayout());
         EXPECT_FALSE(dskDesktopHost());
         EXPECT_FALSE(dskUseV2Shell());

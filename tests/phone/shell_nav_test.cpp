@@ -3,6 +3,8 @@
 #include "contacts/friends_badge.h"
 #include "contacts/friend_read_store.h"
 #include "core/records/friend_records.h"
+#include "im/stores/notify_user_settings_store.h"
+#include "manual_time.h"
 #include "notices/sound_service.h"
 #include "phone/shell/shell_friend_cue.h"
 #include "phone/shell/shell_nav.h"
@@ -203,11 +205,14 @@ protected:
         ports.sounds = &sounds;
         ports.foreground = [foreground] { return foreground; };
         ports.route = badge->noticeRoute();
+        ports.switches = NotifySwitches(&notify, &time);
         return ports;
     }
 
+    ManualTime time;
     std::shared_ptr<MemorySecureStorage> storage = std::make_shared<MemorySecureStorage>();
     ChatAlertStore alerts{storage};
+    NotifyUserSettingsStore notify{storage};
     FriendSounds sounds;
     std::unique_ptr<FriendsBadge> badge;
     QList<FriendNotice> notices;
@@ -249,6 +254,44 @@ TEST_F(FriendCueTest, InTheBackgroundTheSameRequestGivesOneNotice)
     runTask(cueFriendRequest(ports(false), &shell));
     ASSERT_EQ(notices.size(), 2) << "another request is another notice";
     EXPECT_EQ(notices.last().body, QStringLiteral("九号 请求添加你为好友"));
+}
+
+// "通知响铃" off holds the sound back, "通知显示消息详情" off the request's words, and a
+// do-not-disturb period both the sound and the notice.
+TEST_F(FriendCueTest, TheNotificationSwitchesHoldTheSoundAndTheNoticeBack)
+{
+    struct Case
+    {
+        const char *what;
+        NotifyUserSettings::Changes switches;
+        int sounds;
+        std::optional<QString> body;
+    };
+    const QString full = QStringLiteral("九号 请求添加你为好友：你好");
+    qint64 nextId = 40; // each case a new request: a request tells once
+    for (const Case &c : {
+             Case{"all on", {}, 1, full},
+             Case{"ring off", {.ring = false}, 0, full},
+             Case{"details off", {.showDetail = false}, 1, QStringLiteral("九号 请求添加你为好友")},
+             // A period whose start is its end covers the whole day, in any zone.
+             Case{"do not disturb", {.dndOn = true, .dndFromH = 3, .dndToH = 3}, 0, std::nullopt},
+         }) {
+        SCOPED_TRACE(c.what);
+        runTask(notify.update(NotifyUserSettings{}.copyWith(c.switches)));
+        sounds.asked.clear();
+        notices.clear();
+        FriendRequestItem request;
+        request.id = nextId++;
+        request.fromAccid = QStringLiteral("ov9");
+        request.nickname = QStringLiteral("九号");
+        request.message = QStringLiteral("你好");
+        arrivals = {request};
+        runTask(cueFriendRequest(ports(false), &shell));
+        EXPECT_EQ(int(sounds.asked.size()), c.sounds);
+        ASSERT_EQ(notices.size(), c.body ? 1 : 0);
+        if (c.body)
+            EXPECT_EQ(notices.first().body, *c.body);
+    }
 }
 
 TEST_F(FriendCueTest, NothingRingsOnceTheShellIsGone)

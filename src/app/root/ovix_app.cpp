@@ -31,6 +31,8 @@ OvixApp::OvixApp(AppServices services, BootTraceRing &ring, RootSetup setup, QWi
     theme_ = new WindowTheme(ovixThemeFor(*services_.skin, *services_.fontWeight), this);
 
     pages_ = new PageStack;
+    // The phone face and the legacy window go back on Esc; the desktop shell keeps its own keys.
+    pages_->setBackOnEscape(!dskUseV2Shell());
     pageObserver_ = std::make_unique<UpdatePageObserver>([this] { notePageChanged(); });
     pages_->addObserver(pageObserver_.get());
 

@@ -1,6 +1,7 @@
 #include "desktop/host/desktop_host.h"
 
 #include "ui/window/app_layout.h"
+#include "ui/window/start_option.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -10,7 +11,6 @@ namespace orvane {
 namespace {
 
 const char kCompiledShellKind[] = "v2";
-const QString kShellOption = QStringLiteral("--shell=");
 
 std::optional<QString> &fixedShellKind()
 {
@@ -28,20 +28,13 @@ QString shellRefusal(const QString &value, const QString &where)
 DskShellChoice chooseDskShell(const QStringList &arguments, const std::optional<QString> &environment,
                               bool developmentBrand)
 {
-    std::optional<QString> asked;
-    QString where = QStringLiteral("--shell");
-    for (const QString &argument : arguments) {
-        if (argument.startsWith(kShellOption))
-            asked = argument.mid(kShellOption.size());
-    }
-    if (!asked && environment) {
-        asked = environment;
-        where = QStringLiteral("ORVANE_SHELL");
-    }
     DskShellChoice choice;
-    if (!asked)
+    const std::optional<StartOption> asked =
+        readStartOption(arguments, QStringLiteral("shell"), QStringLiteral("ORVANE_SHELL"), environment);
+    // An empty value asks for the default: the compiled-in shell.
+    if (!asked || asked->value.isEmpty())
         return choice;
-    const QString kind = asked->trimmed().toLower();
+    const QString &kind = asked->value;
     if (kind == QLatin1String("v2") || kind == QLatin1String("legacy"))
         choice.kind = kind;
     else if (kind == QLatin1String("review") && developmentBrand)
@@ -49,7 +42,7 @@ DskShellChoice chooseDskShell(const QStringList &arguments, const std::optional<
     else if (kind == QLatin1String("review"))
         choice.refused = QStringLiteral("orvane: the shell's review samples are only in development builds");
     else
-        choice.refused = shellRefusal(*asked, where);
+        choice.refused = shellRefusal(asked->given, asked->where);
     return choice;
 }
 

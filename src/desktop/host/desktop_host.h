@@ -20,7 +20,8 @@ constexpr bool dskPreferCommandKey()
 enum class DskShellKind { Legacy, V2 };
 
 // What a start asked for with "--shell=<kind>" (the last one wins) or, when the command line
-// names none, ORVANE_SHELL: the kind text, or the message a refused value ends the start with.
+// names none, ORVANE_SHELL (readStartOption): the kind text, or the message a refused value ends
+// the start with; an empty value asks for the compiled-in shell.
 // Only "v2" and "legacy" are taken (trimmed, case-blind), and "review" (the legacy shell with
 // its design-review samples) only in a development-brand build: a typo must not switch the
 // whole window to another shell.

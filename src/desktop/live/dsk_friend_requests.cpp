@@ -3,7 +3,6 @@
 #include "contacts/friend_push.h"
 #include "contacts/friend_read_store.h"
 #include "core/api/core_client.h"
-#include "im/stores/notify_user_settings_store.h"
 
 #include <QGuiApplication>
 #include <QHash>
@@ -11,15 +10,6 @@
 #include <utility>
 
 namespace orvane {
-namespace {
-
-QCoro::Task<bool> loadStoredRing()
-{
-    const NotifyUserSettings settings = co_await NotifyUserSettingsStore::instance().load();
-    co_return settings.ring;
-}
-
-} // namespace
 
 DskFriendRequests::DskFriendRequests(DskFriendRequestsArgs args, DskFriendRequestsDeps deps, QObject *parent)
     : QObject(parent),
@@ -150,16 +140,16 @@ QCoro::Task<void> DskFriendRequests::poll()
 QCoro::Task<void> DskFriendRequests::cue(DskFriendRequestBannerModel model, bool claimedFirst)
 {
     QPointer<DskFriendRequests> self(this);
-    const bool ring = co_await ringOn();
+    const NotifyAllowance allowed = co_await deps_.switches.allowance();
     if (!self)
         co_return;
-    if (ring && deps_.playSound) {
+    if (allowed.sound && deps_.playSound) {
         auto sound = deps_.playSound();
         co_await std::move(sound);
         if (!self)
             co_return;
     }
-    if (claimedFirst && !inForeground() && live())
+    if (claimedFirst && allowed.notification && !inForeground() && live())
         show(DskNotice{kNoticeTitle, dskFriendRequestBannerText(model), DskNoticeLevel::normal,
                        friendNoticeTap(QStringLiteral("request"))});
 }
@@ -188,7 +178,8 @@ void DskFriendRequests::onPush(const FriendPush &push)
         title = QStringLiteral("好友申请");
         kind = QStringLiteral("rejected");
     }
-    show(DskNotice{title, friendPushNoticeBody(push), DskNoticeLevel::normal, friendNoticeTap(kind, push.fromAccid)});
+    showAllowed(
+        DskNotice{title, friendPushNoticeBody(push), DskNoticeLevel::normal, friendNoticeTap(kind, push.fromAccid)});
 }
 
 QCoro::Task<void> DskFriendRequests::restoreRead(QString accid)
@@ -261,8 +252,8 @@ FriendNoticeRoute DskFriendRequests::acceptedNoticeRoute()
     return FriendNoticeRoute{[self](const QString &key) { return self && self->cursor_.claimNotice(key); },
                              [self](FriendNotice notice) {
                                  if (self && self->live())
-                                     self->show(DskNotice{notice.title, notice.body, DskNoticeLevel::normal,
-                                                          friendNoticeTap(notice.kind, notice.accid)});
+                                     self->showAllowed(DskNotice{notice.title, notice.body, DskNoticeLevel::normal,
+                                                                 friendNoticeTap(notice.kind, notice.accid)});
                              }};
 }
 
@@ -273,14 +264,12 @@ bool DskFriendRequests::inForeground() const
     return QGuiApplication::applicationState() == Qt::ApplicationActive;
 }
 
-QCoro::Task<bool> DskFriendRequests::ringOn()
+QCoro::Task<void> DskFriendRequests::showAllowed(DskNotice notice)
 {
-    try {
-        auto load = deps_.loadRing ? deps_.loadRing() : loadStoredRing();
-        co_return co_await std::move(load);
-    } catch (...) {
-        co_return true;
-    }
+    QPointer<DskFriendRequests> self(this);
+    const NotifyAllowance allowed = co_await deps_.switches.allowance();
+    if (self && self->live() && allowed.notification)
+        self->show(std::move(notice));
 }
 
 void DskFriendRequests::show(DskNotice notice)

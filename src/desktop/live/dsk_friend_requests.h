@@ -6,6 +6,7 @@
 #include "core/base/time_source.h"
 #include "desktop/panes/contacts/dsk_friend_request_banner_model.h"
 #include "desktop/ports/dsk_port_records.h"
+#include "notices/notify_switches.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -39,9 +40,8 @@ struct DskFriendRequestsDeps
     FriendPushBus *bus = nullptr;            // the process-wide bus when none
     std::shared_ptr<FriendReadStore> store;  // the secure per-account store when none
     std::function<void(DskNotice)> notify;   // shows a desktop notice; none shows nothing
-    // The ring switch of the notification settings; the stored settings when none. A failure
-    // counts as on.
-    std::function<QCoro::Task<bool>()> loadRing;
+    // The notification switches: "通知响铃" and "免打扰" hold the sound back, "免打扰" the notices.
+    NotifySwitches switches;
     // Whether the program is in the foreground; the application's active state when none.
     std::function<bool()> foreground;
     // Plays the friend-request sound (audible in the background too); none is silent.
@@ -113,7 +113,8 @@ private:
     QCoro::Task<void> restoreRead(QString accid);
     void persistRead();
     bool inForeground() const;
-    QCoro::Task<bool> ringOn();
+    // Shows the notice unless a do-not-disturb period holds notices back now.
+    QCoro::Task<void> showAllowed(DskNotice notice);
     void show(DskNotice notice);
 
     DskFriendRequestsArgs args_;

@@ -152,8 +152,6 @@ DskLiveHomePage::DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps, QW
         friendDeps.timers = deps_.home.timers;
     if (!friendDeps.notify)
         friendDeps.notify = homeDeps_.notify;
-    if (!friendDeps.loadRing)
-        friendDeps.loadRing = [settings = settings_] { return settings->loadRing(); };
     if (!friendDeps.foreground) {
         friendDeps.foreground = [foreground = foreground_] { return foreground->isForeground(); };
     }

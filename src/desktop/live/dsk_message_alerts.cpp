@@ -6,7 +6,6 @@
 #include "desktop/live/dsk_live_home.h"
 #include "desktop/live/dsk_peer_key.h"
 #include "desktop/panes/me/dsk_settings_state.h"
-#include "im/stores/notify_user_settings_store.h"
 #include "notices/message_alert_rows.h"
 #include "notices/message_notify.h"
 
@@ -31,8 +30,6 @@ DskMessageAlerts::DskMessageAlerts(DskLiveHome &home, DskMessageAlertDeps deps, 
 {
     if (!deps_.alerts)
         deps_.alerts = &ChatAlertStore::instance();
-    if (!deps_.settings)
-        deps_.settings = &NotifyUserSettingsStore::instance();
     connect(&home, &DskLiveHome::listLoaded, this, [this] {
         if (!home_)
             return;
@@ -69,14 +66,14 @@ QCoro::Task<void> DskMessageAlerts::alert(ConversationSummary row, bool onScreen
     const ChatAlertPrefs prefs = co_await deps_.alerts->load(accid, chatClearKeyOf(row));
     if (!self || !home_)
         co_return;
-    const NotifyUserSettings settings = co_await deps_.settings->load();
+    const NotifyAllowance allowed = co_await deps_.switches.allowance();
     if (!self || !home_)
         co_return;
     const bool foreground = deps_.foreground && deps_.foreground();
     // The chat the user is reading in front of them needs no cue.
-    if (!(foreground && onScreen) && settings.ring && deps_.playMessage)
+    if (!(foreground && onScreen) && allowed.sound && deps_.playMessage)
         deps_.playMessage(row.muted, prefs);
-    if (foreground || !prefs.banner || !deps_.notify)
+    if (foreground || !allowed.notification || !prefs.banner || !deps_.notify)
         co_return;
     bool desktopNotify = true;
     if (const std::shared_ptr<DskPrefStore> store = deps_.prefs) {
@@ -91,7 +88,7 @@ QCoro::Task<void> DskMessageAlerts::alert(ConversationSummary row, bool onScreen
     DskNotice notice;
     notice.title = home_->titleOf(row.peer);
     // Without details the notification names the conversation only.
-    notice.body = settings.showDetail ? dskConversationPreview(row) : QString();
+    notice.body = allowed.details ? dskConversationPreview(row) : QString();
     notice.tap = messageNotifyTap(*target);
     deps_.notify(std::move(notice));
 }

@@ -3,6 +3,7 @@
 #include "chat/chat_alert_store.h"
 #include "core/records/conversation_summary.h"
 #include "desktop/ports/dsk_port_records.h"
+#include "notices/notify_switches.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -16,7 +17,6 @@ namespace orvane {
 
 class DskLiveHome;
 class DskPrefStore;
-class NotifyUserSettingsStore;
 
 // The rows of a refreshed list that bring a new incoming message, compared with the list
 // before: a row seen for the first time with unread messages; a row whose unread grew; a row
@@ -35,14 +35,15 @@ struct DskMessageAlertDeps
     // The key of the conversation open on screen; the home's selection when none.
     std::function<std::optional<QString>()> onScreen;
     ChatAlertStore *alerts = nullptr;            // the process-wide store when none
-    NotifyUserSettingsStore *settings = nullptr; // the process-wide store when none
+    NotifySwitches switches;                     // "通知响铃", "通知显示消息详情", "免打扰"
     std::shared_ptr<DskPrefStore> prefs;         // the "桌面通知" switch; on when none
 };
 
 // After each refresh of the live home's list: the message sound for a conversation that brought
-// a new message (unless it is the chat on screen in the foreground, or "消息提示音" is off),
-// and, while the window is in the background with "桌面通知" on, one desktop notification per
-// such conversation whose banner switch is on. The first list after sign-in alerts nothing.
+// a new message (unless it is the chat on screen in the foreground, or the switches hold it
+// back), and, while the window is in the background with "桌面通知" on and outside a
+// do-not-disturb period, one desktop notification per such conversation whose banner switch is
+// on. The first list after sign-in alerts nothing.
 class DskMessageAlerts final : public QObject
 {
     Q_OBJECT

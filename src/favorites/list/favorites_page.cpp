@@ -8,15 +8,14 @@
 #include "friends/friend_page_kit.h"
 #include "friends/friend_screens.h"
 #include "ui/kit/ovix_button.h"
+#include "ui/kit/refresh_key.h"
 
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -150,9 +149,7 @@ FavoritesPage::FavoritesPage(std::shared_ptr<CoreClient> client, SessionInfo ses
     connect(create, &QAbstractButton::clicked, this, [this] { openCreate(); });
     setFloatingActionButton(create);
 
-    auto *refreshKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    refreshKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(refreshKey, &QShortcut::activated, this, [this] { state_->reload(); });
+    addRefreshKey(this, [this] { state_->reload(); });
 
     QScrollBar *scrolled = list_->verticalScrollBar();
     connect(scrolled, &QScrollBar::valueChanged, this, [this] { checkPaging(); });

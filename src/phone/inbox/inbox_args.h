@@ -3,6 +3,7 @@
 #include "core/records/auth_records.h"
 #include "core/records/conversation_summary.h"
 #include "im/read/conversation_activity.h"
+#include "notices/notify_switches.h"
 
 #include "chat/chat_clear_history.h"
 
@@ -91,6 +92,8 @@ struct InboxServices
     PersonNameBook *names = nullptr;
     StaleTeamPurgeSchedule *purges = nullptr;
     ChatAlertStore *alerts = nullptr;
+    // The notification switches ("通知响铃", "免打扰") every sound and notice asks first.
+    NotifySwitches switches;
     // The cloud-delete queue in force; the home's published one when none.
     std::function<std::shared_ptr<ConvCloudDeleteQueue>()> cloudDeletes;
 };

@@ -228,8 +228,12 @@ QCoro::Task<void> InboxPageState::cueMessage(ConversationSummary row)
         co_return;
     QPointer<InboxPageState> self(this);
     ChatAlertStore &alerts = services_.alerts ? *services_.alerts : ChatAlertStore::instance();
+    const NotifySwitches switches = services_.switches;
     const ChatAlertPrefs prefs = co_await alerts.load(args_.account.accid, chatClearKeyOf(row));
-    if (self && attached())
+    if (!self || !attached())
+        co_return;
+    const NotifyAllowance allowed = co_await switches.allowance();
+    if (self && attached() && allowed.sound)
         args_.sounds->playMessage(row.muted, false, prefs);
 }
 

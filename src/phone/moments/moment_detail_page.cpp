@@ -9,6 +9,7 @@
 #include "social/moment_tile_cache.h"
 #include "ui/kit/app_bar_scroll_slots.h"
 #include "ui/kit/ovix_button.h"
+#include "ui/kit/ovix_pull_refresh.h"
 #include "ui/kit/ovix_toast.h"
 #include "ui/kit/twin_shower.h"
 #include "ui/kit/twin_shower_card.h"
@@ -97,6 +98,26 @@ MomentDetailPage::MomentDetailPage(MomentsPageArgs args, qint64 momentId, std::o
     holderColumn_ = new QVBoxLayout(holder_);
     holderColumn_->setContentsMargins(0, 0, 0, 0);
     column->addWidget(holder_, 1);
+    // The moment and its comments: one pull-to-refresh list for the page's life, whose content
+    // is drawn anew on every change (so a refresh keeps its spinner while it runs).
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName(QStringLiteral("momentDetailBody"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tied to the state: the page's parts may report a last value while the page goes.
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, state_,
+            [this](int value) { state_->onScroll(value, scroll_->verticalScrollBar()->maximum()); });
+    pull_ = new OvixPullRefresh(
+        QStringLiteral("momentDetailPullRefresh"), scroll_, 2.5,
+        [state = QPointer<MomentDetailState>(state_)]() -> QCoro::Task<void> {
+            if (state)
+                co_await state->reload();
+        },
+        args_.theme.colours());
+    pull_->refreshOnKey(this);
+    pull_->hide();
+    holderColumn_->addWidget(pull_, 1);
 
     bar_ = new QWidget;
     bar_->setObjectName(QStringLiteral("momentCommentBar"));
@@ -184,25 +205,67 @@ QWidget *MomentDetailPage::commentRow(const MomentCommentItem &comment)
     return row;
 }
 
+void MomentDetailPage::fillBody()
+{
+    const SkinPalette &colours = args_.theme.colours();
+    const int scrollAt = scroll_->verticalScrollBar()->value();
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    MomentCardPaint paint;
+    paint.theme = &args_.theme;
+    paint.tiles = args_.tiles ? args_.tiles : &MomentTileCache::shared();
+    const std::shared_ptr<CoreClient> client = args_.client;
+    paint.absolute = [client](const QString &url) { return client ? client->absoluteUrl(url) : url; };
+    paint.useThumbnails = false;
+    paint.showSocial = false;
+    const Clock &clock = args_.clock ? *args_.clock : systemClock();
+    paint.timeLabel = formatMomentTime(state_->moment()->createdAt, clock.nowMicros());
+    QPointer<MomentDetailState> state(state_);
+    column->addWidget(new MomentCard(*state_->moment(), paint, [state] {
+        if (state)
+            state->toggleLike();
+    }));
+    auto *heading = momentsLabel(args_.theme, state_->commentsHeading(), OvixTextRole::titleMedium,
+                                 colours.textPrimary, QStringLiteral("momentCommentsHeading"));
+    heading->setContentsMargins(16, 12, 16, 4);
+    column->addWidget(heading);
+    for (const MomentCommentItem &comment : state_->comments())
+        column->addWidget(commentRow(comment));
+    if (state_->loadingMore() || state_->nextCursor()) {
+        auto *more = momentsLabel(args_.theme, state_->loadingMore() ? QStringLiteral("加载中…") : QString(),
+                                  OvixTextRole::bodySmall, colours.textHint, QStringLiteral("momentCommentsMore"));
+        more->setAlignment(Qt::AlignCenter);
+        more->setMinimumHeight(40);
+        column->addWidget(more);
+    }
+    column->addStretch(1);
+    // A tap inside the old content may be what asked for the new one: it goes after that event.
+    if (QWidget *old = scroll_->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    scroll_->setWidget(content);
+    scroll_->verticalScrollBar()->setValue(scrollAt);
+}
+
 void MomentDetailPage::render()
 {
     deleteMoment_->setVisible(state_->isAuthor());
-    const int scrollAt = scroll_ ? scroll_->verticalScrollBar()->value() : 0;
-    while (QLayoutItem *item = holderColumn_->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
+    if (transient_) {
+        holderColumn_->removeWidget(transient_);
+        transient_->hide();
+        transient_->deleteLater();
+        transient_ = nullptr;
     }
-    scroll_ = nullptr;
     const SkinPalette &colours = args_.theme.colours();
     if (state_->loading() && !state_->moment()) {
         bodyKey_ = QStringLiteral("momentDetailLoading");
         auto *label = momentsLabel(args_.theme, QStringLiteral("加载中…"), OvixTextRole::bodyMedium, colours.textHint,
                                    bodyKey_);
         label->setAlignment(Qt::AlignCenter);
-        holderColumn_->addWidget(label, 1);
+        transient_ = label;
     } else if (!state_->moment() && state_->error()) {
         bodyKey_ = QStringLiteral("momentDetailError");
         auto *box = new QWidget;
@@ -219,57 +282,17 @@ void MomentDetailPage::render()
         retry->setAction([this] { state_->reload(); });
         column->addWidget(retry, 0, Qt::AlignHCenter);
         column->addStretch(1);
-        holderColumn_->addWidget(box, 1);
+        transient_ = box;
     } else if (state_->moment()) {
         bodyKey_ = QStringLiteral("momentDetailBody");
-        scroll_ = new QScrollArea;
-        scroll_->setObjectName(bodyKey_);
-        scroll_->setFrameShape(QFrame::NoFrame);
-        scroll_->setWidgetResizable(true);
-        scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto *content = new QWidget;
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        MomentCardPaint paint;
-        paint.theme = &args_.theme;
-        paint.tiles = args_.tiles ? args_.tiles : &MomentTileCache::shared();
-        const std::shared_ptr<CoreClient> client = args_.client;
-        paint.absolute = [client](const QString &url) { return client ? client->absoluteUrl(url) : url; };
-        paint.useThumbnails = false;
-        paint.showSocial = false;
-        const Clock &clock = args_.clock ? *args_.clock : systemClock();
-        paint.timeLabel = formatMomentTime(state_->moment()->createdAt, clock.nowMicros());
-        QPointer<MomentDetailState> state(state_);
-        column->addWidget(new MomentCard(*state_->moment(), paint, [state] {
-            if (state)
-                state->toggleLike();
-        }));
-        auto *heading = momentsLabel(args_.theme, state_->commentsHeading(), OvixTextRole::titleMedium,
-                                     colours.textPrimary, QStringLiteral("momentCommentsHeading"));
-        heading->setContentsMargins(16, 12, 16, 4);
-        column->addWidget(heading);
-        for (const MomentCommentItem &comment : state_->comments())
-            column->addWidget(commentRow(comment));
-        if (state_->loadingMore() || state_->nextCursor()) {
-            auto *more = momentsLabel(args_.theme, state_->loadingMore() ? QStringLiteral("加载中…") : QString(),
-                                      OvixTextRole::bodySmall, colours.textHint, QStringLiteral("momentCommentsMore"));
-            more->setAlignment(Qt::AlignCenter);
-            more->setMinimumHeight(40);
-            column->addWidget(more);
-        }
-        column->addStretch(1);
-        scroll_->setWidget(content);
-        connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-            if (scroll_)
-                state_->onScroll(value, scroll_->verticalScrollBar()->maximum());
-        });
-        holderColumn_->addWidget(scroll_, 1);
-        scroll_->verticalScrollBar()->setValue(scrollAt);
+        fillBody();
     } else {
         bodyKey_ = QStringLiteral("momentDetailNone");
-        holderColumn_->addStretch(1);
+        transient_ = new QWidget;
     }
+    pull_->setVisible(!transient_);
+    if (transient_)
+        holderColumn_->addWidget(transient_, 1);
     bar_->setVisible(state_->moment().has_value());
     field_->setEnabled(state_->fieldEnabled());
     send_->setText(state_->sendLabel());

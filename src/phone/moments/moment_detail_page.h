@@ -15,6 +15,7 @@ namespace orvane {
 
 class MomentDetailState;
 class OvixButton;
+class OvixPullRefresh;
 
 // "动态详情": the moment drawn at once when the feed hands it over, its comments paged below
 // and the comment bar at the bottom. Leaves with true when the moment was deleted.
@@ -29,10 +30,14 @@ public:
     OvixButton *sendButton() const { return send_; }
     // "momentDetailLoading", "momentDetailError", "momentDetailBody" or "momentDetailNone".
     QString bodyKey() const;
+    // The moment's pull-to-refresh list (F5 refreshes it too).
+    OvixPullRefresh *pullRefresh() const { return pull_; }
+    QScrollArea *scrollArea() const { return scroll_; }
     void submit();
 
 private:
     void render();
+    void fillBody();
     QWidget *commentRow(const MomentCommentItem &comment);
 
     MomentsPageArgs args_;
@@ -41,6 +46,9 @@ private:
     QWidget *holder_;
     QVBoxLayout *holderColumn_;
     QScrollArea *scroll_ = nullptr;
+    OvixPullRefresh *pull_ = nullptr;
+    // What shows instead of the list while there is no moment (loading, failed, none).
+    QWidget *transient_ = nullptr;
     QWidget *bar_;
     QPlainTextEdit *field_;
     OvixButton *send_;

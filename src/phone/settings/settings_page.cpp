@@ -55,12 +55,19 @@ void SettingsPage::fill(QVBoxLayout *column)
     column->addWidget(settingsRow(look, {.key = QStringLiteral("settingsMessageNotify"),
                                          .title = QStringLiteral("消息通知"),
                                          .action = [this] { openMessageNotify(); }}));
-    if (state_->guideShown())
-        column->addWidget(settingsRow(look, {.key = QStringLiteral("settingsNotifyClosed"),
-                                             .title = QStringLiteral("通知已关闭，点此去开启"),
-                                             .chevron = false,
-                                             .titleColour = QColor::fromRgba(kSettingsDanger),
-                                             .action = [this] { state_->openNotifySettings(); }}));
+    if (state_->guideShown()) {
+        SettingsRowSpec guide{.key = QStringLiteral("settingsNotifyClosed"),
+                              .title = state_->guideTitle(),
+                              .subtitle = state_->guideSubtitle(),
+                              .subtitleKey = QStringLiteral("settingsNotifyClosed-hint"),
+                              .chevron = false,
+                              .action = [this] { tapNotifyGuide(); }};
+        // Refused for good, the way back is in the system's settings: a warning. A missing
+        // service is a fact of the desktop the user runs, said plainly.
+        if (!state_->noNotifyService())
+            guide.titleColour = QColor::fromRgba(kSettingsDanger);
+        column->addWidget(settingsRow(look, guide));
+    }
     SettingsRowSpec hidden{.key = QStringLiteral("settings-hidden-storage"),
                            .title = QStringLiteral("隐藏会话（存储）模式"),
                            .subtitle = state_->hiddenStorageLabel(),
@@ -94,6 +101,15 @@ void SettingsPage::fill(QVBoxLayout *column)
         title->setAlignment(Qt::AlignCenter);
     column->addWidget(logout);
     column->addWidget(settingsGap(16));
+}
+
+QCoro::Task<void> SettingsPage::tapNotifyGuide()
+{
+    QPointer<SettingsPage> self(this);
+    const bool stillMissing = co_await state_->tapGuide();
+    // A check that finds nothing new says so: a tap must not look dead.
+    if (self && stillMissing)
+        showFriendSnack(self, SettingsPageState::kStillNoNotifyService, self->theme());
 }
 
 QCoro::Task<void> SettingsPage::pickHiddenStorage()

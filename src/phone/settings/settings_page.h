@@ -24,6 +24,9 @@ public:
     QCoro::Task<void> pickDataSource();
     // Asks first; a confirmed sign-out drops every page above the home, then signs out.
     QCoro::Task<void> confirmSignOut();
+    // The notification guide's tap: checks again for a notification service (and says when
+    // there is still none), or opens the system's settings.
+    QCoro::Task<void> tapNotifyGuide();
 
 protected:
     void fill(QVBoxLayout *column) override;

@@ -99,6 +99,22 @@ QCoro::Task<void> SettingsPageState::checkPermission()
     Q_EMIT self->changed();
 }
 
+std::optional<QString> SettingsPageState::guideSubtitle() const
+{
+    return noNotifyService() ? std::optional<QString>(kCheckAgain) : std::nullopt;
+}
+
+QCoro::Task<bool> SettingsPageState::tapGuide()
+{
+    QPointer<SettingsPageState> self(this);
+    if (!noNotifyService()) {
+        co_await openNotifySettings();
+        co_return false;
+    }
+    co_await checkPermission();
+    co_return self && self->noNotifyService();
+}
+
 QCoro::Task<void> SettingsPageState::openNotifySettings()
 {
     std::shared_ptr<NotifyPermissionPort> port = inputs_.permission;

@@ -28,6 +28,11 @@ public:
     static inline const QString kHiddenCloud = QStringLiteral("云端同步");
     static inline const QString kHiddenNotChanged = QStringLiteral("没有改成");
     static constexpr std::chrono::milliseconds kHiddenNotChangedShown{4000};
+    static inline const QString kNotifyClosed = QStringLiteral("通知已关闭，点此去开启");
+    // Without a notification service there is no switch to turn on: the row says so.
+    static inline const QString kNoNotifyService = QStringLiteral("未检测到系统通知服务，通知无法显示");
+    static inline const QString kCheckAgain = QStringLiteral("点此重新检测");
+    static inline const QString kStillNoNotifyService = QStringLiteral("仍未检测到系统通知服务");
 
     struct Inputs
     {
@@ -55,11 +60,19 @@ public:
     // False when the mode stayed as it was.
     QCoro::Task<bool> setHiddenStorage(HiddenStorageMode mode);
 
-    // The guide "通知已关闭，点此去开启": shown once the check answered anything but granted.
+    // The notification guide: shown once the check answered anything but granted.
     bool guideShown() const { return permission_.has_value() && *permission_ != NotifyPermission::granted; }
+    // Its words: that no notification service runs, or, refused for good, the way to the
+    // system's settings.
+    bool noNotifyService() const { return permission_ == NotifyPermission::unavailable; }
+    QString guideTitle() const { return noNotifyService() ? kNoNotifyService : kNotifyClosed; }
+    std::optional<QString> guideSubtitle() const;
     // Asks the port again (the app came back to the foreground); an older answer is dropped.
     QCoro::Task<void> checkPermission();
     QCoro::Task<void> openNotifySettings();
+    // A tap on the guide: without a service it checks again, else it opens the system's
+    // settings. True when the guide still stands after a check (nothing changed).
+    QCoro::Task<bool> tapGuide();
 
 Q_SIGNALS:
     void changed();

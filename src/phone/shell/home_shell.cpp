@@ -38,20 +38,25 @@
 #include "update/hosts/update_scope.h"
 #include "update/update_controller.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QEasingCurve>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +66,22 @@ namespace orvane {
 namespace {
 
 const QColor kShellRed = QColor::fromRgba(0xFFFA5151);
+
+// Text the user can type in, from `widget` up to `stop`: a drag there selects text.
+bool shellEditableText(const QWidget *widget, const QWidget *stop)
+{
+    for (const QWidget *w = widget; w && w != stop; w = w->parentWidget()) {
+        if (const auto *line = qobject_cast<const QLineEdit *>(w))
+            return !line->isReadOnly();
+        if (const auto *text = qobject_cast<const QTextEdit *>(w))
+            return !text->isReadOnly();
+        if (const auto *plain = qobject_cast<const QPlainTextEdit *>(w))
+            return !plain->isReadOnly();
+        if (qobject_cast<const QAbstractSpinBox *>(w))
+            return true;
+    }
+    return false;
+}
 
 QCoro::Task<void> attachHidden(QPointer<HomeShell> shell, HiddenConversationController *hidden, QString accid,
                                QString token, std::function<void()> rebuild)
@@ -468,6 +489,7 @@ void HomeShell::onPendingChanged(int pending)
         const QString accid = args_.inbox.account.accid;
         ports.loadPrefs = [alerts, accid] { return alerts->load(accid, kFriendRequestAlertKey); };
         ports.sounds = args_.inbox.sounds ? args_.inbox.sounds : &SoundService::instance();
+        ports.switches = args_.services.switches;
         ports.foreground = args_.foreground;
         if (!ports.foreground) {
             ports.foreground = [self = QPointer<HomeShell>(this)] {
@@ -534,22 +556,38 @@ void HomeShell::keyPressEvent(QKeyEvent *event)
 bool HomeShell::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)
-        return QWidget::eventFilter(watched, event);
-    auto *widget = qobject_cast<QWidget *>(watched);
-    // Only presses over the faces count; the pages still get every touch.
-    if (!widget || !faces_ || (widget != faces_ && !faces_->isAncestorOf(widget)))
+    if ((type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease) || !faces_ || !faces_->isVisible())
         return QWidget::eventFilter(watched, event);
     auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return QWidget::eventFilter(watched, event);
+    const QPoint global = mouse->globalPosition().toPoint();
+    // A drag is seen as the window receives it, before any widget or gesture does (a list's
+    // scroller keeps a drag's press and release to itself), and as a widget receives it (for
+    // events handed to a widget directly). Both ways lead to the same drag: a press seen twice
+    // starts it twice alike, and the first release ends it.
+    QWidget *under = nullptr;
+    if (watched->isWidgetType()) {
+        under = static_cast<QWidget *>(watched);
+    } else if (watched == window()->windowHandle()) {
+        under = window()->childAt(window()->mapFromGlobal(global));
+    } else {
+        return QWidget::eventFilter(watched, event);
+    }
     if (type == QEvent::MouseButtonPress) {
-        dragFrom_ = mouse->globalPosition().toPoint();
+        // Only presses over the faces count (not over a sheet or page above them); the pages
+        // still get every touch. A drag in text the user can edit selects, it never swipes.
+        const bool overFaces = under && (under == faces_ || faces_->isAncestorOf(under));
+        if (!overFaces)
+            return QWidget::eventFilter(watched, event);
+        dragFrom_ = global;
         dragAt_ = mouse->timestamp();
-        dragging_ = true;
+        dragging_ = !shellEditableText(under, faces_);
     } else if (dragging_) {
         dragging_ = false;
-        const QPoint moved = mouse->globalPosition().toPoint() - dragFrom_;
+        const QPoint moved = global - dragFrom_;
         const quint64 millis = std::max<quint64>(1, mouse->timestamp() - dragAt_);
-        if (std::abs(moved.x()) > 2 * std::abs(moved.y()) && std::abs(moved.x()) > 24)
+        if (shellSwipeDrag(moved))
             swipeBy(shellSwipeDirection(moved.x() * 1000.0 / double(millis)));
     }
     return QWidget::eventFilter(watched, event);

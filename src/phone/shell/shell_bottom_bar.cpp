@@ -258,25 +258,30 @@ void ShellBottomBar::render(const ShellBarState &state)
 
 void ShellBottomBar::placeBadges()
 {
-    for (int i = 0; i < 4; ++i) {
-        QWidget *tab = tabs_.at(std::size_t(i));
-        if (QWidget *icon = icons_.at(std::size_t(i)))
-            icon->move((tab->width() - kIconSide) / 2, 5);
+    for (int i = 0; i < 4; ++i)
+        placeTab(i);
+}
+
+void ShellBottomBar::placeTab(int index)
+{
+    QWidget *tab = tabs_.at(std::size_t(index));
+    if (QWidget *icon = icons_.at(std::size_t(index)))
+        icon->move((tab->width() - kIconSide) / 2, 5);
+    const QPoint anchor(tab->width() / 2 + kIconSide / 2 - 4, 2);
+    if (index == 0) {
+        chatsCount_->resize(chatsCount_->sizeHint());
+        chatsCount_->move(anchor.x() - 2, anchor.y());
+        chatsDot_->move(anchor.x(), anchor.y() + 2);
+        chatsCount_->raise();
+        chatsDot_->raise();
+    } else if (index == 2) {
+        socialNews_->resize(socialNews_->sizeHint());
+        socialNews_->move(anchor.x() - 2, anchor.y());
+        socialCount_->resize(socialCount_->sizeHint());
+        socialCount_->move(anchor.x() - 2, anchor.y());
+        socialNews_->raise();
+        socialCount_->raise();
     }
-    const auto anchor = [](QWidget *tab) { return QPoint(tab->width() / 2 + kIconSide / 2 - 4, 2); };
-    const QPoint chats = anchor(tabs_.at(0));
-    chatsCount_->resize(chatsCount_->sizeHint());
-    chatsCount_->move(chats.x() - 2, chats.y());
-    chatsDot_->move(chats.x(), chats.y() + 2);
-    const QPoint social = anchor(tabs_.at(2));
-    socialNews_->resize(socialNews_->sizeHint());
-    socialNews_->move(social.x() - 2, social.y());
-    socialCount_->resize(socialCount_->sizeHint());
-    socialCount_->move(social.x() - 2, social.y());
-    chatsCount_->raise();
-    chatsDot_->raise();
-    socialNews_->raise();
-    socialCount_->raise();
 }
 
 void ShellBottomBar::crossFade()
@@ -305,6 +310,15 @@ void ShellBottomBar::crossFade()
 
 bool ShellBottomBar::eventFilter(QObject *watched, QEvent *event)
 {
+    // A tab places its icon and badges on every change of its own size: the bar's size may
+    // change while its tabs are not laid out yet (a shell built and resized out of sight), and
+    // the tabs get their sizes only later.
+    if (event->type() == QEvent::Resize) {
+        for (int i = 0; i < 4; ++i) {
+            if (watched == tabs_.at(std::size_t(i)))
+                placeTab(i);
+        }
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         for (int i = 0; i < 4; ++i) {

@@ -55,6 +55,7 @@ protected:
 
 private:
     void placeBadges();
+    void placeTab(int index);
     void crossFade();
 
     OvixTheme theme_;

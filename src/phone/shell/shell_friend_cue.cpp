@@ -14,9 +14,12 @@ QCoro::Task<void> cueFriendRequest(ShellFriendCuePorts ports, QPointer<QObject> 
         prefs = co_await ports.loadPrefs();
     if (!mounted)
         co_return;
-    if (ports.sounds)
+    const NotifyAllowance allowed = co_await ports.switches.allowance();
+    if (!mounted)
+        co_return;
+    if (ports.sounds && allowed.sound)
         ports.sounds->playFriendRequest(false, prefs);
-    if (arrivals.isEmpty() || !mounted || (ports.foreground && ports.foreground()))
+    if (arrivals.isEmpty() || !allowed.notification || !mounted || (ports.foreground && ports.foreground()))
         co_return;
     const FriendRequestItem &last = arrivals.last();
     FriendPush push;
@@ -26,7 +29,8 @@ QCoro::Task<void> cueFriendRequest(ShellFriendCuePorts ports, QPointer<QObject> 
     if (!ports.route.claim || !ports.route.claim(friendPushDedupKey(push)))
         co_return;
     if (ports.route.show) {
-        ports.route.show(FriendNotice{last.fromAccid, QStringLiteral("新的朋友"), friendRequestNoticeBody(last),
+        ports.route.show(FriendNotice{last.fromAccid, QStringLiteral("新的朋友"),
+                                      friendRequestNoticeBody(last, allowed.details),
                                       QStringLiteral("request")});
     }
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace orvane {
 
@@ -36,6 +37,11 @@ int shellSwipeDirection(double velocity)
     if (velocity >= kFlingVelocity)
         return -1;
     return 0;
+}
+
+bool shellSwipeDrag(QPoint moved)
+{
+    return std::abs(moved.x()) > 2 * std::abs(moved.y()) && std::abs(moved.x()) > 24;
 }
 
 QString shellChatsTabLabel(ShellFace face)
@@ -89,10 +95,10 @@ SocialTabBadge socialTabBadge(int friendUnread, int teamNews, int momentsComment
             friendUnread >= 1 ? QStringLiteral("tabSocialRequestBadge") : QStringLiteral("tabSocialMomentsBadge")};
 }
 
-QString friendRequestNoticeBody(const FriendRequestItem &request)
+QString friendRequestNoticeBody(const FriendRequestItem &request, bool withMessage)
 {
     const QString label = request.applicantLabel();
-    const QString message = request.message.value_or(QString()).trimmed();
+    const QString message = withMessage ? request.message.value_or(QString()).trimmed() : QString();
     if (message.isEmpty())
         return label + QStringLiteral(" 请求添加你为好友");
     return label + QStringLiteral(" 请求添加你为好友：") + message;

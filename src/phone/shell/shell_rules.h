@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 
 namespace orvane {
@@ -17,6 +18,9 @@ enum class SearchHiddenOrigin { me, magnifier };
 ShellFace shellFaceNeighbour(ShellFace face, int direction);
 // A horizontal fling: -300 px/s or faster leftwards swipes +1, 300 or faster rightwards -1.
 int shellSwipeDirection(double velocity);
+// Whether a drag (end minus start) is horizontal enough to swipe: more than 24 px across and
+// more than twice as far across as up or down. A vertical drag scrolls or pulls the list.
+bool shellSwipeDrag(QPoint moved);
 // Tab 0's label: "聊天", or "会话（隐藏）" while the hidden chats show.
 QString shellChatsTabLabel(ShellFace face);
 // Tab 3's label: "我", or "搜索（含隐藏会话）" while the search face shows.
@@ -64,7 +68,8 @@ struct SocialTabBadge
 SocialTabBadge socialTabBadge(int friendUnread, int teamNews, int momentsComments);
 
 // The system notice body for a new friend request: the applicant's label, then
-// " 请求添加你为好友：" and the trimmed message, or " 请求添加你为好友" without one.
-QString friendRequestNoticeBody(const FriendRequestItem &request);
+// " 请求添加你为好友：" and the trimmed message, or " 请求添加你为好友" without one (or
+// without details: no message text leaves the program then).
+QString friendRequestNoticeBody(const FriendRequestItem &request, bool withMessage = true);
 
 } // namespace orvane

@@ -1,5 +1,7 @@
 #include "ui/kit/ovix_pull_refresh.h"
 
+#include "ui/kit/refresh_key.h"
+
 #include <QAbstractScrollArea>
 #include <QEvent>
 #include <QPainter>
@@ -203,6 +205,14 @@ void OvixPullRefresh::refreshNow()
     state_.pull(PullRefreshState::kArmDistance);
     state_.release();
     follow();
+}
+
+void OvixPullRefresh::refreshOnKey(QWidget *page)
+{
+    addRefreshKey(page, [self = QPointer<OvixPullRefresh>(this)] {
+        if (self)
+            self->refreshNow();
+    });
 }
 
 void OvixPullRefresh::follow()

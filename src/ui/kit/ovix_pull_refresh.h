@@ -92,6 +92,8 @@ public:
     // Runs the refresh as a pull let go past the arm distance would (a wheel past the top, a
     // key), with the spinner; nothing while one runs.
     void refreshNow();
+    // F5 on `page` runs the refresh as refreshNow does (addRefreshKey).
+    void refreshOnKey(QWidget *page);
     void setMotionGate(OvixMotionGate gate) { motionPlays_ = std::move(gate); }
 
 protected:

@@ -3,6 +3,7 @@
 #include "core/async/signal_once.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <algorithm>
 
 namespace orvane {
@@ -213,6 +214,47 @@ void PageStack::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     for (PageRoute *route : routes_)
         layOut(route);
+}
+
+void PageStack::setBackOnEscape(bool on)
+{
+    backOnEscape_ = on;
+    watchWindow();
+}
+
+void PageStack::watchWindow()
+{
+    QWidget *now = backOnEscape_ ? window() : nullptr;
+    if (now == escapeWindow_)
+        return;
+    if (escapeWindow_)
+        escapeWindow_->removeEventFilter(this);
+    escapeWindow_ = now;
+    if (now)
+        now->installEventFilter(this);
+}
+
+bool PageStack::event(QEvent *event)
+{
+    // The stack may be placed in its window after it was made, or its window in another.
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+        watchWindow();
+    return QWidget::event(event);
+}
+
+bool PageStack::eventFilter(QObject *watched, QEvent *event)
+{
+    // The window sees a key press that every widget below it let pass: pages, sheets and text
+    // fields that use Esc keep it. Nothing to pop leaves it to the window.
+    if (backOnEscape_ && watched == escapeWindow_ && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && isVisible() && canPop()) {
+            maybePop();
+            key->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PageStack::addObserver(NavigatorObserver *observer)

@@ -123,19 +123,30 @@ public:
     void addObserver(NavigatorObserver *observer);
     void removeObserver(NavigatorObserver *observer);
 
+    // Esc that no widget of the window took pops the top route as back does (its guards asked).
+    // For windows whose pages have no Esc of their own: the phone face and the legacy window.
+    void setBackOnEscape(bool on);
+    bool backOnEscape() const { return backOnEscape_; }
+
     // The stack nearest above `inside` (a page of it, or anything placed over it).
     static PageStack *of(const QWidget *inside);
 
 protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void watchWindow();
+
     void take(PageRoute *route, const QVariant &result, bool notify);
     void showTopPages();
     void layOut(PageRoute *route);
 
     std::vector<PageRoute *> routes_;
     std::vector<NavigatorObserver *> observers_;
+    bool backOnEscape_ = false;
+    QPointer<QWidget> escapeWindow_;
 };
 
 } // namespace orvane

@@ -1,5 +1,7 @@
 #include "ui/window/app_layout.h"
 
+#include "ui/window/start_option.h"
+
 #include <QtGlobal>
 
 namespace orvane {
@@ -12,8 +14,6 @@ std::optional<AppLayout> &commandLineLayout()
     return layout;
 }
 
-const QString kLayoutOption = QStringLiteral("--layout=");
-
 QString refusal(const QString &value, const QString &where)
 {
     return QStringLiteral("orvane: unknown layout \"%1\" in %2 (use phone or desktop)").arg(value, where);
@@ -23,29 +23,27 @@ QString refusal(const QString &value, const QString &where)
 
 std::optional<AppLayout> parseAppLayout(const QString &text)
 {
-    if (text == QLatin1String("phone"))
+    const QString value = startOptionValue(text);
+    if (value == QLatin1String("phone"))
         return AppLayout::Phone;
-    if (text.isEmpty() || text == QLatin1String("desktop"))
+    if (value.isEmpty() || value == QLatin1String("desktop"))
         return AppLayout::Desktop;
     return std::nullopt;
 }
 
 AppLayoutChoice chooseAppLayout(const QStringList &arguments, const std::optional<QString> &environment)
 {
-    std::optional<QString> asked;
-    for (const QString &argument : arguments) {
-        if (argument.startsWith(kLayoutOption))
-            asked = argument.mid(kLayoutOption.size());
-    }
     AppLayoutChoice choice;
-    if (asked) {
-        choice.layout = parseAppLayout(*asked);
-        if (!choice.layout)
-            choice.refused = refusal(*asked, QStringLiteral("--layout"));
+    const std::optional<StartOption> asked =
+        readStartOption(arguments, QStringLiteral("layout"), QStringLiteral("ORVANE_LAYOUT"), environment);
+    if (!asked)
         return choice;
-    }
-    if (environment && !parseAppLayout(*environment))
-        choice.refused = refusal(*environment, QStringLiteral("ORVANE_LAYOUT"));
+    const std::optional<AppLayout> layout = parseAppLayout(asked->value);
+    if (!layout)
+        choice.refused = refusal(asked->given, asked->where);
+    // The environment's value is read again at every use (appLayout); only the command line's is fixed.
+    else if (asked->commandLine)
+        choice.layout = layout;
     return choice;
 }
 

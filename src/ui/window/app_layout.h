@@ -10,6 +10,7 @@ namespace orvane {
 enum class AppLayout { Desktop, Phone };
 
 // "phone" is the phone layout; "desktop" and an empty text the desktop; anything else none.
+// Trimmed and case-blind, as every start option.
 std::optional<AppLayout> parseAppLayout(const QString &text);
 
 // What a start asked for: the layout, or the text of a refused choice.
@@ -20,7 +21,7 @@ struct AppLayoutChoice
 };
 
 // Reads "--layout=<value>" from the program's arguments (the last one wins) and, when the command
-// line names none, the ORVANE_LAYOUT value given; a value neither names is refused.
+// line names none, the ORVANE_LAYOUT value given (readStartOption); a value neither names is refused.
 AppLayoutChoice chooseAppLayout(const QStringList &arguments, const std::optional<QString> &environment);
 
 // Fixes the command line's layout for the rest of the run; called once before the engine starts.

@@ -3,6 +3,7 @@
 #include "core/api/io_core_client.h"
 #include "desktop/live/dsk_friend_requests.h"
 #include "fake_server.h"
+#include "im/stores/notify_user_settings_store.h"
 #include "manual_time.h"
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"
@@ -44,11 +45,7 @@ protected:
         deps.bus = &bus;
         deps.store = store;
         deps.notify = [this](DskNotice notice) { notices.append(notice); };
-        deps.loadRing = [this]() -> QCoro::Task<bool> {
-            if (ringFails)
-                throw std::runtime_error("settings unreadable");
-            co_return ring;
-        };
+        deps.switches = NotifySwitches(&settings, &time);
         deps.foreground = [this] { return foreground; };
         deps.playSound = [this]() -> QCoro::Task<void> {
             ++sounds;
@@ -81,11 +78,11 @@ protected:
     FriendPushBus bus;
     DskFriendRequestsArgs args;
     DskFriendRequestsDeps deps;
+    std::shared_ptr<MemorySecureStorage> settingsStorage = std::make_shared<MemorySecureStorage>();
+    NotifyUserSettingsStore settings{settingsStorage};
     QList<DskNotice> notices;
     int sounds = 0;
     int changes = 0;
-    bool ring = true;
-    bool ringFails = false;
     bool foreground = false;
     std::unique_ptr<DskFriendRequests> requests;
 };
@@ -198,6 +195,7 @@ struct FriendCueCase
     bool foreground;
     bool ring;
     bool ringFails;
+    bool quiet; // inside a do-not-disturb period
     int sounds;
     int notices;
 };
@@ -206,12 +204,20 @@ class FriendRequestCueTest : public FriendRequestsTest, public ::testing::WithPa
 {
 };
 
-TEST_P(FriendRequestCueTest, SoundFollowsTheRingAndTheNoticeTheBackground)
+TEST_P(FriendRequestCueTest, SoundFollowsTheSwitchesAndTheNoticeTheBackground)
 {
     const FriendCueCase &cue = GetParam();
     foreground = cue.foreground;
-    ring = cue.ring;
-    ringFails = cue.ringFails;
+    if (cue.ringFails) {
+        settingsStorage->setFailReads(true);
+    } else {
+        NotifyUserSettings chosen;
+        chosen.ring = cue.ring;
+        // A period whose start is its end covers the whole day, whatever the zone the test runs in.
+        chosen.dndOn = cue.quiet;
+        chosen.dndFromH = chosen.dndToH = 7;
+        runTask(settings.update(chosen));
+    }
     server.on(kPendingRoute, pendingReply({friendRequestJson(8, "")}));
     DskFriendRequests &live = start();
     tick(1);
@@ -225,10 +231,11 @@ TEST_P(FriendRequestCueTest, SoundFollowsTheRingAndTheNoticeTheBackground)
 
 INSTANTIATE_TEST_SUITE_P(
     Cues, FriendRequestCueTest,
-    ::testing::Values(FriendCueCase{"ForegroundRingOn", true, true, false, 1, 0},
-                      FriendCueCase{"ForegroundRingOff", true, false, false, 0, 0},
-                      FriendCueCase{"BackgroundRingOff", false, false, false, 0, 1},
-                      FriendCueCase{"UnreadableRingCountsAsOn", false, false, true, 1, 1}),
+    ::testing::Values(FriendCueCase{"ForegroundRingOn", true, true, false, false, 1, 0},
+                      FriendCueCase{"ForegroundRingOff", true, false, false, false, 0, 0},
+                      FriendCueCase{"BackgroundRingOff", false, false, false, false, 0, 1},
+                      FriendCueCase{"UnreadableRingCountsAsOn", false, false, true, false, 1, 1},
+                      FriendCueCase{"BackgroundDoNotDisturb", false, true, false, true, 0, 0}),
     [](const ::testing::TestParamInfo<FriendCueCase> &info) { return std::string(info.param.name); });
 
 TEST_F(FriendRequestsTest, APushedAcceptanceInTheBackgroundTellsOnce)

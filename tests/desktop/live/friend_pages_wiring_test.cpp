@@ -104,7 +104,8 @@ protected:
         deps.friends.bus = &bus;
         deps.friends.store = readStore;
         deps.friends.foreground = [] { return true; };
-        deps.friends.loadRing = []() -> QCoro::Task<bool> { co_return false; };
+        runTask(notify.update(NotifyUserSettings{}.copyWith({.ring = false})));
+        deps.friends.switches = NotifySwitches(&notify, &time);
 
         window.resize(1024, 640);
         stack = new PageStack(&window);

@@ -102,7 +102,7 @@ protected:
         alertDeps.foreground = [this] { return foreground; };
         alertDeps.onScreen = [this] { return onScreen; };
         alertDeps.alerts = alerts.get();
-        alertDeps.settings = settings.get();
+        alertDeps.switches = NotifySwitches(settings.get(), &time);
         alertDeps.prefs = prefs;
         watch = std::make_unique<DskMessageAlerts>(*home, alertDeps);
     }
@@ -179,6 +179,21 @@ TEST_F(MessageAlertsTest, SwitchesAndTheChatOnScreenHoldTheCuesBack)
              runTask(settings->update(silent));
          },
          0, 1},
+        {"away, inside a do-not-disturb period",
+         [this] {
+             // A period whose start is its end covers the whole day, in any zone.
+             NotifyUserSettings quiet = runTask(settings->load());
+             quiet.dndOn = true;
+             quiet.dndFromH = quiet.dndToH = 9;
+             runTask(settings->update(quiet));
+         },
+         0, 0},
+        {"in front, inside a do-not-disturb period",
+         [this] {
+             foreground = true;
+             runTask(settings->update(NotifyUserSettings{}.copyWith({.dndOn = true, .dndFromH = 0, .dndToH = 0})));
+         },
+         0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

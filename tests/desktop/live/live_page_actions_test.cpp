@@ -168,7 +168,8 @@ TEST_F(LivePageActionsTest, AFoundFriendRequestShowsTheBannerAndOpensTheNewFrien
               FakeReply::ok(R"({"items":[{"id":5,"from_accid":"u5","to_accid":"ov1","status":"pending",)"
                             R"("created_at":"2026-03-07T10:00:00Z","nickname":"小五"}]})"));
     deps.friends.foreground = [] { return true; };
-    deps.friends.loadRing = []() -> QCoro::Task<bool> { co_return false; };
+    runTask(notify.update(NotifyUserSettings{}.copyWith({.ring = false})));
+    deps.friends.switches = NotifySwitches(&notify, &time);
     DskLiveHomePage &live = showPage();
     test::runTask(live.friendRequests().poll());
     auto *banner = live.findChild<QWidget *>(QStringLiteral("dsk-friend-banner"));

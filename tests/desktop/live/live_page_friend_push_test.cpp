@@ -15,6 +15,7 @@
 #include "manual_time.h"
 #include "notices/notice_center.h"
 #include "notices/sound_service.h"
+#include "im/stores/notify_user_settings_store.h"
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"
 
@@ -80,7 +81,7 @@ protected:
         deps.shell.trace = &trace;
         deps.shell.clock = &time;
         deps.friends.foreground = [] { return true; };
-        deps.friends.loadRing = [this]() -> QCoro::Task<bool> { co_return ring; };
+        deps.friends.switches = NotifySwitches(&settings, &time);
         SoundServiceDeps soundDeps;
         soundDeps.backend = std::make_unique<RecordingSounds>(played);
         soundDeps.clock = &time;
@@ -124,7 +125,7 @@ protected:
     DskLiveHomePageDeps deps;
     QStringList played;
     std::unique_ptr<SoundService> sounds;
-    bool ring = true;
+    NotifyUserSettingsStore settings{std::make_shared<MemorySecureStorage>()};
     std::unique_ptr<DskLiveHomePage> page;
 };
 
@@ -132,7 +133,7 @@ protected:
 TEST_F(LivePageFriendPushTest, APushedRequestPollsAndRingsWhenTheRingIsOn)
 {
     for (const bool ringOn : {true, false}) {
-        ring = ringOn;
+        runTask(settings.update(NotifyUserSettings{}.copyWith({.ring = ringOn})));
         played.clear();
         time.advance(std::chrono::seconds(5)); // clear of the sound's repeat gap
         const int polls = server.count(kFriendRequestsRoute);

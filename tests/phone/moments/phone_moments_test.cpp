@@ -13,12 +13,15 @@
 #include "social/moment_tile_cache.h"
 #include "social/moments_comment_badge.h"
 #include "ui/kit/ovix_button.h"
+#include "ui/kit/ovix_pull_refresh.h"
 #include "ui/kit/ovix_toast.h"
 #include "ui/theme/app_colors.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTest>
 #include <QSet>
 #include <QtEndian>
@@ -185,6 +188,48 @@ TEST_F(PhoneMomentDetail, AFailedSendCountsDownWithTheFieldDisabled)
     env.time.advance(std::chrono::seconds(1));
     EXPECT_EQ(page.sendButton()->text(), QStringLiteral("发送"));
     EXPECT_TRUE(page.field()->isEnabled());
+}
+
+// The moment and its comments are a pull-to-refresh list: a pull let go past its arm distance
+// reads them again, the spinner turning until they are there, and F5 does the same.
+TEST_F(PhoneMomentDetail, APullOrF5ReadsTheMomentAndItsCommentsAgain)
+{
+    int comments = 0;
+    env.server.on(QStringLiteral("GET /api/v1/moments/7"), FakeReply::ok(momentJson(7)));
+    env.server.on(QStringLiteral("GET /api/v1/moments/7/comments"), [&](const RecordedRequest &) {
+        ++comments;
+        return momentsPage(comments == 1 ? QList<QByteArray>{} : QList<QByteArray>{momentCommentJson(1, "u2", "新评论")});
+    });
+    MomentsPageArgs args;
+    args.client = env.core;
+    args.account = env.board.session;
+    args.theme = ovixBuildTheme(SkinPalette::snow());
+    args.timers = &env.time;
+    args.clock = &env.time;
+    auto page = std::make_unique<MomentDetailPage>(args, 7, std::nullopt);
+    page->resize(420, 760);
+    page->show();
+    ASSERT_TRUE(spinUntil([&] { return page->bodyKey() == QStringLiteral("momentDetailBody") && comments == 1; }));
+    OvixPullRefresh *pull = page->pullRefresh();
+    ASSERT_NE(pull, nullptr);
+    EXPECT_EQ(pull->objectName(), QStringLiteral("momentDetailPullRefresh"));
+    EXPECT_TRUE(pull->isVisible());
+    EXPECT_TRUE(pull->isAncestorOf(page->scrollArea()));
+
+    Q_EMIT pull->physics()->pulled(PullRefreshState::kArmDistance + 10);
+    Q_EMIT pull->physics()->released();
+    EXPECT_TRUE(pull->state().refreshing());
+    ASSERT_TRUE(spinUntil([&] { return !pull->state().refreshing(); }));
+    EXPECT_EQ(comments, 2);
+    EXPECT_EQ(page->state()->comments().size(), 1);
+    EXPECT_EQ(page->pullRefresh(), pull) << "the list outlives its redraws";
+
+    page->setFocus();
+    QTest::keyClick(page.get(), Qt::Key_F5);
+    ASSERT_TRUE(spinUntil([&] { return comments == 3 && !pull->state().refreshing(); }));
+    // The contents drawn before go with the page; the client they held is free again.
+    page.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(PhoneMomentDetail, TheAuthorMayDeleteEveryCommentAndTheCountStopsAtZero)

@@ -117,7 +117,7 @@ TEST_F(SettingsPageTest, TheNotificationGuideFollowsTheCheckWhenTheAppComesBack)
     settle();
     EXPECT_EQ(shown(QStringLiteral("settingsNotifyClosed")), nullptr);
 
-    permission->answer = NotifyPermission::unavailable;
+    permission->answer = NotifyPermission::permanent;
     settle();
     EXPECT_EQ(shown(QStringLiteral("settingsNotifyClosed")), nullptr) << "nothing asks again before the app returns";
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
@@ -146,6 +146,38 @@ TEST_F(SettingsPageTest, WithoutANotificationServiceTheGuideShows)
         stack->pop();
         settle();
     }
+}
+
+// Without a notification service there is nothing to turn on: the row says that none runs,
+// and a tap looks again, saying so when there is still none and going once one answers.
+TEST_F(SettingsPageTest, WithoutANotificationServiceATapChecksAgain)
+{
+    bool serviceThere = false;
+    int asked = 0;
+    PhoneSettingsArgs made = args();
+    made.notifyPermission =
+        std::make_shared<IoNotifyPermission>(IoNotifyPermission::ServiceQuery([&]() -> QCoro::Task<bool> {
+            ++asked;
+            co_return serviceThere;
+        }));
+    ASSERT_NE(openSettings(std::move(made)), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return shown(QStringLiteral("settingsNotifyClosed")) != nullptr; }));
+    const QStringList said = texts(&window);
+    EXPECT_TRUE(said.contains(SettingsPageState::kNoNotifyService)) << said.join('|').toStdString();
+    EXPECT_TRUE(said.contains(SettingsPageState::kCheckAgain));
+    EXPECT_FALSE(said.contains(QStringLiteral("通知已关闭，点此去开启")));
+    EXPECT_TRUE(shotShowsContent(window, QStringLiteral("phone-settings-no-service.png")));
+
+    const int before = asked;
+    tap(QStringLiteral("settingsNotifyClosed"));
+    ASSERT_TRUE(spinUntil([&] { return toasts().contains(SettingsPageState::kStillNoNotifyService); }));
+    EXPECT_EQ(asked, before + 1);
+    EXPECT_NE(shown(QStringLiteral("settingsNotifyClosed")), nullptr);
+
+    serviceThere = true;
+    tap(QStringLiteral("settingsNotifyClosed"));
+    ASSERT_TRUE(spinUntil([&] { return shown(QStringLiteral("settingsNotifyClosed")) == nullptr; }));
+    EXPECT_EQ(asked, before + 2);
 }
 
 TEST_F(SettingsPageTest, ThePageClosedWhileTheCheckRunsStaysClean)
