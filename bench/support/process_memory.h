@@ -21,12 +21,11 @@ inline qint64 processStatusKiB(const char *key)
     return -1;
 }
 
-// Resets the peak, so that each run measures its own.
-inline void resetProcessPeak()
+// Resets the peak, so that each run measures its own; false when the kernel refused.
+inline bool resetProcessPeak()
 {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
 } // namespace orvane::bench

@@ -16,31 +16,6 @@ namespace {
 // A peer's picture in a bubble and a pasted or dropped one in the composer: a few hundred
 // bytes that declare a picture libjpeg would keep whole in memory are refused from their
 // header; large pictures that decode in bounded memory still show.
-struct ChatCraftedJpeg
-{
-    const char *name;
-    QByteArray bytes;
-};
-
-QList<ChatCraftedJpeg> chatRefusedJpegs()
-{
-    return {
-        {"progressive grey 20000x20000", withJpegSize(smallJpeg(true, true), 20000, 20000)},
-        {"sequential 4:4:4 10000x10000 in three scans",
-         withSeparateScans(withJpegSampling(withJpegSize(smallJpeg(false, false), 10000, 10000), {0x11, 0x11, 0x11}))},
-        {"progressive 4:4:4 10000x10000",
-         withJpegSampling(withJpegSize(smallJpeg(false, true), 10000, 10000), {0x11, 0x11, 0x11})},
-    };
-}
-
-QList<ChatCraftedJpeg> chatFineJpegs()
-{
-    return {
-        {"progressive 4:2:0 6000x4000",
-         withJpegSampling(withJpegSize(smallJpeg(false, true), 6000, 4000), {0x22, 0x11, 0x11})},
-        {"single-scan 10000x10000", withJpegSize(smallJpeg(false, false), 10000, 10000)},
-    };
-}
 
 struct ChatDecodeEntry
 {
@@ -101,7 +76,7 @@ TEST(ChatPictureDecodeLimit, CraftedJpegsAreRefusedWithoutTheirMemory)
 {
     if (!resetResidentPeak())
         GTEST_SKIP() << "the kernel does not let the resident peak be reset";
-    for (const ChatCraftedJpeg &picture : chatRefusedJpegs()) {
+    for (const CraftedPicture &picture : refusedJpegs()) {
         for (const ChatDecodeEntry &entry : chatDecodeEntries()) {
             SCOPED_TRACE(std::string(picture.name) + " through " + entry.name);
             QTemporaryDir dir;
@@ -114,13 +89,13 @@ TEST(ChatPictureDecodeLimit, CraftedJpegsAreRefusedWithoutTheirMemory)
             EXPECT_LT(growth, 64 * 1024) << "peak resident growth in KiB";
         }
     }
-    const ChatImageDecoded decoded = decodeChatImage({{}, chatRefusedJpegs().last().bytes, QSize(320, 240), false});
+    const ChatImageDecoded decoded = decodeChatImage({{}, refusedJpegs().last().bytes, QSize(320, 240), false});
     EXPECT_TRUE(decoded.refused) << "the bubble shows its load-failure block";
 }
 
 TEST(ChatPictureDecodeLimit, LargeButFineJpegsStillDecodeIntoTheirBoxes)
 {
-    for (const ChatCraftedJpeg &picture : chatFineJpegs()) {
+    for (const CraftedPicture &picture : fineJpegs()) {
         for (const ChatDecodeEntry &entry : chatDecodeEntries()) {
             SCOPED_TRACE(std::string(picture.name) + " through " + entry.name);
             QTemporaryDir dir;

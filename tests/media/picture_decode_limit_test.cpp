@@ -24,39 +24,6 @@
 namespace orvane::test {
 namespace {
 
-// Pictures a sender can make in a few hundred bytes that a trusting decoder inflates to
-// hundreds of MiB: libjpeg keeps every coefficient of a progressive picture, or of one whose
-// components come in separate scans, whatever size the output is scaled to.
-struct CraftedPicture
-{
-    const char *name;
-    QByteArray bytes;
-};
-
-QList<CraftedPicture> refusedJpegs()
-{
-    return {
-        // 400 MP: past the pixel limit, 800 MB of coefficients.
-        {"progressive grey 20000x20000", withJpegSize(smallJpeg(true, true), 20000, 20000)},
-        // 100 MP, within the pixel limit: 600 MB of coefficients in three scans.
-        {"sequential 4:4:4 10000x10000 in three scans",
-         withSeparateScans(withJpegSampling(withJpegSize(smallJpeg(false, false), 10000, 10000), {0x11, 0x11, 0x11}))},
-        // 100 MP, within the pixel limit: 600 MB of coefficients.
-        {"progressive 4:4:4 10000x10000",
-         withJpegSampling(withJpegSize(smallJpeg(false, true), 10000, 10000), {0x11, 0x11, 0x11})},
-    };
-}
-
-QList<CraftedPicture> fineJpegs()
-{
-    return {
-        // 72 MB of coefficients: within Qt's 128 MiB.
-        {"progressive 4:2:0 6000x4000",
-         withJpegSampling(withJpegSize(smallJpeg(false, true), 6000, 4000), {0x22, 0x11, 0x11})},
-        // One interleaved scan: libjpeg decodes it a row of blocks at a time, scaled.
-        {"single-scan 10000x10000", withJpegSize(smallJpeg(false, false), 10000, 10000)},
-    };
-}
 
 constexpr qint64 kMostGrowthKiB = 64 * 1024;
 

@@ -3,31 +3,19 @@
 // How far this process's resident memory rose while some work ran, from the kernel's own
 // high-water mark.
 
-#include <QByteArray>
-#include <QFile>
-#include <QString>
+// The benchmarks read the same figures.
+#include "../../bench/support/process_memory.h"
+
 #include <functional>
 
 namespace orvane::test {
 
-// "VmHWM:" (the peak) or "VmRSS:" (now) of /proc/self/status in KiB; -1 when unreadable.
-inline qint64 processStatusKiB(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
+using bench::processStatusKiB;
 
 // Whether the peak can be reset, so that a measurement sees only its own work.
 inline bool resetResidentPeak()
 {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+    return bench::resetProcessPeak();
 }
 
 // The rise of the resident peak over the resident size before `work`, in KiB; -1 when the
