@@ -214,11 +214,15 @@ protected:
             QCoreApplication::processEvents();
     }
 
-    // Runs the send to its end, moving the clock so that uploads make progress.
+    // Runs the send to its end, moving the clock so that uploads make progress. A file read in
+    // a worker takes real time (much more under the sanitizers): the clock keeps moving until
+    // the send ended, within a bound of real time rather than of turns.
     template<typename T>
     void drive(Started<T> &started)
     {
-        for (int i = 0; i < 400 && !started.done(); ++i) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!started.done() && waited.elapsed() < 30'000) {
             settle();
             time.advance(InProcessLink::kUploadStep);
         }
