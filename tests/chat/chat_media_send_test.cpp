@@ -33,6 +33,7 @@
 #include <QFile>
 #include <QImage>
 #include <QElapsedTimer>
+#include <functional>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
@@ -228,6 +229,17 @@ protected:
         }
         ASSERT_TRUE(started.waitDone());
     }
+    // Moves the clock until the condition holds, within a bound of real time (work in a worker
+    // takes longer under the sanitizers).
+    void driveUntil(const std::function<bool()> &condition)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!condition() && waited.elapsed() < 30'000) {
+            settle();
+            time.advance(InProcessLink::kUploadStep);
+        }
+    }
     void drive(QCoro::Task<void> task)
     {
         Started<void> started(std::move(task));
@@ -376,10 +388,7 @@ TEST_F(ChatMediaSendTest, AttachmentsSentJustBeforeASwitchArriveAndShowInTheReop
         EXPECT_TRUE(row->canRetry);
         uploader->failUploads = false;
         state->activateRow(row, ChatRowControl::retry);
-        for (int i = 0; i < 400 && state->messages().first()->status != QLatin1String("sent"); ++i) {
-            settle();
-            time.advance(InProcessLink::kUploadStep);
-        }
+        driveUntil([&] { return state->messages().first()->status == QLatin1String("sent"); });
         EXPECT_EQ(state->messages().first()->status, QStringLiteral("sent"));
         EXPECT_EQ(server.count(kMediaPostRoute), posts + 1);
     }
@@ -543,10 +552,7 @@ TEST_F(ChatMediaSendTest, RetryingAnImageWhoseUploadFailedResendsTheKeptCompress
     ASSERT_TRUE(spinUntil([this] { return !pendingId().isEmpty(); }));
     EXPECT_EQ(pendingId(), failed->clientMsgId);
     ASSERT_TRUE(spinUntil([this] { return uploader->sentBytes.size() == 2; }));
-    for (int i = 0; i < 400 && !state->messages().isEmpty() && state->messages().first()->status != "sent"; ++i) {
-        settle();
-        time.advance(InProcessLink::kUploadStep);
-    }
+    driveUntil([&] { return state->messages().isEmpty() || state->messages().first()->status == "sent"; });
     EXPECT_EQ(uploader->sentBytes.at(1), compressed);
     ASSERT_EQ(state->messages().size(), 1);
     EXPECT_EQ(state->messages().first()->status, QStringLiteral("sent"));
@@ -635,10 +641,7 @@ TEST_F(ChatVoiceSendTest, AFailedClipIsRetriedThroughTheAudioRoad)
     ChatMessage unknownLength = failed;
     unknownLength.media->dur.reset();
     state->retryFailed(unknownLength);
-    for (int i = 0; i < 200 && snackTexts().size() < 2; ++i) {
-        settle();
-        time.advance(InProcessLink::kUploadStep);
-    }
+    driveUntil([&] { return snackTexts().size() >= 2; });
     EXPECT_EQ(snackTexts().last(), QStringLiteral("无法读取时长"));
     EXPECT_TRUE(state->messages().isEmpty());
     EXPECT_EQ(uploader->sentBytes.size(), 1);
@@ -653,10 +656,7 @@ TEST_F(ChatVoiceSendTest, AFailedClipWithItsLengthIsSentAgainWithItWithoutAProbe
     ASSERT_EQ(state->messages().size(), 1);
     uploader->failUploads = false;
     state->retryFailed(*state->messages().first());
-    for (int i = 0; i < 400 && (state->messages().isEmpty() || state->messages().first()->status != "sent"); ++i) {
-        settle();
-        time.advance(InProcessLink::kUploadStep);
-    }
+    driveUntil([&] { return !state->messages().isEmpty() && state->messages().first()->status == "sent"; });
     ASSERT_EQ(state->messages().size(), 1);
     EXPECT_EQ(state->messages().first()->status, QStringLiteral("sent"));
     EXPECT_EQ(state->messages().first()->media->dur, 3);
