@@ -736,7 +736,11 @@ TEST_F(ThreeUsersTest, Step3MediaFromThePhoneComposer)
     shoot(b, QStringLiteral("38-voice-playing"));
     ASSERT_TRUE(waitFor([&] { return voiceNow().has(QStringLiteral("chatAudioPlayGlyph-")); }, std::chrono::seconds(15)));
     const double seconds = played.elapsed() / 1000.0;
-    EXPECT_NEAR(seconds, kClipSeconds, 0.5) << "played for " << seconds << " s";
+    // The end is seen through B's command channel, which a loaded machine (the sanitizer build
+    // beside the rest of the suite) answers late: the clip may not end early, and may be seen to
+    // end a little late.
+    EXPECT_GE(seconds, kClipSeconds - 0.5) << "played for " << seconds << " s";
+    EXPECT_LE(seconds, kClipSeconds + 1.5) << "played for " << seconds << " s";
     std::fprintf(stderr, "the voice clip played for %.2f s\n", seconds);
     EXPECT_FALSE(voiceNow().has(QStringLiteral("chatAudioRetry-"))) << "no play failure";
 
