@@ -7,6 +7,8 @@
 #include "chat/settings/chat_settings_page.h"
 #include "chat/settings/chat_settings_state.h"
 #include "friends/friend_profile_state.h"
+#include "contacts/friend_consent_watch.h"
+#include "contacts/friend_notice.h"
 #include "core/api/live_link.h"
 #include "friends/friend_faces.h"
 #include "im/read/nim_read_port.h"
@@ -136,6 +138,7 @@ protected:
         shellArgs.services.purges = &purges;
         shellArgs.services.alerts = &alerts;
         shellArgs.teamExitStore = createTeamExitStore(storage);
+        shellArgs.showFriendNotice = [this](FriendNotice notice) { friendNotices.append(notice.title + QLatin1Char('|') + notice.body); };
         stack = new PageStack;
         // As the program's window in the phone face: Esc that no page takes goes back.
         stack->setBackOnEscape(true);
@@ -191,6 +194,7 @@ protected:
 
     HeldLiveLink link;
     NoFaces faces;
+    QStringList friendNotices; // what the window's notices were asked to raise
     PageStack *stack = nullptr;
     HomeShell *shell = nullptr;
 };
@@ -468,6 +472,21 @@ TEST_F(PhoneChatPagesTest, ScreensThatFindPeopleOpenTheirProfilesOverTheWindow)
     ASSERT_TRUE(waitFor([this] { return stack->depth() == 1; }));
     screens.openJoinedTeam(QStringLiteral("t1"), QStringLiteral("产品群"));
     EXPECT_TRUE(waitFor([this] { return topPage<TeamProfilePage>() != nullptr; }));
+}
+
+// An acceptance found after the person's page was left raises a notice of the window while
+// the phone home lives; once it is gone nothing is raised through it.
+TEST_F(PhoneChatPagesTest, AnAcceptanceFoundAwayRaisesTheWindowsNotice)
+{
+    showShell();
+    FriendConsentWatch::instance().notifyFriendAcceptedAway(QStringLiteral("ov-away-7"), QStringLiteral("七号"));
+    ASSERT_EQ(friendNotices.size(), 1);
+    EXPECT_TRUE(friendNotices.first().contains(QStringLiteral("七号"))) << friendNotices.first().toStdString();
+    delete stack;
+    stack = nullptr;
+    QCoreApplication::processEvents();
+    FriendConsentWatch::instance().notifyFriendAcceptedAway(QStringLiteral("ov-away-8"), QStringLiteral("八号"));
+    EXPECT_EQ(friendNotices.size(), 1);
 }
 
 } // namespace

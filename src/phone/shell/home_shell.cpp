@@ -178,6 +178,13 @@ HomeShell::HomeShell(HomeShellArgs args, OvixTheme theme, QWidget *parent)
         args_.inbox.faces = args_.faces;
     const InboxPageArgs &inbox = args_.inbox;
     friends_ = args_.friendsBadge ? args_.friendsBadge : &FriendsBadge::instance();
+    // An acceptance the consent watch finds after the person's page was left is told through
+    // the window's notices while this shell lives, as the desktop's requests tell theirs.
+    if (args_.showFriendNotice) {
+        FriendNoticeRoute route = friends_->noticeRoute();
+        route.show = args_.showFriendNotice;
+        FriendConsentWatch::instance().setNoticeRoute(this, std::move(route));
+    }
     news_ = args_.teamNewsBadge ? args_.teamNewsBadge : &TeamNewsBadge::instance();
     moments_ = args_.momentsBadge ? args_.momentsBadge : &MomentsCommentBadge::instance();
     if (!args_.officialNimId && inbox.nim) {
