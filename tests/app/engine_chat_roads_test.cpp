@@ -43,7 +43,10 @@
 #include "phone/inbox/inbox_model.h"
 #include "phone/inbox/inbox_page.h"
 #include "phone/plus/home_plus_float_menu.h"
+#include "notices/ops/ops_notice_host.h"
 #include "phone/shell/home_shell.h"
+#include "shot.h"
+#include "shot_font.h"
 #include "phone/social/social_page.h"
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"
@@ -204,12 +207,24 @@ public:
         return ready ? live : nullptr;
     }
 
+    // What the home gives every face's signed-in page: the operator notices' dialog host, bound
+    // to the account. The page is pictured as it shows.
+    void expectSignedInServices(const QString &picture)
+    {
+        QWidget *page = root->home().currentPage();
+        ASSERT_NE(page, nullptr);
+        EXPECT_NE(page->findChild<OpsNoticeHost *>(), nullptr) << "the face's page hosts the operator notices";
+        EXPECT_TRUE(shotShowsContent(*root, picture));
+    }
+
     // The phone's home shell, shown past its splash, with the peer's row listed.
     HomeShell *signedInPhone()
     {
         signIn();
         const bool ready = spinUntil([&] { return shell() && shell()->isVisible() && phoneRow(kRoadPeer).has_value(); });
         EXPECT_TRUE(ready) << "the phone list never listed the peer";
+        if (ready)
+            expectSignedInServices(QStringLiteral("roads-phone-home.png"));
         return ready ? shell() : nullptr;
     }
 
@@ -240,6 +255,8 @@ public:
             return false;
         }, kWinLiveReloadPeriod * 3);
         EXPECT_TRUE(ready) << "the legacy home never listed the peer";
+        if (ready)
+            expectSignedInServices(QStringLiteral("roads-legacy-home.png"));
         return ready ? page : nullptr;
     }
 
