@@ -25,6 +25,7 @@
 #include "im/stores/notify_runtime_books.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <utility>
 
 namespace orvane {
@@ -228,6 +229,7 @@ QCoro::Task<void> WindowsLiveHome::load(bool initial)
         // The desktop's rule: friend placeholders, one row per peer, sorted.
         setRows(conversationValues(dskMergeRows(shareConversationRows(std::move(conversations)), roster.items)));
         busy_ = false;
+        Q_EMIT listLoaded();
         co_return;
     }
     if (isUnauthorized(failure)) {
@@ -336,6 +338,19 @@ void WindowsLiveHome::onActivity(const ConversationActivity &activity)
 void WindowsLiveHome::onFlags(const QString &conversationId, std::optional<bool> muted, std::optional<bool> stickTop)
 {
     setRows(winApplyFlags(rows_, conversationId, muted, stickTop, opened_));
+}
+
+QCoro::Task<void> WindowsLiveHome::openConversation(ConversationSummary row)
+{
+    const QString key = winPeerKey(row);
+    const bool listed = std::any_of(rows_.cbegin(), rows_.cend(),
+                                    [&key](const ConversationSummary &candidate) { return winPeerKey(candidate) == key; });
+    if (!listed) {
+        QList<ConversationSummary> rows = rows_;
+        rows.prepend(std::move(row));
+        setRows(std::move(rows));
+    }
+    co_await open(key);
 }
 
 void WindowsLiveHome::setRows(QList<ConversationSummary> rows)

@@ -2,7 +2,6 @@
 // factory over the loopback product server.
 #include "notices/message_notify.h"
 #include "notices/banner/notice_banner.h"
-#include "notices/ops/ops_notice_host.h"
 #include "people/friend_profile_page.h"
 #include "friends/friend_profile_state.h"
 #include "app/entry/app_services.h"
@@ -140,9 +139,8 @@ TEST_F(EngineCompositionTest, TheSignedInPageIsWiredToTheEnginesServices)
     // The notices are the process's, listening before and after any sign-in.
     ASSERT_NE(root->services().notices, nullptr);
     EXPECT_FALSE(root->services().notices->disposed());
-    // Operator notices reach the signed-in page: the host of the notice dialog, the strip over
-    // the stage, and the 社交 pane's 公告 list.
-    EXPECT_NE(live.findChild<OpsNoticeHost *>(), nullptr);
+    // The service's notices reach the page itself: the strip over the stage and the 社交 pane's
+    // 公告 list (the notice dialogs come with the home's signed-in services).
     EXPECT_NE(live.findChild<NoticeBanner *>(), nullptr);
     EXPECT_TRUE(bool(inputs.notices));
 }

@@ -63,7 +63,7 @@ DskLiveHomePageDeps engineLiveHomePageDeps(std::shared_ptr<QPointer<QWidget>> ma
     // account empties what the previous one left.
     live.home.names = &names;
     live.home.bindNames = [book = &names](QString accid) { return book->bindAccount(std::move(accid)); };
-    engineLiveNotices(live, services, storage);
+    engineLiveNotices(live, services);
     return live;
 }
 
@@ -107,10 +107,34 @@ void attachEngineNoticeCenter(AppServices &services, SensitiveRuntime &sensitive
     services.notices = createNoticeCenter(services.nimSdk->notificationService(), std::move(deps));
 }
 
-void engineLiveNotices(DskLiveHomePageDeps &live, const AppServices &services, std::shared_ptr<SecureStorage> storage)
+void engineLiveNotices(DskLiveHomePageDeps &live, const AppServices &services)
 {
     live.notices = services.notices.get();
-    live.opsNoticeStore = [storage] { return createOpsNoticeReadStore(storage); };
+}
+
+namespace {
+
+// A notification that cannot show changes nothing in the window.
+QCoro::Task<void> showSignedInNotice(std::shared_ptr<DskNotificationMemory> notifications, DskNotice notice)
+{
+    try {
+        co_await notifications->show(std::move(notice));
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+void engineSignedInPages(HomePages &pages, const DskLiveHomePageDeps &live, std::shared_ptr<SecureStorage> storage)
+{
+    pages.opsNoticeStore = [storage] { return createOpsNoticeReadStore(storage); };
+    pages.notify = [windowPorts = live.ports](QString title, QString body, QVariantMap tap) {
+        const DskPorts ports = windowPorts ? windowPorts() : DskPorts{};
+        if (!ports.notifications)
+            return;
+        showSignedInNotice(ports.notifications,
+                           DskNotice{std::move(title), std::move(body), DskNoticeLevel::normal, std::move(tap)});
+    };
 }
 
 } // namespace orvane

@@ -82,15 +82,6 @@ namespace orvane {
 
 namespace {
 
-// A notice that cannot show changes nothing in the window.
-QCoro::Task<void> showEngineNotice(std::shared_ptr<DskNotificationMemory> notifications, DskNotice notice)
-{
-    try {
-        co_await notifications->show(std::move(notice));
-    } catch (...) {
-    }
-}
-
 constexpr std::chrono::milliseconds kCjkFontLimit{3'000};
 
 // The fonts are readied beside the start-up from the program's first line (its font warm-up)
@@ -281,21 +272,12 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
         });
     }
     const std::function<DskPorts()> windowPorts = live.ports;
-    // The phone layout has no live desktop home to raise friend notices: they go out through
-    // the same notification service of the engine's bundle, and a click opens what it names.
-    setup.pages.phoneFriendNotice = [windowPorts](FriendNotice notice) {
-        const DskPorts ports = windowPorts();
-        if (!ports.notifications)
-            return;
-        showEngineNotice(ports.notifications, DskNotice{notice.title, notice.body, DskNoticeLevel::normal,
-                                                        friendNoticeTap(notice.kind, notice.accid)});
-    };
     // The process's one foreground, over the main window whichever signed-in page comes and
     // goes; made and installed here before any page asks.
     AppVisibility &foreground = AppVisibility::instance();
     foreground.install();
     live.foreground = &foreground;
-    setup.pages.opsNoticeStore = live.opsNoticeStore;
+    engineSignedInPages(setup.pages, live, storage);
     setup.pages.live = dskLiveHomePageFactory(std::move(live));
     engineTapPages(setup.pages, services);
     setup.home.foreground = [] { return appIsForeground(); };
