@@ -20,6 +20,8 @@
 #include "teams/news/team_news_badge.h"
 #include "update/update_taps.h"
 
+#include <QWidget>
+
 namespace orvane {
 
 DskLivePortDeps enginePortDeps(std::shared_ptr<QPointer<QWidget>> mainWindow, std::shared_ptr<SecureStorage> storage,
@@ -27,10 +29,16 @@ DskLivePortDeps enginePortDeps(std::shared_ptr<QPointer<QWidget>> mainWindow, st
 {
     DskLivePortDeps deps{dskWindowIn(std::move(mainWindow)), storage.get(), services.childWindows};
     DskPortHold *bundles = hold ? hold : &dskLivePortHold();
-    deps.noticeClicked = [bundles](const QVariantMap &tap) {
+    deps.noticeClicked = [bundles, window = deps.mainWindow](const QVariantMap &tap) {
         // The window comes back first, as for a second start, so what the notice opens shows.
         if (const std::optional<DskPorts> ports = bundles->current(); ports && ports->chrome)
             ports->chrome->restore();
+        // A face without window chrome of its own (the phone layout) is shown here.
+        if (QWidget *main = window ? window() : nullptr; main && (!main->isVisible() || main->isMinimized())) {
+            main->showNormal();
+            main->raise();
+            main->activateWindow();
+        }
         // A message notification names its conversation; a friend notice its kind and account.
         if (tap.contains(QStringLiteral("sessionId")))
             deliverMessageNotificationTap(tap);
