@@ -410,8 +410,8 @@ void OvixHome::attachSignedInServices(SignedInFace face)
     inputs.notices = services.notices.get();
     inputs.opsNoticeStore = pages_.opsNoticeStore;
     // The optional-update banner lies over every face's signed-in home.
-    inputs.update = UpdateScope::maybeOf(this);
     QPointer<QWidget> self(this);
+    inputs.update = [self]() -> UpdateController * { return self ? UpdateScope::maybeOf(self) : nullptr; };
     inputs.openUpdatePage = [self] { return openUpdatePageFrom(self); };
     inputs.notify = pages_.notify;
     inputs.sounds = pages_.sounds;

@@ -12,6 +12,7 @@
 #include "people/message_notify_chat.h"
 #include "update/hosts/ovix_update_banner.h"
 
+#include <QEvent>
 #include <utility>
 
 namespace orvane {
@@ -41,8 +42,8 @@ SignedInServices::SignedInServices(SignedInServiceInputs inputs, SignedInFace fa
     PersonNameBook &names = inputs_.names ? *inputs_.names : PersonNameBook::instance();
     runHomeDetached(names.bindAccount(live.session.accid), QStringLiteral("name book"));
 
-    if (inputs_.update)
-        banner_ = new OvixUpdateBanner(inputs_.update, inputs_.openUpdatePage, face_.desktop, page);
+    if (!placeUpdateBanner() && inputs_.update)
+        page->installEventFilter(this);
 
     if (inputs_.notices) {
         OpsNoticeHostInputs notices;
@@ -88,6 +89,24 @@ SignedInServices::SignedInServices(SignedInServiceInputs inputs, SignedInFace fa
 }
 
 SignedInServices::~SignedInServices() = default;
+
+bool SignedInServices::placeUpdateBanner()
+{
+    if (banner_)
+        return true;
+    UpdateController *update = inputs_.update ? inputs_.update() : nullptr;
+    if (!update)
+        return false;
+    banner_ = new OvixUpdateBanner(update, inputs_.openUpdatePage, face_.desktop, face_.page);
+    return true;
+}
+
+bool SignedInServices::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == face_.page && event->type() == QEvent::Show && placeUpdateBanner())
+        face_.page->removeEventFilter(this);
+    return QObject::eventFilter(watched, event);
+}
 
 SignedInServices *SignedInServices::of(QWidget *page)
 {

@@ -57,8 +57,9 @@ struct SignedInServiceInputs
     // The operator notices and where their read ids are kept.
     NoticeCenterSignals *notices = nullptr;
     std::function<std::shared_ptr<OpsNoticeReadStore>()> opsNoticeStore;
-    // The optional-update banner's controller and its install action; none: no banner.
-    UpdateController *update = nullptr;
+    // The optional-update banner's controller, asked for again when the page first shows (the
+    // window's update scope may come after the page), and its install action; none: no banner.
+    std::function<UpdateController *()> update;
     std::function<QCoro::Task<void>()> openUpdatePage;
     // Raises one system notification; none shows nothing.
     std::function<void(QString title, QString body, QVariantMap tap)> notify;
@@ -95,8 +96,13 @@ public:
     // Raises a friend notice, as the notification switches allow.
     void showFriendNotice(FriendNotice notice);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QCoro::Task<void> raiseFriendNotice(FriendNotice notice);
+    // The banner once the update controller is known; true when it is there.
+    bool placeUpdateBanner();
 
     SignedInServiceInputs inputs_;
     SignedInFace face_;
