@@ -3,6 +3,7 @@
 #include "core/transport/errors.h"
 #include "media/avatar_encode.h"
 #include "media/avatar_tiers.h"
+#include "media/bounded_file_read.h"
 #include "media/file_dialog_port.h"
 #include "media/media_limits.h"
 #include "media/media_workers.h"

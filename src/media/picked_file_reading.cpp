@@ -1,7 +1,7 @@
 #include "media/picked_file_reading.h"
 
 #include "core/transport/errors.h"
-#include "media/bounded_picture.h"
+#include "media/bounded_file_read.h"
 #include "media/media_limits.h"
 #include "media/media_workers.h"
 

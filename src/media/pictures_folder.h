@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media/bounded_picture.h"
+#include "media/bounded_file_read.h"
 
 #include <QByteArray>
 #include <QList>

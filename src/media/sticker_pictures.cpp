@@ -2,6 +2,7 @@
 
 #include "core/base/debug_log.h"
 #include "core/transport/errors.h"
+#include "media/bounded_file_read.h"
 #include "media/bounded_picture.h"
 #include "media/chat_file_cache.h"
 #include "media/media_workers.h"

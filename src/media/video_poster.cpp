@@ -1,8 +1,8 @@
 #include "media/video_poster.h"
 
 #include "media/av/av_logging.h"
+#include "media/ffmpeg_demuxers.h"
 #include "media/media_workers.h"
-#include "media/video_transcoder.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "media/video_poster_child.h"
 
 #include "core/async/signal_once.h"
+#include "media/ffmpeg_demuxers.h"
 #include "media/scaled_image_decode.h"
-#include "media/video_transcoder.h"
 
 #include <QCoreApplication>
 #include <QDir>

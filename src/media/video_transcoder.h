@@ -1,5 +1,6 @@
 #pragma once
 
+#include "media/ffmpeg_demuxers.h"
 #include "media/host_channel.h"
 
 #include <QByteArrayView>
@@ -28,12 +29,8 @@ struct FfmpegTranscodeJob
     qint64 maxBytes = 0; // the output stops growing here
 };
 
-// The demuxers the child may open: containers of one file each (a camcorder's MPEG-TS and
-// MPEG-PS, Flash, ASF and Ogg among them); a playlist or concat list is none of them. The
-// probe's list is built from this one, so what probes as a video can be transcoded.
-inline constexpr char kFfmpegVideoDemuxers[] = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,flv,mpegts,mpeg,asf,ogg";
-
-// The file suffixes of those containers, lower case, for the desktop's video dialog.
+// The file suffixes of the kFfmpegVideoDemuxers containers, lower case, for the desktop's
+// video dialog.
 QStringList ffmpegVideoSuffixes();
 
 // The child's whole argument list, or none when a path is not absolute. Paths go as

@@ -1,5 +1,6 @@
 #include "phrases/common_phrase_picture_pick.h"
 
+#include "media/bounded_file_read.h"
 #include "media/bounded_picture.h"
 #include "media/file_dialog_port.h"
 #include "media/media_limits.h"
