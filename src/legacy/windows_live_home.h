@@ -151,6 +151,7 @@ private:
     std::optional<QString> errorText_;
     bool busy_ = false;
     bool started_ = false;
+    bool imReadyWhileBusy_ = false;
     std::unique_ptr<Timer> reloadTimer_;
     LiveLink *relay_ = nullptr;
     HiddenAccountBinding *hidden_ = nullptr;
