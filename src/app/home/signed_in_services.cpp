@@ -9,6 +9,7 @@
 #include "notices/notice_center.h"
 #include "notices/ops/ops_notice_host.h"
 #include "notices/sound_service.h"
+#include "people/friend_profile_page.h"
 #include "people/message_notify_chat.h"
 #include "update/hosts/ovix_update_banner.h"
 
@@ -153,13 +154,18 @@ void SignedInServices::openFriendProfile(FriendPageArgs args, const QString &acc
         face_.openFriendProfile(std::move(args), peer);
         return;
     }
-    if (!face_.screens.openPerson)
-        return;
+    // The new friend's page, opened as a friend's, over the face with its screens.
     FriendInfo person;
     person.accid = peer;
     FriendOpening opening(std::move(person));
     opening.initiallyFriend = true;
-    face_.screens.openPerson(opening);
+    FriendProfileInputs profile;
+    profile.screens = face_.screens;
+    profile.opening = std::move(opening);
+    profile.nim = inputs_.live.nim;
+    profile.uploader = inputs_.live.uploader;
+    profile.reads = inputs_.live.reads;
+    pushFriendPage(face_.screens, face_.page, new FriendProfilePage(std::move(profile)), QStringLiteral("friendProfile"));
 }
 
 void SignedInServices::showFriendNotice(FriendNotice notice) { raiseFriendNotice(std::move(notice)); }
