@@ -1,7 +1,7 @@
 // Every road that opens a chat, in each face the program starts with: the engine's own start-up
 // (with the face's start option), signed in over the loopback product server, then the road as
 // the face offers it. The chat page it ends on must hold what its face owes it.
-#include "app/entry/engine_start.h"
+#include "engine_rig.h"
 #include "app/home/home_controller.h"
 #include "app/home/ovix_home.h"
 #include "app/home/signed_in_services.h"
@@ -99,7 +99,7 @@ struct ChatRoad
 
 void PrintTo(const ChatRoad &road, std::ostream *out) { *out << road.name; }
 
-class EngineChatRoadsTest : public ::testing::TestWithParam<ChatRoad>
+class EngineChatRoadsTest : public ::testing::TestWithParam<ChatRoad>, protected EngineRig
 {
 public:
     EngineChatRoadsTest()
@@ -113,10 +113,7 @@ public:
         case ChatFace::Legacy: fixDskShell(QStringLiteral("legacy")); break;
         }
         serveSignedInHome();
-        environment.storage = storage;
-        environment.ring = &ring;
-        environment.language = &language;
-        environment.dialogMotion = &dialogMotion;
+        EngineEnvironment environment = EngineRig::environment();
         // The IM service in the process, where the product server's IM token for a1 signs in.
         imService->accounts().add(QStringLiteral("a1"), QStringLiteral("tok-a1"));
         // p1 wrote first, so a1's conversation with p1 is in the IM service's list.
@@ -127,9 +124,6 @@ public:
         environment.makeSdk = [this] { return std::make_unique<StandInNimSdk>(imService, time); };
         environment.databaseKey = &databaseKey;
         environment.imFolder = folder.filePath(QStringLiteral("im"));
-        environment.runChild = [](const DskChildLaunch &) {};
-        environment.config = PocConfig{server.baseUrl(), QStringLiteral("test-key"), QStringLiteral("beta")};
-        environment.sensitive = &sensitive;
         root = runTask(startEngine({}, environment));
     }
     ~EngineChatRoadsTest() override
@@ -346,20 +340,8 @@ public:
         QTest::mouseClick(control, Qt::LeftButton);
     }
 
-    ManualTime time;
-    QTemporaryDir folder;
-    FakeServer server;
-    std::shared_ptr<MemorySecureStorage> storage = std::make_shared<MemorySecureStorage>();
-    BootTraceRing ring{[](const QString &) {}, time, time};
-    IoLanguageStore language{storage};
-    DialogMotionStore dialogMotion{storage};
-    SensitiveRuntime sensitive{SensitiveFileStore(folder.filePath(QStringLiteral("sensitive"))), time,
-                               [](QUrl, QString, QString, std::chrono::milliseconds) -> QCoro::Task<SensitiveHttpResult> {
-                                   co_return SensitiveHttpResult{304, {}};
-                               }};
     std::shared_ptr<ImServiceSide> imService = std::make_shared<ImServiceSide>(QStringLiteral("test-key"), time, permissiveServiceRules());
     NimDatabaseKey databaseKey{storage};
-    EngineEnvironment environment;
     std::unique_ptr<OvixApp> root;
 };
 

@@ -5,7 +5,7 @@
 #include "people/friend_profile_page.h"
 #include "friends/friend_profile_state.h"
 #include "app/entry/app_services.h"
-#include "app/entry/engine_start.h"
+#include "engine_rig.h"
 #include "app/home/ovix_home.h"
 #include "ui/prefs/dialog_motion_store.h"
 #include "ui/prefs/language_store.h"
@@ -48,7 +48,7 @@
 namespace orvane::test {
 namespace {
 
-class EngineCompositionTest : public ::testing::Test
+class EngineCompositionTest : public ::testing::Test, protected EngineRig
 {
 protected:
     EngineCompositionTest()
@@ -63,14 +63,8 @@ protected:
                 return FakeReply::ok(R"({"items":[{"accid":"p1","nickname":"小一","remark":"A的老同学"}],"has_more":false})");
             return FakeReply::json(500, "{}");
         });
-        environment.storage = storage;
-        environment.ring = &ring;
-        environment.language = &language;
-        environment.dialogMotion = &dialogMotion;
+        environment = EngineRig::environment();
         environment.makeSdk = [] { return createNimSdk(); };
-        environment.runChild = [](const DskChildLaunch &) {};
-        environment.config = PocConfig{server.baseUrl(), QStringLiteral("test-key"), QStringLiteral("beta")};
-        environment.sensitive = &sensitive;
         root = runTask(startEngine({}, environment));
     }
     ~EngineCompositionTest() override
@@ -105,19 +99,6 @@ protected:
         return {};
     }
 
-    ManualTime time;
-    QTemporaryDir folder;
-    FakeServer server;
-    std::shared_ptr<MemorySecureStorage> storage = std::make_shared<MemorySecureStorage>();
-    BootTraceRing ring{[](const QString &) {}, time, time};
-    IoLanguageStore language{storage};
-    DialogMotionStore dialogMotion{storage};
-    int wordListReads = 0;
-    SensitiveRuntime sensitive{SensitiveFileStore(folder.filePath(QStringLiteral("sensitive"))), time,
-                               [this](QUrl, QString, QString, std::chrono::milliseconds) -> QCoro::Task<SensitiveHttpResult> {
-                                   ++wordListReads;
-                                   co_return SensitiveHttpResult{304, {}};
-                               }};
     EngineEnvironment environment;
     std::unique_ptr<OvixApp> root;
     DskLiveHomePage *page = nullptr;

@@ -1,7 +1,7 @@
 // Friend notices in the phone layout as the program composes it: the engine's own start-up with
 // --layout=phone over the loopback product server, the desktop's notification service answered
 // by this process, and clicks handed back the way the service hands them.
-#include "app/entry/engine_start.h"
+#include "engine_rig.h"
 #include "app/home/home_controller.h"
 #include "app/home/ovix_home.h"
 #include "app/root/ovix_app.h"
@@ -44,7 +44,7 @@ const QString kDaemonService = QStringLiteral("org.freedesktop.Notifications");
 const QString kDaemonPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kDaemonBus = QStringLiteral("phone-friends-notification-daemon");
 
-class EnginePhoneFriendsTest : public ::testing::Test
+class EnginePhoneFriendsTest : public ::testing::Test, protected EngineRig
 {
 protected:
     EnginePhoneFriendsTest()
@@ -57,14 +57,8 @@ protected:
                   FakeReply::ok(R"({"items":[{"id":5,"from_accid":"u5","to_accid":"a1","status":"pending",)"
                                 R"("created_at":"2026-03-07T10:00:00Z","nickname":"五"}]})"));
         server.on(QStringLiteral("GET /api/v1/users/u5/card"), FakeReply::ok(R"({"accid":"u5","nickname":"五"})"));
-        environment.storage = storage;
-        environment.ring = &ring;
-        environment.language = &language;
-        environment.dialogMotion = &dialogMotion;
+        EngineEnvironment environment = EngineRig::environment();
         environment.makeSdk = [] { return createNimSdk(); };
-        environment.runChild = [](const DskChildLaunch &) {};
-        environment.config = PocConfig{server.baseUrl(), QStringLiteral("test-key"), QStringLiteral("beta")};
-        environment.sensitive = &sensitive;
         root = runTask(startEngine({}, environment));
     }
     ~EnginePhoneFriendsTest() override
@@ -138,18 +132,6 @@ protected:
         return top && top->name() == name ? dynamic_cast<Page *>(top->page()) : nullptr;
     }
 
-    QTemporaryDir folder;
-    ManualTime time;
-    FakeServer server;
-    std::shared_ptr<MemorySecureStorage> storage = std::make_shared<MemorySecureStorage>();
-    BootTraceRing ring{[](const QString &) {}, time, time};
-    IoLanguageStore language{storage};
-    DialogMotionStore dialogMotion{storage};
-    SensitiveRuntime sensitive{SensitiveFileStore(folder.filePath(QStringLiteral("sensitive"))), time,
-                               [](QUrl, QString, QString, std::chrono::milliseconds) -> QCoro::Task<SensitiveHttpResult> {
-                                   co_return SensitiveHttpResult{304, {}};
-                               }};
-    EngineEnvironment environment;
     std::unique_ptr<OvixApp> root;
     FakeNotificationDaemon daemon;
     std::unique_ptr<QDBusConnection> daemonBus;
