@@ -22,22 +22,14 @@ endif()
 # AddressSanitizer + UndefinedBehaviorSanitizer for every target, libraries and programs alike
 # (a static library built without them would hide its faults). UBSan stays recoverable so that
 # its suppressions file works; the test run makes it halt on the first finding instead.
-# The scripts build with Clang, which compiles the instrumented code in under half GCC's time;
-# GCC works too.
 if(ORVANE_SANITIZE)
   # Line tables are all the reports need; full debug information made the instrumented test
   # programs half a gigabyte each.
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -g1)
   add_link_options(-fsanitize=address,undefined)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    # Clang 14 cannot emit its function-type check into coroutine frames ("cannot represent a
-    # difference across sections"); GCC has no such check at all.
-    add_compile_options(-fno-sanitize=function)
-  else()
-    # The instrumentation makes GCC report uninitialised reads that cannot happen; the plain
-    # build is the one that keeps the code free of warnings.
-    add_compile_options(-Wno-maybe-uninitialized)
-  endif()
+  # Clang 14 cannot emit its function-type check into coroutine frames ("cannot represent a
+  # difference across sections").
+  add_compile_options(-fno-sanitize=function)
 endif()
 
 # Shared settings for every target of the project.
