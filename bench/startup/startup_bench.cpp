@@ -6,12 +6,17 @@
 // whole run has a network of its own, so the program's fixed loopback ports are free.
 //
 // Seen from outside the program:
+// - window mapped (the figure each case reports as its time): from the process start until the
+//   X server reports its top-level window mapped (MapNotify on the root: the window is then
+//   viewable). Memory (VmHWM, the peak so far, and VmRSS) is read at that moment. x_bare and
+//   peak_x_bare are the ratios to the bare window's figures of the same round. The label names
+//   the build type the measured programs were built with.
 // - first frame: the time from the process start until its top-level window on the X server
-//   shows the page (read back from the server every few milliseconds). The bare window's first
-//   painted frame is its page; when the program first paints its launch canvas, its page is the
-//   first frame that differs from that one (first_pixels_ms is the canvas), and when it chose
-//   its page (its "page ok" line) before its window existed, its first frame is the page. Memory is the
-//   process's VmRSS and VmHWM at that moment. The program's own boot-trace line for the page
+//   shows the page (read back from the server every few milliseconds), frame_ms, a second and later
+//   figure. The bare window's first painted frame is its page; when the program first paints its
+//   launch canvas, its page is the first frame that differs from that one (first_pixels_ms is the
+//   canvas), and when it chose its page (its "page ok" line) before its window existed, its first
+//   frame is the page. frame_peak_MiB is the process's VmHWM at that moment. The program's own boot-trace line for the page
 //   ("login-frame" on the desktop, "frame-after-boot" on the phone) is the log_ms counter.
 // - list painted: the program's boot-trace line "list-frame ok <rows>", which it writes once its
 //   conversation list has painted rows.
@@ -260,6 +265,8 @@ private:
 struct FrameRun
 {
     bool ok = false;
+    double mappedMs = 0;
+    ProcMemory mappedMemory;
     double frameMs = 0;
     double firstPixelsMs = 0;
     std::optional<double> logMs;
@@ -292,8 +299,11 @@ FrameRun firstFrame(const QString &program, const QStringList &arguments, const 
 {
     const bool afterCanvas = !pageLine.isEmpty();
     QTemporaryDir home; // a fresh profile: no saved session, the first start every time
+    if (probe)
+        probe->forgetMaps();
     Launched launched(program, arguments, homeEnvironment(home.path()));
     FrameRun run;
+    std::optional<double> mappedAt;
     std::optional<double> firstAt;
     std::optional<double> pageAt;
     std::optional<double> pageChosenAt;
@@ -303,14 +313,20 @@ FrameRun firstFrame(const QString &program, const QStringList &arguments, const 
     const bool verbose = qEnvironmentVariableIntValue("ORVANE_STARTUP_VERBOSE") == 1;
     const QString shotName = QFileInfo(program).fileName() + QString::number(arguments.size());
     while (launched.running() && launched.elapsedMs() < 30'000 && !(pageAt && run.logMs)) {
-        launched.pump(2);
+        // Until the window is mapped the X server's report is awaited (1 ms at a time) rather
+        // than the program's output, so that the moment is seen as it comes.
+        if (probe && !mappedAt && probe->windowMapped(1)) {
+            mappedAt = launched.elapsedMs();
+            run.mappedMemory = memoryOf(launched.pid());
+        }
+        launched.pump(probe && !mappedAt ? 0 : 2);
         launched.read(marker, run.logMs);
         if (afterCanvas)
             launched.read(pageLine, pageChosenAt);
         if (!probe) {
             if (run.logMs && !pageAt) {
-                firstAt = pageAt = run.logMs; // offscreen: the program's word is all there is
-                run.memory = memoryOf(launched.pid());
+                firstAt = pageAt = mappedAt = run.logMs; // offscreen: the program's word is all there is
+                run.memory = run.mappedMemory = memoryOf(launched.pid());
             }
             continue;
         }
@@ -341,17 +357,18 @@ FrameRun firstFrame(const QString &program, const QStringList &arguments, const 
         if (verbose)
             probe->grab(*window).save(QStringLiteral("startup_page_frame_%1.png").arg(shotName));
     }
-    if (!pageAt || !run.logMs) {
+    if (!pageAt || !run.logMs || !mappedAt) {
         run.failure = QStringLiteral("no page on the screen or no \"%1\" within 30 s; output: %2")
                           .arg(QString::fromLatin1(marker), QString::fromUtf8(launched.output().right(1500)));
         return run;
     }
+    run.mappedMs = *mappedAt;
     run.frameMs = *pageAt;
     run.firstPixelsMs = *firstAt;
     run.ok = true;
     if (verbose)
-        std::fprintf(stderr, "startup: window at %.1f ms, page chosen at %.1f ms, first pixels at %.1f ms, page at %.1f ms, output:\n%s\n",
-                     windowAt.value_or(-1), pageChosenAt.value_or(-1), run.firstPixelsMs, run.frameMs,
+        std::fprintf(stderr, "startup: mapped at %.1f ms (peak %.1f MiB), window seen at %.1f ms, page chosen at %.1f ms, first pixels at %.1f ms, page at %.1f ms, output:\n%s\n",
+                     run.mappedMs, run.mappedMemory.peakMiB, windowAt.value_or(-1), pageChosenAt.value_or(-1), run.firstPixelsMs, run.frameMs,
                      launched.stampedOutput().constData());
     return run;
 }
@@ -388,31 +405,36 @@ const QList<FrameRun> &frameRuns(FrameCase which)
     return runs[which];
 }
 
+// A first start has a fresh profile and no session: the seeded world is not needed here.
 void reportFrame(benchmark::State &state, FrameCase which)
 {
     startupSession();
-    if (!startupWorld()) {
-        state.SkipWithError(worldError.toStdString().c_str());
-        return;
-    }
     static QMap<FrameCase, int> reported;
     for (auto _ : state) {
         const QList<FrameRun> &runs = frameRuns(which);
-        const FrameRun &run = runs.at(reported[which]++ % runs.size());
+        const int round = reported[which]++ % runs.size();
+        const FrameRun &run = runs.at(round);
         if (!run.ok) {
             state.SkipWithError(run.failure.toStdString().c_str());
             return;
         }
-        state.SetIterationTime(run.frameMs / 1000.0);
-        state.counters["log_ms"] = *run.logMs;
+        state.SetIterationTime(run.mappedMs / 1000.0);
+        state.counters["rss_MiB"] = run.mappedMemory.rssMiB;
+        state.counters["peak_MiB"] = run.mappedMemory.peakMiB;
+        state.counters["anon_MiB"] = run.mappedMemory.anonMiB;
+        state.counters["file_MiB"] = run.mappedMemory.fileMiB;
+        const FrameRun &bare = frameRuns(FrameCase::bare).at(round);
+        if (bare.ok && bare.mappedMs > 0 && bare.mappedMemory.peakMiB > 0) {
+            state.counters["x_bare"] = run.mappedMs / bare.mappedMs;
+            state.counters["peak_x_bare"] = run.mappedMemory.peakMiB / bare.mappedMemory.peakMiB;
+        }
+        state.counters["frame_ms"] = run.frameMs;
+        state.counters["frame_peak_MiB"] = run.memory.peakMiB;
         state.counters["first_pixels_ms"] = run.firstPixelsMs;
-        state.counters["rss_MiB"] = run.memory.rssMiB;
-        state.counters["peak_MiB"] = run.memory.peakMiB;
-        state.counters["anon_MiB"] = run.memory.anonMiB;
-        state.counters["file_MiB"] = run.memory.fileMiB;
-        state.counters["shmem_MiB"] = run.memory.shmemMiB;
+        state.counters["log_ms"] = *run.logMs;
     }
-    state.SetLabel(startupSession().describe().toStdString() + (privateNetwork ? ", own network" : ""));
+    state.SetLabel(std::string(ORVANE_MEASURED_BUILD) + " build, " + startupSession().describe().toStdString()
+                   + (privateNetwork ? ", own network" : ""));
 }
 
 void BM_BareWindow(benchmark::State &state) { reportFrame(state, FrameCase::bare); }
@@ -520,6 +542,7 @@ int main(int argc, char **argv)
     if (!privateNetwork)
         std::fprintf(stderr, "startup: no network of its own; the fixed ports must be free\n");
     QCoreApplication app(argc, argv);
+    benchmark::AddCustomContext("measured_build", ORVANE_MEASURED_BUILD);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <poll.h>
 #include <xcb/xcb.h>
 
 namespace orvane::bench {
@@ -19,6 +20,9 @@ XProbe::XProbe(const QString &display)
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
     root_ = screen->root;
     screen_ = QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+    const uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &events);
+    xcb_flush(connection_);
     loadXTest(display);
 }
 
@@ -90,6 +94,42 @@ std::optional<QRect> XProbe::topWindow()
     }
     std::free(tree);
     return best;
+}
+
+void XProbe::forgetMaps()
+{
+    if (!connection_)
+        return;
+    // A round trip first: every event of what happened before is then in hand.
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    while (xcb_generic_event_t *event = xcb_poll_for_event(connection_))
+        std::free(event);
+    mapped_ = false;
+}
+
+bool XProbe::windowMapped(int ms)
+{
+    if (!connection_ || mapped_)
+        return mapped_;
+    xcb_generic_event_t *event = xcb_poll_for_event(connection_);
+    if (!event) {
+        pollfd wait{xcb_get_file_descriptor(connection_), POLLIN, 0};
+        if (::poll(&wait, 1, ms) > 0)
+            event = xcb_poll_for_event(connection_);
+    }
+    for (; event; event = xcb_poll_for_event(connection_)) {
+        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+            const auto *map = reinterpret_cast<const xcb_map_notify_event_t *>(event);
+            xcb_get_geometry_reply_t *geometry =
+                xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, map->window), nullptr);
+            // Qt maps small helper windows of its own; the page's window is the large one.
+            if (geometry && geometry->width >= 64 && geometry->height >= 64)
+                mapped_ = true;
+            std::free(geometry);
+        }
+        std::free(event);
+    }
+    return mapped_;
 }
 
 QImage XProbe::grab(const QRect &area)

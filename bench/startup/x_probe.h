@@ -26,6 +26,14 @@ public:
 
     // The largest viewable top-level window (helper windows of a few pixels are left out).
     std::optional<QRect> topWindow();
+
+    // Maps of top-level windows as the server reports them (MapNotify on the root), so that the
+    // moment a window became viewable is seen without polling the window tree. Forgets the maps
+    // reported so far; a run starts with this.
+    void forgetMaps();
+    // Waits up to `ms` for a report; whether a top-level window of at least 64x64 was mapped
+    // since forgetMaps().
+    bool windowMapped(int ms);
     // Whether most of the rectangle is no longer the black root: sampled on a few rows.
     bool painted(const QRect &area);
     // The few rows painted() reads, to tell one frame from the next.
@@ -64,6 +72,7 @@ private:
     unsigned int root_ = 0;
     unsigned int top_ = 0;
     QRect screen_;
+    bool mapped_ = false;
     XTest xtest_;
 };
 
