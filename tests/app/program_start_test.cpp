@@ -30,6 +30,48 @@ TEST(ProgramStart, StartsWithoutQtMultimedia)
     EXPECT_FALSE(dynamic.contains("libpulse"));
 }
 
+// Libraries the program loads when something first uses them: a start that shows only its
+// first window (desktop or phone) has not mapped them. Read from the program's own map of its
+// address space while it runs.
+TEST(ProgramStart, FirstWindowLeavesLibrariesOfLaterWorkUnmapped)
+{
+    const QList<QByteArray> later{"libqrencode.so"};
+    struct Face
+    {
+        QStringList arguments;
+        QByteArray firstWindow;
+    };
+    for (const Face &face : {Face{{}, "[boot] login-frame ok"},
+                             Face{{QStringLiteral("--layout=phone")}, "[boot] frame-after-boot ok"}}) {
+        SCOPED_TRACE(face.firstWindow.toStdString());
+        QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("ORVANE_SHELL"));
+        environment.remove(QStringLiteral("ORVANE_LAYOUT"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("ORVANE_BOOT_TRACE"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(ORVANE_PROGRAM), face.arguments);
+        ASSERT_TRUE(program.waitForStarted());
+        QByteArray seen;
+        while (!seen.contains(face.firstWindow) && program.waitForReadyRead(30'000))
+            seen += program.readAllStandardOutput();
+        ASSERT_TRUE(seen.contains(face.firstWindow)) << seen.toStdString();
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+        ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        ASSERT_TRUE(mapped.contains("libQt6Widgets.so")) << "the map of the running program was read";
+        for (const QByteArray &library : later)
+            EXPECT_FALSE(mapped.contains(library)) << library.toStdString();
+        program.terminate();
+        EXPECT_TRUE(program.waitForFinished(10'000));
+    }
+}
+
 TEST(ProgramStart, ReachesItsFirstWindowOffscreen)
 {
     QTemporaryDir home;
