@@ -2,33 +2,41 @@
 
 #include "media/media_workers.h"
 #include "media/pictures/scaled_image_decode.h"
+#include "media/program_module.h"
+#include "qrdecode/qr_decode_module.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
-#include <ZXing/ReadBarcode.h>
 
 namespace orvane {
+namespace {
+
+// The reader library, loaded with the first scan (any thread: the static is made once).
+OrvaneReadQrCodes qrReader()
+{
+    static const auto reader = reinterpret_cast<OrvaneReadQrCodes>(media::programModuleEntry(
+        QStringLiteral("liborvane_qrdecode.so"), QStringLiteral(ORVANE_QRDECODE_BUILT), qrdecode::kEntryName));
+    return reader;
+}
+
+void appendQrText(void *context, const char *utf8, int size)
+{
+    static_cast<QStringList *>(context)->append(QString::fromUtf8(utf8, size));
+}
+
+} // namespace
 
 QStringList readQrTexts(const QImage &image)
 {
-    if (image.isNull())
+    const OrvaneReadQrCodes read = qrReader();
+    if (image.isNull() || !read)
         return {};
     const QImage grey = boundScanImage(image).convertToFormat(QImage::Format_Grayscale8);
-    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
-                                int(grey.bytesPerLine()));
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    // QR finder patterns are found at any angle: turning the picture would only repeat the work.
-    hints.setTryRotate(false);
     // A quick look first: it finds a plainly visible code in half the time of a thorough one,
     // which only a picture without a quick find pays for.
     QStringList texts;
-    for (const bool harder : {false, true}) {
-        hints.setTryHarder(harder);
-        for (const ZXing::Result &result : ZXing::ReadBarcodes(view, hints)) {
-            if (result.isValid())
-                texts << QString::fromStdWString(result.text());
-        }
+    for (const int thorough : {0, 1}) {
+        read(grey.constBits(), grey.width(), grey.height(), int(grey.bytesPerLine()), thorough, appendQrText, &texts);
         if (!texts.isEmpty())
             break;
     }

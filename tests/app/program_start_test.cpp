@@ -35,7 +35,7 @@ TEST(ProgramStart, StartsWithoutQtMultimedia)
 // address space while it runs.
 TEST(ProgramStart, FirstWindowLeavesLibrariesOfLaterWorkUnmapped)
 {
-    const QList<QByteArray> later{"libqrencode.so"};
+    const QList<QByteArray> later{"libqrencode.so", "libZXing.so"};
     struct Face
     {
         QStringList arguments;
