@@ -1,9 +1,17 @@
 #include "../friends/friends_fixture.h"
 
+#include "core/api/io_core_client.h"
+#include "core/api/live_link.h"
 #include "core/async/one_shot.h"
 #include "im/session/nim_result_error.h"
+#include "im/session/nim_conversation_ids.h"
+#include "im/session/nim_session.h"
 #include "im/teams/team_events.h"
 #include "imsdk/nim_codes.h"
+#include "imsdk_service/im_service_side.h"
+#include "imsdk_service/service_rules.h"
+#include "imsdk_standin/standin_nim_sdk.h"
+#include "teams/directory/team_directory_inputs.h"
 #include "shot.h"
 #include "teams/directory/team_directory_page.h"
 #include "teams/lookup/team_lookup_page.h"
@@ -195,6 +203,65 @@ TEST_F(TeamDirectoryTest, APageClosedMidLoadChangesNothingAndHearsNoMoreEvents)
     events.events(TeamRefresh{});
     friendsPump();
     EXPECT_EQ(order, QStringList{QStringLiteral("list")});
+}
+
+} // namespace
+} // namespace orvane::test
+
+namespace orvane::test {
+namespace {
+
+// An IM session that records how it was asked to sign in.
+class SignInRecordingSession final : public NimSession
+{
+public:
+    explicit SignInRecordingSession(ManualTime &time)
+        : sdk_(std::make_shared<ImServiceSide>(QStringLiteral("k"), time, permissiveServiceRules()), time), ids_(sdk_)
+    {
+    }
+
+    QCoro::Task<void> ensureLoggedIn(QString, QString, std::shared_ptr<CoreClient> client, std::optional<int>,
+                                     bool offline) override
+    {
+        asked.append({client, offline});
+        co_return;
+    }
+    QCoro::Task<void> logout() override { co_return; }
+    QCoro::Task<void> logoutAndForgetToken(QString) override { co_return; }
+    std::optional<QString> signedInAccount() const override { return std::nullopt; }
+    bool offlineMode() const override { return false; }
+    bool initialised() const override { return true; }
+    NimSdk &sdk() override { return sdk_; }
+    SdkNimConversationIdSource &conversationIds() override { return ids_; }
+
+    QList<std::pair<std::shared_ptr<CoreClient>, bool>> asked;
+
+private:
+    StandInNimSdk sdk_;
+    SdkNimConversationIdSource ids_;
+};
+
+// The directory opened while the run was offline signs in again with the run's client and flag
+// as they are when it asks, not as they were when it opened.
+TEST(TeamDirectoryInputsTest, SigningInAgainFollowsTheRunsLink)
+{
+    ManualTime time;
+    auto nim = std::make_shared<SignInRecordingSession>(time);
+    auto first = std::make_shared<IoCoreClient>(QStringLiteral("http://127.0.0.1:9"), time);
+    auto second = std::make_shared<IoCoreClient>(QStringLiteral("http://127.0.0.1:9"), time);
+    HeldLiveLink link(first, true);
+    TeamDirectoryInputs inputs;
+    inputs.screens.client = first;
+    inputs.screens.session = SessionInfo{QStringLiteral("ov1"), QStringLiteral("tok")};
+    inputs.nim = nim;
+    inputs.link = &link;
+    inputs = withTeamDirectoryDefaults(std::move(inputs));
+    link.setCoreClient(second);
+    link.setOffline(false);
+    runTask(inputs.signInAgain());
+    ASSERT_EQ(nim->asked.size(), 1);
+    EXPECT_EQ(nim->asked.first().first, second);
+    EXPECT_FALSE(nim->asked.first().second) << "the link came back since the directory opened";
 }
 
 } // namespace

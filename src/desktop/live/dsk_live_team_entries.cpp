@@ -1,5 +1,7 @@
 #include "desktop/live/dsk_live_team_entries.h"
 
+#include "home_api/home_link.h"
+
 #include "desktop/live/dsk_live_home.h"
 #include "desktop/live/dsk_live_profile.h"
 #include "desktop/shell/dsk_framed_page.h"
@@ -81,7 +83,7 @@ DskTeamEntries dskLiveTeamEntries(DskLiveHome *home, std::function<DskDesktopShe
         inputs.nim = base->args.nim;
         inputs.uploader = base->args.uploader;
         inputs.reads = base->args.reads;
-        inputs.offline = base->args.offline;
+        inputs.link = base->args.home;
         inputs.applyOnCloud = base->applyOnCloud;
         inputs.enterChat = dskTeamEntryChat(live, shell);
         dskPushFramedPage(from, new TeamDirectoryPage(std::move(inputs)), QStringLiteral("teamDirectory"));

@@ -292,7 +292,7 @@ HomeShell::HomeShell(HomeShellArgs args, OvixTheme theme, QWidget *parent)
     socialArgs.nim = inbox.nim;
     socialArgs.uploader = inbox.uploader;
     socialArgs.reads = inbox.reads;
-    socialArgs.offline = inbox.offline;
+    socialArgs.link = inbox.link;
     socialArgs.openChat = inboxChatScreens(inbox, theme_, list).openChat;
     socialArgs.onSearch = [self] {
         if (self)

@@ -261,7 +261,7 @@ void SocialPage::openTeams()
     inputs.nim = args_.nim;
     inputs.uploader = args_.uploader;
     inputs.reads = args_.reads;
-    inputs.offline = args_.offline;
+    inputs.link = args_.link;
     stack->open(new TeamDirectoryPage(withTeamDirectoryDefaults(std::move(inputs))), {QStringLiteral("teamDirectory")});
 }
 

@@ -13,6 +13,8 @@ class QHBoxLayout;
 class QLabel;
 
 namespace orvane {
+
+class LiveLink;
 struct FriendOpening;
 }
 
@@ -36,7 +38,8 @@ struct SocialPageArgs
     std::shared_ptr<NimSession> nim;
     std::shared_ptr<NimUploader> uploader;
     ChatReadProvider *reads = nullptr;
-    bool offline = false;
+    // The run's link, which the team directory's sign-in again follows.
+    QPointer<LiveLink> link;
     // The shell's search face.
     std::function<void()> onSearch;
     // Opens the friends' moments over `from`; none leaves the "朋友圈" entry out.

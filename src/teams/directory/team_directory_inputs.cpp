@@ -1,5 +1,7 @@
 #include "teams/directory/team_directory_inputs.h"
 
+#include "core/api/live_link.h"
+
 #include "im/session/nim_conversation_ids.h"
 #include "im/session/nim_session.h"
 #include "im/teams/team_events.h"
@@ -40,8 +42,9 @@ TeamDirectoryInputs withTeamDirectoryDefaults(TeamDirectoryInputs inputs)
     }
     if (nim && !inputs.signInAgain) {
         inputs.signInAgain = [nim, session = inputs.screens.session, client = inputs.screens.client,
-                              offline = inputs.offline] {
-            return nim->ensureLoggedIn(session.accid, session.token, client, std::nullopt, offline);
+                              link = inputs.link] {
+            return nim->ensureLoggedIn(session.accid, session.token, link ? link->coreClient() : client,
+                                       std::nullopt, link && link->offline());
         };
     }
     if (!inputs.nimConversationId) {

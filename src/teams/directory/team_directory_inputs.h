@@ -17,6 +17,7 @@ class QWidget;
 namespace orvane {
 
 class ChatReadProvider;
+class LiveLink;
 class NimSession;
 class NimUploader;
 class TeamEventSource;
@@ -29,7 +30,9 @@ struct TeamDirectoryInputs
     std::shared_ptr<NimSession> nim;
     std::shared_ptr<NimUploader> uploader;
     ChatReadProvider *reads = nullptr;
-    bool offline = false;
+    // The run's link: signing in again takes its client and offline flag at that moment; none:
+    // the screens' client, online.
+    QPointer<LiveLink> link;
     // The live team events; none: liveTeamEvents of `nim`'s SDK, or none at all without it.
     QPointer<TeamEventSource> teamEvents;
 
