@@ -93,9 +93,11 @@ std::optional<TransportFailure> replyCutShort(const QNetworkReply &reply, int st
 
 void useHttp1(QNetworkRequest &request) { request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false); }
 
-HttpExchange::HttpExchange(QNetworkReply *reply, TimerSource &timers, std::chrono::milliseconds limit)
+HttpExchange::HttpExchange(QNetworkReply *reply, TimerSource &timers, std::chrono::milliseconds limit,
+                           qint64 maxBodyBytes)
     : reply_(reply), limit_(limit)
 {
+    limitReplyBody(reply, maxBodyBytes);
     timer_ = timers.createTimer([this] { onLimitPassed(); });
     connect(reply, &QNetworkReply::requestSent, this, &HttpExchange::onRequestOut);
     connect(reply, &QNetworkReply::encrypted, this, &HttpExchange::onRequestOut);
@@ -179,6 +181,10 @@ void HttpExchange::onFinished()
     if (!reply_) {
         failure_ = std::make_exception_ptr(
             TransportFailure(TransportFailure::Kind::Client, QStringLiteral("reply lost")));
+        return settle(Outcome::Failed);
+    }
+    if (replyBodyTooLarge(*reply_)) {
+        failure_ = std::make_exception_ptr(TooLargeFailure(reply_->errorString()));
         return settle(Outcome::Failed);
     }
     const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);

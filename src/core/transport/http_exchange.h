@@ -2,6 +2,7 @@
 
 #include "core/async/one_shot.h"
 #include "core/transport/errors.h"
+#include "core/transport/reply_body_limit.h"
 #include "core/base/time_source.h"
 
 #include <QByteArray>
@@ -35,13 +36,16 @@ void useHttp1(QNetworkRequest &request);
 // One HTTP request in flight with its limits: the connection (a transport failure when it
 // runs out), then the reply head and the whole body (each "no answer" when they run out).
 // The connection counts as made when the request or a part of its body went out, or TLS is up.
+// The body is held whole, so it may unpack to `maxBodyBytes` at most (a TooLargeFailure past
+// that, found as it unpacks).
 class HttpExchange : public QObject
 {
     Q_OBJECT
 public:
     enum class Outcome { Pending, Replied, Failed };
 
-    HttpExchange(QNetworkReply *reply, TimerSource &timers, std::chrono::milliseconds limit);
+    HttpExchange(QNetworkReply *reply, TimerSource &timers, std::chrono::milliseconds limit,
+                 qint64 maxBodyBytes = kMaxReplyBodyBytes);
     ~HttpExchange() override;
 
     // Ends the exchange as a transport failure because its client was closed.
