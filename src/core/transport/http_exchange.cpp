@@ -80,6 +80,9 @@ TransportFailure transportFailureOfReply(const QNetworkReply &reply)
 std::optional<TransportFailure> replyCutShort(const QNetworkReply &reply, int status, qint64 bodyBytes)
 {
     const QNetworkReply::NetworkError error = reply.error();
+    // Whatever its status, a body that passed its limit was not kept.
+    if (replyBodyTooLarge(reply))
+        return TransportFailure(TransportFailure::Kind::Http, reply.errorString());
     if (error != QNetworkReply::NoError && (status < 400 || connectionLevelError(error)))
         return transportFailureOf(error, reply.errorString());
     if (const auto declared = declaredBodyLength(reply, status); declared && bodyBytes < *declared) {

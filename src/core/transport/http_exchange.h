@@ -26,7 +26,8 @@ TransportFailure transportFailureOfReply(const QNetworkReply &reply);
 // Whether a finished reply that got an HTTP status arrived whole. Qt keeps the status it had
 // read when the connection breaks mid-body or the body does not decompress, so a failure that
 // Qt reports with a success status, and a body shorter than its declared length, make the
-// reply a transport failure. A 4xx or 5xx reply that arrived whole stays a reply.
+// reply a transport failure, as does a body past its limit. A 4xx or 5xx reply that arrived whole
+// stays a reply.
 std::optional<TransportFailure> replyCutShort(const QNetworkReply &reply, int status, qint64 bodyBytes);
 
 // Requests of our own clients go over HTTP/1.1: it reports every request as sent, also on a
