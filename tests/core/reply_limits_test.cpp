@@ -56,6 +56,27 @@ TEST(ReplyBodyLimit, UnpackingStopsAStepPastTheRoom)
     }
 }
 
+// Step by step, a reader holds one step at a time and gets the same bytes.
+TEST(ReplyBodyLimit, UnpackingGoesStepByStep)
+{
+    const QByteArray plain = QByteArray(3 * kMiB + 5, 'a') + QByteArray(kMiB, 'b');
+    const QByteArray packed = test::gzipOf(plain);
+    HttpInflate inflate;
+    QByteArray all;
+    int steps = 0;
+    QByteArray out;
+    EXPECT_EQ(inflate.feed(packed, out, 5 * kMiB, kMiB), HttpInflate::Fed::Unpacked);
+    do {
+        ++steps;
+        EXPECT_LE(out.size(), kMiB + HttpInflate::kStepBytes);
+        all += out;
+        out.clear();
+    } while (inflate.pending() && inflate.feed({}, out, 5 * kMiB - all.size(), kMiB) == HttpInflate::Fed::Unpacked);
+    EXPECT_TRUE(all == plain);
+    EXPECT_GE(steps, 4);
+    EXPECT_TRUE(inflate.ended());
+}
+
 // The same half mebibyte as an API call (32 MiB for a whole reply) and as a download (its own
 // cap): each fails as too large, and memory never comes near what the body unpacks to.
 TEST(ReplyBodyLimit, ACompressedBodyPastItsLimitFailsAsTooLarge)

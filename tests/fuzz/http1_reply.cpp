@@ -6,6 +6,7 @@
 
 #include "core/transport/http1_body.h"
 #include "core/transport/http1_head.h"
+#include "core/transport/http_inflate.h"
 
 #include <QHash>
 #include <algorithm>
@@ -77,18 +78,21 @@ ReplyRun runReply(const QByteArray &wire, const std::vector<qsizetype> &cuts, qi
         }
         if (!inBody)
             continue;
-        const qsizetype before = run.body.size();
-        switch (body.feed(in, run.body)) {
-        case Http1Body::Fed::Going: break;
-        case Http1Body::Fed::Broken: run.end = ReplyRun::End::Broken; return run;
-        case Http1Body::Fed::NotUnpacked: run.end = ReplyRun::End::NotUnpacked; break;
-        case Http1Body::Fed::TooLarge: run.end = ReplyRun::End::TooLarge; break;
-        }
-        FUZZ_CHECK(run.body.size() <= limit);
-        if (run.end != ReplyRun::End::Open) {
-            FUZZ_CHECK(run.body.size() == before);
-            return run;
-        }
+        do {
+            const qsizetype before = run.body.size();
+            switch (body.feed(in, run.body)) {
+            case Http1Body::Fed::Going: break;
+            case Http1Body::Fed::Broken: run.end = ReplyRun::End::Broken; return run;
+            case Http1Body::Fed::NotUnpacked: run.end = ReplyRun::End::NotUnpacked; break;
+            case Http1Body::Fed::TooLarge: run.end = ReplyRun::End::TooLarge; break;
+            }
+            FUZZ_CHECK(run.body.size() <= limit);
+            FUZZ_CHECK(run.body.size() - before <= Http1Body::kStepBytes + orvane::HttpInflate::kStepBytes);
+            if (run.end != ReplyRun::End::Open) {
+                FUZZ_CHECK(run.body.size() == before);
+                return run;
+            }
+        } while (body.pending());
         if (body.framed()) {
             run.end = body.unpackedWhole() ? ReplyRun::End::Whole : ReplyRun::End::NotUnpacked;
             return run;

@@ -20,19 +20,22 @@ Http1Body::Http1Body(const Http1BodyPlan &plan, qint64 limit)
 
 bool Http1Body::unpackedWhole() const { return !inflate_ || inflate_->ended(); }
 
+bool Http1Body::pending() const { return inflate_ && inflate_->pending(); }
+
 Http1Body::Fed Http1Body::feed(QByteArray &in, QByteArray &out)
 {
     if (pastLimit_)
         return Fed::TooLarge;
     if (stopped_)
         return Fed::Broken;
+    // What an earlier step held back goes first; the framing is read on once it is out.
     QByteArray raw;
-    const bool sound = framing_.feed(in, raw);
+    const bool sound = pending() || framing_.feed(in, raw);
     Fed fed = sound ? Fed::Going : Fed::Broken;
-    if (!raw.isEmpty()) {
+    if (!raw.isEmpty() || pending()) {
         const qsizetype before = out.size();
         if (inflate_) {
-            switch (inflate_->feed(raw, out, limit_ - size_)) {
+            switch (inflate_->feed(raw, out, limit_ - size_, kStepBytes)) {
             case HttpInflate::Fed::Unpacked: break;
             case HttpInflate::Fed::Broken: fed = Fed::NotUnpacked; break;
             case HttpInflate::Fed::PastRoom: fed = Fed::TooLarge; break;

@@ -29,15 +29,22 @@ public:
     Http1Body(Http1Body &&) noexcept;
     Http1Body &operator=(Http1Body &&) noexcept;
 
-    // Takes this body's bytes off the front of `in` and appends what they unpack to to `out`.
+    // One step unpacks about this much at most, so that a reader that hands each step out as
+    // it comes holds little more than what it was handed.
+    static constexpr qint64 kStepBytes = qint64(1) << 20;
+
+    // Takes this body's bytes off the front of `in` and appends what they unpack to to `out`,
+    // one step's worth at most: while pending(), call again (with no more bytes or more).
     // After anything but Going the body takes nothing more.
     Fed feed(QByteArray &in, QByteArray &out);
+    // Bytes taken but not yet unpacked: another feed() goes on with them.
+    bool pending() const;
     // A limit set once the body is under way; the bytes already handed out count against it.
     void setLimit(qint64 limit) { limit_ = limit; }
     // The connection closed: a body that runs until then is whole.
     void closed() { framing_.closed(); }
-    // Whether the framing found the body's end.
-    bool framed() const { return framing_.complete(); }
+    // Whether the framing found the body's end and everything taken was handed out.
+    bool framed() const { return framing_.complete() && !pending(); }
     bool compressed() const { return inflate_ != nullptr; }
     // Whether a compressed body's stream ended (always for a plain body).
     bool unpackedWhole() const;

@@ -124,7 +124,11 @@ qint64 Http1Reply::readData(char *data, qint64 maxSize)
     if (n == 0)
         return isFinished() ? -1 : 0;
     std::memcpy(data, ready_.constData(), size_t(n));
-    ready_.remove(0, n);
+    // Emptied, it lets its memory go rather than keep it beside the reader's copy.
+    if (n == ready_.size())
+        ready_.clear();
+    else
+        ready_.remove(0, n);
     return n;
 }
 
@@ -302,18 +306,22 @@ void Http1Reply::take()
     }
     if (!self || stage_ != Stage::Body)
         return;
-    QByteArray plain;
-    const Http1Body::Fed fed = replyBody_.feed(in_, plain);
-    if (fed == Http1Body::Fed::TooLarge)
-        return failTooLarge();
-    if (!plain.isEmpty())
-        deliver(std::move(plain));
-    if (!self || stage_ != Stage::Body)
-        return;
-    if (fed == Http1Body::Fed::Broken)
-        return fail(ProtocolFailure, QStringLiteral("The reply's chunked framing is broken"));
-    if (fed == Http1Body::Fed::NotUnpacked)
-        return fail(ProtocolFailure, QStringLiteral("The reply body does not decompress"));
+    // Step by step, each handed out before the next is unpacked, so that a reader that takes
+    // the bytes as they come never has much more than a step waiting.
+    do {
+        QByteArray plain;
+        const Http1Body::Fed fed = replyBody_.feed(in_, plain);
+        if (fed == Http1Body::Fed::TooLarge)
+            return failTooLarge();
+        if (!plain.isEmpty())
+            deliver(std::move(plain));
+        if (!self || stage_ != Stage::Body)
+            return;
+        if (fed == Http1Body::Fed::Broken)
+            return fail(ProtocolFailure, QStringLiteral("The reply's chunked framing is broken"));
+        if (fed == Http1Body::Fed::NotUnpacked)
+            return fail(ProtocolFailure, QStringLiteral("The reply body does not decompress"));
+    } while (replyBody_.pending());
     if (replyBody_.framed())
         succeed();
 }

@@ -30,12 +30,20 @@ public:
     // appended: a few hundred kilobytes can unpack to gigabytes, so nothing waits for the whole
     // arrival to be unpacked before its size is judged. After Broken or PastRoom the stream
     // takes nothing more.
-    Fed feed(QByteArrayView in, QByteArray &out, qint64 room = std::numeric_limits<qint64>::max());
+    // With `most`, a call appends about that much at most and holds the rest of the input back
+    // (pending()): the next call, with or without more input, goes on where it stopped, so a
+    // reader can hand out each step before the next is unpacked.
+    Fed feed(QByteArrayView in, QByteArray &out, qint64 room = std::numeric_limits<qint64>::max(),
+             qint64 most = std::numeric_limits<qint64>::max());
     bool ended() const { return ended_; }
+    // Input held back by a call that reached its `most`.
+    bool pending() const { return !held_.isEmpty() || draining_; }
 
 private:
     struct Stream;
     std::unique_ptr<Stream> stream_;
+    QByteArray held_;
+    bool draining_ = false;
     bool ended_ = false;
     bool broken_ = false;
 };
