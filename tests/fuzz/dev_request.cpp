@@ -1,7 +1,9 @@
 // The development server's product API reading a request (the bytes of one HTTP/1.1 request):
 // the framing and host checks, the body reading, the routes. "@token@" in the input stands for
-// a live session token of a signed-in demo account. One server serves every input of a
-// process, so a fault that needs state an earlier input made shows in the run that made it.
+// a live session token of a signed-in demo account. One server serves a thousand inputs in
+// turn, then a fresh one takes over (what the inputs stored, uploads among them, would
+// otherwise grow without end): a fault that needs state an earlier input made shows in the
+// run that made it.
 #include "fuzz_target.h"
 
 #include "core/base/time_source.h"
@@ -70,7 +72,13 @@ struct DevFuzzWorld
 
 ORVANE_FUZZ_TARGET(dev_request, orvane::fuzz::App::Core)(const uint8_t *data, size_t size)
 {
-    static DevFuzzWorld *world = new DevFuzzWorld; // for the life of the process
+    // Never destroyed at exit: Qt's SQL driver registry may be gone by then.
+    static DevFuzzWorld *world = nullptr;
+    static int served = 0;
+    if (served++ % 1000 == 0) {
+        delete world;
+        world = new DevFuzzWorld;
+    }
     QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     bytes.replace("@token@", world->token);
     const std::optional<DevHttpRequest> request = devRequestOf(bytes);
