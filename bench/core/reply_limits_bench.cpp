@@ -31,11 +31,14 @@ void replyBenchApp()
     static QCoreApplication app(argc, argv);
 }
 
-QByteArray replyBenchHead(int names, bool distinct)
+// Distinct three-letter names: 8,757 make a head of 60 KB.
+QByteArray replyBenchHead(int names)
 {
     QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n";
-    for (int i = 1; i < names; ++i)
-        head += "X-" + QByteArray::number(distinct ? i : 0) + ": v\r\n";
+    for (int i = 1; i < names; ++i) {
+        const char name[] = {char('a' + i / 676 % 26), char('a' + i / 26 % 26), char('a' + i % 26)};
+        head += QByteArray(name, 3) + ":v\r\n";
+    }
     return head + "\r\n";
 }
 
@@ -108,7 +111,7 @@ private:
 
 void BM_HeadRead(benchmark::State &state)
 {
-    const QByteArray head = replyBenchHead(int(state.range(0)), true);
+    const QByteArray head = replyBenchHead(int(state.range(0)));
     for (auto _ : state) {
         const Http1Head read = readHttp1Head(head);
         benchmark::DoNotOptimize(read.headers.size());
@@ -121,7 +124,7 @@ BENCHMARK(BM_HeadRead)->Arg(kHttp1MaxHeaderLines)->Arg(8757)->Unit(benchmark::kM
 void BM_HeadOfAWholeReply(benchmark::State &state)
 {
     replyBenchApp();
-    ReplyBenchServer server(replyBenchHead(int(state.range(0)), true) + "ok");
+    ReplyBenchServer server(replyBenchHead(int(state.range(0))) + "ok");
     Http1Client client;
     bool sound = true;
     for (auto _ : state) {

@@ -141,6 +141,12 @@ TEST(ReplyBodyLimit, ACompressedApiReplyJustUnderTheLimitArrives)
     EXPECT_EQ(data.value("pad", std::string()).size(), std::size_t(pad.size()));
 }
 
+QByteArray threeLetterName(int i)
+{
+    const char name[] = {char('a' + i / 676 % 26), char('a' + i / 26 % 26), char('a' + i % 26)};
+    return QByteArray(name, 3);
+}
+
 // A head of many distinct names cost time quadratic in their number; past the line limit it
 // is refused at once, and up to it every header is kept.
 TEST(ReplyHead, HeaderLinesAreBoundedAndEachKept)
@@ -152,9 +158,10 @@ TEST(ReplyHead, HeaderLinesAreBoundedAndEachKept)
     } cases[] = {{kHttp1MaxHeaderLines, true}, {8757, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.names);
+        // Three-letter names: 8,757 of them make a head of 60 KB, inside the head's size limit.
         QList<QByteArray> headers{"Content-Length: 2"};
         for (int i = 1; i < c.names; ++i)
-            headers.append("X-" + QByteArray::number(i) + ": v");
+            headers.append(threeLetterName(i) + ":v");
         test::RawServer server;
         server.answer(test::RawServer::reply("HTTP/1.1 200 OK", headers, "ok"));
         Http1Client client;
@@ -163,7 +170,7 @@ TEST(ReplyHead, HeaderLinesAreBoundedAndEachKept)
         if (c.kept) {
             EXPECT_EQ(reply->error(), QNetworkReply::NoError);
             EXPECT_EQ(reply->rawHeaderList().size(), c.names);
-            EXPECT_EQ(reply->rawHeader("X-" + QByteArray::number(c.names - 1)), "v");
+            EXPECT_EQ(reply->rawHeader(threeLetterName(c.names - 1)), "v");
             EXPECT_EQ(reply->readAll(), "ok");
         } else {
             EXPECT_EQ(reply->error(), QNetworkReply::ProtocolFailure);
