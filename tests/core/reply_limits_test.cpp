@@ -122,7 +122,7 @@ TEST(ReplyBodyLimit, ACompressedBodyPastItsLimitFailsAsTooLarge)
         SCOPED_TRACE(c.name);
         const qint64 grewKiB = test::peakResidentGrowthKiB(c.call);
         // Held at most once with the growth of its buffer, never the 512 MiB.
-        if (grewKiB >= 0)
+        if (grewKiB >= 0 && test::kResidentPeakIsHeldMemory)
             EXPECT_LT(grewKiB, (3 * c.limit + 64 * kMiB) / 1024);
     }
 }

@@ -79,8 +79,8 @@ TEST(SensitiveGetTest, AWordListPastTheStoreLimitFailsBeforeItIsHeld)
             [&] { result = test::runTask(sensitiveGet(metaUrl(base), "tok", {}, 15s, time), 60s); });
         EXPECT_EQ(result.status, 0);
         EXPECT_TRUE(result.body.isEmpty());
-        if (grewKiB >= 0)
-            EXPECT_LT(grewKiB, 160 * 1024);
+        if (grewKiB >= 0 && test::kResidentPeakIsHeldMemory)
+            EXPECT_LT(grewKiB, 160 * 1024); // held, it would be 100 MiB and its copy
     }
 }
 
