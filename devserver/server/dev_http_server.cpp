@@ -8,6 +8,7 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QTcpSocket>
+#include <QUrlQuery>
 #include <QVariant>
 
 namespace orvane {
@@ -82,7 +83,8 @@ bool DevHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
                       devFailureBytes(400, QStringLiteral("请求格式不正确")));
         return true;
     }
-    write(request, socket, answer(request, socket ? socket->localPort() : 0));
+    const DevHttpRequest in{devMethodName(request.method()), request.url(), request.headers(), request.body()};
+    write(request, socket, answer(in, socket ? socket->localPort() : 0, maxBodyBytes_, handler_));
     return true;
 }
 
@@ -91,19 +93,19 @@ void DevHttpServer::missingHandler(const QHttpServerRequest &request, QTcpSocket
     write(request, socket, DevReply::fail(404, 404, QStringLiteral("接口不存在")));
 }
 
-DevReply DevHttpServer::answer(const QHttpServerRequest &request, quint16 port)
+DevReply DevHttpServer::answer(const DevHttpRequest &request, quint16 port, qint64 maxBodyBytes, const Handler &handler)
 {
-    if (!loopbackHostAllowed(request.headers(), port))
+    if (!loopbackHostAllowed(request.headers, port))
         return DevReply::fail(421, 421, kDevForeignHostText);
     DevRequest in;
-    for (const auto &[name, value] : request.headers())
+    for (const auto &[name, value] : request.headers)
         in.headers.insert(name.toLower(), value);
-    if (request.body().size() > maxBodyBytes_)
+    if (request.body.size() > maxBodyBytes)
         return DevReply::fail(413, 413, kDevTooLargeText);
-    in.method = devMethodName(request.method());
-    in.path = request.url().path(QUrl::FullyEncoded);
-    in.query = request.query();
-    in.rawBody = request.body();
+    in.method = request.method;
+    in.path = request.url.path(QUrl::FullyEncoded);
+    in.query = QUrlQuery(request.url.query()); // as QHttpServerRequest::query() reads it
+    in.rawBody = request.body;
     const QByteArray type = devMediaType(in.headers.value("content-type"));
     const bool json = type != "multipart/form-data";
     if (json && !in.rawBody.isEmpty() && type != "application/json")
@@ -114,7 +116,7 @@ DevReply DevHttpServer::answer(const QHttpServerRequest &request, quint16 port)
             return DevReply::fail(400, 400, QStringLiteral("请求格式不正确"));
         in.body = std::move(*body);
     }
-    return handler_(in);
+    return handler(in);
 }
 
 void DevHttpServer::write(const QHttpServerRequest &request, QTcpSocket *socket, const DevReply &reply)

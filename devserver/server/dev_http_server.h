@@ -5,6 +5,11 @@
 #include "imsdk_host/guarded_tcp_server.h"
 
 #include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
 #include <functional>
 
 class QHttpServerRequest;
@@ -29,6 +34,16 @@ private:
     qint64 maxBodyBytes_;
 };
 
+// One request of the product API as its HTTP face reads it, apart from Qt's request class so
+// that it can also be made from bytes.
+struct DevHttpRequest
+{
+    QString method; // "GET", "POST", …; "OTHER" for a method the API has no use for
+    QUrl url;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+};
+
 // The HTTP face of the product API: turns each request into a DevRequest (JSON bodies read
 // through parseJsonIn), hands it on and writes the reply. Every request passes here first: one
 // whose Host is not this server's loopback address is refused (a web page the user opens
@@ -41,12 +56,15 @@ public:
     using Handler = std::function<DevReply(DevRequest &)>;
     DevHttpServer(qint64 maxBodyBytes, Handler handler, QObject *parent = nullptr);
 
+    // What the API answers to a request that came to `port`: the checks every request passes,
+    // then the handler.
+    static DevReply answer(const DevHttpRequest &request, quint16 port, qint64 maxBodyBytes, const Handler &handler);
+
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
-    DevReply answer(const QHttpServerRequest &request, quint16 port);
     static void write(const QHttpServerRequest &request, QTcpSocket *socket, const DevReply &reply);
 
     qint64 maxBodyBytes_;

@@ -88,6 +88,7 @@ struct DevServer::State
     std::unique_ptr<DevRouter> router;
     std::unique_ptr<DevContext> context;
     std::unique_ptr<DevAdmin> admin;
+    DevHttpServer::Handler handler; // every request's way to the routes
     std::unique_ptr<DevHttpServer> http;
     DevTcpServer *tcp = nullptr; // owned by http
     std::unique_ptr<ImServiceHost> host;
@@ -142,7 +143,7 @@ DevServer::DevServer(Options options, const Clock &clock, TimerSource &timers)
     // After the route groups, which make the tables the rules read.
     s.rules->attach(*s.db, *s.im);
 
-    s.http = std::make_unique<DevHttpServer>(s.options.maxBodyBytes, [this](DevRequest &request) {
+    s.handler = [this](DevRequest &request) {
         DevReply reply;
         try {
             reply = state_->router->handle(request);
@@ -152,7 +153,8 @@ DevServer::DevServer(Options options, const Clock &clock, TimerSource &timers)
         }
         Q_EMIT logged(QStringLiteral("%1 %2 -> %3").arg(request.method, request.path).arg(reply.status));
         return reply;
-    });
+    };
+    s.http = std::make_unique<DevHttpServer>(s.options.maxBodyBytes, s.handler);
     s.host = std::make_unique<ImServiceHost>(s.im, timers);
 }
 
@@ -205,6 +207,11 @@ QString DevServer::admin(const QString &line)
     } catch (const std::exception &e) {
         return QStringLiteral("failed: ") + redact(QString::fromUtf8(e.what()));
     }
+}
+
+DevReply DevServer::answer(const DevHttpRequest &request, quint16 port)
+{
+    return DevHttpServer::answer(request, port, state_->options.maxBodyBytes, state_->handler);
 }
 
 void DevServer::setTeamLock(const QString &teamId, const DevTeamLock &lock)

@@ -17,6 +17,8 @@ class DevAccounts;
 class DevSessions;
 class ImServiceHost;
 class ImServiceSide;
+struct DevHttpRequest;
+struct DevReply;
 class TimerSource;
 
 // The development server: the product API (HTTP, JSON envelope) on one port and the IM
@@ -65,6 +67,9 @@ public:
     void setTeamLock(const QString &teamId, const DevTeamLock &lock);
     // The folder the update packages are kept in.
     QString updatesFolder() const;
+    // Answers one request of the product API as its port would, as if it came to `port`,
+    // without a connection: for tools that drive the routes with bytes of their own.
+    DevReply answer(const DevHttpRequest &request, quint16 port);
     // Runs one administrator command line (release, ban, lock, …) and answers its result.
     // Only the console and the admin socket call this; no route leads here.
     QString admin(const QString &line);

@@ -1,5 +1,7 @@
 #include "sensitive/sensitive_http.h"
 
+#include "sensitive/sensitive_file_store.h"
+
 #include "core/transport/core_url.h"
 #include "core/base/debug_log.h"
 #include "core/transport/errors.h"
@@ -44,7 +46,8 @@ QCoro::Task<SensitiveHttpResult> sensitiveGet(QUrl uri, QString bearer, QString 
     request.setRawHeader("accept", "*/*");
     if (!ifNoneMatch.isEmpty())
         request.setRawHeader("if-none-match", '"' + ifNoneMatch.toUtf8() + '"');
-    HttpExchange exchange(client.get(request), timers, timeout);
+    // A list past what may be stored fails as it unpacks, before it is held.
+    HttpExchange exchange(client.get(request), timers, timeout, SensitiveFileStore::kMaxListBytes);
     co_await exchange.finished().wait();
     if (exchange.outcome() != HttpExchange::Outcome::Replied) {
         noteSensitiveFetchFailure(exchange.failure());

@@ -1,4 +1,5 @@
 #include "core/transport/http1_framing.h"
+#include "core/transport/http1_head.h"
 #include "core/transport/http_inflate.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,50 @@ TEST(Http1Framing, TellsAWholeBodyFromOneCutOff)
     }
 }
 
+TEST(Http1Head, ReadsAHeadOffTheFrontOfTheBytes)
+{
+    using Read = Http1Head::Read;
+    QByteArray manyLines = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i <= kHttp1MaxHeaderLines; ++i)
+        manyLines += "X-" + QByteArray::number(i) + ": v\r\n";
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        Read read;
+        int status;
+        QByteArray headers; // name=value;… as kept
+    } cases[] = {
+        {"not all there", "HTTP/1.1 200 OK\r\nA: 1\r\n", Read::More, 0, ""},
+        {"interim", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n\r\n", Read::Interim, 100, ""},
+        {"repeated names joined, first spelling kept", "HTTP/1.0 404 Not Found\r\nSet-A: 1\r\nB:2\r\nset-a:  3 \r\n\r\nbody",
+         Read::Final, 404, "Set-A=1, 3;B=2;"},
+        {"bare line feeds", "HTTP/1.1 204 \nA: 1\r\n\r\n", Read::Final, 204, "A=1;"},
+        {"folded line", "HTTP/1.1 200 OK\r\nA: 1\r\n 2\r\n\r\n", Read::Failed, 0, ""},
+        {"name that is not a token", "HTTP/1.1 200 OK\r\nA B: 1\r\n\r\n", Read::Failed, 0, ""},
+        {"carriage return inside a line", "HTTP/1.1 200 OK\r\nA: 1\r2\r\n\r\n", Read::Failed, 0, ""},
+        {"status of two digits", "HTTP/1.1 20 OK\r\n\r\n", Read::Failed, 0, ""},
+        {"status of four digits", "HTTP/1.1 2000 OK\r\n\r\n", Read::Failed, 0, ""},
+        {"another protocol", "ICY 200 OK\r\n\r\n", Read::Failed, 0, ""},
+        {"one line past the limit", manyLines + "\r\n", Read::Failed, 0, ""},
+        {"no end within the size limit", "HTTP/1.1 200 OK\r\nA: " + QByteArray(kHttp1MaxHeadBytes, 'a'), Read::Failed, 0,
+         ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Http1Head head = readHttp1Head(c.bytes);
+        EXPECT_EQ(head.read, c.read);
+        if (c.read != Read::Interim && c.read != Read::Final)
+            continue;
+        EXPECT_EQ(head.status, c.status);
+        EXPECT_EQ(c.bytes.left(head.size).right(4), "\r\n\r\n");
+        QByteArray kept;
+        for (const auto &[name, value] : head.headers)
+            kept += name + '=' + value + ';';
+        EXPECT_EQ(kept, c.headers);
+    }
+}
+
 TEST(HttpInflate, AStreamCountsOnlyWhenItEnded)
 {
     // {"code":0,"data":{"n":2}} packed with gzip.
@@ -71,17 +116,17 @@ TEST(HttpInflate, AStreamCountsOnlyWhenItEnded)
         "1f8b0800000000000203ab564ace4f4955b232d0514a492c4954b2aa56ca53b232aaad05006c02fda819000000");
     QByteArray out;
     HttpInflate whole;
-    EXPECT_TRUE(whole.feed(gzipped, out));
+    EXPECT_EQ(whole.feed(gzipped, out), HttpInflate::Fed::Unpacked);
     EXPECT_TRUE(whole.ended());
     EXPECT_EQ(out, R"({"code":0,"data":{"n":2}})");
 
     HttpInflate cut;
     out.clear();
-    EXPECT_TRUE(cut.feed(gzipped.left(gzipped.size() - 6), out));
+    EXPECT_EQ(cut.feed(gzipped.left(gzipped.size() - 6), out), HttpInflate::Fed::Unpacked);
     EXPECT_FALSE(cut.ended());
 
     HttpInflate garbage;
-    EXPECT_FALSE(garbage.feed("this is not gzip at all!", out));
+    EXPECT_EQ(garbage.feed("this is not gzip at all!", out), HttpInflate::Fed::Broken);
 }
 
 } // namespace

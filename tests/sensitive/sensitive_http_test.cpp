@@ -1,6 +1,8 @@
 #include "sensitive/sensitive_http.h"
 
 #include "fake_server.h"
+#include "gzip_bytes.h"
+#include "peak_memory.h"
 #include "manual_time.h"
 #include "raw_server.h"
 #include "run_task.h"
@@ -58,6 +60,28 @@ TEST(SensitiveGetTest, AReplyCutShortIsATransportFailure)
     const auto result = test::runTask(sensitiveGet(metaUrl(server.baseUrl()), "tok", {}, 15s, time));
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(result.body.isEmpty());
+}
+
+// A list past what may be stored fails while it arrives, packed or not, and is never held.
+TEST(SensitiveGetTest, AWordListPastTheStoreLimitFailsBeforeItIsHeld)
+{
+    constexpr qint64 kListBytes = qint64(100) << 20;
+    test::ManualTime time;
+    test::FakeServer packed;
+    packed.on(kGetMetaRoute, test::FakeReply{200, test::gzipRepeated('a', kListBytes), {{"content-encoding", "gzip"}}});
+    test::RawServer declared;
+    declared.answer(test::RawServer::reply("HTTP/1.1 200 OK", {"Content-Length: " + QByteArray::number(kListBytes)},
+                                           QByteArray(64 * 1024, 'a')));
+    for (const QString &base : {packed.baseUrl(), declared.baseUrl()}) {
+        SCOPED_TRACE(base.toStdString());
+        SensitiveHttpResult result{200, "x"};
+        const qint64 grewKiB = test::peakResidentGrowthKiB(
+            [&] { result = test::runTask(sensitiveGet(metaUrl(base), "tok", {}, 15s, time), 60s); });
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(result.body.isEmpty());
+        if (grewKiB >= 0 && test::kResidentPeakIsHeldMemory)
+            EXPECT_LT(grewKiB, 160 * 1024); // held, it would be 100 MiB and its copy
+    }
 }
 
 TEST(SensitiveGetTest, AServerThatSaysNothingTimesOutOnTheInjectedTimers)

@@ -12,6 +12,23 @@ namespace orvane::test {
 
 using bench::processStatusKiB;
 
+// Whether a resident peak tells what the code held: under AddressSanitizer freed blocks wait in
+// its quarantine (256 MiB by default), resident all the while.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kResidentPeakIsHeldMemory = false;
+#define ORVANE_PEAK_KNOWN 1
+#endif
+#endif
+#if !defined(ORVANE_PEAK_KNOWN) && defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kResidentPeakIsHeldMemory = false;
+#define ORVANE_PEAK_KNOWN 1
+#endif
+#ifndef ORVANE_PEAK_KNOWN
+inline constexpr bool kResidentPeakIsHeldMemory = true;
+#endif
+#undef ORVANE_PEAK_KNOWN
+
 // Whether the peak can be reset, so that a measurement sees only its own work.
 inline bool resetResidentPeak()
 {

@@ -15,7 +15,8 @@ CoreException CoreException::wrapping(const std::exception &failure)
 {
     const bool transport =
         dynamic_cast<const TransportFailure *>(&failure) || dynamic_cast<const TimeoutException *>(&failure);
-    return CoreException(transport ? Cause::Transport : Cause::None, failureText(failure));
+    const bool tooLarge = dynamic_cast<const TooLargeFailure *>(&failure);
+    return CoreException(transport ? Cause::Transport : tooLarge ? Cause::TooLarge : Cause::None, failureText(failure));
 }
 
 QString CoreException::textForm() const

@@ -16,6 +16,7 @@ public:
         None,      // a reply, or a local check or malformed reply
         Transport, // the network below HTTP failed, a time limit of the HTTP layer included
         Timeout,   // the server took the request but gave no answer in time ("core 无响应")
+        TooLarge,  // the reply's body passed the request's limit; nothing of it was kept
     };
 
     CoreException(qint64 status, QString message, std::optional<Json> code = std::nullopt,

@@ -84,6 +84,9 @@ bool coreFailureWorthRetry(const std::exception &failure)
     auto *core = dynamic_cast<const CoreException *>(&failure);
     if (!core)
         return looksLikeTransportFailure(failure);
+    // A reply past its limit would be as large again.
+    if (core->cause() == CoreException::Cause::TooLarge)
+        return false;
     return core->status() == 0 || core->status() == 503 || core->cause() != CoreException::Cause::None;
 }
 

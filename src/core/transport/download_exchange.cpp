@@ -1,6 +1,7 @@
 #include "core/transport/download_exchange.h"
 
 #include "core/transport/errors.h"
+#include "core/transport/reply_body_limit.h"
 #include "core/transport/http_exchange.h"
 
 #include <QNetworkReply>
@@ -11,6 +12,8 @@ namespace orvane {
 DownloadExchange::DownloadExchange(QNetworkReply *reply, TimerSource &timers, Limits limits, qint64 maxBytes)
     : reply_(reply), limits_(limits), maxBytes_(maxBytes)
 {
+    // The reply itself stops unpacking a step past the cap, long before a whole arrival would.
+    limitReplyBody(reply, maxBytes);
     timer_ = timers.createTimer([this] { onLimitPassed(); });
     // Either tells that the connection stands: the request went out, or TLS is up.
     connect(reply, &QNetworkReply::requestSent, this, &DownloadExchange::onConnected);
@@ -78,6 +81,10 @@ void DownloadExchange::onFinished()
     if (outcome_ != Outcome::Pending)
         return;
     timer_->stop();
+    if (reply_ && replyBodyTooLarge(*reply_)) {
+        chunks_.clear();
+        return settle(Outcome::TooLarge);
+    }
     const QVariant status = reply_ ? reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute) : QVariant();
     if (!reply_ || !status.isValid() || status.toInt() <= 0) {
         failure_ = std::make_exception_ptr(

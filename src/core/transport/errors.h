@@ -44,6 +44,13 @@ public:
     QString textForm() const override;
 };
 
+// A reply whose body passed the limit of its request; nothing of it was kept.
+class TooLargeFailure : public Failure
+{
+public:
+    using Failure::Failure;
+};
+
 // A network failure below HTTP; the kind names appear in the text form so that the
 // transport fingerprint recognises them later, also when wrapped in another failure.
 class TransportFailure : public Failure

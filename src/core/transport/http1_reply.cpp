@@ -1,6 +1,6 @@
 #include "core/transport/http1_reply.h"
 
-#include "core/transport/http_inflate.h"
+#include "core/transport/http1_head.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -13,7 +13,6 @@ namespace orvane {
 
 namespace {
 
-constexpr qsizetype kMaxHeadBytes = 64 * 1024;
 constexpr int kMaxRedirects = 50;
 
 QNetworkReply::NetworkError http1SocketError(QAbstractSocket::SocketError error)
@@ -82,16 +81,6 @@ bool http1SafeValue(const QByteArray &value)
     return !value.contains('\r') && !value.contains('\n') && !value.contains('\0');
 }
 
-QByteArray http1HeaderValue(const QList<QPair<QByteArray, QByteArray>> &headers, const char *name)
-{
-    QByteArray joined;
-    for (const auto &[key, value] : headers) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            joined += (joined.isEmpty() ? QByteArray() : QByteArray(", ")) + value;
-    }
-    return joined;
-}
-
 bool http1SameOrigin(const QUrl &a, const QUrl &b)
 {
     const int port = a.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
@@ -100,6 +89,18 @@ bool http1SameOrigin(const QUrl &a, const QUrl &b)
 }
 
 } // namespace
+
+void limitReplyBody(QNetworkReply *reply, qint64 maxBytes)
+{
+    if (auto *own = qobject_cast<Http1Reply *>(reply))
+        own->setBodyLimit(maxBytes);
+}
+
+bool replyBodyTooLarge(const QNetworkReply &reply)
+{
+    const auto *own = qobject_cast<const Http1Reply *>(&reply);
+    return own && own->bodyTooLarge();
+}
 
 Http1Reply::Http1Reply(QNetworkAccessManager::Operation operation, const QNetworkRequest &request,
                        std::optional<QByteArray> body, QNetworkRequest::RedirectPolicy policy, QObject *parent)
@@ -123,8 +124,18 @@ qint64 Http1Reply::readData(char *data, qint64 maxSize)
     if (n == 0)
         return isFinished() ? -1 : 0;
     std::memcpy(data, ready_.constData(), size_t(n));
-    ready_.remove(0, n);
+    // Emptied, it lets its memory go rather than keep it beside the reader's copy.
+    if (n == ready_.size())
+        ready_.clear();
+    else
+        ready_.remove(0, n);
     return n;
+}
+
+void Http1Reply::setBodyLimit(qint64 maxBytes)
+{
+    bodyLimit_ = maxBytes;
+    replyBody_.setLimit(maxBytes);
 }
 
 void Http1Reply::abort()
@@ -269,8 +280,8 @@ void Http1Reply::onClosed()
     if (!self || stage_ == Stage::Done)
         return;
     if (stage_ == Stage::Body) {
-        framing_.closed();
-        if (framing_.complete())
+        replyBody_.closed();
+        if (replyBody_.framed())
             return succeed();
     }
     fail(RemoteHostClosedError, stage_ == Stage::Body
@@ -282,115 +293,68 @@ void Http1Reply::take()
 {
     QPointer<Http1Reply> self(this);
     while (self && stage_ == Stage::Head) {
-        int status = 0;
-        QByteArray reason;
-        Headers headers;
-        const HeadRead read = readHead(status, reason, headers);
-        if (read == HeadRead::More || read == HeadRead::Failed)
-            return;
-        if (read == HeadRead::Final)
-            applyHead(status, reason, headers);
+        const Http1Head head = readHttp1Head(in_);
+        switch (head.read) {
+        case Http1Head::Read::More: return;
+        case Http1Head::Read::Failed: return fail(ProtocolFailure, head.failure);
+        case Http1Head::Read::Interim: in_.remove(0, head.size); break;
+        case Http1Head::Read::Final:
+            in_.remove(0, head.size);
+            applyHead(head);
+            break;
+        }
     }
     if (!self || stage_ != Stage::Body)
         return;
-    QByteArray raw;
-    const bool sound = framing_.feed(in_, raw);
-    if (!raw.isEmpty())
-        deliver(std::move(raw));
-    if (!self || stage_ != Stage::Body)
-        return;
-    if (!sound)
-        return fail(ProtocolFailure, QStringLiteral("The reply's chunked framing is broken"));
-    if (framing_.complete())
+    // Step by step, each handed out before the next is unpacked, so that a reader that takes
+    // the bytes as they come never has much more than a step waiting.
+    do {
+        QByteArray plain;
+        const Http1Body::Fed fed = replyBody_.feed(in_, plain);
+        if (fed == Http1Body::Fed::TooLarge)
+            return failTooLarge();
+        if (!plain.isEmpty())
+            deliver(std::move(plain));
+        if (!self || stage_ != Stage::Body)
+            return;
+        if (fed == Http1Body::Fed::Broken)
+            return fail(ProtocolFailure, QStringLiteral("The reply's chunked framing is broken"));
+        if (fed == Http1Body::Fed::NotUnpacked)
+            return fail(ProtocolFailure, QStringLiteral("The reply body does not decompress"));
+    } while (replyBody_.pending());
+    if (replyBody_.framed())
         succeed();
 }
 
-Http1Reply::HeadRead Http1Reply::readHead(int &status, QByteArray &reason, Headers &headers)
+void Http1Reply::applyHead(const Http1Head &head)
 {
-    const qsizetype end = in_.indexOf("\r\n\r\n");
-    if (end < 0) {
-        if (in_.size() > kMaxHeadBytes) {
-            fail(ProtocolFailure, QStringLiteral("The reply head is too large"));
-            return HeadRead::Failed;
-        }
-        return HeadRead::More;
-    }
-    const QList<QByteArray> lines = in_.left(end).split('\n');
-    in_.remove(0, end + 4);
-    const QByteArray statusLine = lines.first().trimmed();
-    const QList<QByteArray> parts = statusLine.split(' ');
-    bool numeric = false;
-    status = parts.size() >= 2 && parts[1].size() == 3 ? parts[1].toInt(&numeric) : 0;
-    if (!statusLine.startsWith("HTTP/1.") || !numeric || status < 100) {
-        fail(ProtocolFailure, QStringLiteral("The reply's status line is not HTTP/1.1"));
-        return HeadRead::Failed;
-    }
-    reason = statusLine.mid(parts[0].size() + parts[1].size() + 2);
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        QByteArray line = lines[i];
-        if (line.endsWith('\r'))
-            line.chop(1);
-        const qsizetype colon = line.indexOf(':');
-        if (line.startsWith(' ') || line.startsWith('\t') || colon <= 0 || !http1Token(line.left(colon))
-            || !http1SafeValue(line)) {
-            fail(ProtocolFailure, QStringLiteral("The reply head has a malformed header"));
-            return HeadRead::Failed;
-        }
-        headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
-    }
-    return status < 200 ? HeadRead::Interim : HeadRead::Final;
-}
-
-void Http1Reply::applyHead(int status, const QByteArray &reason, const Headers &headers)
-{
-    if (followRedirect(status, headers))
+    if (followRedirect(head))
         return;
-    QList<QByteArray> seen;
-    for (const auto &[name, value] : headers) {
-        if (seen.contains(name.toLower()))
-            continue;
-        seen.append(name.toLower());
-        setRawHeader(name, http1HeaderValue(headers, name.constData()));
-    }
-    setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
-    setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, QString::fromLatin1(reason));
-    const QByteArray location = http1HeaderValue(headers, "location");
-    if (status >= 300 && status < 400 && !location.isEmpty())
+    for (const auto &[name, value] : head.headers)
+        setRawHeader(name, value);
+    setAttribute(QNetworkRequest::HttpStatusCodeAttribute, head.status);
+    setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, QString::fromLatin1(head.reason));
+    const QByteArray location = head.value("location");
+    if (head.status >= 300 && head.status < 400 && !location.isEmpty())
         setAttribute(QNetworkRequest::RedirectionTargetAttribute, QUrl::fromEncoded(location));
 
-    const QByteArray transfer = http1HeaderValue(headers, "transfer-encoding").toLower();
-    const QByteArray length = http1HeaderValue(headers, "content-length");
-    if (verb_ == "HEAD" || status == 204 || status == 304) {
-        framing_ = Http1Framing(Http1Framing::Mode::Empty);
-    } else if (!transfer.isEmpty()) {
-        // Chunked only as the last coding; otherwise the body runs until the close.
-        const bool chunked = transfer.split(',').last().trimmed() == "chunked";
-        framing_ = Http1Framing(chunked ? Http1Framing::Mode::Chunked : Http1Framing::Mode::UntilClose);
-    } else if (!length.isEmpty()) {
-        std::optional<qint64> declared;
-        for (const QByteArray &each : length.split(',')) {
-            bool number = false;
-            const qint64 n = each.trimmed().toLongLong(&number);
-            if (!number || n < 0 || (declared && *declared != n))
-                return fail(ProtocolFailure, QStringLiteral("The reply's Content-Length is not one number"));
-            declared = n;
-        }
-        total_ = *declared;
-        framing_ = Http1Framing(Http1Framing::Mode::Length, *declared);
-    } else {
-        framing_ = Http1Framing(Http1Framing::Mode::UntilClose);
-    }
-    const QByteArray encoding = http1HeaderValue(headers, "content-encoding").trimmed().toLower();
-    if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate")
-        inflate_ = std::make_unique<HttpInflate>();
+    const Http1BodyPlan plan = http1BodyPlan(head, verb_ == "HEAD");
+    if (!plan.sound)
+        return fail(ProtocolFailure, QStringLiteral("The reply's Content-Length is not one number"));
+    if (plan.mode == Http1Framing::Mode::Length)
+        total_ = plan.length;
+    replyBody_ = Http1Body(plan, bodyLimit_);
+    if (replyBody_.pastLimit())
+        return failTooLarge();
     stage_ = Stage::Body;
     Q_EMIT metaDataChanged();
 }
 
 // Follows a redirect the policy allows; the Authorization header stays with its origin.
-bool Http1Reply::followRedirect(int status, const Headers &headers)
+bool Http1Reply::followRedirect(const Http1Head &head)
 {
-    const QByteArray location = http1HeaderValue(headers, "location");
+    const int status = head.status;
+    const QByteArray location = head.value("location");
     const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
     if (!redirect || location.isEmpty() || policy_ == QNetworkRequest::ManualRedirectPolicy
         || policy_ == QNetworkRequest::UserVerifiedRedirectPolicy)
@@ -433,25 +397,17 @@ bool Http1Reply::followRedirect(int status, const Headers &headers)
 
 void Http1Reply::deliver(QByteArray bytes)
 {
-    if (inflate_) {
-        QByteArray plain;
-        if (!inflate_->feed(bytes, plain))
-            return fail(ProtocolFailure, QStringLiteral("The reply body does not decompress"));
-        bytes = std::move(plain);
-    }
-    if (bytes.isEmpty())
-        return;
     received_ += bytes.size();
     ready_.append(bytes);
     QPointer<Http1Reply> self(this);
     Q_EMIT readyRead();
     if (self && stage_ != Stage::Done)
-        Q_EMIT downloadProgress(received_, inflate_ ? -1 : total_);
+        Q_EMIT downloadProgress(received_, replyBody_.compressed() ? -1 : total_);
 }
 
 void Http1Reply::succeed()
 {
-    if (inflate_ && !inflate_->ended())
+    if (!replyBody_.unpackedWhole())
         return fail(ProtocolFailure, QStringLiteral("The compressed reply body ends early"));
     stage_ = Stage::Done;
     dropSocket();
@@ -481,6 +437,19 @@ void Http1Reply::fail(NetworkError code, const QString &text)
     Q_EMIT errorOccurred(code);
     if (self)
         Q_EMIT finished();
+}
+
+// Past the body limit: what was not read yet goes, and nothing more is read.
+void Http1Reply::failTooLarge()
+{
+    if (stage_ == Stage::Done)
+        return;
+    tooLarge_ = true;
+    ready_.clear();
+    ready_.squeeze();
+    in_.clear();
+    in_.squeeze();
+    fail(UnknownContentError, QStringLiteral("The reply body is larger than %1 bytes").arg(bodyLimit_));
 }
 
 void Http1Reply::dropSocket()

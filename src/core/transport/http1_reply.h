@@ -1,13 +1,12 @@
 #pragma once
 
-#include "core/transport/http1_framing.h"
+#include "core/transport/http1_body.h"
+#include "core/transport/reply_body_limit.h"
 
 #include <QByteArray>
-#include <QList>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPair>
 #include <memory>
 #include <optional>
 
@@ -15,7 +14,7 @@ class QTcpSocket;
 
 namespace orvane {
 
-class HttpInflate;
+struct Http1Head;
 
 // One HTTP/1.1 exchange on a connection of its own, read by this program instead of Qt's
 // reader. Qt 6.4 ends a reply as done when its protocol handler finds the socket closed with
@@ -24,7 +23,8 @@ class HttpInflate;
 // when the close was noticed. Here a body is whole only when its framing says so (its length,
 // the last chunk and trailers, the end of a compressed stream); a connection that closes
 // before that ends the reply with RemoteHostClosedError, broken framing with ProtocolFailure,
-// and the HTTP status read before stays, as with Qt's own replies.
+// and the HTTP status read before stays, as with Qt's own replies. Its body is counted as it
+// unpacks, against one limit per request.
 class Http1Reply final : public QNetworkReply
 {
     Q_OBJECT
@@ -36,13 +36,14 @@ public:
     void abort() override;
     qint64 bytesAvailable() const override;
 
+    void setBodyLimit(qint64 maxBytes);
+    bool bodyTooLarge() const { return tooLarge_; }
+
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
 
 private:
     enum class Stage { Connecting, Head, Body, Done };
-    enum class HeadRead { More, Interim, Final, Failed };
-    using Headers = QList<QPair<QByteArray, QByteArray>>;
 
     void start();
     void writeRequest();
@@ -52,12 +53,12 @@ private:
     void onClosed();
     // Reads what has arrived as far as it goes.
     void take();
-    HeadRead readHead(int &status, QByteArray &reason, Headers &headers);
-    void applyHead(int status, const QByteArray &reason, const Headers &headers);
-    bool followRedirect(int status, const Headers &headers);
+    void applyHead(const Http1Head &head);
+    bool followRedirect(const Http1Head &head);
     void deliver(QByteArray bytes);
     void succeed();
     void fail(NetworkError code, const QString &text);
+    void failTooLarge();
     void dropSocket();
 
     QByteArray verb_;
@@ -68,8 +69,9 @@ private:
     Stage stage_ = Stage::Connecting;
     QByteArray in_;    // read from the connection, not yet taken
     QByteArray ready_; // body bytes for the reader
-    Http1Framing framing_;
-    std::unique_ptr<HttpInflate> inflate_;
+    Http1Body replyBody_;
+    qint64 bodyLimit_ = kMaxReplyBodyBytes;
+    bool tooLarge_ = false;
     qint64 headBytes_ = 0;
     qint64 toWrite_ = 0;
     qint64 written_ = 0;

@@ -80,6 +80,9 @@ TransportFailure transportFailureOfReply(const QNetworkReply &reply)
 std::optional<TransportFailure> replyCutShort(const QNetworkReply &reply, int status, qint64 bodyBytes)
 {
     const QNetworkReply::NetworkError error = reply.error();
+    // Whatever its status, a body that passed its limit was not kept.
+    if (replyBodyTooLarge(reply))
+        return TransportFailure(TransportFailure::Kind::Http, reply.errorString());
     if (error != QNetworkReply::NoError && (status < 400 || connectionLevelError(error)))
         return transportFailureOf(error, reply.errorString());
     if (const auto declared = declaredBodyLength(reply, status); declared && bodyBytes < *declared) {
@@ -93,9 +96,11 @@ std::optional<TransportFailure> replyCutShort(const QNetworkReply &reply, int st
 
 void useHttp1(QNetworkRequest &request) { request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false); }
 
-HttpExchange::HttpExchange(QNetworkReply *reply, TimerSource &timers, std::chrono::milliseconds limit)
+HttpExchange::HttpExchange(QNetworkReply *reply, TimerSource &timers, std::chrono::milliseconds limit,
+                           qint64 maxBodyBytes)
     : reply_(reply), limit_(limit)
 {
+    limitReplyBody(reply, maxBodyBytes);
     timer_ = timers.createTimer([this] { onLimitPassed(); });
     connect(reply, &QNetworkReply::requestSent, this, &HttpExchange::onRequestOut);
     connect(reply, &QNetworkReply::encrypted, this, &HttpExchange::onRequestOut);
@@ -179,6 +184,10 @@ void HttpExchange::onFinished()
     if (!reply_) {
         failure_ = std::make_exception_ptr(
             TransportFailure(TransportFailure::Kind::Client, QStringLiteral("reply lost")));
+        return settle(Outcome::Failed);
+    }
+    if (replyBodyTooLarge(*reply_)) {
+        failure_ = std::make_exception_ptr(TooLargeFailure(reply_->errorString()));
         return settle(Outcome::Failed);
     }
     const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -2,6 +2,7 @@
 
 #include "core/async/one_shot.h"
 #include "core/transport/errors.h"
+#include "core/transport/reply_body_limit.h"
 #include "core/base/time_source.h"
 
 #include <QByteArray>
@@ -25,7 +26,8 @@ TransportFailure transportFailureOfReply(const QNetworkReply &reply);
 // Whether a finished reply that got an HTTP status arrived whole. Qt keeps the status it had
 // read when the connection breaks mid-body or the body does not decompress, so a failure that
 // Qt reports with a success status, and a body shorter than its declared length, make the
-// reply a transport failure. A 4xx or 5xx reply that arrived whole stays a reply.
+// reply a transport failure, as does a body past its limit. A 4xx or 5xx reply that arrived whole
+// stays a reply.
 std::optional<TransportFailure> replyCutShort(const QNetworkReply &reply, int status, qint64 bodyBytes);
 
 // Requests of our own clients go over HTTP/1.1: it reports every request as sent, also on a
@@ -35,13 +37,16 @@ void useHttp1(QNetworkRequest &request);
 // One HTTP request in flight with its limits: the connection (a transport failure when it
 // runs out), then the reply head and the whole body (each "no answer" when they run out).
 // The connection counts as made when the request or a part of its body went out, or TLS is up.
+// The body is held whole, so it may unpack to `maxBodyBytes` at most (a TooLargeFailure past
+// that, found as it unpacks).
 class HttpExchange : public QObject
 {
     Q_OBJECT
 public:
     enum class Outcome { Pending, Replied, Failed };
 
-    HttpExchange(QNetworkReply *reply, TimerSource &timers, std::chrono::milliseconds limit);
+    HttpExchange(QNetworkReply *reply, TimerSource &timers, std::chrono::milliseconds limit,
+                 qint64 maxBodyBytes = kMaxReplyBodyBytes);
     ~HttpExchange() override;
 
     // Ends the exchange as a transport failure because its client was closed.

@@ -2,6 +2,9 @@
 
 #include <zlib.h>
 
+#include <limits>
+#include <utility>
+
 namespace orvane {
 
 struct HttpInflate::Stream
@@ -23,20 +26,30 @@ HttpInflate::~HttpInflate()
         inflateEnd(&stream_->z);
 }
 
-bool HttpInflate::feed(const QByteArray &in, QByteArray &out)
+HttpInflate::Fed HttpInflate::feed(QByteArrayView in, QByteArray &out, qint64 room, qint64 most)
 {
     if (broken_)
-        return false;
-    if (in.isEmpty())
-        return true;
-    if (ended_)
-        return false; // bytes after the end of the stream
+        return Fed::Broken;
+    // What an earlier call held back comes first.
+    QByteArray joined;
+    if (!held_.isEmpty()) {
+        joined = std::exchange(held_, QByteArray());
+        joined.append(in.data(), in.size());
+        in = joined;
+    }
+    if (in.isEmpty() && !draining_)
+        return Fed::Unpacked;
+    if (ended_ || in.size() > std::numeric_limits<int>::max()) {
+        broken_ = true;
+        return Fed::Broken; // bytes after the end of the stream, or more than one arrival brings
+    }
     z_stream &z = stream_->z;
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
     z.avail_in = uInt(in.size());
-    char buffer[16 * 1024];
+    qint64 appended = 0;
+    char buffer[kStepBytes];
     // Until the input is used up and zlib holds nothing more back (a full buffer may leave
-    // output behind).
+    // output behind), or this call's share is out.
     do {
         z.next_out = reinterpret_cast<Bytef *>(buffer);
         z.avail_out = sizeof(buffer);
@@ -45,19 +58,29 @@ bool HttpInflate::feed(const QByteArray &in, QByteArray &out)
             break; // nothing more to do without more input
         if (result != Z_OK && result != Z_STREAM_END) {
             broken_ = true;
-            return false;
+            return Fed::Broken;
         }
-        out.append(buffer, qsizetype(sizeof(buffer) - z.avail_out));
+        const qsizetype produced = qsizetype(sizeof(buffer) - z.avail_out);
+        out.append(buffer, produced);
+        appended += produced;
+        if (appended > room) {
+            broken_ = true;
+            return Fed::PastRoom;
+        }
         if (result == Z_STREAM_END) {
             ended_ = true;
             break;
         }
-    } while (z.avail_in > 0 || z.avail_out == 0);
+    } while ((z.avail_in > 0 || z.avail_out == 0) && appended < most);
     if (ended_ && z.avail_in > 0) {
         broken_ = true;
-        return false;
+        return Fed::Broken;
     }
-    return true;
+    // A full buffer may have left output inside zlib; input not taken waits for the next call.
+    draining_ = !ended_ && z.avail_out == 0;
+    if (appended >= most && z.avail_in > 0)
+        held_ = in.last(qsizetype(z.avail_in)).toByteArray();
+    return Fed::Unpacked;
 }
 
 } // namespace orvane

@@ -4,6 +4,7 @@
 #include "core/base/debug_log.h"
 #include "core/transport/http1_client.h"
 #include "core/transport/http_exchange.h"
+#include "core/transport/reply_body_limit.h"
 #include "media/files/chat_file_errors.h"
 #include "media/media_limits.h"
 
@@ -27,6 +28,8 @@ public:
     ChatHttpFetch(QNetworkReply *reply, TimerSource &timers, ChatChunkCallback onChunk)
         : reply_(reply), onChunk_(std::move(onChunk))
     {
+        // A chat file may be as large as the send limit, past a whole reply's 32 MiB.
+        limitReplyBody(reply, kFileMaxBytes);
         budget_ = timers.createTimer([this] { fail(QStringLiteral("chat http timeout"), kNetworkTimeoutText); });
         connect_ = timers.createTimer([this] { fail(QStringLiteral("chat http timeout"), kNetworkTimeoutText); });
         QObject::connect(reply, &QNetworkReply::requestSent, this, [this] { connect_->stop(); });

@@ -1,11 +1,19 @@
 #include "update/download/update_body_transfer.h"
 
+#include "core/transport/reply_body_limit.h"
+
 #include <QFile>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
 
 namespace orvane {
+
+namespace {
+
+constexpr qint64 kUpdateCutMargin = qint64(1) << 20;
+
+} // namespace
 
 UpdateBodyTransfer::UpdateBodyTransfer(QNetworkReply *reply, TimerSource &timers, std::chrono::milliseconds limit,
                                        QObject *parent)
@@ -40,6 +48,10 @@ void UpdateBodyTransfer::takeBody(std::unique_ptr<QFile> sink, qint64 cap, OnChu
     sink_ = std::move(sink);
     cap_ = cap;
     onChunk_ = std::move(onChunk);
+    // The reply may unpack a little past the cap, so that it is cut here at the cap; beyond
+    // that it stops unpacking by itself.
+    if (cap >= 0 && reply_)
+        limitReplyBody(reply_, cap + kUpdateCutMargin);
     timer_->start(limit_);
     // What came with the head, or the whole body of a reply that is already over.
     onReadyRead();
@@ -117,7 +129,10 @@ void UpdateBodyTransfer::onFinished()
     onReadyRead();
     if (ending_ != Ending::Pending || !reply_)
         return;
-    // Only a body that arrived whole counts; Qt keeps the status of a reply cut mid-body.
+    // Only a body that arrived whole counts; Qt keeps the status of a reply cut mid-body. One
+    // that ran far past the cap was cut by the reply itself.
+    if (replyBodyTooLarge(*reply_))
+        return end(Ending::Cut);
     end(reply_->error() == QNetworkReply::NoError ? Ending::Whole : Ending::Failed);
 }
 
