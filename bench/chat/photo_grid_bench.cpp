@@ -7,8 +7,8 @@
 #include "chat/photos/photo_grid_model.h"
 #include "chat/photos/photo_grid_page.h"
 #include "chat/photos/photo_grid_state.h"
-#include "media/desktop_photo_channel.h"
-#include "media/photo_library.h"
+#include "media/pictures_folder/desktop_photo_channel.h"
+#include "media/pictures_folder/photo_library.h"
 #include "ui/theme/ovix_theme.h"
 
 #include <QApplication>

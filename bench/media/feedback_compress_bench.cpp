@@ -7,7 +7,7 @@
 // (--benchmark_filter=pure_noise:1) for a clean peak: freed worker memory stays resident.
 
 #include "../support/process_memory.h"
-#include "media/feedback_image.h"
+#include "media/pictures/feedback_image.h"
 #include "media_bench_support.h"
 
 #include <QBuffer>

@@ -1,5 +1,5 @@
 #include "media/host_channel.h"
-#include "media/image_compress.h"
+#include "media/pictures/image_compress.h"
 #include "media_bench_support.h"
 
 #include <QBuffer>

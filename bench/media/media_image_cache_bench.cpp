@@ -1,5 +1,5 @@
-#include "media/chat_file_cache.h"
-#include "media/chat_image_cache.h"
+#include "media/files/chat_file_cache.h"
+#include "media/pictures/chat_image_cache.h"
 #include "media_bench_support.h"
 
 #include <QTemporaryDir>

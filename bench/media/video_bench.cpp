@@ -6,10 +6,10 @@
 #include "../support/process_memory.h"
 #include "core/base/private_temp.h"
 #include "media/av/av_probe.h"
-#include "media/video_poster.h"
-#include "media/video_temp_files.h"
-#include "media/video_transcode.h"
-#include "media/video_transcoder.h"
+#include "media/video/video_poster.h"
+#include "media/video/video_temp_files.h"
+#include "media/video/video_transcode.h"
+#include "media/video/video_transcoder.h"
 #include "media_bench_support.h"
 
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 // stretch, the same figure without the waits for a core on a loaded machine), and the wall time until every thumbnail shows (total_ms). Case 0: every photo is
 // exactly 10485760 bytes and goes in as it is; case 1: one byte more each, so every photo is
 // compressed before it goes in.
-#include "media/photo_library.h"
+#include "media/pictures_folder/photo_library.h"
 #include "phone/feedback/feedback_page.h"
 #include "phone/feedback/feedback_parts.h"
 #include "ui/theme/ovix_theme.h"

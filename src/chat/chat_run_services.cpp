@@ -6,11 +6,11 @@
 #include "chat/media/chat_image_memory.h"
 #include "chat/sending/chat_outbox.h"
 #include "im/stores/read_receipts_store.h"
-#include "media/chat_file_cache.h"
+#include "media/files/chat_file_cache.h"
 #include "media/host_channel.h"
-#include "media/photo_library.h"
-#include "media/chat_image_cache.h"
-#include "media/sticker_pictures.h"
+#include "media/pictures_folder/photo_library.h"
+#include "media/pictures/chat_image_cache.h"
+#include "media/pictures/sticker_pictures.h"
 
 namespace orvane {
 

@@ -267,6 +267,11 @@ bool FriendsBadge::inForeground() const
     return isForegroundState(lifecycle_);
 }
 
+void FriendsBadge::setShowNotice(std::function<void(FriendNotice)> showNotice)
+{
+    deps_.showNotice = std::move(showNotice);
+}
+
 void FriendsBadge::show(FriendNotice notice)
 {
     if (deps_.showNotice)

@@ -69,6 +69,10 @@ public:
     QCoro::Task<void> refresh();
     QCoro::Task<void> refreshWith(std::shared_ptr<CoreClient> client, QString token);
 
+    // Where this badge's notices go from now on; none shows nothing. The signed-in home sets
+    // the window's notification route while it lives.
+    void setShowNotice(std::function<void(FriendNotice)> showNotice);
+
     void markReadIds(const QList<qint64> &ids);
     // The requests first seen since the last call, in the order found.
     QList<FriendRequestItem> takeArrivals();

@@ -2,7 +2,7 @@
 
 #include "core/api/core_client.h"
 #include "core/records/friend_records.h"
-#include "media/avatar_tiers.h"
+#include "media/pictures/avatar_tiers.h"
 
 namespace orvane {
 

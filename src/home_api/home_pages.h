@@ -5,6 +5,7 @@
 #include "notices/message_notify.h"
 
 #include <QCoro/QCoroTask>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 
@@ -117,14 +118,15 @@ struct HomePages
     // desktop card, and the me pane (built into `parent`). None: the shared sign-in window, and
     // the shell's own placeholder form.
 
-    // The phone layout's message sounds; the process's sound service when none.
-    SoundServicePort *phoneSounds = nullptr;
+    // The message and friend sounds of the faces the home itself builds (phone, legacy); the
+    // process's sound service when none.
+    SoundServicePort *sounds = nullptr;
     // The clock the phone list's polls and mute stamps age on: one that only moves forward;
     // the process's monotonic clock when none.
     const Clock *phoneMonotonic = nullptr;
-    // The system notice of a friend event in the phone layout (the desktop's live home raises
-    // its own); none shows nothing.
-    std::function<void(FriendNotice)> phoneFriendNotice;
+    // Raises one system notification; a click on it hands `tap` back to the program (a message
+    // notification's conversation, a friend notice's kind and person). None shows nothing.
+    std::function<void(QString title, QString body, QVariantMap tap)> notify;
     // The operator notices' read store of the engine's storage; the program's storage when none.
     std::function<std::shared_ptr<OpsNoticeReadStore>()> opsNoticeStore;
 };

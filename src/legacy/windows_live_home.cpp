@@ -13,6 +13,7 @@
 #include "im/hidden/hidden_account_binding.h"
 #include "im/read/conversation_rows.h"
 #include "im/session/nim_session_support.h"
+#include "im/read/nim_read_port_support.h"
 #include "im/session/nim_session.h"
 #include "im/teams/team_exit_log.h"
 #include "imsdk/nim_conversation_service.h"
@@ -25,6 +26,8 @@
 #include "im/stores/notify_runtime_books.h"
 
 #include <QPointer>
+#include <QTimer>
+#include <algorithm>
 #include <utility>
 
 namespace orvane {
@@ -100,7 +103,12 @@ void WindowsLiveHome::listenImReadiness()
     NimSdk &sdk = args_.nim->sdk();
     // The list that waited for the IM service loads as soon as it signed in and synced.
     const auto ready = [this] {
-        if (started_ && rows_.isEmpty() && !busy_)
+        if (!started_ || !rows_.isEmpty())
+            return;
+        // A load under way may have asked before the service was ready: it loads again after.
+        if (busy_)
+            imReadyWhileBusy_ = true;
+        else
             load(true);
     };
     connect(&sdk.loginService(), &NimLoginService::loginStatusChanged, this, [ready](NimLoginStatus status) {
@@ -115,7 +123,11 @@ void WindowsLiveHome::listenImReadiness()
 
 bool WindowsLiveHome::waitsForIm(const std::exception_ptr &failure) const
 {
-    if (!rows_.isEmpty() || !isNimNotReadyError(failure))
+    // Until the IM service has signed in, any failure of its store is the wait, not the list
+    // failing; so is a read that timed out behind the sign-in's first sync.
+    const bool imSignedIn = args_.nim && args_.nim->signedInAccount().has_value();
+    const bool waiting = isNimNotReadyError(failure) || (args_.nim && (!imSignedIn || nim_read::isReadTimeout(failure)));
+    if (!rows_.isEmpty() || !waiting)
         return false;
     const Instant waited = clock_.nowMicros() - startedAt_;
     return waited <= std::chrono::duration_cast<std::chrono::microseconds>(args_.imStartWait).count();
@@ -228,6 +240,7 @@ QCoro::Task<void> WindowsLiveHome::load(bool initial)
         // The desktop's rule: friend placeholders, one row per peer, sorted.
         setRows(conversationValues(dskMergeRows(shareConversationRows(std::move(conversations)), roster.items)));
         busy_ = false;
+        Q_EMIT listLoaded();
         co_return;
     }
     if (isUnauthorized(failure)) {
@@ -243,6 +256,8 @@ QCoro::Task<void> WindowsLiveHome::load(bool initial)
         errorText_.reset();
         busy_ = false;
         Q_EMIT changed();
+        if (std::exchange(imReadyWhileBusy_, false))
+            QTimer::singleShot(0, this, [this] { load(true); });
         co_return;
     }
     // The rows of the last good load stay; the text only stands in for an empty list.
@@ -336,6 +351,19 @@ void WindowsLiveHome::onActivity(const ConversationActivity &activity)
 void WindowsLiveHome::onFlags(const QString &conversationId, std::optional<bool> muted, std::optional<bool> stickTop)
 {
     setRows(winApplyFlags(rows_, conversationId, muted, stickTop, opened_));
+}
+
+QCoro::Task<void> WindowsLiveHome::openConversation(ConversationSummary row)
+{
+    const QString key = winPeerKey(row);
+    const bool listed = std::any_of(rows_.cbegin(), rows_.cend(),
+                                    [&key](const ConversationSummary &candidate) { return winPeerKey(candidate) == key; });
+    if (!listed) {
+        QList<ConversationSummary> rows = rows_;
+        rows.prepend(std::move(row));
+        setRows(std::move(rows));
+    }
+    co_await open(key);
 }
 
 void WindowsLiveHome::setRows(QList<ConversationSummary> rows)

@@ -112,6 +112,9 @@ public:
     QCoro::Task<void> load(bool initial);
     // The shell's open callback.
     QCoro::Task<void> open(QString key);
+    // Selects and opens a conversation found elsewhere (a tapped notification), listing it
+    // first when the list does not have it yet.
+    QCoro::Task<void> openConversation(ConversationSummary row);
     void onActivity(const ConversationActivity &activity);
     void onFlags(const QString &conversationId, std::optional<bool> muted, std::optional<bool> stickTop);
 
@@ -120,6 +123,8 @@ Q_SIGNALS:
     void changed();
     // Another conversation opened (its peer key changed): the chat stage is built afresh.
     void openedChanged();
+    // A load of the list from the servers ended with these rows.
+    void listLoaded();
 
 private:
     QCoro::Task<QList<ConversationSummary>> readConversations(WindowsLiveHomeArgs args);
@@ -146,6 +151,7 @@ private:
     std::optional<QString> errorText_;
     bool busy_ = false;
     bool started_ = false;
+    bool imReadyWhileBusy_ = false;
     std::unique_ptr<Timer> reloadTimer_;
     LiveLink *relay_ = nullptr;
     HiddenAccountBinding *hidden_ = nullptr;

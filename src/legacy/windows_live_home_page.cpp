@@ -54,6 +54,7 @@ WindowsLiveHomePage::WindowsLiveHomePage(WindowsLiveHomeArgs args, OvixTheme the
                                                 std::nullopt, {}});
     };
     contacts.active = true;
+    screens_ = contacts.screens;
     // 新的朋友 opens the requests over the window; the magnifier searches the chats pane.
     contacts.openRequests = [screens = contacts.screens](QWidget *from) {
         pushFriendPage(screens, from, new FriendsPage(screens), QStringLiteral("friendRequests"));

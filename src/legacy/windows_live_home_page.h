@@ -2,6 +2,7 @@
 
 #include "chat/screens/chat_face_links.h"
 #include "chat_open/chat_page_kit.h"
+#include "friends/friend_screens.h"
 #include "legacy/windows_live_home.h"
 #include "ui/theme/ovix_theme.h"
 
@@ -25,6 +26,8 @@ public:
     WindowsLiveHome &home() const { return *home_; }
     WindowsDesktopShell &shell() const { return *shell_; }
     QWidget *chatStage() const { return chat_; }
+    // The page's friends screens: people open over the window, chats on the stage's builder.
+    const FriendScreens &screens() const { return screens_; }
 
 private:
     void rebuildChat();
@@ -39,6 +42,7 @@ private:
     QPointer<QWidget> chat_;
     QPointer<QWidget> contacts_;
     QPointer<QWidget> me_;
+    FriendScreens screens_;
 };
 
 } // namespace orvane

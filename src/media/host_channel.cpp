@@ -1,8 +1,8 @@
 #include "media/host_channel.h"
 
-#include "media/desktop_photo_channel.h"
 #include "media/location/desktop_location_channel.h"
-#include "media/video_transcoder.h"
+#include "media/pictures_folder/desktop_photo_channel.h"
+#include "media/video/video_transcoder.h"
 
 #include <QVariantList>
 

@@ -1,8 +1,9 @@
 #include "phrases/common_phrase_picture_pick.h"
 
-#include "media/bounded_picture.h"
-#include "media/file_dialog_port.h"
+#include "media/bounded_file_read.h"
+#include "media/files/file_dialog_port.h"
 #include "media/media_limits.h"
+#include "media/pictures/bounded_picture.h"
 #include "phrases/common_phrase.h"
 
 #include <QFileInfo>

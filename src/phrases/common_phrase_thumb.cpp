@@ -1,6 +1,6 @@
 #include "phrases/common_phrase_thumb.h"
 
-#include "media/bounded_picture.h"
+#include "media/pictures/bounded_picture.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCoro/QCoroFuture>

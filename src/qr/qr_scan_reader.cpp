@@ -1,7 +1,7 @@
 #include "qr/qr_scan_reader.h"
 
 #include "media/media_workers.h"
-#include "media/scaled_image_decode.h"
+#include "media/pictures/scaled_image_decode.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>

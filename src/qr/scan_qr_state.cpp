@@ -2,7 +2,7 @@
 
 #include "chat/composer/pick_local_file.h"
 #include "core/base/brand.h"
-#include "media/bounded_picture.h"
+#include "media/bounded_file_read.h"
 #include "media/host_channel.h"
 #include "media/media_limits.h"
 #include "qr/qr_scan_reader.h"

@@ -2,7 +2,7 @@
 
 #include "core/base/ovix_qr.h"
 #include "core/base/time_source.h"
-#include "media/picked_local_file.h"
+#include "media/files/picked_local_file.h"
 
 #include <QCoro/QCoroTask>
 #include <QImage>

@@ -2,7 +2,7 @@
 
 #include "core/transport/public_download.h"
 
-#include "media/bounded_picture.h"
+#include "media/pictures/bounded_picture.h"
 
 #include <QCoro/QCoroFuture>
 #include <QUrl>

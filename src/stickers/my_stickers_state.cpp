@@ -6,8 +6,8 @@
 #include "core/transport/core_failures.h"
 #include "core/transport/errors.h"
 #include "im/send/nim_uploader.h"
-#include "media/desktop_photo_channel.h"
-#include "media/file_dialog_port.h"
+#include "media/files/file_dialog_port.h"
+#include "media/pictures_folder/desktop_photo_channel.h"
 #include "stickers/sticker_png.h"
 
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "stickers/sticker_png.h"
 
 #include "core/transport/errors.h"
-#include "media/bounded_picture.h"
 #include "media/media_limits.h"
+#include "media/pictures/bounded_picture.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFile>

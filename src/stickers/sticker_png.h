@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media/avatar_encode.h"
+#include "media/pictures/avatar_encode.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -17,7 +17,8 @@ using StickerPngOutcome = std::variant<StickerPng, QString>;
 
 // A picture file is refused before decoding when it is larger than the image limit of sends
 // (30 MiB) or its header claims no size or more pixels than the bounded picture reader takes
-// (media/bounded_picture.h): either could make one add take the memory of the whole program.
+// (media/pictures/bounded_picture.h): either could make one add take the memory of the whole
+// program.
 // Reads the file within the image limit, checks the size its header declares, decodes it
 // scaled to fit kStickerMaxEdge square (never up), turned upright, and encodes it as PNG with
 // its transparency. Any thread.

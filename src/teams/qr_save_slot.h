@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media/qr_album.h"
+#include "media/pictures_folder/qr_album.h"
 #include "ui/theme/ovix_theme.h"
 
 #include <QByteArray>

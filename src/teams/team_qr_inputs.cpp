@@ -3,7 +3,7 @@
 #include "teams/profile/team_profile_rules.h"
 
 #include "core/api/core_client.h"
-#include "media/avatar_tiers.h"
+#include "media/pictures/avatar_tiers.h"
 
 namespace orvane {
 

@@ -1,9 +1,11 @@
 // Every road that opens a chat, in each face the program starts with: the engine's own start-up
 // (with the face's start option), signed in over the loopback product server, then the road as
 // the face offers it. The chat page it ends on must hold what its face owes it.
-#include "app/entry/engine_start.h"
+#include "engine_rig.h"
 #include "app/home/home_controller.h"
 #include "app/home/ovix_home.h"
+#include "app/home/signed_in_services.h"
+#include "im/hidden/hidden_controller.h"
 #include "app/root/ovix_app.h"
 #include "chat/screens/chat_page.h"
 #include "chat/screens/chat_page_state.h"
@@ -97,7 +99,7 @@ struct ChatRoad
 
 void PrintTo(const ChatRoad &road, std::ostream *out) { *out << road.name; }
 
-class EngineChatRoadsTest : public ::testing::TestWithParam<ChatRoad>
+class EngineChatRoadsTest : public ::testing::TestWithParam<ChatRoad>, protected EngineRig
 {
 public:
     EngineChatRoadsTest()
@@ -111,10 +113,7 @@ public:
         case ChatFace::Legacy: fixDskShell(QStringLiteral("legacy")); break;
         }
         serveSignedInHome();
-        environment.storage = storage;
-        environment.ring = &ring;
-        environment.language = &language;
-        environment.dialogMotion = &dialogMotion;
+        EngineEnvironment environment = EngineRig::environment();
         // The IM service in the process, where the product server's IM token for a1 signs in.
         imService->accounts().add(QStringLiteral("a1"), QStringLiteral("tok-a1"));
         // p1 wrote first, so a1's conversation with p1 is in the IM service's list.
@@ -125,9 +124,6 @@ public:
         environment.makeSdk = [this] { return std::make_unique<StandInNimSdk>(imService, time); };
         environment.databaseKey = &databaseKey;
         environment.imFolder = folder.filePath(QStringLiteral("im"));
-        environment.runChild = [](const DskChildLaunch &) {};
-        environment.config = PocConfig{server.baseUrl(), QStringLiteral("test-key"), QStringLiteral("beta")};
-        environment.sensitive = &sensitive;
         root = runTask(startEngine({}, environment));
     }
     ~EngineChatRoadsTest() override
@@ -204,16 +200,43 @@ public:
             return false;
         });
         EXPECT_TRUE(ready) << "the desktop home never listed the peer";
+        if (ready)
+            expectSignedInServices(QStringLiteral("roads-desktop-home.png"));
         return ready ? live : nullptr;
     }
 
-    // What the home gives every face's signed-in page: the operator notices' dialog host, bound
-    // to the account. The page is pictured as it shows.
+    // What the home gives every face's signed-in page, one set whichever face shows it: the
+    // operator notices' dialog host, the update banner, the message alerts, the account's name
+    // book and hidden chats, and the face's own openers and pictures. The page is pictured as it
+    // shows.
     void expectSignedInServices(const QString &picture)
     {
         QWidget *page = root->home().currentPage();
         ASSERT_NE(page, nullptr);
-        EXPECT_NE(page->findChild<OpsNoticeHost *>(), nullptr) << "the face's page hosts the operator notices";
+        SignedInServices *services = SignedInServices::of(page);
+        ASSERT_NE(services, nullptr) << "the face's page has the home's signed-in services";
+        EXPECT_NE(services->opsNotices(), nullptr) << "the operator notices' dialogs";
+        EXPECT_NE(services->updateBanner(), nullptr) << "the update banner";
+        EXPECT_NE(services->alerts(), nullptr) << "the message alerts";
+        EXPECT_EQ(page->findChildren<OpsNoticeHost *>().size(), 1) << "one host, not one per face and one of the home's";
+        EXPECT_EQ(PersonNameBook::instance().boundAccount(), QStringLiteral("a1"));
+        HiddenConversationController *hidden = root->services().hidden.get();
+        EXPECT_EQ(activeHiddenConversationController(), hidden) << "the run's hidden controller is the published one";
+        ASSERT_NE(activeHiddenConversationController(), nullptr);
+        EXPECT_EQ(activeHiddenConversationController()->accountId(), QStringLiteral("a1"));
+        const SignedInFace &face = services->face();
+        if (GetParam().face == ChatFace::Desktop) {
+            EXPECT_TRUE(face.desktop);
+            EXPECT_TRUE(bool(face.openMessageChat) && bool(face.openFriendRequests) && bool(face.openFriendProfile))
+                << "the desktop's taps open in its own panes";
+        } else {
+            // Taps open over this face with its own screens, never through the desktop's panes.
+            EXPECT_FALSE(face.desktop);
+            EXPECT_TRUE(bool(face.screens.openChat) && bool(face.screens.openPerson));
+            EXPECT_NE(face.screens.faces, nullptr) << "people's pictures";
+            EXPECT_EQ(bool(face.openMessageChat), GetParam().face == ChatFace::Legacy)
+                << "the legacy window selects the row; the phone pushes the chat";
+        }
         EXPECT_TRUE(shotShowsContent(*root, picture));
     }
 
@@ -317,20 +340,8 @@ public:
         QTest::mouseClick(control, Qt::LeftButton);
     }
 
-    ManualTime time;
-    QTemporaryDir folder;
-    FakeServer server;
-    std::shared_ptr<MemorySecureStorage> storage = std::make_shared<MemorySecureStorage>();
-    BootTraceRing ring{[](const QString &) {}, time, time};
-    IoLanguageStore language{storage};
-    DialogMotionStore dialogMotion{storage};
-    SensitiveRuntime sensitive{SensitiveFileStore(folder.filePath(QStringLiteral("sensitive"))), time,
-                               [](QUrl, QString, QString, std::chrono::milliseconds) -> QCoro::Task<SensitiveHttpResult> {
-                                   co_return SensitiveHttpResult{304, {}};
-                               }};
     std::shared_ptr<ImServiceSide> imService = std::make_shared<ImServiceSide>(QStringLiteral("test-key"), time, permissiveServiceRules());
     NimDatabaseKey databaseKey{storage};
-    EngineEnvironment environment;
     std::unique_ptr<OvixApp> root;
 };
 

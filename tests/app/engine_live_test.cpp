@@ -2,11 +2,10 @@
 // factory over the loopback product server.
 #include "notices/message_notify.h"
 #include "notices/banner/notice_banner.h"
-#include "notices/ops/ops_notice_host.h"
 #include "people/friend_profile_page.h"
 #include "friends/friend_profile_state.h"
 #include "app/entry/app_services.h"
-#include "app/entry/engine_start.h"
+#include "engine_rig.h"
 #include "app/home/ovix_home.h"
 #include "ui/prefs/dialog_motion_store.h"
 #include "ui/prefs/language_store.h"
@@ -49,7 +48,7 @@
 namespace orvane::test {
 namespace {
 
-class EngineCompositionTest : public ::testing::Test
+class EngineCompositionTest : public ::testing::Test, protected EngineRig
 {
 protected:
     EngineCompositionTest()
@@ -64,14 +63,8 @@ protected:
                 return FakeReply::ok(R"({"items":[{"accid":"p1","nickname":"小一","remark":"A的老同学"}],"has_more":false})");
             return FakeReply::json(500, "{}");
         });
-        environment.storage = storage;
-        environment.ring = &ring;
-        environment.language = &language;
-        environment.dialogMotion = &dialogMotion;
+        environment = EngineRig::environment();
         environment.makeSdk = [] { return createNimSdk(); };
-        environment.runChild = [](const DskChildLaunch &) {};
-        environment.config = PocConfig{server.baseUrl(), QStringLiteral("test-key"), QStringLiteral("beta")};
-        environment.sensitive = &sensitive;
         root = runTask(startEngine({}, environment));
     }
     ~EngineCompositionTest() override
@@ -106,19 +99,6 @@ protected:
         return {};
     }
 
-    ManualTime time;
-    QTemporaryDir folder;
-    FakeServer server;
-    std::shared_ptr<MemorySecureStorage> storage = std::make_shared<MemorySecureStorage>();
-    BootTraceRing ring{[](const QString &) {}, time, time};
-    IoLanguageStore language{storage};
-    DialogMotionStore dialogMotion{storage};
-    int wordListReads = 0;
-    SensitiveRuntime sensitive{SensitiveFileStore(folder.filePath(QStringLiteral("sensitive"))), time,
-                               [this](QUrl, QString, QString, std::chrono::milliseconds) -> QCoro::Task<SensitiveHttpResult> {
-                                   ++wordListReads;
-                                   co_return SensitiveHttpResult{304, {}};
-                               }};
     EngineEnvironment environment;
     std::unique_ptr<OvixApp> root;
     DskLiveHomePage *page = nullptr;
@@ -140,9 +120,8 @@ TEST_F(EngineCompositionTest, TheSignedInPageIsWiredToTheEnginesServices)
     // The notices are the process's, listening before and after any sign-in.
     ASSERT_NE(root->services().notices, nullptr);
     EXPECT_FALSE(root->services().notices->disposed());
-    // Operator notices reach the signed-in page: the host of the notice dialog, the strip over
-    // the stage, and the 社交 pane's 公告 list.
-    EXPECT_NE(live.findChild<OpsNoticeHost *>(), nullptr);
+    // The service's notices reach the page itself: the strip over the stage and the 社交 pane's
+    // 公告 list (the notice dialogs come with the home's signed-in services).
     EXPECT_NE(live.findChild<NoticeBanner *>(), nullptr);
     EXPECT_TRUE(bool(inputs.notices));
 }

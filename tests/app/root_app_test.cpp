@@ -3,6 +3,7 @@
 #include "ui/prefs/font_weight_store.h"
 #include "ui/prefs/skin_controller.h"
 #include "app/root/app_locale.h"
+#include "app/home/signed_in_services.h"
 #include "app/root/ovix_app.h"
 #include "phone/portrait_shell.h"
 #include "ui/window/window_theme.h"
@@ -217,6 +218,46 @@ TEST_F(RootEscapeTest, TheLegacyWindowGoesBack)
 TEST_F(RootEscapeTest, TheDesktopShellKeepsItsOwnKeys)
 {
     EXPECT_EQ(depthAfterEscape(std::nullopt, std::nullopt), 2);
+}
+
+// The optional-update banner lies over the signed-in homes the home builds itself as well.
+class RootFaceBannerTest : public RootEscapeTest
+{
+protected:
+    OvixUpdateBanner *bannerOver(std::optional<AppLayout> layout, std::optional<QString> shell)
+    {
+        server.on(QStringLiteral("GET /api/update/windows/beta/latest"),
+                  test::FakeReply::json(200, R"({"version":"1.0.10","url":"/pkg/orvane.exe","size":1536})"));
+        saveSession(sessionOf(QStringLiteral("ov1")));
+        fixCommandLineLayout(layout);
+        fixDskShell(std::move(shell));
+        startRoot(true);
+        root->resize(420, 860);
+        root->show();
+        EXPECT_TRUE(test::spinUntil([&] {
+            QWidget *page = root->home().currentPage();
+            return page && page->isVisible() && SignedInServices::of(page);
+        }));
+        test::runTask(root->services().update->check());
+        EXPECT_EQ(root->services().update->urgency(), UpdateUrgency::Optional);
+        // The banner has no meta-object of its own: the services name it.
+        SignedInServices *services = SignedInServices::of(root->home().currentPage());
+        return services ? services->updateBanner() : nullptr;
+    }
+};
+
+TEST_F(RootFaceBannerTest, OverThePhoneHome)
+{
+    OvixUpdateBanner *banner = bannerOver(AppLayout::Phone, std::nullopt);
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(test::spinUntil([banner] { return banner->isVisible(); }));
+}
+
+TEST_F(RootFaceBannerTest, OverTheLegacyWindow)
+{
+    OvixUpdateBanner *banner = bannerOver(std::nullopt, QStringLiteral("legacy"));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(test::spinUntil([banner] { return banner->isVisible(); }));
 }
 
 TEST(PortraitColumnTest, WidthFollowsTheAvailableWidth)

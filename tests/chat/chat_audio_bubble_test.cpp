@@ -8,7 +8,7 @@
 #include "chat/rows/chat_row_style.h"
 #include "core/async/sleep.h"
 #include "manual_time.h"
-#include "media/voice_file_player.h"
+#include "media/voice/voice_file_player.h"
 #include "run_task.h"
 #include "shot.h"
 

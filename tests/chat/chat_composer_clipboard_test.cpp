@@ -3,7 +3,7 @@
 #include "chat/composer/clipboard_source.h"
 #include "chat/composer/win_clipboard_reader.h"
 #include "core/transport/errors.h"
-#include "media/image_codec.h"
+#include "media/pictures/image_codec.h"
 #include "run_task.h"
 
 #include <QBuffer>

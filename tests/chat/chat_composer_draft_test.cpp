@@ -7,7 +7,7 @@
 
 #include "chat/chat_run_services.h"
 #include "chat/composer/chat_draft_store.h"
-#include "media/chat_file_cache.h"
+#include "media/files/chat_file_cache.h"
 #include "core/async/one_shot.h"
 #include "core/base/json_in.h"
 #include "run_task.h"

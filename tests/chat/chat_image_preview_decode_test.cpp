@@ -3,7 +3,7 @@
 #include "chat/media/chat_image_loader.h"
 #include "chat/media/chat_image_memory.h"
 #include "chat/media/chat_image_preview_page.h"
-#include "media/chat_file_cache.h"
+#include "media/files/chat_file_cache.h"
 #include "run_task.h"
 
 #include <QFile>

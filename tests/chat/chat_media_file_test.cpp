@@ -1,8 +1,8 @@
 #include "ui/theme/app_colors.h"
 #include "ui/theme/ovix_theme.h"
 #include "chat/media/chat_file_card.h"
-#include "media/chat_file_cache.h"
-#include "media/chat_file_errors.h"
+#include "media/files/chat_file_cache.h"
+#include "media/files/chat_file_errors.h"
 #include "run_task.h"
 
 #include <QFileInfo>

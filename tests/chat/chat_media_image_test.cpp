@@ -3,7 +3,7 @@
 #include "chat/media/chat_image_preview.h"
 #include "core/async/one_shot.h"
 #include "core/transport/errors.h"
-#include "media/chat_file_errors.h"
+#include "media/files/chat_file_errors.h"
 #include "run_task.h"
 
 #include <QBuffer>

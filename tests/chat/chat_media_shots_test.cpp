@@ -3,7 +3,7 @@
 #include "chat/media/chat_media_rows.h"
 #include "chat/rows/chat_row_delegate.h"
 #include "chat/rows/chat_row_model.h"
-#include "media/chat_file_errors.h"
+#include "media/files/chat_file_errors.h"
 #include "run_task.h"
 
 #include <QBuffer>

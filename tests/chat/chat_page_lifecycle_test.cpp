@@ -2,7 +2,7 @@
 #include "chat/screens/chat_message_list_model.h"
 #include "chat_page_fixture.h"
 #include "core/transport/errors.h"
-#include "media/chat_file_cache.h"
+#include "media/files/chat_file_cache.h"
 #include "run_task.h"
 
 #include <QCoreApplication>

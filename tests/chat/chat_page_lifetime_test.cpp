@@ -6,7 +6,7 @@
 #include "chat/media/chat_media_rows.h"
 #include "chat/screens/chat_page.h"
 #include "chat_page_fixture.h"
-#include "media/chat_file_cache.h"
+#include "media/files/chat_file_cache.h"
 #include "ui/nav/page_stack.h"
 #include "run_task.h"
 

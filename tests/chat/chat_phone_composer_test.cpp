@@ -5,7 +5,7 @@
 #include "chat/screens/chat_page.h"
 #include "chat_page_fixture.h"
 #include "chat_pressvoice_support.h"
-#include "media/chat_file_cache.h"
+#include "media/files/chat_file_cache.h"
 #include "run_task.h"
 #include "shot.h"
 

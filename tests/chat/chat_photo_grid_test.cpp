@@ -3,9 +3,9 @@
 #include "chat/photos/photo_grid_state.h"
 #include "core/async/sleep.h"
 #include "manual_time.h"
-#include "media/desktop_photo_channel.h"
-#include "media/photo_library.h"
-#include "media/pictures_folder.h"
+#include "media/pictures_folder/desktop_photo_channel.h"
+#include "media/pictures_folder/photo_library.h"
+#include "media/pictures_folder/pictures_folder.h"
 #include "run_task.h"
 #include "shot.h"
 

@@ -7,7 +7,7 @@
 #include "chat/rows/chat_row_style.h"
 #include "chat/screens/chat_page_state.h"
 #include "chat_page_fixture.h"
-#include "media/chat_file_errors.h"
+#include "media/files/chat_file_errors.h"
 #include "run_task.h"
 #include "shot_font.h"
 

@@ -3,8 +3,8 @@
 // A scripted video player for tests (no sound device there) and a landing that answers when
 // the test says so.
 #include "core/async/one_shot.h"
-#include "media/video_player.h"
-#include "media/video_poster_child.h"
+#include "media/video/video_player.h"
+#include "media/video/video_poster_child.h"
 
 #include <QImage>
 #include <QSize>

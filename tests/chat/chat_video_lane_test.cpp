@@ -3,7 +3,7 @@
 #include "core/base/private_temp.h"
 #include "media/av/av_probe.h"
 #include "media/host_channel.h"
-#include "media/video_transcode_result.h"
+#include "media/video/video_transcode_result.h"
 #include "manual_time.h"
 #include "run_task.h"
 

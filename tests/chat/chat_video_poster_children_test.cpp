@@ -1,7 +1,7 @@
 #include "chat/media/chat_video_posters.h"
 #include "chat_video_fakes.h"
 #include "manual_time.h"
-#include "media/video_poster_child.h"
+#include "media/video/video_poster_child.h"
 #include "run_task.h"
 
 #include <QCoreApplication>

@@ -128,5 +128,31 @@ TEST_F(LegacyShellEndToEnd, SignInCardAndMePane)
     shoot(*alice, QStringLiteral("legacy-02-me"));
 }
 
+// Signed in with "仅本地", the list reads the IM service's local store, which opens only once
+// the IM service signed in: until then it says it is loading, never that it failed, and the rows
+// come as soon as the IM service is ready.
+TEST_F(LegacyShellEndToEnd, ALocalOnlySignInSaysItIsLoadingUntilTheImServiceIsReady)
+{
+    registerAliceAndBob(QStringLiteral("在吗"));
+    fixDskShell(QStringLiteral("legacy"));
+    phoneDataSource = OvixDataSource::Local;
+    alice = startMainWindow(QStringLiteral("alice"));
+    ASSERT_NO_FATAL_FAILURE(
+        signInThroughWindow(*alice, QStringLiteral("alice@example.test"), QStringLiteral("Passw0rd!")));
+    ASSERT_TRUE(waitFor([&] { return legacyPage() != nullptr; }));
+    WindowsLiveHome &home = legacyPage()->home();
+    QStringList said;
+    const auto note = [&] {
+        if (home.views().isEmpty())
+            said.append(home.loading() ? QStringLiteral("正在加载会话") : home.emptyText());
+    };
+    note();
+    QObject::connect(&home, &WindowsLiveHome::changed, alice->root.get(), note);
+    // On a loaded machine the first read of the store may also time out behind the sign-in's
+    // first sync: that too is still loading.
+    ASSERT_TRUE(waitFor([&] { return legacyRowOf(*legacyPage(), bobName) >= 0; }));
+    EXPECT_FALSE(said.contains(kWinLiveLoadFailedText)) << said.join(QLatin1Char(',')).toStdString();
+}
+
 } // namespace
 } // namespace orvane::test

@@ -3,9 +3,22 @@
 // unread, and a restart remembers what was read.
 #include "e2e_two_users_fixture.h"
 
+#include "app/home/home_controller.h"
+#include "app/home/ovix_home.h"
 #include "app/root/ovix_app.h"
+#include "desktop/host/desktop_host.h"
+#include "legacy/windows_live_home_page.h"
+#include "phone/inbox/inbox_model.h"
+#include "phone/inbox/inbox_page.h"
+#include "phone/inbox/inbox_state.h"
+#include "phone/shell/home_shell.h"
+#include "ui/window/app_layout.h"
 #include "im/session/nim_session.h"
+#include "contacts/display_title.h"
 #include "contacts/official_cs_identity.h"
+#include "imsdk/nim_message.h"
+#include "imsdk_service/service_messages.h"
+#include "phone/login/login_page.h"
 #include "desktop/caption/caption_bar.h"
 #include "desktop/shell/dsk_stage.h"
 #include "devserver/server/dev_official.h"
@@ -38,7 +51,7 @@ QWidget *noticeWidget(const TwoUsersEngine &engine, const QString &name)
 }
 
 // The window's IM link is up, so what the server pushes now reaches it.
-bool imOnline(const TwoUsersEngine &engine)
+[[maybe_unused]] bool imOnline(const TwoUsersEngine &engine)
 {
     return engine.nim->signedInAccount().has_value();
 }
@@ -162,6 +175,120 @@ TEST_F(NoticesEndToEnd, ABroadcastShowsInTheStripOverTheStage)
     time.advance(std::chrono::seconds(13));
     ASSERT_TRUE(waitFor([&] { return !noticeWidget(*alice, QStringLiteral("noticeBanner")); }));
 }
+
+enum class NoticeFace { Phone, Legacy };
+
+// The same notices in the faces the home builds itself: the phone layout and the legacy window.
+class NoticesOverEveryFace : public TwoUsersEndToEndTest, public ::testing::WithParamInterface<NoticeFace>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == NoticeFace::Phone)
+            fixCommandLineLayout(AppLayout::Phone);
+        else
+            fixDskShell(QStringLiteral("legacy"));
+        TwoUsersEndToEndTest::SetUp();
+    }
+    void TearDown() override
+    {
+        // The phone list's reads may still be waiting on the IM client's own timers.
+        endPhoneList();
+        TwoUsersEndToEndTest::TearDown();
+        fixDskShell(std::nullopt);
+        fixCommandLineLayout(std::nullopt);
+    }
+    void endPhoneList()
+    {
+        if (HomeShell *phone = alice ? alice->root->findChild<HomeShell *>() : nullptr) {
+            phone->inbox()->state().end();
+            for (int turn = 0; turn < 3; ++turn) {
+                time.advance(std::chrono::milliseconds(1600));
+                waitFor([] { return false; }, std::chrono::milliseconds(700));
+            }
+        }
+    }
+
+    // The face's signed-in page is up with its IM link.
+    bool signedInFace() const
+    {
+        if (!alice || !imOnline(*alice))
+            return false;
+        if (GetParam() == NoticeFace::Phone)
+            return alice->root->findChild<HomeShell *>() != nullptr;
+        return noticeWidget(*alice, QStringLiteral("win-live-home")) != nullptr;
+    }
+
+    // The title of the phone list's row with this account.
+    QString phoneRowTitle(const QString &accid) const
+    {
+        if (auto *phone = alice->root->findChild<HomeShell *>()) {
+            const InboxPage *inbox = phone->inbox();
+            for (const ConversationRow &row : inbox->model().rows())
+                if (row && row->peer.accid == accid)
+                    return displayTitleOf(row->peer);
+        }
+        return {};
+    }
+};
+
+TEST_P(NoticesOverEveryFace, ANoticeOpensOverTheFaceStaysReadAfterARestartAndGoesWithASignOut)
+{
+    OpsNoticeLedger::instance().resetForTest();
+    OfficialCsIdentity::instance().replaceSenders({});
+    const Pair pair = registerAliceAndBob(QStringLiteral("早"));
+    alice = startMainWindow(QStringLiteral("alice"));
+    ASSERT_NO_FATAL_FAILURE(
+        signInThroughWindow(*alice, QStringLiteral("alice@example.test"), QStringLiteral("Passw0rd!")));
+    ASSERT_TRUE(waitFor([&] { return signedInFace(); }));
+
+    // Published while she is here: the dialog opens over the face, and "知道了" closes it.
+    EXPECT_TRUE(server->admin(noticeJson(QStringLiteral("维护通知"), QStringLiteral("今晚 23:00 停机维护")))
+                    .endsWith(QStringLiteral("pushed to 1 clients")));
+    QWidget *dialog = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (dialog = noticeWidget(*alice, QStringLiteral("opsNoticeDialog"))) != nullptr; }));
+    shoot(*alice, GetParam() == NoticeFace::Phone ? QStringLiteral("24-notice-dialog-phone")
+                                                  : QStringLiteral("24-notice-dialog-legacy"));
+    QWidget *ack = dialog->findChild<QWidget *>(QStringLiteral("opsNoticeAck"));
+    ASSERT_TRUE(ack);
+    QTest::mouseClick(ack, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !noticeWidget(*alice, QStringLiteral("opsNoticeDialog")); }));
+    ASSERT_TRUE(waitFor([] { return OpsNoticeLedger::instance().unreadCount() == 0; }));
+
+    // The official account writes to her: in the phone list its row reads "官方客服".
+    NimMessage hello;
+    hello.text = QStringLiteral("您好");
+    ASSERT_TRUE(server->im()
+                    .messages()
+                    .send(devOfficialAccid(), {}, devOfficialAccid() + QStringLiteral("|1|") + pair.alice.accid, hello)
+                    .ok());
+
+    // After a restart the read notice stays read: no dot comes back, no dialog opens again.
+    endPhoneList();
+    std::shared_ptr<MemorySecureStorage> storage = quitMainWindow(std::move(alice));
+    OpsNoticeLedger::instance().resetForTest();
+    OfficialCsIdentity::instance().replaceSenders({});
+    alice = startMainWindow(QStringLiteral("alice"), storage);
+    ASSERT_TRUE(waitFor([&] { return signedInFace(); })) << "the saved session is restored";
+    ASSERT_TRUE(waitFor([] { return OfficialCsIdentity::instance().matches(devOfficialAccid()); }));
+    EXPECT_EQ(OpsNoticeLedger::instance().unreadCount(), 0);
+    if (GetParam() == NoticeFace::Phone)
+        EXPECT_TRUE(waitFor([&] { return phoneRowTitle(devOfficialAccid()) == QStringLiteral("官方客服"); }));
+
+    // A notice open while she signs out goes with the signed-in page, and nothing is left over.
+    EXPECT_TRUE(server->admin(noticeJson(QStringLiteral("新功能"), QStringLiteral("朋友圈上线")))
+                    .endsWith(QStringLiteral("pushed to 1 clients")));
+    ASSERT_TRUE(waitFor([&] { return noticeWidget(*alice, QStringLiteral("opsNoticeDialog")) != nullptr; }));
+    endPhoneList();
+    runTask(alice->root->home().controller().logout());
+    ASSERT_TRUE(waitFor([&] { return !noticeWidget(*alice, QStringLiteral("opsNoticeDialog")); }));
+    EXPECT_TRUE(waitFor([&] { return alice->root->findChild<LoginPage *>() != nullptr; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(HomeBuiltFaces, NoticesOverEveryFace, ::testing::Values(NoticeFace::Phone, NoticeFace::Legacy),
+                         [](const ::testing::TestParamInfo<NoticeFace> &info) {
+                             return info.param == NoticeFace::Phone ? std::string("Phone") : std::string("Legacy");
+                         });
 
 } // namespace
 } // namespace orvane::test

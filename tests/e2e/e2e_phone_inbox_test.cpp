@@ -60,7 +60,7 @@ protected:
     {
         fixCommandLineLayout(AppLayout::Phone);
         TwoUsersEndToEndTest::SetUp();
-        phoneSounds = &sounds;
+        windowSounds = &sounds;
     }
     void TearDown() override
     {

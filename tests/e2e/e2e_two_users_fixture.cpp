@@ -230,12 +230,13 @@ std::unique_ptr<TwoUsersEngine> TwoUsersEndToEndTest::startMainWindow(const QStr
     live.home.timers = &time;
     live.home.clock = &time;
     live.home.trace = engine->ring.get();
-    engineLiveNotices(live, services, storage);
+    engineLiveNotices(live, services);
+    engineSignedInPages(setup.pages, live, storage);
     engine->visibility = std::make_unique<AppVisibility>();
     live.foreground = engine->visibility.get();
     setup.pages.live = dskLiveHomePageFactory(std::move(live));
     engineTapPages(setup.pages, services);
-    setup.pages.phoneSounds = phoneSounds;
+    setup.pages.sounds = windowSounds;
     setup.pages.phoneMonotonic = &time;
     setup.home.nim = engine->nim;
     setup.home.sensitive = engine->sensitive.get();

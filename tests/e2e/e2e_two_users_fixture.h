@@ -135,8 +135,8 @@ protected:
     // reads the IM service's local database).
     std::optional<OvixDataSource> phoneDataSource = OvixDataSource::Auto;
 
-    // The phone layout's message sounds in the windows started after it is set.
-    SoundServicePort *phoneSounds = nullptr;
+    // The message sounds of the windows started after it is set.
+    SoundServicePort *windowSounds = nullptr;
 
     const QString aliceName = QStringLiteral("艾丽丝");
     const QString bobName = QStringLiteral("鲍勃");

@@ -11,7 +11,7 @@
 #include "media/av/av_probe.h"
 #include "media/av/pcm_source.h"
 #include "media/av/wav_pcm_input.h"
-#include "media/voice_playback.h"
+#include "media/voice/voice_playback.h"
 #include "run_task.h"
 
 #include <QApplication>

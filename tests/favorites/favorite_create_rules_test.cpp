@@ -1,8 +1,8 @@
 #include "chat/composer/pick_local_file.h"
 #include "core/transport/core_exception.h"
 #include "favorites/create/favorite_create_state.h"
+#include "media/files/picked_file_reading.h"
 #include "media/media_workers.h"
-#include "media/picked_file_reading.h"
 #include "run_task.h"
 
 #include <QDir>

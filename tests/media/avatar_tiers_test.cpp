@@ -1,4 +1,4 @@
-#include "media/avatar_tiers.h"
+#include "media/pictures/avatar_tiers.h"
 
 #include <QVariantList>
 #include <QVariantMap>

@@ -1,4 +1,4 @@
-#include "media/cache_files.h"
+#include "media/files/cache_files.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "core/base/md5.h"
 #include "fake_server.h"
 #include "manual_time.h"
-#include "media/cache_files.h"
-#include "media/chat_file_cache.h"
-#include "media/chat_file_errors.h"
+#include "media/files/cache_files.h"
+#include "media/files/chat_file_cache.h"
+#include "media/files/chat_file_errors.h"
 #include "media_fakes.h"
 #include "run_task.h"
 

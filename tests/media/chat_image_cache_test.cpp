@@ -1,9 +1,9 @@
 #include "fake_server.h"
 #include "manual_time.h"
-#include "media/chat_file_cache.h"
-#include "media/chat_file_errors.h"
-#include "media/chat_image_cache.h"
-#include "media/chat_image_display.h"
+#include "media/files/chat_file_cache.h"
+#include "media/files/chat_file_errors.h"
+#include "media/pictures/chat_image_cache.h"
+#include "media/pictures/chat_image_display.h"
 #include "media_fakes.h"
 #include "run_task.h"
 

@@ -1,6 +1,6 @@
-#include "media/feedback_image.h"
-#include "media/image_codec.h"
-#include "media/image_compress.h"
+#include "media/pictures/feedback_image.h"
+#include "media/pictures/image_codec.h"
+#include "media/pictures/image_compress.h"
 #include "media_fakes.h"
 #include "run_task.h"
 

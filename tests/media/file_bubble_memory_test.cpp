@@ -1,4 +1,4 @@
-#include "media/file_bubble_memory.h"
+#include "media/files/file_bubble_memory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "media/image_compress.h"
+#include "media/pictures/image_compress.h"
 #include "media_fakes.h"
 #include "media/media_workers.h"
 #include "run_task.h"

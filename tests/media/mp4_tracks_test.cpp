@@ -1,4 +1,4 @@
-#include "media/mp4_tracks.h"
+#include "media/video/mp4_tracks.h"
 #include "mp4_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "../desktop/scoped_env.h"
-#include "media/avatar_encode.h"
-#include "media/desktop_photo_channel.h"
 #include "media/host_channel.h"
-#include "media/photo_library.h"
-#include "media/qr_album.h"
+#include "media/pictures/avatar_encode.h"
+#include "media/pictures_folder/desktop_photo_channel.h"
+#include "media/pictures_folder/photo_library.h"
+#include "media/pictures_folder/qr_album.h"
 #include "media_fakes.h"
 #include "run_task.h"
 

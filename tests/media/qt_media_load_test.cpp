@@ -1,5 +1,5 @@
 #include "media/qt_media_load.h"
-#include "media/video_player.h"
+#include "media/video/video_player.h"
 #include "mp4_fixtures.h"
 #include "run_task.h"
 

@@ -3,8 +3,8 @@
 #include "core/transport/errors.h"
 #include "fake_server.h"
 #include "manual_time.h"
-#include "media/chat_file_cache.h"
-#include "media/sticker_pictures.h"
+#include "media/files/chat_file_cache.h"
+#include "media/pictures/sticker_pictures.h"
 #include "media_fakes.h"
 #include "run_task.h"
 

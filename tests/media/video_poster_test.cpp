@@ -1,9 +1,9 @@
 // The poster picture of a video file: the first frame that decodes, scaled into its box,
 // and nothing (never a crash) for files that hold no picture or try to open another file.
 #include "media/media_workers.h"
-#include "media/video_poster.h"
-#include "media/video_poster_child.h"
-#include "media/video_transcoder.h"
+#include "media/video/video_poster.h"
+#include "media/video/video_poster_child.h"
+#include "media/video/video_transcoder.h"
 #include "run_task.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "media/video_send_plan.h"
+#include "media/video/video_send_plan.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "manual_time.h"
 #include "media/media_limits.h"
 #include "media/media_workers.h"
-#include "media/video_spec.h"
-#include "media/video_spec_worker.h"
+#include "media/video/video_spec.h"
+#include "media/video/video_spec_worker.h"
 #include "mp4_fixtures.h"
 #include "run_task.h"
 

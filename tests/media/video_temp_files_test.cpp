@@ -1,9 +1,9 @@
-#include "media/video_temp_files.h"
+#include "media/video/video_temp_files.h"
 
 #include "av_test_files.h"
 #include "core/base/private_temp.h"
 #include "media/media_workers.h"
-#include "media/video_transcode_result.h"
+#include "media/video/video_transcode_result.h"
 #include "run_task.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "core/base/private_temp.h"
 #include "media/av/av_probe.h"
-#include "media/video_prepare.h"
-#include "media/video_transcode.h"
-#include "media/video_transcoder.h"
+#include "media/video/video_prepare.h"
+#include "media/video/video_transcode.h"
+#include "media/video/video_transcoder.h"
 #include "run_task.h"
 
 #include <QDir>

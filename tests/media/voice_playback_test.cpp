@@ -1,9 +1,9 @@
 #include "core/base/private_temp.h"
 #include "fake_server.h"
 #include "manual_time.h"
-#include "media/chat_file_cache.h"
-#include "media/voice_file_player.h"
-#include "media/voice_playback.h"
+#include "media/files/chat_file_cache.h"
+#include "media/voice/voice_file_player.h"
+#include "media/voice/voice_playback.h"
 #include "media_fakes.h"
 #include "run_task.h"
 

@@ -1,6 +1,6 @@
 #include "core/api/io_core_client.h"
 #include "core/base/running_version.h"
-#include "media/photo_library.h"
+#include "media/pictures_folder/photo_library.h"
 #include "phone/feedback/feedback_controller.h"
 #include "phone/feedback/feedback_history_controller.h"
 #include "phone/feedback/feedback_history_page.h"

@@ -15,7 +15,7 @@
 #include "core/transport/errors.h"
 #include "fake_server.h"
 #include "im/send/nim_uploader.h"
-#include "media/avatar_encode.h"
+#include "media/pictures/avatar_encode.h"
 #include "run_task.h"
 #include "shot.h"
 #include "shot_font.h"

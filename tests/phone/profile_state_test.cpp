@@ -8,7 +8,7 @@
 #include "im/send/nim_uploader.h"
 #include "imsdk/nim_user_service.h"
 #include "manual_time.h"
-#include "media/avatar_encode.h"
+#include "media/pictures/avatar_encode.h"
 #include "run_task.h"
 
 #include <QColor>

@@ -2,8 +2,8 @@
 
 #include "core/async/one_shot.h"
 #include "core/base/ovix_qr.h"
-#include "media/desktop_photo_channel.h"
-#include "media/qr_album.h"
+#include "media/pictures_folder/desktop_photo_channel.h"
+#include "media/pictures_folder/qr_album.h"
 #include "qr/my_qr_page.h"
 #include "qr/scan_qr_page.h"
 #include "qr_read.h"

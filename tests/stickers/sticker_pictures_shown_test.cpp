@@ -12,7 +12,7 @@
 #include "core/transport/public_download.h"
 #include "im/send/nim_uploader.h"
 #include "imsdk/nim_sdk.h"
-#include "media/chat_file_cache.h"
+#include "media/files/chat_file_cache.h"
 #include "platform/memory_secure_storage.h"
 #include "shot.h"
 #include "shot_font.h"

@@ -1,5 +1,5 @@
 // The bounded reader that turns a picked picture into a sticker.
-#include "media/bounded_picture.h"
+#include "media/pictures/bounded_picture.h"
 #include "stickers/sticker_png.h"
 
 #include <QBuffer>

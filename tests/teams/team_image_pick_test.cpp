@@ -1,5 +1,5 @@
 #include "scripted_file_dialogs.h"
-#include "media/file_dialog_port.h"
+#include "media/files/file_dialog_port.h"
 #include "run_task.h"
 #include "teams/console/team_console_rules.h"
 #include "teams/console/team_image_pick.h"

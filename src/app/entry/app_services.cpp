@@ -19,7 +19,7 @@
 #include "im/stores/unread_hold_store.h"
 #include "im/teams/team_stale_controller.h"
 #include "imsdk/nim_sdk.h"
-#include "media/photo_library.h"
+#include "media/pictures_folder/photo_library.h"
 #include "notices/message_notify.h"
 #include "notices/notice_center.h"
 #include "update/update_controller.h"

@@ -20,6 +20,8 @@
 #include "teams/news/team_news_badge.h"
 #include "update/update_taps.h"
 
+#include <QWidget>
+
 namespace orvane {
 
 DskLivePortDeps enginePortDeps(std::shared_ptr<QPointer<QWidget>> mainWindow, std::shared_ptr<SecureStorage> storage,
@@ -27,10 +29,16 @@ DskLivePortDeps enginePortDeps(std::shared_ptr<QPointer<QWidget>> mainWindow, st
 {
     DskLivePortDeps deps{dskWindowIn(std::move(mainWindow)), storage.get(), services.childWindows};
     DskPortHold *bundles = hold ? hold : &dskLivePortHold();
-    deps.noticeClicked = [bundles](const QVariantMap &tap) {
+    deps.noticeClicked = [bundles, window = deps.mainWindow](const QVariantMap &tap) {
         // The window comes back first, as for a second start, so what the notice opens shows.
         if (const std::optional<DskPorts> ports = bundles->current(); ports && ports->chrome)
             ports->chrome->restore();
+        // A face without window chrome of its own (the phone layout) is shown here.
+        if (QWidget *main = window ? window() : nullptr; main && (!main->isVisible() || main->isMinimized())) {
+            main->showNormal();
+            main->raise();
+            main->activateWindow();
+        }
         // A message notification names its conversation; a friend notice its kind and account.
         if (tap.contains(QStringLiteral("sessionId")))
             deliverMessageNotificationTap(tap);
@@ -63,7 +71,7 @@ DskLiveHomePageDeps engineLiveHomePageDeps(std::shared_ptr<QPointer<QWidget>> ma
     // account empties what the previous one left.
     live.home.names = &names;
     live.home.bindNames = [book = &names](QString accid) { return book->bindAccount(std::move(accid)); };
-    engineLiveNotices(live, services, storage);
+    engineLiveNotices(live, services);
     return live;
 }
 
@@ -107,10 +115,34 @@ void attachEngineNoticeCenter(AppServices &services, SensitiveRuntime &sensitive
     services.notices = createNoticeCenter(services.nimSdk->notificationService(), std::move(deps));
 }
 
-void engineLiveNotices(DskLiveHomePageDeps &live, const AppServices &services, std::shared_ptr<SecureStorage> storage)
+void engineLiveNotices(DskLiveHomePageDeps &live, const AppServices &services)
 {
     live.notices = services.notices.get();
-    live.opsNoticeStore = [storage] { return createOpsNoticeReadStore(storage); };
+}
+
+namespace {
+
+// A notification that cannot show changes nothing in the window.
+QCoro::Task<void> showSignedInNotice(std::shared_ptr<DskNotificationMemory> notifications, DskNotice notice)
+{
+    try {
+        co_await notifications->show(std::move(notice));
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+void engineSignedInPages(HomePages &pages, const DskLiveHomePageDeps &live, std::shared_ptr<SecureStorage> storage)
+{
+    pages.opsNoticeStore = [storage] { return createOpsNoticeReadStore(storage); };
+    pages.notify = [windowPorts = live.ports](QString title, QString body, QVariantMap tap) {
+        const DskPorts ports = windowPorts ? windowPorts() : DskPorts{};
+        if (!ports.notifications)
+            return;
+        showSignedInNotice(ports.notifications,
+                           DskNotice{std::move(title), std::move(body), DskNoticeLevel::normal, std::move(tap)});
+    };
 }
 
 } // namespace orvane

@@ -47,8 +47,12 @@ UpdateControllerPorts engineUpdatePorts(std::shared_ptr<QPointer<QWidget>> mainW
 // not): word-list pushes reach `sensitive`.
 void attachEngineNoticeCenter(AppServices &services, SensitiveRuntime &sensitive);
 
-// Operator notices for the signed-in page: the services' notice center, and the read state
-// kept in the engine's storage.
-void engineLiveNotices(DskLiveHomePageDeps &live, const AppServices &services, std::shared_ptr<SecureStorage> storage);
+// The notice strip of the desktop's signed-in page: the services' notice center.
+void engineLiveNotices(DskLiveHomePageDeps &live, const AppServices &services);
+
+// What every face's signed-in services reach in the engine: the operator notices' read state
+// kept in the engine's storage, and system notifications through the notification service of
+// the desktop page's port bundle.
+void engineSignedInPages(HomePages &pages, const DskLiveHomePageDeps &live, std::shared_ptr<SecureStorage> storage);
 
 } // namespace orvane

@@ -47,9 +47,9 @@
 #include "im/session/nim_session.h"
 #include "im/session/nim_token_store.h"
 #include "im/read/roaming_sync.h"
-#include "media/desktop_photo_channel.h"
+#include "media/pictures_folder/desktop_photo_channel.h"
 #include "media/location/position_source.h"
-#include "media/photo_library.h"
+#include "media/pictures_folder/photo_library.h"
 #include "im/stores/data_source_store.h"
 #include "im/stores/notify_user_settings_store.h"
 #include "im/stores/read_receipts_store.h"
@@ -60,7 +60,7 @@
 #include "im/teams/team_stale_controller.h"
 #include "imsdk/nim_sdk.h"
 #include "imsdk/nim_storage_service.h"
-#include "media/chat_file_cache.h"
+#include "media/files/chat_file_cache.h"
 #include "imsdk_client/nim_sdk_factory.h"
 #include "notices/message_notify.h"
 #include "notices/notice_center.h"
@@ -81,15 +81,6 @@
 namespace orvane {
 
 namespace {
-
-// A notice that cannot show changes nothing in the window.
-QCoro::Task<void> showEngineNotice(std::shared_ptr<DskNotificationMemory> notifications, DskNotice notice)
-{
-    try {
-        co_await notifications->show(std::move(notice));
-    } catch (...) {
-    }
-}
 
 constexpr std::chrono::milliseconds kCjkFontLimit{3'000};
 
@@ -281,21 +272,12 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
         });
     }
     const std::function<DskPorts()> windowPorts = live.ports;
-    // The phone layout has no live desktop home to raise friend notices: they go out through
-    // the same notification service of the engine's bundle, and a click opens what it names.
-    setup.pages.phoneFriendNotice = [windowPorts](FriendNotice notice) {
-        const DskPorts ports = windowPorts();
-        if (!ports.notifications)
-            return;
-        showEngineNotice(ports.notifications, DskNotice{notice.title, notice.body, DskNoticeLevel::normal,
-                                                        friendNoticeTap(notice.kind, notice.accid)});
-    };
     // The process's one foreground, over the main window whichever signed-in page comes and
     // goes; made and installed here before any page asks.
     AppVisibility &foreground = AppVisibility::instance();
     foreground.install();
     live.foreground = &foreground;
-    setup.pages.opsNoticeStore = live.opsNoticeStore;
+    engineSignedInPages(setup.pages, live, storage);
     setup.pages.live = dskLiveHomePageFactory(std::move(live));
     engineTapPages(setup.pages, services);
     setup.home.foreground = [] { return appIsForeground(); };

@@ -137,6 +137,10 @@ public:
     DataSourceController &sources() const { return *sources_; }
     ChatReadProvider &reads() const { return *reads_; }
     AppServices &services() const { return *services_; }
+    // Whether the program is in front, as the home's options judge it.
+    bool foreground() const;
+    // The account's name book: the options', else the process's.
+    PersonNameBook *names() const { return options_.names; }
     BootTraceRing &ring() const { return *ring_; }
     Clock &clock() const { return *clock_; }
     TimerSource &timers() const { return *timers_; }
@@ -252,7 +256,6 @@ private:
     void startServices();
     bool canOpenDeferred() const;
     bool updatePageWanted() const;
-    bool foreground() const;
     QCoro::Task<void> welcomeThenOpenings();
     void startDeferredOpenings();
 

@@ -1,6 +1,10 @@
 #include "app/home/ovix_home.h"
 
 #include "app/home/phone_me_args.h"
+#include "app/home/signed_in_faces.h"
+#include "desktop/live/dsk_live_home_page.h"
+#include "phone/inbox/inbox_chat_kit.h"
+#include "phone/inbox/inbox_page.h"
 #include "app/home/phone_settings_wiring.h"
 #include "friends/friend_screens.h"
 #include "friends/friends_page.h"
@@ -56,6 +60,9 @@ namespace {
 // The legacy desktop shell on the desktop host (the phone layout turns the host off).
 bool legacyShell() { return dskDesktopHost() && !dskShellIsV2(); }
 
+// Without a face to open it, a tapped conversation is left where it is.
+QCoro::Task<MessageChatOutcome> noMessageChat() { co_return MessageChatOutcome::Opened; }
+
 // The banner's install action may run after the home went away.
 QCoro::Task<void> openUpdatePageFrom(QPointer<QWidget> context)
 {
@@ -83,22 +90,35 @@ OvixHome::OvixHome(std::shared_ptr<CoreClient> core, AppServices &services, Boot
     QPointer<QWidget> self(this);
     if (!options.openUpdatePage)
         options.openUpdatePage = [self] { return openUpdatePageFrom(self); };
-    if (!options.openMessageChat && pages_.openMessageChat) {
+    // A tapped notification opens the way the face on screen opens things; a page without the
+    // signed-in services (a test's own) takes the pages' openers.
+    if (!options.openMessageChat) {
         options.openMessageChat = [self, open = pages_.openMessageChat](MessageChatArgs args) {
-            args.window = self ? self->window() : nullptr;
-            return open(std::move(args));
+            auto *home = qobject_cast<OvixHome *>(self.data());
+            args.window = home ? home->window() : nullptr;
+            if (SignedInServices *services = home ? SignedInServices::of(home->page_) : nullptr)
+                return services->openMessageChat(std::move(args));
+            return open ? open(std::move(args)) : noMessageChat();
         };
     }
-    if (!options.openFriendRequests && pages_.openFriendRequests) {
+    if (!options.openFriendRequests) {
         options.openFriendRequests = [self, open = pages_.openFriendRequests](FriendPageArgs args) {
-            args.window = self ? self->window() : nullptr;
-            open(std::move(args));
+            auto *home = qobject_cast<OvixHome *>(self.data());
+            args.window = home ? home->window() : nullptr;
+            if (SignedInServices *services = home ? SignedInServices::of(home->page_) : nullptr)
+                services->openFriendRequests(std::move(args));
+            else if (open)
+                open(std::move(args));
         };
     }
-    if (!options.openFriendProfile && pages_.openFriendProfile) {
+    if (!options.openFriendProfile) {
         options.openFriendProfile = [self, open = pages_.openFriendProfile](FriendPageArgs args, QString accid) {
-            args.window = self ? self->window() : nullptr;
-            open(std::move(args), std::move(accid));
+            auto *home = qobject_cast<OvixHome *>(self.data());
+            args.window = home ? home->window() : nullptr;
+            if (SignedInServices *services = home ? SignedInServices::of(home->page_) : nullptr)
+                services->openFriendProfile(std::move(args), accid);
+            else if (open)
+                open(std::move(args), std::move(accid));
         };
     }
     if (!options.foreground) {
@@ -211,11 +231,8 @@ QWidget *OvixHome::buildPage(const PageKey &key)
         face = buildLegacyPage(key);
     else if (gate_)
         face = buildPhonePage(key);
-    if (face) {
-        if (key.kind == HomePageKind::SignedIn)
-            attachSignedInServices(face, /*desktop=*/false);
+    if (face)
         return face;
-    }
     switch (key.kind) {
     case HomePageKind::Booting: return new DskBootCanvas(controller_->ring());
     case HomePageKind::Held: {
@@ -232,7 +249,15 @@ QWidget *OvixHome::buildPage(const PageKey &key)
         QWidget *page = pages_.live ? pages_.live(controller_->liveArgs()) : nullptr;
         if (!page)
             break;
-        attachSignedInServices(page, dskDesktopHost());
+        if (auto *live = dynamic_cast<DskLiveHomePage *>(page)) {
+            attachSignedInServices(desktopSignedInFace(live, pages_.openMessageChat, pages_.openFriendRequests,
+                                                       pages_.openFriendProfile));
+        } else {
+            SignedInFace plain;
+            plain.page = page;
+            plain.desktop = dskDesktopHost();
+            attachSignedInServices(std::move(plain));
+        }
         return page;
     }
     }
@@ -275,7 +300,7 @@ QWidget *OvixHome::buildPhonePage(const PageKey &key)
     args.inbox.hidden = services.hidden.get();
     args.inbox.staleTeams = services.staleTeams.get();
     args.inbox.teamGateWait = std::chrono::seconds(15);
-    args.inbox.sounds = pages_.phoneSounds ? pages_.phoneSounds : &SoundService::instance();
+    args.inbox.sounds = pages_.sounds ? pages_.sounds : &SoundService::instance();
     args.services.timers = &controller_->timers();
     args.services.monotonic = pages_.phoneMonotonic;
     if (services.nimSdk)
@@ -294,7 +319,6 @@ QWidget *OvixHome::buildPhonePage(const PageKey &key)
     args.notices = services.notices.get();
     // Pictures and links of operator notices, in the strip, the 公告 list and their details.
     args.noticeBody = dskNoticeBodyServices(live, this);
-    args.showFriendNotice = pages_.phoneFriendNotice;
     args.notifyPermission = defaultNotifyPermission();
     QPointer<QWidget> view(this);
     args.foreground = [view] {
@@ -305,8 +329,13 @@ QWidget *OvixHome::buildPhonePage(const PageKey &key)
     };
     const MePageArgs me = mePageArgs(live);
     args.buildMe = [me](QWidget *parent) { return buildPhoneMePage(me, parent); };
+    const InboxPageArgs inbox = args.inbox;
     auto *shell = new HomeShell(std::move(args), theme_);
     shell->setObjectName(QStringLiteral("shell-%1").arg(key.epoch));
+    // Taps open people and chats over the shell, the way its own list and profiles do.
+    const ChatPageKit kit = inboxChatKit(inbox, theme_);
+    attachSignedInServices(
+        phoneSignedInFace(shell, chatScreensFinding(kit, inboxChatLinks(kit, &shell->inbox()->state()), shell)));
     return shell;
 }
 
@@ -350,7 +379,9 @@ QWidget *OvixHome::buildLegacyPage(const PageKey &key)
     args.timers = &controller_->timers();
     args.clock = &controller_->clock();
     args.buildMePane = [me = mePageArgs(live)](QWidget *parent) { return buildPhoneMePage(me, parent); };
-    return new WindowsLiveHomePage(std::move(args), theme_);
+    auto *page = new WindowsLiveHomePage(std::move(args), theme_);
+    attachSignedInServices(legacySignedInFace(page));
+    return page;
 }
 
 ChatPageKit OvixHome::chatKitOf(const LiveHomeArgs &live)
@@ -371,29 +402,23 @@ ChatPageKit OvixHome::chatKitOf(const LiveHomeArgs &live)
     return kit;
 }
 
-void OvixHome::attachSignedInServices(QWidget *page, bool desktop)
+void OvixHome::attachSignedInServices(SignedInFace face)
 {
-    // The optional-update banner lies over every face's signed-in home.
-    if (UpdateController *update = UpdateScope::maybeOf(this)) {
-        QPointer<QWidget> self(this);
-        new OvixUpdateBanner(update, [self] { return openUpdatePageFrom(self); }, desktop, page);
-    }
-    // The desktop page hosts its operator notices itself (its strip lies over the stage); the
-    // other faces get the dialog host here, bound to the account and its ledger.
-    if (desktop || page->findChild<OpsNoticeHost *>())
-        return;
     AppServices &services = controller_->services();
-    if (!services.notices)
-        return;
-    const LiveHomeArgs live = controller_->liveArgs();
-    OpsNoticeHostInputs inputs;
+    SignedInServiceInputs inputs;
+    inputs.live = controller_->liveArgs();
     inputs.notices = services.notices.get();
-    inputs.account = live.session.accid;
-    inputs.client = live.core;
-    inputs.token = live.session.token;
-    inputs.body = dskNoticeBodyServices(live, page);
-    inputs.makeStore = pages_.opsNoticeStore;
-    new OpsNoticeHost(page, std::move(inputs));
+    inputs.opsNoticeStore = pages_.opsNoticeStore;
+    // The optional-update banner lies over every face's signed-in home.
+    QPointer<QWidget> self(this);
+    inputs.update = [self]() -> UpdateController * { return self ? UpdateScope::maybeOf(self) : nullptr; };
+    inputs.openUpdatePage = [self] { return openUpdatePageFrom(self); };
+    inputs.notify = pages_.notify;
+    inputs.sounds = pages_.sounds;
+    inputs.switches = NotifySwitches(nullptr, &controller_->clock());
+    inputs.foreground = [home = QPointer<HomeController>(controller_)] { return home && home->foreground(); };
+    inputs.names = controller_->names();
+    new SignedInServices(std::move(inputs), std::move(face));
 }
 
 SignInArgs OvixHome::loginPageArgs()

@@ -3,6 +3,7 @@
 #include "chat_open/chat_page_kit.h"
 
 #include "app/home/home_controller.h"
+#include "app/home/signed_in_services.h"
 #include "home_api/home_pages.h"
 #include "phone/login/login_page.h"
 #include "phone/me/me_page.h"
@@ -78,9 +79,9 @@ private:
     // The legacy desktop shell's pages: the splash, its sign-in page, its live home or, in review
     // mode, the shell's samples; none for holds.
     QWidget *buildLegacyPage(const PageKey &key);
-    // What every face's signed-in page gets from the home: the update banner and, where the
-    // face does not host them itself, the operator notices' dialog host.
-    void attachSignedInServices(QWidget *page, bool desktop);
+    // What every face's signed-in page gets from the home: one set of signed-in services over
+    // what the face gives.
+    void attachSignedInServices(SignedInFace face);
     // What the chats of the run are built with, following the home's link.
     ChatPageKit chatKitOf(const LiveHomeArgs &live);
     bool holdPageKeepsItsState() const;

@@ -2,7 +2,7 @@
 
 #include "core/transport/core_failures.h"
 #include "core/transport/errors.h"
-#include "media/image_codec.h"
+#include "media/pictures/image_codec.h"
 
 #include <QRegularExpression>
 

@@ -4,7 +4,7 @@
 
 #include "ui/theme/app_colors.h"
 #include "chat/composer/clipboard_bmp_png.h"
-#include "media/scaled_image_decode.h"
+#include "media/pictures/scaled_image_decode.h"
 
 #include <QBuffer>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media/file_dialog_port.h"
+#include "media/files/file_dialog_port.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "chat/composer/file_dialog_port.h"
-#include "media/desktop_photo_channel.h"
-#include "media/photo_pickers.h"
-#include "media/picked_local_file.h"
+#include "media/files/picked_local_file.h"
+#include "media/pictures_folder/desktop_photo_channel.h"
+#include "media/pictures_folder/photo_pickers.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "chat/media/chat_file_card.h"
 
 #include "core/base/file_names.h"
-#include "media/chat_file_cache.h"
-#include "media/chat_file_errors.h"
-#include "media/file_bubble_memory.h"
+#include "media/files/chat_file_cache.h"
+#include "media/files/chat_file_errors.h"
+#include "media/files/file_bubble_memory.h"
 
 #include <QFileInfo>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/records/chat_message.h"
-#include "media/chat_file_cache.h"
-#include "media/chat_http_fetch.h"
+#include "media/files/chat_file_cache.h"
+#include "media/files/chat_http_fetch.h"
 #include "media/media_labels.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 #include "chat/media/chat_image_decode.h"
 
-#include "media/scaled_image_decode.h"
+#include "media/pictures/scaled_image_decode.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

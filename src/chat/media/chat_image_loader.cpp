@@ -1,7 +1,7 @@
 #include "chat/media/chat_image_loader.h"
 
-#include "media/chat_image_cache.h"
-#include "media/chat_image_display.h"
+#include "media/pictures/chat_image_cache.h"
+#include "media/pictures/chat_image_display.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "chat/media/chat_image_decode.h"
 #include "chat/media/chat_image_memory.h"
 #include "core/records/chat_message.h"
-#include "media/chat_http_fetch.h"
+#include "media/files/chat_http_fetch.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "chat/media/chat_image_preview.h"
 
-#include "media/chat_image_cache.h"
+#include "media/pictures/chat_image_cache.h"
 
 #include <QFileInfo>
 #include <QPointer>

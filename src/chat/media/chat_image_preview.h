@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chat/media/chat_image_loader.h"
-#include "media/chat_image_display.h"
+#include "media/pictures/chat_image_display.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

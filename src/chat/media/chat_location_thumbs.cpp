@@ -4,8 +4,8 @@
 #include "chat/media/chat_image_loader.h"
 #include "chat/media/chat_image_memory.h"
 #include "chat/rows/chat_row_location.h"
-#include "media/chat_image_cache.h"
 #include "media/location/location_services.h"
+#include "media/pictures/chat_image_cache.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>

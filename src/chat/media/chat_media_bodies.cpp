@@ -3,9 +3,9 @@
 #include "chat/media/chat_file_card.h"
 #include "chat/media/chat_image_frame.h"
 #include "chat/rows/chat_row_style.h"
-#include "media/chat_image_display.h"
 #include "media/media_geometry.h"
 #include "media/media_labels.h"
+#include "media/pictures/chat_image_display.h"
 
 #include <algorithm>
 #include <cmath>

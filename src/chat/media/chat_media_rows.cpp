@@ -8,10 +8,10 @@
 #include "chat/composer/dsk_save_io.h"
 #include "chat/media/chat_image_preview_page.h"
 #include "core/transport/errors.h"
-#include "media/chat_file_errors.h"
+#include "media/files/chat_file_errors.h"
 #include "chat/rows/chat_row_model.h"
 #include "chat/rows/chat_row_location.h"
-#include "media/chat_image_display.h"
+#include "media/pictures/chat_image_display.h"
 
 #include <QAbstractItemView>
 #include <utility>

@@ -2,7 +2,7 @@
 
 #include "chat/chat_run_services.h"
 #include "core/transport/errors.h"
-#include "media/sticker_pictures.h"
+#include "media/pictures/sticker_pictures.h"
 
 namespace orvane {
 namespace {

@@ -1,6 +1,6 @@
 #include "chat/media/chat_video_fullscreen.h"
 
-#include "media/video_landing.h"
+#include "media/video/video_landing.h"
 
 namespace orvane {
 

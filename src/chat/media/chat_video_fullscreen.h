@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media/video_player.h"
+#include "media/video/video_player.h"
 
 #include <QCoro/QCoroTask>
 #include <QMetaType>

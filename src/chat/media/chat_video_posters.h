@@ -3,7 +3,7 @@
 #include "chat/media/chat_video_fullscreen.h"
 #include "chat/rows/chat_row_layout.h"
 #include "core/records/chat_message.h"
-#include "media/video_poster_child.h"
+#include "media/video/video_poster_child.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

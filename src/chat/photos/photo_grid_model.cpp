@@ -1,7 +1,7 @@
 #include "chat/photos/photo_grid_model.h"
 
 #include "chat/photos/photo_grid_state.h"
-#include "media/scaled_image_decode.h"
+#include "media/pictures/scaled_image_decode.h"
 #include "ui/theme/app_colors.h"
 
 #include <QBuffer>

@@ -3,7 +3,7 @@
 #include "chat/photos/photo_grid_model.h"
 #include "chat/photos/photo_grid_state.h"
 #include "core/base/brand.h"
-#include "media/photo_library.h"
+#include "media/pictures_folder/photo_library.h"
 #include "ui/kit/ovix_button.h"
 #include "ui/kit/ovix_loading.h"
 #include "ui/kit/ovix_toast.h"

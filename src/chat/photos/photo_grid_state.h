@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chat/photos/photo_grid_options.h"
-#include "media/photo_library.h"
+#include "media/pictures_folder/photo_library.h"
 
 #include <QByteArray>
 #include <QCache>

@@ -2,7 +2,7 @@
 
 #include "chat/rows/chat_row_audio.h"
 #include "core/base/time_source.h"
-#include "media/voice_file_player.h"
+#include "media/voice/voice_file_player.h"
 
 #include <QPointer>
 #include <chrono>

@@ -2,7 +2,7 @@
 
 #include "chat/rows/chat_row_layout.h"
 #include "core/records/chat_message.h"
-#include "media/voice_playback.h"
+#include "media/voice/voice_playback.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "core/base/debug_log.h"
 #include "core/transport/errors.h"
-#include "media/chat_http_fetch.h"
+#include "media/files/chat_http_fetch.h"
 
 #include <QUrl>
 #include <exception>

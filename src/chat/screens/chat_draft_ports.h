@@ -2,7 +2,7 @@
 
 #include "chat/composer/file_dialog_port.h"
 #include "chat/composer/run_with_concurrency.h"
-#include "media/picked_local_file.h"
+#include "media/files/picked_local_file.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -36,11 +36,11 @@
 #include "im/session/nim_session.h"
 #include "imsdk/nim_sdk.h"
 #include "imsdk/nim_storage_service.h"
-#include "media/chat_file_cache.h"
-#include "media/chat_image_cache.h"
-#include "media/video_landing.h"
-#include "media/video_player.h"
-#include "media/video_poster_child.h"
+#include "media/files/chat_file_cache.h"
+#include "media/pictures/chat_image_cache.h"
+#include "media/video/video_landing.h"
+#include "media/video/video_player.h"
+#include "media/video/video_poster_child.h"
 
 #include <QApplication>
 #include <QColor>

@@ -4,7 +4,7 @@
 #include "core/async/sleep.h"
 #include "core/base/debug_log.h"
 #include "core/transport/errors.h"
-#include "media/photo_library.h"
+#include "media/pictures_folder/photo_library.h"
 
 #include <chrono>
 

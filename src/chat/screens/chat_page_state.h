@@ -14,8 +14,8 @@
 #include "im/send/message_merge.h"
 #include "im/send/message_ops_rules.h"
 #include "im/session/chatting_account.h"
-#include "media/file_bubble_memory.h"
-#include "media/picked_local_file.h"
+#include "media/files/file_bubble_memory.h"
+#include "media/files/picked_local_file.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

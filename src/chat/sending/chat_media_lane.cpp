@@ -20,13 +20,13 @@
 #include "im/session/nim_conversation_ids.h"
 #include "im/session/nim_session.h"
 #include "im/session/nim_session_support.h"
-#include "media/chat_file_cache.h"
-#include "media/chat_image_cache.h"
-#include "media/file_bubble_memory.h"
-#include "media/image_compress.h"
+#include "media/files/chat_file_cache.h"
+#include "media/pictures/chat_image_cache.h"
+#include "media/files/file_bubble_memory.h"
+#include "media/pictures/image_compress.h"
 #include "media/media_limits.h"
 #include "media/media_workers.h"
-#include "media/picked_file_reading.h"
+#include "media/files/picked_file_reading.h"
 
 #include <QPointer>
 #include <QRandomGenerator>

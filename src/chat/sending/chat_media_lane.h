@@ -4,7 +4,7 @@
 #include "core/records/auth_records.h"
 #include "core/records/conversation_summary.h"
 #include "im/send/message_merge.h"
-#include "media/picked_local_file.h"
+#include "media/files/picked_local_file.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -5,10 +5,10 @@
 #include "core/base/time_source.h"
 #include "core/records/message_body.h"
 #include "media/av/av_probe.h"
-#include "media/image_compress.h"
+#include "media/pictures/image_compress.h"
 #include "media/media_labels.h"
 #include "media/media_limits.h"
-#include "media/picked_file_reading.h"
+#include "media/files/picked_file_reading.h"
 #include "core/transport/errors.h"
 
 #include <QFileInfo>

@@ -9,11 +9,11 @@
 #include "core/transport/errors.h"
 #include "media/av/av_probe.h"
 #include "media/host_channel.h"
-#include "media/image_compress.h"
 #include "media/media_limits.h"
-#include "media/video_prepare.h"
-#include "media/video_temp_files.h"
-#include "media/video_transcode.h"
+#include "media/pictures/image_compress.h"
+#include "media/video/video_prepare.h"
+#include "media/video/video_temp_files.h"
+#include "media/video/video_transcode.h"
 
 #include <QPointer>
 #include <chrono>

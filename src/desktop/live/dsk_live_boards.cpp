@@ -8,7 +8,7 @@
 #include "desktop/live/dsk_live_favorites.h"
 #include "desktop/live/dsk_live_notices.h"
 #include "desktop/panes/moments/dsk_moment_grid.h"
-#include "media/chat_image_display.h"
+#include "media/pictures/chat_image_display.h"
 #include "desktop/live/dsk_live_friend_pages.h"
 #include "desktop/live/dsk_live_home.h"
 #include "desktop/live/dsk_live_scan.h"

@@ -26,10 +26,8 @@
 #include "update/hosts/update_scope.h"
 #include "update/update_controller.h"
 #include "notices/banner/notice_banner.h"
-#include "notices/ops/ops_notice_host.h"
 #include "notices/sound_service.h"
 #include "desktop/live/dsk_live_notices.h"
-#include "desktop/live/dsk_message_alerts.h"
 #include "desktop/shell/dsk_stage.h"
 #include "notices/notice_center.h"
 #include "desktop/live/dsk_live_team_news.h"
@@ -165,15 +163,6 @@ DskLiveHomePage::DskLiveHomePage(LiveHomeArgs args, DskLiveHomePageDeps deps, QW
     }
     friends_ = new DskFriendRequests(friendArgs(), std::move(friendDeps), this);
 
-    DskMessageAlertDeps alertDeps;
-    alertDeps.playMessage = [sounds = deps_.sounds ? deps_.sounds : &SoundService::instance()](bool muted,
-                                                                                            ChatAlertPrefs prefs) {
-        sounds->playMessage(muted, false, prefs);
-    };
-    alertDeps.notify = homeDeps_.notify;
-    alertDeps.foreground = [foreground = foreground_] { return foreground->isForeground(); };
-    alertDeps.prefs = prefs_;
-    new DskMessageAlerts(*home_, std::move(alertDeps), this);
     // The consent watch outlives the page; while this session's requests live, the acceptances
     // it finds after a person's page was left are told here.
     FriendConsentWatch::instance().setNoticeRoute(friends_, friends_->acceptedNoticeRoute());
@@ -200,21 +189,31 @@ void DskLiveHomePage::startNotices()
     if (!deps_.notices)
         return;
     const LiveHomeArgs &args = home_->args();
-    OpsNoticeHostInputs inputs;
-    inputs.notices = deps_.notices;
-    inputs.account = args.session.accid;
-    inputs.client = args.core;
-    inputs.token = args.session.token;
-    inputs.body = dskNoticeBodyServices(args, this);
-    inputs.makeStore = deps_.opsNoticeStore;
-    opsNotices_ = new OpsNoticeHost(this, std::move(inputs));
-
     // Broadcasts and the service's other notices go over the top of the stage, where the eye
     // already is; the strip hides itself while it has nothing to show.
     noticeBanner_ = new NoticeBanner(deps_.notices, ovixSnowTheme(), dskNoticeBodyServices(args, this),
                                      deps_.home.timers ? *deps_.home.timers : systemTimers(), this);
     connect(noticeBanner_, &NoticeBanner::rowsChanged, this, [this] { placeNoticeBanner(); });
     placeNoticeBanner();
+}
+
+DskMessageAlertDeps DskLiveHomePage::messageAlertDeps()
+{
+    DskMessageAlertDeps alerts;
+    alerts.playMessage = [sounds = deps_.sounds ? deps_.sounds : &SoundService::instance()](bool muted,
+                                                                                         ChatAlertPrefs prefs) {
+        sounds->playMessage(muted, false, prefs);
+    };
+    alerts.notify = homeDeps_.notify;
+    alerts.foreground = [foreground = foreground_] { return foreground->isForeground(); };
+    alerts.prefs = prefs_;
+    alerts.onScreen = [home = QPointer<DskLiveHome>(home_)]() -> std::optional<QString> {
+        return home ? home->selectedKey() : std::nullopt;
+    };
+    alerts.titleOf = [home = QPointer<DskLiveHome>(home_)](const ConversationSummary &row) {
+        return home ? home->titleOf(row.peer) : row.peer.title();
+    };
+    return alerts;
 }
 
 void DskLiveHomePage::placeNoticeBanner()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/live/dsk_message_alerts.h"
 #include "home_api/home_pages.h"
 #include "desktop/live/dsk_friend_requests.h"
 #include "desktop/live/dsk_live_home.h"
@@ -24,8 +25,6 @@ class DskLiveSearch;
 class DskPrefStore;
 class NoticeBanner;
 class NoticeCenterSignals;
-class OpsNoticeHost;
-class OpsNoticeReadStore;
 class SoundServicePort;
 class TeamNewsWindowWatch;
 
@@ -52,12 +51,9 @@ struct DskLiveHomePageDeps
     // process's one when none.
     AppVisibility *foreground = nullptr;
     DskLiveSettingsDeps settings; // its ports are the ones above when none
-    // The process's notice center: operations notices open over the page, other notices show
-    // in a strip over the stage. None: no notices reach the page.
+    // The process's notice center: its notices show in a strip over the stage (operations
+    // notices open as dialogs from the home's signed-in services). None: no strip.
     QPointer<NoticeCenterSignals> notices;
-    // Where each account's read operations notices are kept; the process's secure storage
-    // when none.
-    std::function<std::shared_ptr<OpsNoticeReadStore>()> opsNoticeStore;
 };
 
 // The signed-in main window's page of the desktop shell: it owns the live home and the shell
@@ -83,6 +79,9 @@ public:
     DskLiveSearch &search() { return *search_; }
 
     DskFriendRequests &friendRequests() { return *friends_; }
+    // How this page's cues of new messages ring and where their notifications go: its sounds,
+    // its notification port and "桌面通知" switch, the chat on screen and the list's titles.
+    DskMessageAlertDeps messageAlertDeps();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -99,7 +98,7 @@ private:
     void placeBanner();
     // The update toast follows the controller of the nearest update scope above the page.
     void followUpdateScope();
-    // Operations notices open over the page; other notices show in a strip over the stage.
+    // The service's notices show in a strip over the stage.
     void startNotices();
     void placeNoticeBanner();
 
@@ -117,7 +116,6 @@ private:
     AppVisibility *foreground_ = nullptr;
     QPointer<DskFriendRequestBanner> banner_;
     QPointer<TeamNewsWindowWatch> newsWatch_;
-    OpsNoticeHost *opsNotices_ = nullptr;
     NoticeBanner *noticeBanner_ = nullptr;
     QPointer<QWidget> watchedStage_;
 };

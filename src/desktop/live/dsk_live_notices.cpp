@@ -1,7 +1,7 @@
 #include "desktop/live/dsk_live_notices.h"
 
 #include "chat/chat_run_services.h"
-#include "media/chat_image_display.h"
+#include "media/pictures/chat_image_display.h"
 #include "chat/media/chat_image_loader.h"
 #include "chat/media/chat_image_memory.h"
 #include "chat/media/chat_image_preview_page.h"

@@ -2,8 +2,8 @@
 
 #include "chat/chat_run_services.h"
 #include "desktop/shell/dsk_framed_page.h"
-#include "media/chat_file_cache.h"
-#include "media/chat_image_cache.h"
+#include "media/files/chat_file_cache.h"
+#include "media/pictures/chat_image_cache.h"
 #include "storage/storage_space_page.h"
 
 namespace orvane {

@@ -3,7 +3,6 @@
 #include "chat/chat_clear_store.h"
 #include "desktop/host/dsk_pref_store.h"
 #include "desktop/live/dsk_list_entry.h"
-#include "desktop/live/dsk_live_home.h"
 #include "desktop/live/dsk_peer_key.h"
 #include "desktop/panes/me/dsk_settings_state.h"
 #include "notices/message_alert_rows.h"
@@ -25,20 +24,11 @@ QList<ConversationSummary> dskIncomingRows(const QList<ConversationSummary> &pre
     return incoming;
 }
 
-DskMessageAlerts::DskMessageAlerts(DskLiveHome &home, DskMessageAlertDeps deps, QObject *parent)
-    : QObject(parent), home_(&home), deps_(std::move(deps))
+DskMessageAlerts::DskMessageAlerts(DskMessageAlertDeps deps, QObject *parent)
+    : QObject(parent), deps_(std::move(deps))
 {
     if (!deps_.alerts)
         deps_.alerts = &ChatAlertStore::instance();
-    connect(&home, &DskLiveHome::listLoaded, this, [this] {
-        if (!home_)
-            return;
-        QList<ConversationSummary> rows;
-        rows.reserve(home_->rows().size());
-        for (const DskRow &row : home_->rows())
-            rows.append(*row);
-        noteRows(rows);
-    });
 }
 
 void DskMessageAlerts::noteRows(const QList<ConversationSummary> &rows)
@@ -49,9 +39,7 @@ void DskMessageAlerts::noteRows(const QList<ConversationSummary> &rows)
         primed_ = true;
         return;
     }
-    const std::optional<QString> openKey = deps_.onScreen ? deps_.onScreen()
-                                           : home_         ? home_->selectedKey()
-                                                           : std::nullopt;
+    const std::optional<QString> openKey = deps_.onScreen ? deps_.onScreen() : std::nullopt;
     for (const ConversationSummary &row : dskIncomingRows(previous, rows)) {
         if (row.muted)
             continue;
@@ -62,12 +50,11 @@ void DskMessageAlerts::noteRows(const QList<ConversationSummary> &rows)
 QCoro::Task<void> DskMessageAlerts::alert(ConversationSummary row, bool onScreen)
 {
     QPointer<DskMessageAlerts> self(this);
-    const QString accid = home_ ? home_->args().session.accid : QString();
-    const ChatAlertPrefs prefs = co_await deps_.alerts->load(accid, chatClearKeyOf(row));
-    if (!self || !home_)
+    const ChatAlertPrefs prefs = co_await deps_.alerts->load(deps_.account, chatClearKeyOf(row));
+    if (!self)
         co_return;
     const NotifyAllowance allowed = co_await deps_.switches.allowance();
-    if (!self || !home_)
+    if (!self)
         co_return;
     const bool foreground = deps_.foreground && deps_.foreground();
     // The chat the user is reading in front of them needs no cue.
@@ -78,7 +65,7 @@ QCoro::Task<void> DskMessageAlerts::alert(ConversationSummary row, bool onScreen
     bool desktopNotify = true;
     if (const std::shared_ptr<DskPrefStore> store = deps_.prefs) {
         const std::optional<QString> stored = co_await store->read(kDskNotifyDesktopKey);
-        if (!self || !home_)
+        if (!self)
             co_return;
         desktopNotify = stored.value_or(QString()) != QStringLiteral("0");
     }
@@ -86,7 +73,7 @@ QCoro::Task<void> DskMessageAlerts::alert(ConversationSummary row, bool onScreen
     if (!desktopNotify || !target)
         co_return;
     DskNotice notice;
-    notice.title = home_->titleOf(row.peer);
+    notice.title = deps_.titleOf ? deps_.titleOf(row) : row.peer.title();
     // Without details the notification names the conversation only.
     notice.body = allowed.details ? dskConversationPreview(row) : QString();
     notice.tap = messageNotifyTap(*target);

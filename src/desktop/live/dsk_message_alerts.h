@@ -15,7 +15,6 @@
 
 namespace orvane {
 
-class DskLiveHome;
 class DskPrefStore;
 
 // The rows of a refreshed list that bring a new incoming message, compared with the list
@@ -26,20 +25,24 @@ QList<ConversationSummary> dskIncomingRows(const QList<ConversationSummary> &pre
 
 struct DskMessageAlertDeps
 {
+    // The signed-in account, whose stored alert choices apply.
+    QString account;
+    // The title a notification names a conversation by; the peer's own title when none.
+    std::function<QString(const ConversationSummary &row)> titleOf;
     // The message sound for one conversation (the sound service decides by the muted flag,
     // the conversation's switches and the foreground).
     std::function<void(bool muted, ChatAlertPrefs prefs)> playMessage;
     // Raises one desktop notification.
     std::function<void(DskNotice notice)> notify;
     std::function<bool()> foreground;
-    // The key of the conversation open on screen; the home's selection when none.
+    // The key of the conversation open on screen; none when nothing is.
     std::function<std::optional<QString>()> onScreen;
     ChatAlertStore *alerts = nullptr;            // the process-wide store when none
     NotifySwitches switches;                     // "通知响铃", "通知显示消息详情", "免打扰"
     std::shared_ptr<DskPrefStore> prefs;         // the "桌面通知" switch; on when none
 };
 
-// After each refresh of the live home's list: the message sound for a conversation that brought
+// After each refresh of a face's conversation list: the message sound for a conversation that brought
 // a new message (unless it is the chat on screen in the foreground, or the switches hold it
 // back), and, while the window is in the background with "桌面通知" on and outside a
 // do-not-disturb period, one desktop notification per such conversation whose banner switch is
@@ -48,15 +51,14 @@ class DskMessageAlerts final : public QObject
 {
     Q_OBJECT
 public:
-    DskMessageAlerts(DskLiveHome &home, DskMessageAlertDeps deps, QObject *parent = nullptr);
+    explicit DskMessageAlerts(DskMessageAlertDeps deps, QObject *parent = nullptr);
 
-    // The list as it is now; the home calls it after each refresh.
+    // The list as it is now; the face calls it after each refresh.
     void noteRows(const QList<ConversationSummary> &rows);
 
 private:
     QCoro::Task<void> alert(ConversationSummary row, bool onScreen);
 
-    QPointer<DskLiveHome> home_;
     DskMessageAlertDeps deps_;
     QList<ConversationSummary> previous_;
     bool primed_ = false;

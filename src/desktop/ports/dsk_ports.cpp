@@ -12,6 +12,7 @@
 #include "desktop/window/dsk_frame_store.h"
 #include "desktop/window/dsk_window_bridge.h"
 #include "desktop/window/dsk_window_chrome.h"
+#include "ui/window/app_layout.h"
 
 #include <QCoreApplication>
 
@@ -83,6 +84,16 @@ DskPortHold &dskLivePortHold()
 
 DskPorts createDskPorts(const DskLivePortDeps &deps, DskPortHold &hold)
 {
+    if (phoneLayout() && qgetenv("ORVANE_TEST_HARNESS") != "true") {
+        // The phone layout has no window chrome of its own to drive, but its notifications still
+        // go to the desktop's service, one for the engine, and a click on one comes back here.
+        return hold.obtain([&deps] {
+            DskPorts ports = createDskPortsFor();
+            ports.notifications =
+                std::make_shared<DskDesktopNotificationService>(QDBusConnection::sessionBus(), deps.noticeClicked);
+            return ports;
+        });
+    }
     if (!dskDesktopHost())
         return createDskPortsFor();
     return hold.obtain([&deps] { return createDskLivePorts(deps); });

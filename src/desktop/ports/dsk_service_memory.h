@@ -2,7 +2,7 @@
 
 #include "desktop/ports/dsk_port_records.h"
 #include "desktop/shortcuts/dsk_shortcuts.h"
-#include "media/picked_local_file.h"
+#include "media/files/picked_local_file.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

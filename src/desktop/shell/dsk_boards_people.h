@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/records/speak_span.h"
-#include "media/picked_local_file.h"
+#include "media/files/picked_local_file.h"
 
 #include <QByteArray>
 #include <QList>

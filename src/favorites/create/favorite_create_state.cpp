@@ -4,7 +4,7 @@
 #include "core/api/core_client.h"
 #include "core/base/redact.h"
 #include "core/transport/core_exception.h"
-#include "media/picked_file_reading.h"
+#include "media/files/picked_file_reading.h"
 
 #include <QMimeDatabase>
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "core/base/time_source.h"
 #include "core/records/auth_records.h"
 #include "core/records/favourite_records.h"
-#include "media/picked_local_file.h"
+#include "media/files/picked_local_file.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -38,6 +38,12 @@ QString localTimeoutText()
     return QStringLiteral("NIM 本地超时 code=0 超过%1s").arg(kNimBoundedWait.count() / 1000);
 }
 
+bool isReadTimeout(const std::exception_ptr &failure)
+{
+    const QString text = failureText(failure);
+    return text == localTimeoutText() || text == cloudTimeoutText();
+}
+
 } // namespace nim_read
 
 QString nimFailureDesc(const std::exception_ptr &failure)

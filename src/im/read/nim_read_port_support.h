@@ -39,6 +39,9 @@ void ensure(bool ok, const QString &step, int code, const std::optional<QString>
 QString cloudTimeoutText();
 QString localTimeoutText();
 
+// Whether the failure is a read or cloud step that did not answer in time.
+bool isReadTimeout(const std::exception_ptr &failure);
+
 // Awaits the operation for at most 3 s; on expiry fails with a state error of `text`.
 template<typename T>
 QCoro::Task<T> capWith(QCoro::Task<T> operation, QString text, TimerSource *timers)

@@ -3,8 +3,8 @@
 #include "media/av/av_logging.h"
 #include "media/av/av_probe_detail.h"
 #include "media/av/av_temp_files.h"
+#include "media/ffmpeg_demuxers.h"
 #include "media/media_workers.h"
-#include "media/video_transcoder.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "core/transport/core_exception.h"
 #include "core/transport/core_failures.h"
 #include "core/transport/kick_hub.h"
-#include "media/photo_library.h"
+#include "media/pictures_folder/photo_library.h"
 #include "phone/feedback/feedback_rules.h"
 
 namespace orvane {

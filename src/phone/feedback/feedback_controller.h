@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/records/feedback_records.h"
-#include "media/feedback_image.h"
-#include "media/picked_local_file.h"
+#include "media/files/picked_local_file.h"
+#include "media/pictures/feedback_image.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

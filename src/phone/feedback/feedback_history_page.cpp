@@ -1,8 +1,8 @@
 #include "phone/feedback/feedback_history_page.h"
 
 #include "chat/chat_run_services.h"
-#include "media/chat_image_cache.h"
-#include "media/scaled_image_decode.h"
+#include "media/pictures/chat_image_cache.h"
+#include "media/pictures/scaled_image_decode.h"
 #include "phone/feedback/feedback_history_controller.h"
 #include "phone/feedback/feedback_parts.h"
 #include "phone/feedback/feedback_rules.h"

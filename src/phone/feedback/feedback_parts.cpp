@@ -1,6 +1,6 @@
 #include "phone/feedback/feedback_parts.h"
 
-#include "media/scaled_image_decode.h"
+#include "media/pictures/scaled_image_decode.h"
 #include "ui/kit/app_bar_scroll_slots.h"
 #include "ui/theme/app_colors.h"
 

@@ -465,6 +465,11 @@ void InboxPageState::paintDiff(const ConversationTableDiff &diff, bool gateOpene
         return;
     }
     noteIncomingSounds(diff.rows());
+    QList<ConversationSummary> refreshed;
+    refreshed.reserve(diff.rows().size());
+    for (const ConversationRow &row : diff.rows())
+        refreshed.append(applyLocal(*row));
+    Q_EMIT listRefreshed(refreshed);
     if (!attached())
         return;
     loading_ = false;

@@ -102,6 +102,8 @@ public:
 Q_SIGNALS:
     // The state changed: the page renders it again.
     void changed();
+    // A refresh of the list ended with these rows, as the list shows them.
+    void listRefreshed(const QList<ConversationSummary> &rows);
 
 private:
 

@@ -8,7 +8,7 @@
 #include "im/session/nim_session.h"
 #include "imsdk/nim_sdk.h"
 #include "imsdk/nim_storage_service.h"
-#include "media/avatar_tiers.h"
+#include "media/pictures/avatar_tiers.h"
 #include "phone/me/me_rows.h"
 #include "phone/profile/profile_page.h"
 #include "phrases/common_phrases_page.h"

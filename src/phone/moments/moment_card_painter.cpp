@@ -1,6 +1,6 @@
 #include "phone/moments/moment_card_painter.h"
 
-#include "media/avatar_tiers.h"
+#include "media/pictures/avatar_tiers.h"
 #include "social/moment_tile_cache.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/ovix_theme.h"

@@ -3,7 +3,7 @@
 #include "chat/composer/file_dialog_port.h"
 #include "chat/composer/pick_local_file.h"
 #include "core/base/time_source.h"
-#include "media/image_compress.h"
+#include "media/pictures/image_compress.h"
 #include "phone/moments/moment_create_state.h"
 #include "phone/moments/moments_widgets.h"
 #include "ui/kit/app_bar_scroll_slots.h"

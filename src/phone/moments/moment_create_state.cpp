@@ -3,7 +3,7 @@
 #include "core/api/core_client.h"
 #include "core/base/time_source.h"
 #include "im/send/nim_uploader.h"
-#include "media/picked_file_reading.h"
+#include "media/files/picked_file_reading.h"
 #include "phone/moments/moments_errors.h"
 #include "social/moment_rules.h"
 

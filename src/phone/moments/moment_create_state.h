@@ -2,7 +2,7 @@
 
 #include "core/records/auth_records.h"
 #include "core/records/moment_records.h"
-#include "media/picked_local_file.h"
+#include "media/files/picked_local_file.h"
 #include "phone/moments/moment_cooldown.h"
 
 #include <QByteArray>

@@ -4,7 +4,7 @@
 #include "chat/photos/photo_grid_page.h"
 #include "friends/friend_page_kit.h"
 #include "media/host_channel.h"
-#include "media/photo_library.h"
+#include "media/pictures_folder/photo_library.h"
 #include "phone/profile/profile_editors.h"
 #include "phone/profile/profile_rules.h"
 #include "ui/kit/avatar.h"

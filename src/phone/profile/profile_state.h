@@ -3,7 +3,7 @@
 #include "core/records/auth_records.h"
 #include "core/records/profile_records.h"
 #include "imsdk/nim_user_service.h"
-#include "media/avatar_tiers.h"
+#include "media/pictures/avatar_tiers.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "phone/settings/settings_storage.h"
 
 #include "chat/chat_run_services.h"
-#include "media/chat_file_cache.h"
-#include "media/chat_image_cache.h"
+#include "media/files/chat_file_cache.h"
+#include "media/pictures/chat_image_cache.h"
 #include "media/storage/storage_scan.h"
 #include "phone/settings/settings_kit.h"
 #include "storage/storage_space_page.h"

@@ -6,7 +6,7 @@
 #include "core/records/team_lock.h"
 #include "friends/friend_faces.h"
 #include "friends/friend_page_kit.h"
-#include "media/avatar_tiers.h"
+#include "media/pictures/avatar_tiers.h"
 #include "teams/console/team_console_dialogs.h"
 #include "teams/console/team_console_state.h"
 #include "teams/profile/team_profile_dialogs.h"

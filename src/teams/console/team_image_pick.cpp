@@ -1,7 +1,7 @@
 #include "teams/console/team_image_pick.h"
 
 #include "chat/composer/pick_local_file.h"
-#include "media/picked_file_reading.h"
+#include "media/files/picked_file_reading.h"
 
 namespace orvane {
 

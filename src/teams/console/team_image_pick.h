@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media/picked_local_file.h"
+#include "media/files/picked_local_file.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

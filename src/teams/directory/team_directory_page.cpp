@@ -2,7 +2,7 @@
 
 #include "core/api/core_client.h"
 #include "friends/friend_page_kit.h"
-#include "media/avatar_tiers.h"
+#include "media/pictures/avatar_tiers.h"
 #include "teams/lookup/team_lookup_page.h"
 #include "ui/kit/avatar.h"
 

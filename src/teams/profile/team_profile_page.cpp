@@ -15,7 +15,7 @@
 #include "friends/friend_page_kit.h"
 #include "friends/friend_picker_page.h"
 #include "im/hidden/hidden_controller.h"
-#include "media/avatar_tiers.h"
+#include "media/pictures/avatar_tiers.h"
 #include "teams/profile/team_member_grid.h"
 #include "teams/profile/team_profile_dialogs.h"
 #include "teams/profile/team_profile_state.h"

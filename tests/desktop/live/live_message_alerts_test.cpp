@@ -95,6 +95,8 @@ protected:
         deps.clock = &time;
         home = std::make_unique<DskLiveHome>(args, deps);
         DskMessageAlertDeps alertDeps;
+        alertDeps.account = args.session.accid;
+        alertDeps.titleOf = [home = home.get()](const ConversationSummary &row) { return home->titleOf(row.peer); };
         alertDeps.playMessage = [this](bool muted, ChatAlertPrefs prefs) {
             sounds.append(QStringLiteral("%1:%2").arg(muted).arg(prefs.sound));
         };
@@ -104,7 +106,7 @@ protected:
         alertDeps.alerts = alerts.get();
         alertDeps.switches = NotifySwitches(settings.get(), &time);
         alertDeps.prefs = prefs;
-        watch = std::make_unique<DskMessageAlerts>(*home, alertDeps);
+        watch = std::make_unique<DskMessageAlerts>(alertDeps);
     }
 
     void refresh(const QList<ConversationSummary> &rows)

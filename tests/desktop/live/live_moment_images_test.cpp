@@ -6,7 +6,7 @@
 #include "desktop/live/dsk_live_home_page.h"
 #include "fake_server.h"
 #include "manual_time.h"
-#include "media/chat_file_cache.h"
+#include "media/files/chat_file_cache.h"
 #include "run_task.h"
 #include "ui/nav/page_stack.h"
 

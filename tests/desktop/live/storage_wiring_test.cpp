@@ -8,7 +8,7 @@
 #include "fake_server.h"
 #include "live_page_fixture.h"
 #include "manual_time.h"
-#include "media/chat_file_cache.h"
+#include "media/files/chat_file_cache.h"
 #include "run_task.h"
 #include "scoped_env.h"
 #include "shot.h"

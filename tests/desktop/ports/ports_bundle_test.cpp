@@ -1,5 +1,7 @@
 #include "desktop/boot/boot_trace.h"
 #include "desktop/ports/dsk_ports.h"
+#include "ui/window/app_layout.h"
+#include "desktop/notify/dsk_notification_service.h"
 #include "manual_time.h"
 #include "run_task.h"
 #include "scoped_env.h"
@@ -65,6 +67,24 @@ TEST(DskPortsTest, DesktopHostSharesOneLiveBundleAndTheHarnessGetsFreshOnes)
     const DskPorts second = createDskPorts({}, hold);
     EXPECT_EQ(first.window, second.window);
     EXPECT_EQ(first.tray, second.tray);
+}
+
+// The phone layout drives no window chrome, yet its notifications are the engine's one service,
+// kept with the bundle so that a click on one finds its way back.
+TEST(DskPortsTest, ThePhoneLayoutKeepsOneNotificationServiceWithItsClick)
+{
+    test::ScopedEnv host("ORVANE_TEST_HARNESS", std::nullopt);
+    fixCommandLineLayout(AppLayout::Phone);
+    DskPortHold hold;
+    DskLivePortDeps deps;
+    deps.noticeClicked = [](const QVariantMap &) {};
+    const DskPorts first = createDskPorts(deps, hold);
+    const DskPorts second = createDskPorts(deps, hold);
+    fixCommandLineLayout(std::nullopt);
+    EXPECT_EQ(first.notifications, second.notifications);
+    auto *service = dynamic_cast<DskDesktopNotificationService *>(first.notifications.get());
+    ASSERT_NE(service, nullptr);
+    EXPECT_NE(service->clicks(), nullptr) << "a click on a phone notification reaches the program";
 }
 
 class DskChromeBootTest : public ::testing::Test

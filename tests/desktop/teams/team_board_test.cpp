@@ -6,7 +6,7 @@
 #include "desktop/live/dsk_live_team_board.h"
 #include "desktop/ports/dsk_file_picker.h"
 #include "desktop/ports/dsk_ports.h"
-#include "media/file_dialog_port.h"
+#include "media/files/file_dialog_port.h"
 #include "../scoped_env.h"
 #include "fake_server.h"
 #include "im/send/nim_uploader.h"

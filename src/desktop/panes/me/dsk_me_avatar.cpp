@@ -2,7 +2,7 @@
 
 #include "core/transport/core_failures.h"
 #include "desktop/ports/dsk_service_memory.h"
-#include "media/bounded_picture.h"
+#include "media/bounded_file_read.h"
 #include "media/media_limits.h"
 
 #include <QCoro/QCoroFuture>

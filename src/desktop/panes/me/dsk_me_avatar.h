@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/transport/errors.h"
-#include "media/avatar_encode.h"
-#include "media/avatar_tiers.h"
+#include "media/pictures/avatar_encode.h"
+#include "media/pictures/avatar_tiers.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -5,8 +5,8 @@
 #include "core/base/time_source.h"
 #include "desktop/panes/moments/dsk_moment_rules.h"
 #include "im/send/nim_uploader.h"
-#include "media/picked_file_reading.h"
-#include "media/scaled_image_decode.h"
+#include "media/files/picked_file_reading.h"
+#include "media/pictures/scaled_image_decode.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -1,0 +1,185 @@
+// Friend notices in the phone layout as the program composes it: the engine's own start-up with
+// --layout=phone over the loopback product server, the desktop's notification service answered
+// by this process, and clicks handed back the way the service hands them.
+#include "engine_rig.h"
+#include "app/home/home_controller.h"
+#include "app/home/ovix_home.h"
+#include "app/root/ovix_app.h"
+#include "contacts/friend_consent_watch.h"
+#include "contacts/friend_notice.h"
+#include "contacts/friends_badge.h"
+#include "contacts/person_name_book.h"
+#include "desktop/boot/boot_trace.h"
+#include "desktop/notify/dsk_notification_service.h"
+#include "desktop/ports/dsk_ports.h"
+#include "fake_notification_daemon.h"
+#include "fake_server.h"
+#include "friends/friend_profile_state.h"
+#include "friends/friend_requests_state.h"
+#include "friends/friends_page.h"
+#include "imsdk_client/nim_sdk_factory.h"
+#include "manual_time.h"
+#include "network_threads.h"
+#include "people/friend_profile_page.h"
+#include "phone/inbox/inbox_page.h"
+#include "phone/inbox/inbox_state.h"
+#include "phone/shell/home_shell.h"
+#include "platform/memory_secure_storage.h"
+#include "run_task.h"
+#include "sensitive/sensitive_runtime.h"
+#include "ui/nav/page_stack.h"
+#include "ui/prefs/dialog_motion_store.h"
+#include "ui/prefs/language_store.h"
+#include "ui/window/app_layout.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace orvane::test {
+namespace {
+
+const QString kDaemonService = QStringLiteral("org.freedesktop.Notifications");
+const QString kDaemonPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kDaemonBus = QStringLiteral("phone-friends-notification-daemon");
+
+class EnginePhoneFriendsTest : public ::testing::Test, protected EngineRig
+{
+protected:
+    EnginePhoneFriendsTest()
+    {
+        dskLivePortHold().clear();
+        fixCommandLineLayout(AppLayout::Phone);
+        server.on(QStringLiteral("GET /api/v1/conversations"), FakeReply::ok(R"({"items":[]})"));
+        server.on(QStringLiteral("GET /api/v1/friends"), FakeReply::ok(R"({"items":[],"has_more":false})"));
+        server.on(QStringLiteral("GET /api/v1/friends/requests"),
+                  FakeReply::ok(R"({"items":[{"id":5,"from_accid":"u5","to_accid":"a1","status":"pending",)"
+                                R"("created_at":"2026-03-07T10:00:00Z","nickname":"五"}]})"));
+        server.on(QStringLiteral("GET /api/v1/users/u5/card"), FakeReply::ok(R"({"accid":"u5","nickname":"五"})"));
+        EngineEnvironment environment = EngineRig::environment();
+        environment.makeSdk = [] { return createNimSdk(); };
+        root = runTask(startEngine({}, environment));
+    }
+    ~EnginePhoneFriendsTest() override
+    {
+        if (root) {
+            if (auto *shell = dynamic_cast<HomeShell *>(root->home().currentPage()))
+                shell->inbox()->state().end();
+            while (root->pages().canPop())
+                root->pages().pop();
+            settle();
+            root.reset();
+        }
+        if (daemonBus && daemonBus->isConnected()) {
+            daemonBus->unregisterObject(kDaemonPath);
+            daemonBus->unregisterService(kDaemonService);
+        }
+        daemonBus.reset();
+        QDBusConnection::disconnectFromBus(kDaemonBus);
+        fixCommandLineLayout(std::nullopt);
+        PersonNameBook::instance().clear();
+        dskLivePortHold().clear();
+        waitNetworkThreadsGone();
+    }
+
+    // The desktop's notification service on the session bus, answered here; false where the bus
+    // has none to lend or a service of its own.
+    bool serveNotifications()
+    {
+        daemon.capabilities = {QStringLiteral("body"), QStringLiteral("actions")};
+        daemonBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(QDBusConnection::SessionBus, kDaemonBus));
+        if (!daemonBus->isConnected() || !daemonBus->registerService(kDaemonService))
+            return false;
+        return daemonBus->registerObject(kDaemonPath, &daemon, QDBusConnection::ExportAllSlots);
+    }
+
+    void settle()
+    {
+        for (int i = 0; i < 8; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    HomeShell *signIn()
+    {
+        runTask(root->home().controller().loggedIn(SessionInfo{QStringLiteral("a1"), QStringLiteral("tokA")}));
+        root->show();
+        HomeShell *shell = nullptr;
+        EXPECT_TRUE(spinUntil([&] {
+            shell = dynamic_cast<HomeShell *>(root->home().currentPage());
+            return shell && shell->isVisible();
+        }));
+        return shell;
+    }
+
+    // What the engine's notification service hands back for a click on a notice with this tap.
+    void click(uint id, const QVariantMap &tap)
+    {
+        const std::optional<DskPorts> ports = dskLivePortHold().current();
+        ASSERT_TRUE(ports.has_value()) << "the phone layout keeps the engine's notification service";
+        auto *service = dynamic_cast<DskDesktopNotificationService *>(ports->notifications.get());
+        ASSERT_TRUE(service && service->clicks()) << "its notices offer a click";
+        service->clicks()->remember(id, tap);
+        service->clicks()->onActionInvoked(id, DskNoticeClicks::kDefaultAction);
+    }
+
+    template<typename Page>
+    Page *topPage(const QString &name) const
+    {
+        const PageRoute *top = root->pages().top();
+        return top && top->name() == name ? dynamic_cast<Page *>(top->page()) : nullptr;
+    }
+
+    std::unique_ptr<OvixApp> root;
+    FakeNotificationDaemon daemon;
+    std::unique_ptr<QDBusConnection> daemonBus;
+};
+
+// An acceptance found while the window is away raises the window's notice, and its click opens
+// the new friend's profile over the phone home.
+TEST_F(EnginePhoneFriendsTest, AnAcceptanceRaisesANoticeWhoseClickOpensTheProfile)
+{
+    if (!serveNotifications())
+        GTEST_SKIP() << "no session bus to answer notifications on";
+    ASSERT_NE(signIn(), nullptr);
+    root->hide();
+    FriendConsentWatch::instance().notifyFriendAcceptedAway(QStringLiteral("u5"), QStringLiteral("五"));
+    ASSERT_TRUE(spinUntil([&] {
+        for (const QVariantList &notice : daemon.notified)
+            if (notice.at(0).toString() == kFriendNoticeAcceptedTitle && notice.at(1).toString().contains(QStringLiteral("五")))
+                return true;
+        return false;
+    })) << "the acceptance reaches the notification service";
+
+    click(61, friendNoticeTap(QStringLiteral("accepted"), QStringLiteral("u5")));
+    FriendProfilePage *profile = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (profile = topPage<FriendProfilePage>(QStringLiteral("friendProfile"))); }));
+    EXPECT_EQ(profile->state().accid(), QStringLiteral("u5"));
+    EXPECT_TRUE(profile->state().showsRelation()) << "opened as a friend";
+    EXPECT_TRUE(spinUntil([this] { return root->isVisible(); })) << "the click brings the window back";
+}
+
+// A request's click opens the requests page over the phone home; its rows open the person.
+TEST_F(EnginePhoneFriendsTest, ARequestClickOpensTheRequestsWhoseRowsOpenThePerson)
+{
+    if (!serveNotifications())
+        GTEST_SKIP() << "no session bus to answer notifications on";
+    ASSERT_NE(signIn(), nullptr);
+    // The request's notice, raised as the friends badge raises one for a pushed request.
+    FriendsBadge::instance().noticeRoute().show(
+        FriendNotice{QStringLiteral("u5"), QStringLiteral("新的好友申请"), QStringLiteral("五"), QStringLiteral("request")});
+    ASSERT_TRUE(spinUntil([&] { return !daemon.notified.isEmpty(); }));
+    click(62, friendNoticeTap(QStringLiteral("request")));
+    FriendsPage *requests = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (requests = topPage<FriendsPage>(QStringLiteral("friendRequests"))); }));
+    ASSERT_TRUE(spinUntil([&] { return requests->state()->items().size() == 1; }));
+    requests->openRequest(requests->state()->items().first());
+    FriendProfilePage *profile = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (profile = topPage<FriendProfilePage>(QStringLiteral("friendProfile"))); }));
+    EXPECT_EQ(profile->state().accid(), QStringLiteral("u5"));
+}
+
+} // namespace
+} // namespace orvane::test
