@@ -37,6 +37,7 @@ TEST(CacheFiles, FailedWritesLeaveTheEntryWhole)
     EXPECT_FALSE(cacheFilePresent(dir.filePath("empty")));
     EXPECT_FALSE(pathInsideFolder(dir.path(), ".."));
     EXPECT_FALSE(pathInsideFolder(dir.path(), "a/b"));
+    EXPECT_FALSE(pathInsideFolder(dir.path(), QStringLiteral("entry.bin") + QChar(u'\0') + QStringLiteral("x")));
     EXPECT_EQ(pathInsideFolder(dir.path(), "ok.txt"), dir.filePath("ok.txt"));
 }
 

@@ -85,8 +85,9 @@ QString safeCacheFileName(const QString &name)
 
 std::optional<QString> pathInsideFolder(const QString &folder, const QString &name)
 {
+    // A NUL would end the name early once it reaches the file system: another entry.
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/'))
-        || name.contains(QLatin1Char('\\')))
+        || name.contains(QLatin1Char('\\')) || name.contains(QChar(u'\0')))
         return std::nullopt;
     const QString path = QDir(folder).filePath(name);
     const QFileInfo info(path);
