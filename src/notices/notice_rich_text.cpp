@@ -89,18 +89,22 @@ struct ListFrame
 };
 
 // The walk's state: pieces so far, the mark stack (the base mark at the bottom, never
-// removed), the open lists and how many script/style elements are open.
+// removed), the open lists and how many script and style elements are open.
 class NoticeWalk
 {
 public:
     QList<NoticeTextPiece> pieces;
-    int skipDepth = 0;
+    // Each kind counts its own: a script's end tag never ends a style, nor the other way.
+    int scriptDepth = 0;
+    int styleDepth = 0;
+
+    bool skipping() const { return scriptDepth > 0 || styleDepth > 0; }
 
     NoticeWalk() { marks_.append(NoticeMark{}); }
 
     void addText(const QString &text)
     {
-        if (text.isEmpty() || skipDepth > 0)
+        if (text.isEmpty() || skipping())
             return;
         const NoticeMark &top = marks_.last();
         if (!pieces.isEmpty() && pieces.last().mark.sameLook(top))
@@ -136,10 +140,11 @@ public:
         if (name == u"script" || name == u"style") {
             if (selfClosing)
                 return;
-            skipDepth = closing ? std::max(0, skipDepth - 1) : skipDepth + 1;
+            int &depth = name == u"script" ? scriptDepth : styleDepth;
+            depth = closing ? std::max(0, depth - 1) : depth + 1;
             return;
         }
-        if (skipDepth > 0)
+        if (skipping())
             return;
         if (name == u"br") {
             addText(QStringLiteral("\n"));
@@ -342,7 +347,7 @@ QList<NoticeTextPiece> noticeRichTextPieces(const QString &html)
         qsizetype end = view.indexOf(u'<', i);
         if (end < 0)
             end = n;
-        if (walk.skipDepth == 0)
+        if (!walk.skipping())
             walk.addText(decodeNoticeEntities(view.mid(i, end - i).toString()));
         i = end;
     }

@@ -13,9 +13,7 @@ namespace orvane {
 
 QImage decodeMomentTile(const QByteArray &bytes, QSize target)
 {
-    // Pictures from other people: one whose header tells no size is refused as well.
-    const QImage image = media::decodeBoundedPicture(bytes, target, media::ScaledFit::Cover, kMomentTileMaxBytes,
-                                                     media::UnsizedPicture::refuse);
+    const QImage image = media::decodeBoundedPicture(bytes, target, media::ScaledFit::Cover, kMomentTileMaxBytes);
     if (image.isNull())
         return {};
     // One pixel format for every tile: the painter draws it without converting per frame.

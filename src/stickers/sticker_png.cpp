@@ -26,7 +26,7 @@ StickerPngOutcome stickerPngFromBytes(const QByteArray &bytes)
         return kStickerUnusableText;
     if (bytes.size() > media::kOriginalImageMaxBytes)
         return stickerTooLargeText(bytes.size());
-    if (!media::pictureHeaderWithinBounds(bytes, media::UnsizedPicture::refuse))
+    if (!media::pictureHeaderWithinBounds(bytes))
         return kStickerUnusableText;
     const QImage image =
         media::decodeImageScaled(bytes, QSize(kStickerMaxEdge, kStickerMaxEdge), media::ScaledFit::Inside);

@@ -136,7 +136,7 @@ TEST(ChatImageDecode, APictureDeclaringMoreThanAHundredMegapixelsIsRefusedFromIt
     EXPECT_TRUE(decoded.refused);
     EXPECT_TRUE(decoded.image.isNull());
 
-    // From a peer, in a bubble: the load-failure block, never a picture.
+    // From a peer, in a bubble: the file card, never a picture.
     DecodeFetcher fetcher;
     fetcher.files.insert(QStringLiteral("h1"), path);
     QThreadPool pool;
@@ -146,7 +146,8 @@ TEST(ChatImageDecode, APictureDeclaringMoreThanAHundredMegapixelsIsRefusedFromIt
     ASSERT_TRUE(spinUntil([&] { return loader.stateOf(QStringLiteral("h1"))->resolvedPath.has_value(); }));
     EXPECT_FALSE(loader.pictureOf(message, QSize(320, 240), false));
     decodeDrain(pool);
-    EXPECT_TRUE(loader.stateOf(QStringLiteral("h1"))->failed);
+    EXPECT_TRUE(loader.stateOf(QStringLiteral("h1"))->notPicture);
+    EXPECT_FALSE(loader.stateOf(QStringLiteral("h1"))->failed);
     EXPECT_FALSE(loader.pictureOf(message, QSize(320, 240), false));
     EXPECT_EQ(loader.decodesRunning(), 0); // asked again, not decoded again
 }

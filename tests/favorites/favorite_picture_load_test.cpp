@@ -3,6 +3,8 @@
 #include "favorites/detail/favorite_picture_load.h"
 
 #include "core/transport/errors.h"
+#include "crafted_jpeg.h"
+#include "peak_memory.h"
 #include "favorite_im_storage.h"
 #include "fake_server.h"
 #include "imsdk/nim_failure.h"
@@ -93,6 +95,22 @@ TEST_F(FavoritePictureLoad, OwnAddressesGoThroughTheSdkAndForeignHttpIsRefusedUn
     // The storage's download leaves nothing behind in the private temporary folder.
     const QString temp = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/tmp");
     EXPECT_TRUE(QDir(temp).entryList({QStringLiteral("favourite-*")}, QDir::Files).isEmpty());
+}
+
+// A stored picture whose header declares one libjpeg would keep whole in memory is refused
+// from its header, without that memory; a large picture that decodes in bounded memory shows
+// within the largest picture shown.
+TEST_F(FavoritePictureLoad, ACraftedJpegIsRefusedAndALargeOneShowsScaled)
+{
+    const QString crafted = im.stored(refusedJpegs().last().bytes, QStringLiteral("crafted.jpg"));
+    const bool peaks = resetResidentPeak();
+    Outcome refused;
+    const qint64 growth = peakResidentGrowthKiB([&] { refused = load(crafted, true); });
+    EXPECT_EQ(refused.failure, QStringLiteral("other"));
+    if (peaks)
+        EXPECT_LT(growth, 64 * 1024) << "peak resident growth in KiB";
+    const QString large = im.stored(fineJpegs().first().bytes, QStringLiteral("large.jpg"));
+    EXPECT_EQ(load(large, true).width, 4096);
 }
 
 } // namespace

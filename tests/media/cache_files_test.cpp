@@ -37,7 +37,37 @@ TEST(CacheFiles, FailedWritesLeaveTheEntryWhole)
     EXPECT_FALSE(cacheFilePresent(dir.filePath("empty")));
     EXPECT_FALSE(pathInsideFolder(dir.path(), ".."));
     EXPECT_FALSE(pathInsideFolder(dir.path(), "a/b"));
+    EXPECT_FALSE(pathInsideFolder(dir.path(), QStringLiteral("entry.bin") + QChar(u'\0') + QStringLiteral("x")));
     EXPECT_EQ(pathInsideFolder(dir.path(), "ok.txt"), dir.filePath("ok.txt"));
+}
+
+// Long names are cut to 255 UTF-8 bytes between characters, the extension kept; a name of any
+// length is cut in one walk.
+TEST(CacheFiles, LongNamesAreCutAtACharacterBoundary)
+{
+    const QString wide = QStringLiteral("名"); // 3 UTF-8 bytes
+    const QString face = QStringLiteral("\U0001F600"); // 4 UTF-8 bytes, two code units
+    const struct
+    {
+        const char *name;
+        QString in;
+        QString out;
+    } rows[] = {
+        {"160,000 wide characters", QString(wide).repeated(160000) + ".txt", QString(wide).repeated(83) + ".txt"},
+        {"254 bytes", QString(wide).repeated(84) + "ab", QString(wide).repeated(84) + "ab"},
+        {"255 bytes", QString(wide).repeated(85), QString(wide).repeated(85)},
+        {"256 bytes", QString(wide).repeated(85) + "a", QString(wide).repeated(85)},
+        {"256 bytes ending in a pair", "a" + QString(wide).repeated(84) + face, "a" + QString(wide).repeated(84)},
+        {"256 bytes of pairs", QString(face).repeated(64), QString(face).repeated(63)},
+        {"a lone surrogate counts three bytes", QString(wide).repeated(84) + QChar(0xD800) + "a",
+         QString(wide).repeated(84) + QChar(0xD800)},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString cut = safeCacheFileName(row.in);
+        EXPECT_EQ(cut, row.out);
+        EXPECT_LE(cut.toUtf8().size(), 255);
+    }
 }
 
 } // namespace

@@ -110,6 +110,8 @@ TEST(NoticeRichTextWalk, ListsParagraphsAndBreaksMakeLines)
         {"a stray script closing does not go below zero", QStringLiteral("</script>a"), QStringLiteral("a")},
         {"a self-closing script skips nothing", QStringLiteral("<script/>a"), QStringLiteral("a")},
         {"no break is taken inside a script", QStringLiteral("<script><br><p></script>a"), QStringLiteral("a")},
+        {"a script's end tag does not end a style", QStringLiteral("<style>a</script>b</style>c"), QStringLiteral("c")},
+        {"nor a style's a script", QStringLiteral("<script>a</style>b</script>c"), QStringLiteral("c")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(plainOf(c.input), c.expected) << c.name;

@@ -6,6 +6,7 @@
 #include "peak_memory.h"
 #include "qr/qr_scan_reader.h"
 #include "qr/scan_qr_state.h"
+#include "crafted_jpeg.h"
 #include "run_task.h"
 #include "ui/kit/qr_code_image.h"
 
@@ -334,6 +335,33 @@ TEST(ScanQrReader, PicturesAreReadWithinTheLimits)
 
     const QImage wide = boundScanImage(QImage(6000, 3000, QImage::Format_RGB32));
     EXPECT_EQ(wide.size(), QSize(4096, 2048));
+}
+
+// The album scan and a pasted picture: a few hundred bytes declaring a picture libjpeg would
+// keep whole in memory are refused from their header; a large one that decodes in bounded
+// memory is read.
+TEST(ScanQrReader, CraftedJpegsAreRefusedFromTheirHeaderAndLargeOnesRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("album.jpg"));
+    const auto scanned = [&](const QByteArray &bytes) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+            return std::pair(true, true);
+        file.close();
+        return std::pair(runTask(scanQrFile(path)).has_value(), runTask(scanQrBytes(bytes)).has_value());
+    };
+    const bool peaks = resetResidentPeak();
+    for (const CraftedPicture &picture : refusedJpegs()) {
+        SCOPED_TRACE(picture.name);
+        std::pair<bool, bool> read{true, true};
+        const qint64 growth = peakResidentGrowthKiB([&] { read = scanned(picture.bytes); });
+        EXPECT_EQ(read, std::pair(false, false));
+        if (peaks)
+            EXPECT_LT(growth, 64 * 1024) << "peak resident growth in KiB";
+    }
+    for (const CraftedPicture &picture : fineJpegs())
+        EXPECT_EQ(scanned(picture.bytes), std::pair(true, true)) << picture.name;
 }
 
 } // namespace

@@ -116,7 +116,7 @@ TEST(StickerPng, DisplayPicturesAreDecodedSmallWithinTheSameBounds)
 {
     const auto shown = [](const QByteArray &bytes) {
         return media::decodeBoundedPicture(bytes, QSize(256, 256), media::ScaledFit::Inside,
-                                           media::kCompressedImageMaxBytes, media::UnsizedPicture::refuse);
+                                           media::kCompressedImageMaxBytes);
     };
     EXPECT_EQ(shown(encoded(filled(QSize(1000, 500), Qt::blue), "PNG")).size(), QSize(256, 128));
     EXPECT_TRUE(shown(jpegClaiming(QSize(9000, 9000))).isNull());

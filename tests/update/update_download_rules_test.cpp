@@ -77,6 +77,14 @@ TEST(UpdateDownloadRules, PackageFileNameFromTheLink)
                   QString::fromUtf8(c.name));
     }
     EXPECT_EQ(updateFileNameFor(QStringLiteral("/"), QStringLiteral("1.0.0"), QStringLiteral(".x")), QStringLiteral("_x-1.0.0.deb"));
+    // Longer than a file system takes: the last 255 characters, where the type is.
+    const QString longName = QString(300, QLatin1Char('a')) + QStringLiteral(".deb");
+    EXPECT_EQ(updateFileNameFor(QStringLiteral("https://dl.example.invalid/pkg/") + longName, QStringLiteral("1.2.0"),
+                                QStringLiteral("orvane")),
+              longName.right(255));
+    const QString longVersion(300, QLatin1Char('9'));
+    EXPECT_EQ(updateFileNameFor(QStringLiteral("https://dl.example.invalid/"), longVersion, QStringLiteral("orvane")),
+              (longVersion + QStringLiteral(".deb")).right(255));
 }
 
 TEST(UpdateDownloadRules, ContentRangeStartAndRanking)

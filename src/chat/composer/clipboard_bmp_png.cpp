@@ -1,5 +1,7 @@
 #include "chat/composer/clipboard_bmp_png.h"
 
+#include "media/pictures/bounded_picture.h"
+
 #include <QBuffer>
 #include <QCoro/QCoroFuture>
 #include <QImage>
@@ -14,8 +16,11 @@ bool clipboardBmpShouldTranscode(const QByteArray &bytes)
 
 QByteArray bmpToPngBytes(const QByteArray &bytes)
 {
-    QImage image;
-    if (!image.loadFromData(bytes, "BMP"))
+    media::BoundedPicture picture = media::BoundedPicture::fromBytes(bytes);
+    if (picture.kind() != media::PictureKind::bmp)
+        return {};
+    const QImage image = picture.read();
+    if (image.isNull())
         return {};
     QByteArray png;
     QBuffer buffer(&png);

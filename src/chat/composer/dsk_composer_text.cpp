@@ -4,12 +4,10 @@
 
 #include "ui/theme/app_colors.h"
 #include "chat/composer/clipboard_bmp_png.h"
-#include "media/pictures/scaled_image_decode.h"
+#include "media/pictures/bounded_picture.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -118,22 +116,15 @@ QImage composerThumbFallback(const SkinPalette &palette)
 
 namespace {
 
-// Decodes the reader's image cropped to fill an edge-by-edge square, reading no more pixels
-// than that square needs where the format allows.
-QImage decodeFilled(QImageReader &reader, int edge)
+// Decodes the picture cropped to fill an edge-by-edge square, reading no more pixels than that
+// square needs where the format allows. The picture is whatever was pasted or dropped: its
+// header is checked before it costs memory.
+QImage decodeFilled(media::BoundedPicture picture, int edge)
 {
-    // The picture is whatever was pasted or dropped: its header is checked before it costs
-    // memory.
-    reader.setDecideFormatFromContent(true);
-    if (!media::imageDecodeAllowed(reader))
+    const QSize full = picture.size();
+    if (!full.isValid())
         return {};
-    const QSize full = reader.size();
-    if (full.isValid() && !full.isEmpty()) {
-        const QSize cover = full.scaled(edge, edge, Qt::KeepAspectRatioByExpanding);
-        reader.setScaledSize(cover);
-        reader.setScaledClipRect(QRect((cover.width() - edge) / 2, (cover.height() - edge) / 2, edge, edge));
-    }
-    QImage image = reader.read();
+    QImage image = picture.read(full.scaled(edge, edge, Qt::KeepAspectRatioByExpanding));
     if (image.isNull())
         return image;
     if (image.size() != QSize(edge, edge)) {
@@ -149,9 +140,7 @@ QImage composerPathThumb(const QImage &fallback, const QString &path, int edge)
 {
     if (path.trimmed().isEmpty())
         return fallback;
-    QImageReader reader(path.trimmed());
-    reader.setAutoTransform(true);
-    const QImage image = decodeFilled(reader, qBound(1, edge, 240));
+    const QImage image = decodeFilled(media::BoundedPicture::fromFile(path.trimmed()), qBound(1, edge, 240));
     return image.isNull() ? fallback : image;
 }
 
@@ -159,12 +148,7 @@ QImage composerImagePreview(const WinComposerImage &image, const QImage &fallbac
 {
     if (!image.sourcePath.isEmpty())
         return composerPathThumb(fallback, image.sourcePath, edge);
-    QByteArray bytes = image.bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QImage decoded = decodeFilled(reader, qBound(1, edge, 240));
+    const QImage decoded = decodeFilled(media::BoundedPicture::fromBytes(image.bytes), qBound(1, edge, 240));
     return decoded.isNull() ? fallback : decoded;
 }
 

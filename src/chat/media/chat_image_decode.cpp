@@ -1,10 +1,9 @@
 #include "chat/media/chat_image_decode.h"
 
-#include "media/pictures/scaled_image_decode.h"
+#include "media/pictures/bounded_picture.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
-#include <QImageReader>
+#include <QFileInfo>
 #include <QPointer>
 #include <QThread>
 #include <QThreadPool>
@@ -45,29 +44,20 @@ ChatImageDecoded decodeChatImage(ChatImageDecodeRequest request)
 {
     if (request.wanted && !request.wanted->load())
         return {QImage(), false, true};
-    QBuffer buffer(&request.bytes);
-    QImageReader reader;
-    if (request.path.isEmpty()) {
-        buffer.open(QIODevice::ReadOnly);
-        reader.setDevice(&buffer);
-    } else {
-        reader.setFileName(request.path);
-    }
-    // The sender names the file; its content says what it is.
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    const QSize stored = reader.size();
-    // The sender chooses the header: without a declared size there is no telling what reading
-    // it would allocate, and a huge or many-scan one would take the process's memory.
-    if (!stored.isValid() || !media::imageDecodeAllowed(reader))
+    // The sender names the file; its content says what it is. The sender also chooses the
+    // header: one that declares no size, or a huge or many-scan picture, is refused before it
+    // would take the process's memory, and so is any kind the chat does not show.
+    const bool present = request.path.isEmpty() ? !request.bytes.isEmpty() : QFileInfo(request.path).isFile();
+    if (!present)
+        return {};
+    media::BoundedPicture picture = request.path.isEmpty() ? media::BoundedPicture::fromBytes(request.bytes)
+                                                           : media::BoundedPicture::fromFile(request.path);
+    if (!picture.allowed())
         return {QImage(), true};
-    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-    const QSize shown = turned ? stored.transposed() : stored;
+    const QSize shown = picture.size();
     const ChatImageDecodePlan plan = request.whole ? chatImageFitPlan(shown, request.frame)
                                                    : chatImageDecodePlan(shown, request.frame, request.cropped);
-    if (plan.scaled != shown)
-        reader.setScaledSize(turned ? plan.scaled.transposed() : plan.scaled);
-    QImage image = reader.read();
+    QImage image = picture.read(plan.scaled);
     if (image.isNull())
         return {};
     if (image.size() == plan.scaled && plan.visible != image.rect())

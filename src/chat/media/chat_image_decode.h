@@ -31,7 +31,8 @@ struct ChatImageDecodeRequest
 struct ChatImageDecoded
 {
     QImage image;
-    // The header asked for more than a decode may take, or declared no size: nothing was
+    // The bytes are there but are no picture the chat shows: another kind (an SVG, a TIFF), a
+    // header that declares no size or asks for more than a decode may take. Nothing was
     // decoded.
     bool refused = false;
     // No longer wanted when its turn came: nothing was read.

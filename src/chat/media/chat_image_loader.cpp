@@ -58,6 +58,7 @@ void ChatImageLoader::ensure(const ChatMessage &message)
         return;
     ChatImageState &state = states_[message.clientMsgId];
     state.source = source;
+    state.notPicture = false;
     state.generation = ++generations_;
     load(message, state.generation);
 }
@@ -67,6 +68,7 @@ void ChatImageLoader::retry(const ChatMessage &message)
     ChatImageState &state = states_[message.clientMsgId];
     state.source = chatImageSourceKey(message);
     state.retryCount += 1;
+    state.notPicture = false;
     state.generation = ++generations_;
     load(message, state.generation);
 }
@@ -143,9 +145,13 @@ QCoro::Task<void> ChatImageLoader::decode(QString id, QString source, QString ke
     if (decoded.image.isNull()) {
         broken_.insert(source);
         ChatImageState *state = states_.contains(id) ? &states_[id] : nullptr;
-        // A file that does not decode fails its bubble as a failed download does.
-        if (state && state->resolvedPath &&
-            source == *state->resolvedPath + QLatin1Char('#') + QString::number(state->retryCount)) {
+        const bool file = state && state->resolvedPath &&
+                          source == *state->resolvedPath + QLatin1Char('#') + QString::number(state->retryCount);
+        if (state && decoded.refused && (file || source == QStringLiteral("mem:") + id)) {
+            state->notPicture = true;
+            Q_EMIT changed(id);
+        } else if (file) {
+            // A file that does not decode fails its bubble as a failed download does.
             state->failed = true;
             Q_EMIT changed(id);
         }

@@ -64,6 +64,9 @@ struct ChatImageState
     // What the last load was made from; a message change that keeps it (a status update)
     // keeps the picture.
     QString source;
+    // Its file is no picture the chat shows (another kind, or a header that may not be
+    // decoded): the bubble is the file card, which opens the file as any other.
+    bool notPicture = false;
 };
 
 // The image bubbles of one chat page: their loads, their states and their pictures. Rows
@@ -91,7 +94,8 @@ public:
     // `cropped`): the bytes just sent, else the resolved file. When it is not decoded for that
     // frame yet, its decode starts, an earlier decode of the same source stands in meanwhile
     // (none at first), and `pictureReady` follows. A picture that cannot or may not be decoded
-    // never comes; a file's marks its bubble failed.
+    // never comes: one that is no picture the chat shows turns its bubble into the file card
+    // (`notPicture`), a file that fails otherwise marks its bubble failed.
     // `ratio` is the device pixels per logical pixel the picture is drawn at.
     std::optional<QPixmap> pictureOf(const ChatMessage &message, QSize frame, bool cropped, qreal ratio = 1.0);
     const ChatImageMemory &memory() const { return *memory_; }

@@ -119,6 +119,14 @@ ChatRowMediaState ChatMediaRows::stateOf(const ChatRowItem &row)
     if (row.kind == ChatBodyKind::image) {
         messages_.insert(message.clientMsgId, row.message);
         loader_.ensure(message);
+        if (const ChatImageState *image = loader_.stateOf(message.clientMsgId); image && image->notPicture) {
+            const ChatFileCardState file = opener_.stateOf(message.clientMsgId);
+            state.asFile = true;
+            state.busy = file.downloading;
+            state.failed = file.downloadFailed;
+            state.progress = file.progress;
+            return state;
+        }
         if (const ChatImageState *image = loader_.stateOf(message.clientMsgId)) {
             state.busy = image->loading;
             state.failed = image->failed;
@@ -237,8 +245,11 @@ void ChatMediaRows::openPreview(const ChatMessage &message)
     QList<ChatMessage> shown;
     if (const auto *model = qobject_cast<const ChatRowModel *>(view_->model()))
         for (int i = 0; i < model->rowCount(); ++i)
-            if (const SharedChatRow row = model->rowAt(i); row && row->message && row->kind == ChatBodyKind::image)
-                shown.append(*row->message);
+            if (const SharedChatRow row = model->rowAt(i); row && row->message && row->kind == ChatBodyKind::image) {
+                const ChatImageState *image = loader_.stateOf(row->message->clientMsgId);
+                if (!image || !image->notPicture)
+                    shown.append(*row->message);
+            }
     const QList<media::ChatImageSlide> slides = media::chatImageSlidesOf(shown);
     const int at = media::chatImageSlideIndex(slides, message.clientMsgId);
     const QString url = message.media->url.isEmpty() ? message.media->thumbUrl.value_or(QString()) : message.media->url;

@@ -1,12 +1,10 @@
 #include "chat/photos/photo_grid_model.h"
 
 #include "chat/photos/photo_grid_state.h"
-#include "media/pictures/scaled_image_decode.h"
+#include "media/pictures/bounded_picture.h"
 #include "ui/theme/app_colors.h"
 
-#include <QBuffer>
 #include <QFont>
-#include <QImageReader>
 #include <QPainter>
 
 namespace orvane {
@@ -22,19 +20,12 @@ QImage decodeGridThumb(const QByteArray &bytes, int side)
 {
     if (bytes.isEmpty() || side <= 0)
         return {};
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() || size.width() > kThumbEdgeMost || size.height() > kThumbEdgeMost)
-        return {};
-    if (!media::imageDecodeAllowed(reader))
+    media::BoundedPicture picture = media::BoundedPicture::fromBytes(bytes);
+    const QSize size = picture.size();
+    if (!size.isValid() || size.width() > kThumbEdgeMost || size.height() > kThumbEdgeMost)
         return {};
     // Decoded straight at the size that covers the square.
-    const QSize covering = size.scaled(side, side, Qt::KeepAspectRatioByExpanding);
-    reader.setScaledSize(covering);
-    QImage image = reader.read();
+    QImage image = picture.read(size.scaled(side, side, Qt::KeepAspectRatioByExpanding));
     if (image.isNull())
         return {};
     const QRect centre((image.width() - side) / 2, (image.height() - side) / 2, side, side);

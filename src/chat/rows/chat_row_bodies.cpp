@@ -165,6 +165,8 @@ ChatRowBlock chatRowBody(const ChatRowItem &row, double maxWidth, double columnW
     case ChatBodyKind::card:
         return chatRowCardBody(row, maxWidth, columnWidth, style);
     case ChatBodyKind::image:
+        if (media.asFile)
+            return chatRowFileBody(row, maxWidth, columnWidth, style, media);
         return chatRowImageBody(row, maxWidth, columnWidth, style, media);
     case ChatBodyKind::file:
         return chatRowFileBody(row, maxWidth, columnWidth, style, media);

@@ -51,7 +51,7 @@ double chatRowBubbleLine(ChatRowBlock &block, const ChatRowItem &row, double y, 
         top += name.size.height() + 4;
     }
 
-    const bool media = row.kind == ChatBodyKind::image || row.kind == ChatBodyKind::video;
+    const bool media = (row.kind == ChatBodyKind::image && !mediaState.asFile) || row.kind == ChatBodyKind::video;
     const double padX = media ? 0 : 12;
     const double padY = media ? 0 : 10;
     const ChatRowBlock body = chatRowBody(row, std::max(1.0, bubbleMax - 2 * padX), column, style, mediaState);

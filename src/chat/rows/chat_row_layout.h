@@ -121,6 +121,9 @@ struct ChatRowMediaState
     bool failed = false;
     std::optional<double> progress;
     bool hasPicture = false;
+    // Image: its file is no picture the chat shows; the body is the file card, and `busy`,
+    // `failed` and `progress` are the card's.
+    bool asFile = false;
     // Audio: `busy` while the clip is being made ready to play. The elapsed time counts in
     // 200 ms steps; the wave's phase is -1 unless playing. A playback failure keeps its text.
     bool playing = false;

@@ -2,14 +2,22 @@
 
 #include "ui/theme/ovix_theme.h"
 #include "core/transport/public_download.h"
+#include "media/pictures/scaled_image_decode.h"
+
+#include <QCoro/QCoroFuture>
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtMath>
 
 namespace orvane {
 namespace {
+
+// Avatars are never drawn larger than this (device pixels); the desktop's picture cache keeps
+// them smaller still.
+constexpr int kWinAvatarDecodeSide = 320;
 
 QPainterPath winAvatarShape(const QRectF &box, double radius)
 {
@@ -32,6 +40,11 @@ void winDrawCovering(QPainter &painter, const QRectF &box, const QPixmap &pictur
     painter.drawPixmap(target, picture, QRectF(QPointF(0, 0), picture.size()));
 }
 
+QImage winAvatarDecode(const QByteArray &bytes)
+{
+    return media::decodeImageScaled(bytes, QSize(kWinAvatarDecodeSide, kWinAvatarDecodeSide), media::ScaledFit::Cover);
+}
+
 } // namespace
 
 WinPictureLoader winPublicPictureLoader()
@@ -43,10 +56,11 @@ WinPictureLoader winPublicPictureLoader()
         } catch (...) {
             co_return std::nullopt;
         }
-        QPixmap picture;
-        if (!picture.loadFromData(bytes))
+        // Decoded off the UI thread, never larger than an avatar is drawn.
+        const QImage picture = co_await QtConcurrent::run(&winAvatarDecode, bytes);
+        if (picture.isNull())
             co_return std::nullopt;
-        co_return picture;
+        co_return QPixmap::fromImage(picture);
     };
 }
 

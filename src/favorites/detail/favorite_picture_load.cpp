@@ -2,6 +2,7 @@
 
 #include "core/transport/errors.h"
 #include "im/favourites/favourite_storage_read.h"
+#include "media/pictures/bounded_picture.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -9,7 +10,11 @@
 namespace orvane {
 namespace {
 
-QImage favoritePictureDecode(const QByteArray &bytes) { return QImage::fromData(bytes); }
+QImage favoritePictureDecode(const QByteArray &bytes)
+{
+    return media::decodeImageScaled(bytes, QSize(media::kShownPictureMaxEdge, media::kShownPictureMaxEdge),
+                                    media::ScaledFit::Inside);
+}
 
 } // namespace
 

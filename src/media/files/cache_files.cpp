@@ -21,15 +21,31 @@ bool cacheNameIsReserved(const QString &name)
     return reserved.contains(stem);
 }
 
-// Cuts whole code points off the end until the UTF-8 form fits.
-QString cacheCutUtf8(QString text, qsizetype maxBytes)
+// The longest front of `text` whose UTF-8 form fits `maxBytes`, cut between code points, in
+// one walk: a peer's name may be any length. A lone surrogate counts as the three bytes of the
+// replacement character UTF-8 writes for it.
+QString cacheCutUtf8(const QString &text, qsizetype maxBytes)
 {
-    while (!text.isEmpty() && text.toUtf8().size() > maxBytes) {
-        text.chop(1);
-        if (!text.isEmpty() && text.back().isHighSurrogate())
-            text.chop(1);
+    qsizetype bytes = 0;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const char16_t unit = text[at].unicode();
+        qsizetype units = 1;
+        qsizetype width = 3;
+        if (unit < 0x80) {
+            width = 1;
+        } else if (unit < 0x800) {
+            width = 2;
+        } else if (QChar::isHighSurrogate(unit) && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+            width = 4;
+            units = 2;
+        }
+        if (bytes + width > maxBytes)
+            break;
+        bytes += width;
+        at += units;
     }
-    return text;
+    return text.left(at);
 }
 
 const QFileDevice::Permissions kCacheFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -59,7 +75,7 @@ QString safeCacheFileName(const QString &name)
         return QStringLiteral("file");
     if (cacheNameIsReserved(out))
         out.prepend(QLatin1Char('_'));
-    if (out.toUtf8().size() > kCacheNameMaxBytes) {
+    if (cacheCutUtf8(out, kCacheNameMaxBytes).size() < out.size()) {
         const qsizetype dot = out.lastIndexOf(QLatin1Char('.'));
         const QString ext = dot > 0 && out.size() - dot <= 17 ? out.mid(dot) : QString();
         out = cacheCutUtf8(out.left(out.size() - ext.size()), kCacheNameMaxBytes - ext.toUtf8().size()) + ext;
@@ -69,8 +85,9 @@ QString safeCacheFileName(const QString &name)
 
 std::optional<QString> pathInsideFolder(const QString &folder, const QString &name)
 {
+    // A NUL would end the name early once it reaches the file system: another entry.
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/'))
-        || name.contains(QLatin1Char('\\')))
+        || name.contains(QLatin1Char('\\')) || name.contains(QChar(u'\0')))
         return std::nullopt;
     const QString path = QDir(folder).filePath(name);
     const QFileInfo info(path);

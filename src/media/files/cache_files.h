@@ -12,8 +12,9 @@ namespace orvane::media {
 // prefixed with "_", at most 255 UTF-8 bytes with the extension kept when it fits.
 QString safeCacheFileName(const QString &name);
 
-// `folder` joined with `name`, but only when the result stays inside the folder once
-// symlinks are resolved and is not itself a symlink; none otherwise.
+// `folder` joined with `name`, but only when `name` is one segment (no separator, no NUL,
+// not "." or ".."), the result stays inside the folder once symlinks are resolved and is not
+// itself a symlink; none otherwise.
 std::optional<QString> pathInsideFolder(const QString &folder, const QString &name);
 
 // A whole-file write that never leaves a truncated file under the final name: a temporary

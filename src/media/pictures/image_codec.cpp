@@ -3,13 +3,12 @@
 #include "core/transport/errors.h"
 #include "media/media_limits.h"
 #include "media/media_workers.h"
-#include "media/pictures/scaled_image_decode.h"
+#include "media/pictures/bounded_picture.h"
 
 #include <QBuffer>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QImage>
-#include <QImageReader>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <limits>
@@ -42,32 +41,16 @@ QByteArray codecPngOf(const QImage &image)
 int codecTargetSide(int wanted, int intrinsic) { return qBound(1, wanted < 1 ? intrinsic : wanted, intrinsic); }
 
 // Decodes at the target size rather than whole and then shrunk: a decoder that can scale
-// (JPEG) never builds the full picture, and every decode stays within the toolkit's
-// allocation limit, so a small file that claims a huge picture fails alone instead of taking
-// the process's memory. Null when it cannot be decoded.
+// (JPEG) never builds the full picture, and every decode stays within the bounded reader's
+// limits, so a small file that claims a huge picture fails alone instead of taking the
+// process's memory. Null when it cannot be decoded.
 QImage codecDecodeScaled(const QByteArray &bytes, int width, int height)
 {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    if (!imageDecodeAllowed(reader))
+    BoundedPicture picture = BoundedPicture::fromBytes(bytes);
+    const QSize intrinsic = picture.size();
+    if (!intrinsic.isValid())
         return {};
-    const QSize intrinsic = reader.size();
-    if (intrinsic.isValid() && !intrinsic.isEmpty()) {
-        const QSize target(codecTargetSide(width, intrinsic.width()), codecTargetSide(height, intrinsic.height()));
-        if (target != intrinsic)
-            reader.setScaledSize(target);
-        return reader.read();
-    }
-    // The header did not tell the size: decode (still within the limit), then shrink.
-    QImage image = reader.read();
-    if (image.isNull())
-        return image;
-    const QSize target(codecTargetSide(width, image.width()), codecTargetSide(height, image.height()));
-    if (target != image.size())
-        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return image;
+    return picture.read(QSize(codecTargetSide(width, intrinsic.width()), codecTargetSide(height, intrinsic.height())));
 }
 
 // What the worker runs: the toolkit decoder first, then the general scaled path.
@@ -130,16 +113,12 @@ std::optional<ImageSize> bmpPixelSize(QByteArrayView b)
 
 ImageSize decodeImageSizeEntry(const QByteArray &bytes)
 {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    if (!imageDecodeAllowed(reader))
+    // The size its header declares, as stored (as the header readers tell it): decoding the
+    // whole picture to learn it would cost the picture's memory for one number.
+    const QSize size = BoundedPicture::fromBytes(bytes).storedSize();
+    if (!size.isValid() || size.isEmpty())
         throw StateError(QStringLiteral("图片无效"));
-    const QImage image = reader.read();
-    if (image.isNull() || image.width() < 1 || image.height() < 1)
-        throw StateError(QStringLiteral("图片无效"));
-    return ImageSize{image.width(), image.height()};
+    return ImageSize{size.width(), size.height()};
 }
 
 QCoro::Task<ImageSize> decodeImageSize(QByteArray bytes)

@@ -12,8 +12,8 @@ namespace orvane::media {
 // The pixel size of a Windows bitmap from its header (core and info headers), or none.
 std::optional<ImageSize> bmpPixelSize(QByteArrayView bytes);
 
-// Header readers first, then the bitmap header, then a real decode (in a worker above
-// 1 MiB). Fails with StateError "图片无效" when nothing can read a positive size.
+// Header readers first, then the bitmap header, then the bounded reader's header (in a worker
+// above 1 MiB). Fails with StateError "图片无效" when nothing can read a positive size.
 QCoro::Task<ImageSize> decodeImageSize(QByteArray bytes);
 
 // What the PNG encoder handed back: a PNG at the wanted size, or, when every encoder failed
@@ -30,9 +30,8 @@ struct EncodedImage
 QCoro::Task<EncodedImage> encodePngOffMain(QByteArray bytes, int width, int height);
 
 // The decoders and encoders themselves, for any thread. Each throws StateError with its
-// user text ("图片无效", "无法编码图片"). Both encoders decode at the target size (never the
-// whole picture first) and only what imageDecodeAllowed lets through: a picture too large to
-// decode fails on its own.
+// user text ("图片无效", "无法编码图片"). Both encoders decode through BoundedPicture at the
+// target size (never the whole picture first): a picture too large to decode fails on its own.
 ImageSize decodeImageSizeEntry(const QByteArray &bytes);
 QByteArray encodePngEntry(const QByteArray &bytes, int width, int height);
 // The same decode with smooth shrinking where the codec cannot scale; empty when the image

@@ -1,9 +1,8 @@
 #include "media/pictures/scaled_image_decode.h"
 
+#include "media/pictures/bounded_picture.h"
 #include "media/pictures/jpeg_decode_cost.h"
 
-#include <QBuffer>
-#include <QIODevice>
 #include <QImageReader>
 #include <optional>
 
@@ -12,24 +11,6 @@ namespace {
 
 // Qt's own default, used when the limit has been switched off.
 constexpr int kDecodeFallbackLimitMiB = 128;
-
-// The first bytes of what the reader will decode, its position left where it was.
-QByteArray readerHead(QImageReader &reader)
-{
-    QIODevice *device = reader.device();
-    if (!device)
-        return {};
-    if (!device->isOpen() && !device->open(QIODevice::ReadOnly))
-        return {};
-    if (device->isSequential())
-        return device->peek(kJpegHeadBytes);
-    const qint64 at = device->pos();
-    if (!device->seek(0))
-        return {};
-    QByteArray head = device->read(kJpegHeadBytes);
-    device->seek(at);
-    return head;
-}
 
 QSize scaledTarget(QSize full, QSize box, ScaledFit fit)
 {
@@ -44,26 +25,11 @@ QSize scaledTarget(QSize full, QSize box, ScaledFit fit)
     return target.expandedTo(QSize(1, 1));
 }
 
-QImage readScaled(QImageReader &reader, QSize box, ScaledFit fit)
+QImage readScaled(BoundedPicture picture, QSize box, ScaledFit fit)
 {
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    if (!reader.canRead())
+    if (!picture.allowed())
         return {};
-    if (!imageDecodeAllowed(reader))
-        return {};
-    const QSize full = reader.size();
-    const QSize target = scaledTarget(full, box, fit);
-    if (target.isValid())
-        reader.setScaledSize(target);
-    QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    // A handler that ignored the scaled size still hands back at most the box.
-    const QSize left = scaledTarget(image.size(), box, fit);
-    if (left.isValid())
-        image = image.scaled(left, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return image;
+    return picture.read(scaledTarget(picture.size(), box, fit));
 }
 
 } // namespace
@@ -89,34 +55,21 @@ bool imageDecodeAllowed(QSize declared, QByteArrayView head)
     return qint64(declared.width()) * declared.height() <= kImageDecodeMaxPixels;
 }
 
-bool imageDecodeAllowed(QImageReader &reader)
-{
-    return imageDecodeAllowed(reader.size(), readerHead(reader));
-}
-
 QImage decodeImageScaled(const QByteArray &bytes, QSize box, ScaledFit fit)
 {
     if (bytes.isEmpty())
         return {};
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return {};
-    QImageReader reader(&buffer);
-    return readScaled(reader, box, fit);
+    return readScaled(BoundedPicture::fromBytes(bytes), box, fit);
 }
 
 QImage decodeImageFileScaled(const QString &path, QSize box, ScaledFit fit)
 {
-    QImageReader reader(path);
-    return readScaled(reader, box, fit);
+    return readScaled(BoundedPicture::fromFile(path), box, fit);
 }
 
 bool fileHoldsImage(const QString &path)
 {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    return reader.canRead();
+    return BoundedPicture::fromFile(path).isPicture();
 }
 
 } // namespace orvane::media

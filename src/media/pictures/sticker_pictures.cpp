@@ -16,9 +16,8 @@ namespace {
 
 QImage decodeStickerPicture(const QByteArray &bytes, QSize box)
 {
-    // A sticker comes from a list anyone's client may have written to: a header that names no
-    // size is not left to the decoder.
-    return decodeBoundedPicture(bytes, box, ScaledFit::Inside, kStickerPictureMaxBytes, UnsizedPicture::refuse);
+    // A sticker comes from a list anyone's client may have written to.
+    return decodeBoundedPicture(bytes, box, ScaledFit::Inside, kStickerPictureMaxBytes);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "chat/composer/pick_local_file.h"
 #include "core/base/time_source.h"
 #include "media/pictures/image_compress.h"
+#include "media/pictures/scaled_image_decode.h"
 #include "phone/moments/moment_create_state.h"
 #include "phone/moments/moments_widgets.h"
 #include "ui/kit/app_bar_scroll_slots.h"
@@ -31,8 +32,8 @@ class MomentThumb final : public QWidget
 public:
     MomentThumb(const QByteArray &bytes, QColor fill, QColor ink) : fill_(fill), ink_(ink)
     {
-        image_ = QImage::fromData(bytes).scaled(kMomentThumbSide * 2, kMomentThumbSide * 2,
-                                                Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        image_ = media::decodeImageScaled(bytes, QSize(kMomentThumbSide * 2, kMomentThumbSide * 2),
+                                          media::ScaledFit::Cover);
         setFixedSize(kMomentThumbSide, kMomentThumbSide);
     }
 

@@ -1,6 +1,8 @@
 #include "desktop/panes/moments/dsk_moment_compose_state.h"
 #include "desktop/panes/moments/dsk_moment_rules.h"
 #include "dsk_moments_fixture.h"
+#include "crafted_jpeg.h"
+#include "peak_memory.h"
 #include "run_task.h"
 
 #include <QBuffer>
@@ -171,6 +173,19 @@ TEST(MomentCompressTest, LargePhotosShrinkAndSmallOnesPassAsTheyAre)
     EXPECT_EQ(shrunk->fileName, QStringLiteral("wide.jpg"));
     EXPECT_EQ(QImage::fromData(shrunk->bytes).size(), QSize(2560, 853));
     EXPECT_FALSE(dskMomentCompress(QByteArray("nope"), QStringLiteral("n.png")));
+
+    // A few hundred bytes declaring a picture whose decode would hold 600 MB are refused from
+    // their header; a large picture that decodes in bounded memory goes out shrunk.
+    const bool peaks = resetResidentPeak();
+    std::optional<DskMomentPrepared> crafted;
+    const qint64 growth = peakResidentGrowthKiB(
+        [&] { crafted = dskMomentCompress(refusedJpegs().last().bytes, QStringLiteral("crafted.jpg")); });
+    EXPECT_FALSE(crafted);
+    if (peaks)
+        EXPECT_LT(growth, 64 * 1024) << "peak resident growth in KiB";
+    const auto large = dskMomentCompress(fineJpegs().first().bytes, QStringLiteral("large.jpg"));
+    ASSERT_TRUE(large);
+    EXPECT_EQ(QImage::fromData(large->bytes).width(), 2560);
 }
 
 } // namespace

@@ -6,12 +6,11 @@
 #include "desktop/panes/moments/dsk_moment_rules.h"
 #include "im/send/nim_uploader.h"
 #include "media/files/picked_file_reading.h"
-#include "media/pictures/scaled_image_decode.h"
+#include "media/pictures/bounded_picture.h"
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QPointer>
 #include <algorithm>
@@ -26,25 +25,18 @@ constexpr qint64 kComposeKeepBytes = 1024 * 1024;
 
 std::optional<DskMomentPrepared> dskMomentCompress(const QByteArray &bytes, const QString &name)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (!reader.canRead() || !size.isValid() || !media::imageDecodeAllowed(reader))
+    media::BoundedPicture picture = media::BoundedPicture::fromBytes(bytes);
+    const QSize size = picture.size();
+    if (!size.isValid())
         return std::nullopt;
     const bool small = bytes.size() <= kComposeKeepBytes && std::max(size.width(), size.height()) <= kComposeLongSide;
     // An animation keeps its frames only as it is.
     if (small || dskMomentExt(name) == QStringLiteral("gif"))
         return DskMomentPrepared{bytes, QFileInfo(name).fileName()};
     // Decoded straight at the long side it is sent at, where the format can scale.
-    if (std::max(size.width(), size.height()) > kComposeLongSide)
-        reader.setScaledSize(size.scaled(kComposeLongSide, kComposeLongSide, Qt::KeepAspectRatio));
-    QImage image = reader.read();
+    QImage image = picture.read(size.scaled(kComposeLongSide, kComposeLongSide, Qt::KeepAspectRatio));
     if (image.isNull())
         return std::nullopt;
-    if (std::max(image.width(), image.height()) > kComposeLongSide)
-        image = image.scaled(kComposeLongSide, kComposeLongSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QByteArray out;
     QBuffer sink(&out);
     sink.open(QIODevice::WriteOnly);

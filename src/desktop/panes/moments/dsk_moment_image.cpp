@@ -3,6 +3,7 @@
 #include "ui/theme/app_colors.h"
 #include "core/transport/public_download.h"
 #include "desktop/panes/moments/dsk_moment_icons.h"
+#include "media/pictures/bounded_picture.h"
 #include "social/moment_tile_cache.h"
 
 #include <QCache>
@@ -14,6 +15,12 @@ namespace orvane {
 namespace {
 
 // Cost in kibibytes of decoded pixels: about 48 MiB of pictures.
+QImage dskMomentDecode(const QByteArray &bytes)
+{
+    return media::decodeImageScaled(bytes, QSize(media::kShownPictureMaxEdge, media::kShownPictureMaxEdge),
+                                    media::ScaledFit::Inside);
+}
+
 QCache<QString, QImage> &dskMomentImageCache()
 {
     static QCache<QString, QImage> cache(48 * 1024);
@@ -28,7 +35,7 @@ QCoro::Task<QImage> dskMomentFetchImage(QString url)
         co_return QImage(*hit);
     QImage image;
     try {
-        image = QImage::fromData(co_await readPublicBytes(url));
+        image = dskMomentDecode(co_await readPublicBytes(url));
     } catch (...) {
         co_return QImage();
     }
@@ -59,7 +66,7 @@ void DskMomentImage::setSource(const QString &url)
 void DskMomentImage::setBytes(const QByteArray &bytes)
 {
     url_.clear();
-    image_ = QImage::fromData(bytes);
+    image_ = dskMomentDecode(bytes);
     bytesShown_ = true;
     iconOnFail_ = true;
     update();
