@@ -1,5 +1,6 @@
 #include "chat/media/chat_image_decode.h"
 
+#include "chat/media/chat_bubble_picture.h"
 #include "media/scaled_image_decode.h"
 
 #include <QBuffer>
@@ -72,6 +73,8 @@ ChatImageDecoded decodeChatImage(ChatImageDecodeRequest request)
         return {};
     if (image.size() == plan.scaled && plan.visible != image.rect())
         image = image.copy(plan.visible);
+    if (request.corner > 0 && !request.whole)
+        return {chatBubbleImage(image, request.frame, false, request.corner, request.ratio), false};
     image.setDevicePixelRatio(request.ratio > 0 ? request.ratio : 1.0);
     return {image, false};
 }
