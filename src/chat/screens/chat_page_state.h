@@ -564,7 +564,8 @@ private:
     QCoro::Task<void> runHook(std::function<QCoro::Task<void>()> hook);
 
     // Rows (chat_page_rows.cpp).
-    ChatRowItem messageRow(const ChatDisplaySlot &slot) const;
+    ChatRowItem messageRow(const ChatDisplaySlot &slot, const ChatQuotedLookup &quoted) const;
+    bool quoteRecalledIn(const ChatQuote &quote, const ChatQuotedLookup &quoted) const;
     QString senderLabel(const ChatMessage &message) const;
     // The text body as the reader sees it, with its mentions renamed and their ranges.
     void shownTextOf(const ChatMessage &message, ChatRowItem &row) const;
