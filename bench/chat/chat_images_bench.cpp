@@ -18,6 +18,7 @@
 #include <QThreadPool>
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 namespace orvane {
@@ -30,7 +31,26 @@ void imagesBenchApp()
     static char *argv[] = {name, nullptr};
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
+    // Never destroyed: a static application object ended after Qt's own statics crashes at exit.
+    static QApplication *app = new QApplication(argc, argv);
+    Q_UNUSED(app);
+}
+
+// The UI thread's own processor time: on a busy machine the wall clock also counts the time
+// the thread waited for a core.
+double imagesBenchThreadMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+double imagesBenchPercentile(std::vector<double> values, int percent)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, values.size() * percent / 100)];
 }
 
 // Every picture is "in the cache" under its message id.
@@ -118,18 +138,22 @@ struct ImagesBenchChat
 // Scrolling the whole chat from the newest picture to the oldest by a flick a frame, the
 // decodes answering between frames as they finish. Reports the slowest paint of a frame on
 // the UI thread and the most decoded bytes held at once, against the memory's budget.
+// Run with QT_SCALE_FACTOR=2 for a screen of device pixel ratio 2 (the "ratio" counter says
+// which was measured); the goal there is no paint over 8 ms and a 99th percentile of 4 ms.
 void BM_ChatImagesScroll(benchmark::State &state)
 {
     imagesBenchApp();
     ImagesBenchChat chat(2'000);
     ImagesBenchFiles files;
     std::vector<double> paints;
+    std::vector<double> cpuPaints;
     double slowestEvents = 0;
     qint64 peak = 0;
     qint64 budget = 0;
     int frames = 0;
     int stale = 0;
     int layouts = 0;
+    qreal ratio = 1;
     for (auto _ : state) {
         ChatRowModel model;
         model.apply(chat.rows);
@@ -145,17 +169,21 @@ void BM_ChatImagesScroll(benchmark::State &state)
         view.show();
         QCoreApplication::processEvents();
         QScrollBar *bar = view.verticalScrollBar();
-        QImage frame(view.viewport()->size() * view.devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
-        frame.setDevicePixelRatio(view.devicePixelRatioF());
+        // The screen's ratio: QT_SCALE_FACTOR=2 measures a high-density screen.
+        ratio = view.devicePixelRatioF();
+        QImage frame(view.viewport()->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(ratio);
         for (int at = bar->maximum(); at >= 0; at -= 240) {
             bar->setValue(at);
             QElapsedTimer clock;
             clock.start();
+            const double cpuAt = imagesBenchThreadMs();
             {
                 QPainter painter(&frame);
                 view.viewport()->render(&painter);
             }
             paints.push_back(clock.nsecsElapsed() / 1e6);
+            cpuPaints.push_back(imagesBenchThreadMs() - cpuAt);
             ++frames;
             clock.restart();
             QCoreApplication::processEvents();
@@ -172,12 +200,14 @@ void BM_ChatImagesScroll(benchmark::State &state)
         budget = media.images().memory().budget();
     }
     state.counters["frames"] = frames;
-    std::vector<double> sorted = paints;
-    std::sort(sorted.begin(), sorted.end());
-    state.counters["max_paint_ms"] = sorted.empty() ? 0 : sorted.back();
-    state.counters["p99_paint_ms"] = sorted.empty() ? 0 : sorted[sorted.size() * 99 / 100];
+    state.counters["ratio"] = ratio;
+    state.counters["max_paint_ms"] = imagesBenchPercentile(paints, 100);
+    state.counters["p99_paint_ms"] = imagesBenchPercentile(paints, 99);
     state.counters["paints_over_8ms"] =
         double(std::count_if(paints.begin(), paints.end(), [](double t) { return t > 8; }));
+    // The same paints in the UI thread's processor time, which a loaded machine does not inflate.
+    state.counters["max_paint_cpu_ms"] = imagesBenchPercentile(cpuPaints, 100);
+    state.counters["p99_paint_cpu_ms"] = imagesBenchPercentile(cpuPaints, 99);
     // The rest of the UI thread's work between frames: decoded pictures arriving, layouts.
     state.counters["max_between_frames_ms"] = slowestEvents;
     // Rows the list shows at another height than their layout's once scrolling ends.

@@ -3,6 +3,7 @@
 #include "chat/media/chat_image_loader.h"
 #include "chat/media/chat_image_memory.h"
 #include "chat/media/chat_media_rows.h"
+#include "chat/rows/chat_bubble_cache.h"
 #include "chat/rows/chat_row_delegate.h"
 #include "chat/rows/chat_row_model.h"
 #include "run_task.h"
@@ -240,6 +241,104 @@ TEST(ChatImageDecode, AFastScrollDecodesOnlyThePicturesAskedForLast)
     EXPECT_EQ(loader.decodesRunning(), 1);
     decodeDrain(pool);
     EXPECT_EQ(loader.pictureOf(message, QSize(10, 10), false)->size(), QSize(10, 10));
+}
+
+// A bubble is the frame exactly, whatever the picture's size, with its corners cut away: the
+// painter copies it and neither scales nor clips.
+TEST(ChatImageDecode, ABubbleFillsItsFrameWithRoundedCornersAtItsRatio)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("small.png"));
+    QImage small(40, 30, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    ASSERT_TRUE(small.save(path));
+    ChatImageDecodeRequest request;
+    request.path = path;
+    request.frame = QSize(200, 150);
+    request.ratio = 2;
+    request.corner = 8;
+    const QImage bubble = decodeChatImage(request).image;
+    ASSERT_EQ(bubble.size(), QSize(200, 150)) << "a small picture is scaled up to its frame off the UI thread";
+    EXPECT_EQ(bubble.devicePixelRatio(), 2.0);
+    EXPECT_EQ(bubble.pixelColor(100, 75), QColor(Qt::red));
+    EXPECT_EQ(bubble.pixelColor(0, 0).alpha(), 0) << "the corner is cut away";
+    EXPECT_EQ(bubble.pixelColor(199, 149).alpha(), 0);
+    EXPECT_EQ(bubble.pixelColor(16, 0).alpha(), 255) << "the corner is 8 points, 16 pixels at this ratio";
+}
+
+// The same frame in device pixels at another ratio is another bubble: the one of the first
+// ratio is never handed out for the second, where it would be drawn at twice its size.
+TEST(ChatImageDecode, AnotherRatioAsksForItsOwnBubble)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("w.png"));
+    QImage image(800, 600, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(path));
+    DecodeFetcher fetcher;
+    fetcher.files.insert(QStringLiteral("w1"), path);
+    QThreadPool pool;
+    ChatImageLoader loader(fetcher, nullptr, &pool);
+    const ChatMessage message = decodeImageMessage(QStringLiteral("w1"));
+    loader.ensure(message);
+    ASSERT_TRUE(spinUntil([&] { return loader.stateOf(QStringLiteral("w1"))->resolvedPath.has_value(); }));
+    loader.pictureOf(message, QSize(320, 240), false, 1.0);
+    decodeDrain(pool);
+    ASSERT_TRUE(loader.pictureOf(message, QSize(320, 240), false, 1.0));
+
+    // The window moved to a screen of twice the density.
+    EXPECT_FALSE(loader.pictureOf(message, QSize(320, 240), false, 2.0));
+    EXPECT_EQ(loader.decodesRunning(), 1);
+    decodeDrain(pool);
+    const std::optional<QPixmap> dense = loader.pictureOf(message, QSize(320, 240), false, 2.0);
+    ASSERT_TRUE(dense);
+    EXPECT_EQ(dense->devicePixelRatio(), 2.0);
+    EXPECT_EQ(dense->deviceIndependentSize(), QSizeF(160, 120));
+    EXPECT_EQ(loader.pictureOf(message, QSize(320, 240), false, 1.0)->devicePixelRatio(), 1.0);
+}
+
+// Bubbles made from pictures of any size: one per picture, frame and ratio, made off the UI
+// thread, within their budget; a changed picture or a new ratio never gets an old bubble.
+TEST(ChatBubbleCache, EachRatioAndPictureHasItsOwnBubbleWithinTheBudget)
+{
+    QThreadPool pool;
+    const qint64 bubbleBytes = 64 * 48 * 4; // a 32x24 frame at ratio 2
+    ChatBubbleCache cache(10 * bubbleBytes, nullptr, &pool);
+    const auto made = [&](const QPixmap &picture, qreal ratio) {
+        if (std::optional<QPixmap> bubble = cache.bubbleOf(picture, QSizeF(32, 24), false, 8, ratio))
+            return bubble;
+        pool.waitForDone();
+        spinUntil([&] { return cache.making() == 0; });
+        return cache.bubbleOf(picture, QSizeF(32, 24), false, 8, ratio);
+    };
+    QPixmap blue(300, 300);
+    blue.fill(Qt::blue);
+    const std::optional<QPixmap> plain = made(blue, 1);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->size(), QSize(32, 24));
+    EXPECT_EQ(plain->toImage().pixelColor(16, 12), QColor(Qt::blue));
+    EXPECT_EQ(plain->toImage().pixelColor(0, 0).alpha(), 0);
+
+    // Moved to a denser screen: a bubble of that ratio, the first one untouched.
+    EXPECT_FALSE(cache.bubbleOf(blue, QSizeF(32, 24), false, 8, 2)) << "not made at this ratio yet";
+    const std::optional<QPixmap> dense = made(blue, 2);
+    ASSERT_TRUE(dense);
+    EXPECT_EQ(dense->size(), QSize(64, 48));
+    EXPECT_EQ(dense->devicePixelRatio(), 2.0);
+    EXPECT_EQ(made(blue, 1)->size(), QSize(32, 24));
+
+    // The picture arrives again with other pixels under the same address: a new bubble.
+    QPixmap red = blue;
+    red.fill(Qt::red);
+    EXPECT_EQ(made(red, 2)->toImage().pixelColor(32, 24), QColor(Qt::red));
+
+    for (int i = 0; i < 40; ++i) {
+        QPixmap picture(50 + i, 50);
+        picture.fill(Qt::green);
+        ASSERT_TRUE(made(picture, 2)) << i;
+        ASSERT_LE(cache.memory().bytes(), cache.memory().budget()) << i;
+    }
+    EXPECT_EQ(cache.memory().count(), 10);
 }
 
 TEST(ChatImageMemory, TheByteBudgetHoldsAndTheLeastRecentlyDrawnGoesFirst)

@@ -2,6 +2,7 @@
 // the painter's pixel ratio, per attempt), its fallback and what a tap opens.
 #include "chat/media/chat_location_thumbs.h"
 #include "chat/media/chat_media_rows.h"
+#include "chat/rows/chat_bubble_cache.h"
 #include "chat/rows/chat_row_delegate.h"
 #include "chat/rows/chat_row_location.h"
 #include "chat/rows/chat_row_model.h"
@@ -150,6 +151,13 @@ protected:
         option.widget = &view;
         delegate.paint(&painter, option, model.index(0));
         return image;
+    }
+    // The row painted once its picture's bubble, made off the UI thread, is there.
+    QImage paintSettled(const SharedChatRow &row, qreal ratio)
+    {
+        paintRow(row, ratio);
+        EXPECT_TRUE(spinUntil([&] { return delegate.bubbles().making() == 0; }));
+        return paintRow(row, ratio);
     }
     ChatRowMediaState stateOf(const SharedChatRow &row) { return media.stateOf(*row); }
 
@@ -379,7 +387,7 @@ TEST_F(ChatLocationCardTest, LoadedFallbackAndFailedCardsDrawTheirParts)
     show(loaded);
     paintRow(loaded, 2);
     ASSERT_TRUE(spinUntil([&] { return stateOf(loaded).hasPicture; }));
-    const QImage shotLoaded = keepShot(paintRow(loaded, 2), QStringLiteral("chat_location_card_loaded.png"));
+    const QImage shotLoaded = keepShot(paintSettled(loaded, 2), QStringLiteral("chat_location_card_loaded.png"));
 
     ChatMessage offMap = placeMessage(place(QStringLiteral("远方"), std::nullopt, 95, 10));
     offMap.clientMsgId = QStringLiteral("loc2");
@@ -393,7 +401,7 @@ TEST_F(ChatLocationCardTest, LoadedFallbackAndFailedCardsDrawTheirParts)
     show(failed);
     paintRow(failed, 2);
     ASSERT_TRUE(spinUntil([&] { return stateOf(failed).hasPicture; }));
-    const QImage shotFailed = keepShot(paintRow(failed, 2), QStringLiteral("chat_location_card_failed.png"));
+    const QImage shotFailed = keepShot(paintSettled(failed, 2), QStringLiteral("chat_location_card_failed.png"));
 
     for (const QImage *shot : {&shotLoaded, &shotFallback, &shotFailed})
         EXPECT_TRUE(showsContent(*shot, shot->size() / 2));

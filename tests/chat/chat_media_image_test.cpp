@@ -190,9 +190,10 @@ TEST(ChatMediaLoader, AStatusChangeKeepsThePictureAndSentBytesNeedNoLookup)
     MediaGateFetcher::settleDown();
     EXPECT_EQ(fetcher.lookups, 1);
     EXPECT_FALSE(loader.stateOf(QStringLiteral("c3"))->loading);
-    // Decoded in the background; smaller than its frame, it keeps its size.
+    // Decoded in the background; smaller than its frame, it is scaled up to it there, so that
+    // painting only copies it.
     EXPECT_TRUE(spinUntil([&] { return loader.pictureOf(sent, QSize(40, 40), false).has_value(); }));
-    EXPECT_EQ(loader.pictureOf(sent, QSize(40, 40), false)->size(), QSize(4, 4));
+    EXPECT_EQ(loader.pictureOf(sent, QSize(40, 40), false)->size(), QSize(40, 40));
 }
 
 QList<media::ChatImageSlide> mediaSlides(int n)

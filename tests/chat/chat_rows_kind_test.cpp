@@ -175,6 +175,44 @@ TEST_F(ChatRowsSlots, RecalledMessagesAndLinesShowOnlyInOneToOneWithTheSwitchOn)
     EXPECT_EQ(shape(chatDisplaySlots(history, lines, false, false)), (QStringList{"a*"}));
 }
 
+// The lookup a list of many quoting rows shares answers as the search from the front does:
+// by client id first, then by server id, the first of repeated ids.
+TEST_F(ChatRowsSlots, TheSharedQuoteLookupFindsWhatTheSearchFinds)
+{
+    for (const char *id : {"a", "b", "a", "", "c"})
+        add(QString::fromLatin1(id), 0);
+    ChatMessage withServerId = *history[1];
+    withServerId.serverMsgId = QStringLiteral("s1");
+    history[1] = shareChatMessage(withServerId);
+    ChatMessage repeatedServerId = *history[3];
+    repeatedServerId.serverMsgId = QStringLiteral("s1");
+    history[3] = shareChatMessage(repeatedServerId);
+    ChatMessage onlyServerId = *history[4];
+    onlyServerId.serverMsgId = QStringLiteral("s4");
+    history[4] = shareChatMessage(onlyServerId);
+
+    const struct
+    {
+        std::optional<QString> clientId, serverId;
+        int at;
+    } cases[] = {
+        {QStringLiteral("a"), std::nullopt, 0},
+        {QStringLiteral("c"), QStringLiteral("s1"), 4},
+        {QStringLiteral("gone"), QStringLiteral("s1"), 1},
+        {std::nullopt, QStringLiteral("s4"), 4},
+        {QString(), QString(), -1},
+        {QStringLiteral("gone"), QStringLiteral("gone"), -1},
+    };
+    const ChatQuotedLookup lookup(history);
+    for (const auto &c : cases) {
+        ChatQuote quote;
+        quote.clientId = c.clientId;
+        quote.serverId = c.serverId;
+        EXPECT_EQ(chatLocateQuoted(history, quote), c.at) << c.clientId.value_or("-").toStdString();
+        EXPECT_EQ(lookup.locate(quote), c.at) << c.clientId.value_or("-").toStdString();
+    }
+}
+
 TEST(ChatRowsList, TheHintStandsAboveTheLoadingRowOnceNoOlderPageIsLeft)
 {
     ChatRowItem slot;

@@ -1,7 +1,9 @@
 #include "ui/theme/ovix_theme.h"
+#include "chat/rows/chat_bubble_cache.h"
 #include "chat/rows/chat_row_delegate.h"
 #include "chat/rows/chat_row_model.h"
 #include "chat/rows/chat_row_style.h"
+#include "run_task.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -263,6 +265,9 @@ TEST_F(ChatRowsLayoutTest, TheSendersPictureCoversTheLetterOnceThePictureSourceH
     QPixmap blue(80, 80);
     blue.fill(Qt::blue);
     had = blue;
+    // Its bubble is made off the UI thread; the letter stays meanwhile.
+    EXPECT_EQ(centreOfAvatar(), letter);
+    ASSERT_TRUE(spinUntil([&] { return delegate.bubbles().memory().count() == 1; }));
     EXPECT_EQ(centreOfAvatar(), qRgb(0, 0, 255));
     EXPECT_EQ(asked.first(), QStringLiteral("https://cdn.example/ov2.png"));
 }

@@ -3,6 +3,7 @@
 #include "chat/media/chat_image_loader.h"
 #include "chat/media/chat_media_rows.h"
 #include "chat/media/chat_video_posters.h"
+#include "chat/rows/chat_bubble_cache.h"
 #include "chat/rows/chat_row_delegate.h"
 #include "chat/rows/chat_row_model.h"
 #include "chat/rows/chat_row_style.h"
@@ -439,6 +440,10 @@ TEST_F(ChatVideoListTest, PaintsPendingReadyFailedAndPosterFailedBubbles)
     localOnly.media->url = QStringLiteral("file:///tmp/x.mp4");
     show({processing, untranscoded, videoMessage("f", "failed", 1280, 720, 9), localOnly}, 1500);
     ASSERT_TRUE(spinUntil([&] { return posters->stateOf(untranscoded).hasPicture; }));
+    settle();
+    // The poster's bubble is made off the UI thread when the row first paints it.
+    view.viewport()->grab();
+    ASSERT_TRUE(spinUntil([&] { return delegate.bubbles().making() == 0; }));
     settle();
     const QImage shot = keepShot(view.viewport()->grab().toImage(), QStringLiteral("chat_video_bubbles.png"));
     EXPECT_TRUE(showsContent(shot, view.viewport()->size()));

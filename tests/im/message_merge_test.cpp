@@ -283,6 +283,38 @@ TEST(MessageFold, LongHistoriesMatchTheFirstSameMessage)
     EXPECT_EQ(rebased.at(1)->id, 81);
 }
 
+// A page polls the same long history again and again: a held index finds what a fresh one
+// finds, and an unchanged history is indexed only once.
+TEST(MessageFold, AHeldIndexFindsWhatAFreshOneFindsAndIndexesAnUnchangedHistoryOnce)
+{
+    QList<ChatMessage> held;
+    for (int i = 0; i < 100; ++i)
+        held.append(mergeMsg(i + 1, QStringLiteral("c%1").arg(i), QStringLiteral("s%1").arg(i)));
+    held[90].clientMsgId = QStringLiteral("c70");
+    const ChatHistory current = shareChatMessages(held);
+    ChatMessage repeated = mergeMsg(71, "c70", "s70");
+    repeated.readCount = 2;
+    const ChatHistory incoming = shareChatMessages({repeated, mergeMsg(-1, "new", {}, "pending")});
+
+    ChatHistoryIndex index;
+    const ChatHistory plain = foldIncomingMessages(current, incoming);
+    const ChatHistory indexed = foldIncomingMessages(current, incoming, &index);
+    ASSERT_EQ(indexed.size(), plain.size());
+    for (qsizetype i = 0; i < plain.size(); ++i)
+        EXPECT_EQ(*indexed.at(i), *plain.at(i)) << i;
+    EXPECT_EQ(index.made(), 1);
+
+    // Idle polls: the newest messages again, unchanged.
+    const ChatHistory newest = shareChatMessages({held[98], held[99]});
+    for (int pass = 0; pass < 3; ++pass)
+        EXPECT_TRUE(foldIncomingMessages(current, newest, &index).isSharedWith(current));
+    EXPECT_EQ(index.made(), 1);
+    // The grown history is another one: indexed anew, and it holds what was appended.
+    const ChatHistory again = foldIncomingMessages(indexed, shareChatMessages({mergeMsg(-1, "new", {}, "pending")}), &index);
+    EXPECT_TRUE(again.isSharedWith(indexed));
+    EXPECT_EQ(index.made(), 2);
+}
+
 TEST(MessageRebase, FreshPageReplacesTheReadRowsAndKeepsLocalCopies)
 {
     const ChatHistory current = shareChatMessages({mergeMsg(3, "x", "sx"), mergeMsg(4, "kept", "sk"),

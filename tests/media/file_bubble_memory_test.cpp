@@ -50,6 +50,32 @@ TEST(FileBubbleMemory, RefillsReloadedCopies)
     EXPECT_EQ(empty.fill(fileMessage("c3", "", "", 0)).media->name, "");
 }
 
+// Its revision moves only when a note teaches it something, so a page refills an unchanged
+// history only after the memory learned more.
+TEST(FileBubbleMemory, TheRevisionMovesOnlyWithWhatIsLearned)
+{
+    FileBubbleMemory memory;
+    ChatMessage sent = fileMessage("c1", QStringLiteral("[文件] a.pdf"), "a.pdf", 1234, "https://f/a.pdf");
+    memory.note(sent);
+    const quint64 first = memory.revision();
+    EXPECT_GT(first, 0u);
+    memory.note(sent);
+    memory.note(fileMessage("c2", QStringLiteral("[文件]"), "", 0)); // nothing usable
+    ChatMessage text = sent;
+    text.kind = QStringLiteral("text");
+    memory.note(text);
+    EXPECT_EQ(memory.revision(), first);
+
+    sent.serverMsgId = QStringLiteral("s1"); // known now under its server id as well
+    memory.note(sent);
+    EXPECT_GT(memory.revision(), first);
+    const quint64 second = memory.revision();
+    ChatMessage digest = sent;
+    digest.media->md5 = QStringLiteral("d41d8cd98f00b204e9800998ecf8427e");
+    memory.note(digest);
+    EXPECT_GT(memory.revision(), second);
+}
+
 TEST(FileBubbleMemory, RestoreAndTitle)
 {
     ChatMessage complete = fileMessage("c1", QStringLiteral("[文件] a.pdf"), "a.pdf", 10, "https://f/a");

@@ -1,6 +1,8 @@
 #include "chat/media/chat_image_decode.h"
 
+#include "chat/media/chat_bubble_picture.h"
 #include "media/pictures/bounded_picture.h"
+#include "media/pictures/scaled_image_decode.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -62,6 +64,8 @@ ChatImageDecoded decodeChatImage(ChatImageDecodeRequest request)
         return {};
     if (image.size() == plan.scaled && plan.visible != image.rect())
         image = image.copy(plan.visible);
+    if (request.corner > 0 && !request.whole)
+        return {chatBubbleImage(image, request.frame, false, request.corner, request.ratio), false};
     image.setDevicePixelRatio(request.ratio > 0 ? request.ratio : 1.0);
     return {image, false};
 }

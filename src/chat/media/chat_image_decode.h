@@ -24,6 +24,9 @@ struct ChatImageDecodeRequest
     bool whole = false;
     // Device pixels per logical pixel of the frame: the picture's own, so it draws 1:1.
     qreal ratio = 1.0;
+    // Above 0: the bubble itself, exactly the frame with its corners rounded by this many
+    // logical pixels, so that painting only copies it.
+    double corner = 0;
     // Cleared while the decode still waits for a thread: it is then skipped.
     std::shared_ptr<std::atomic_bool> wanted;
 };

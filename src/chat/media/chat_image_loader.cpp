@@ -1,5 +1,6 @@
 #include "chat/media/chat_image_loader.h"
 
+#include "chat/media/chat_bubble_picture.h"
 #include "media/pictures/chat_image_cache.h"
 #include "media/pictures/chat_image_display.h"
 
@@ -98,6 +99,7 @@ std::optional<QPixmap> ChatImageLoader::pictureOf(const ChatMessage &message, QS
     request.frame = frame;
     request.cropped = cropped;
     request.ratio = ratio;
+    request.corner = kChatPictureCorner;
     QString source;
     if (message.localPreview && !message.localPreview->isEmpty()) {
         source = QStringLiteral("mem:") + id;
@@ -110,8 +112,10 @@ std::optional<QPixmap> ChatImageLoader::pictureOf(const ChatMessage &message, QS
     }
     if (broken_.contains(source))
         return std::nullopt;
-    const QString key =
-        source + QStringLiteral("@%1x%2%3").arg(frame.width()).arg(frame.height()).arg(cropped ? "c" : "");
+    // A bubble is made for one frame at one ratio: the same device pixels at another ratio are
+    // another bubble (its corners and its logical size differ).
+    const QString atRatio = source + QStringLiteral("@%1").arg(ratio);
+    const QString key = atRatio + QStringLiteral("@%1x%2%3").arg(frame.width()).arg(frame.height()).arg(cropped ? "c" : "");
     if (std::optional<QPixmap> hit = memory_->find(key))
         return hit;
     if (!decoding_.contains(key)) {
@@ -124,13 +128,14 @@ std::optional<QPixmap> ChatImageLoader::pictureOf(const ChatMessage &message, QS
             asked_.front()->wanted->store(false);
             asked_.pop_front();
         }
-        decode(id, source, key, std::move(request));
+        decode(id, source, atRatio, key, std::move(request));
     }
-    const auto earlier = latest_.constFind(source);
+    const auto earlier = latest_.constFind(atRatio);
     return earlier == latest_.constEnd() ? std::nullopt : memory_->find(*earlier);
 }
 
-QCoro::Task<void> ChatImageLoader::decode(QString id, QString source, QString key, ChatImageDecodeRequest request)
+QCoro::Task<void> ChatImageLoader::decode(QString id, QString source, QString atRatio, QString key,
+                                          ChatImageDecodeRequest request)
 {
     QPointer<ChatImageLoader> self(this);
     // The worker holds only its own copies: the loader may be gone before it ends.
@@ -158,7 +163,7 @@ QCoro::Task<void> ChatImageLoader::decode(QString id, QString source, QString ke
         co_return;
     }
     memory_->insert(key, QPixmap::fromImage(decoded.image));
-    latest_.insert(source, key);
+    latest_.insert(atRatio, key);
     Q_EMIT pictureReady(id);
 }
 

@@ -90,12 +90,13 @@ public:
     void forget(const QString &clientMsgId);
 
     const ChatImageState *stateOf(const QString &clientMsgId) const;
-    // The picture to draw in a frame of `frame` device pixels (only its top shown when
-    // `cropped`): the bytes just sent, else the resolved file. When it is not decoded for that
-    // frame yet, its decode starts, an earlier decode of the same source stands in meanwhile
-    // (none at first), and `pictureReady` follows. A picture that cannot or may not be decoded
-    // never comes: one that is no picture the chat shows turns its bubble into the file card
-    // (`notPicture`), a file that fails otherwise marks its bubble failed.
+    // The bubble to copy into a frame of `frame` device pixels (only its top shown when
+    // `cropped`): the bytes just sent, else the resolved file, scaled to the frame with its
+    // corners rounded. When it is not made for that frame yet, its decode starts, an earlier
+    // bubble of the same source at the same ratio stands in meanwhile (none at first), and
+    // `pictureReady` follows. A picture that cannot or may not be decoded never comes: one that
+    // is no picture the chat shows turns its bubble into the file card (`notPicture`), a file
+    // that fails otherwise marks its bubble failed.
     // `ratio` is the device pixels per logical pixel the picture is drawn at.
     std::optional<QPixmap> pictureOf(const ChatMessage &message, QSize frame, bool cropped, qreal ratio = 1.0);
     const ChatImageMemory &memory() const { return *memory_; }
@@ -112,7 +113,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> load(ChatMessage message, int generation);
-    QCoro::Task<void> decode(QString id, QString source, QString key, ChatImageDecodeRequest request);
+    QCoro::Task<void> decode(QString id, QString source, QString atRatio, QString key, ChatImageDecodeRequest request);
     ChatImageState *current(const QString &id, int generation);
 
     ChatImageFetcher &fetcher_;
@@ -122,7 +123,7 @@ private:
     ChatImageMemory *memory_;
     // Keys of the decodes under way, and the latest asked for, newest last: older ones beyond
     // a screenful are skipped when their turn comes (a fast scroll asks for many). Sources that
-    // did not decode; per source, the key of its latest picture.
+    // did not decode; per source and ratio, the key of its latest picture.
     struct Ticket
     {
         std::shared_ptr<std::atomic_bool> wanted = std::make_shared<std::atomic_bool>(true);

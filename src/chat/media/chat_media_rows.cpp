@@ -162,18 +162,23 @@ std::optional<QPixmap> ChatMediaRows::pictureOf(const QString &key) const
     return std::nullopt; // image bodies are asked with their frame
 }
 
-std::optional<QPixmap> ChatMediaRows::imagePictureOf(const QString &key, QSize frame, bool cropped, qreal ratio)
+std::optional<ChatRowPicture> ChatMediaRows::imagePictureOf(const QString &key, QSize frame, bool cropped,
+                                                            qreal ratio)
 {
+    const auto made = [](std::optional<QPixmap> picture, bool finished) -> std::optional<ChatRowPicture> {
+        return picture ? std::optional<ChatRowPicture>(ChatRowPicture{*picture, finished}) : std::nullopt;
+    };
     if (key.startsWith(kChatVideoPictureScheme))
-        return videos_ ? videos_->posterOf(key.mid(kChatVideoPictureScheme.size())) : std::nullopt;
+        return made(videos_ ? videos_->posterOf(key.mid(kChatVideoPictureScheme.size())) : std::nullopt, false);
     if (const auto location = chatLocationPictureOf(key)) {
         const SharedChatMessage message = messages_.value(location->second);
-        return message ? locations_.pictureOf(*message, location->first, ratio) : std::nullopt;
+        return made(message ? locations_.pictureOf(*message, location->first, ratio) : std::nullopt, false);
     }
     if (!key.startsWith(kChatImagePictureScheme))
         return std::nullopt;
     const SharedChatMessage message = messages_.value(key.mid(kChatImagePictureScheme.size()));
-    return message ? loader_.pictureOf(*message, frame, cropped, ratio) : std::nullopt;
+    // Image bodies come decoded as their bubbles.
+    return made(message ? loader_.pictureOf(*message, frame, cropped, ratio) : std::nullopt, true);
 }
 
 void ChatMediaRows::activate(const SharedChatRow &row, const QString &key)

@@ -42,8 +42,9 @@ public:
 
     ChatRowMediaState stateOf(const ChatRowItem &row);
     std::optional<QPixmap> pictureOf(const QString &key) const;
-    // The picture of an image body, decoded for its frame (device pixels).
-    std::optional<QPixmap> imagePictureOf(const QString &key, QSize frame, bool cropped, qreal ratio);
+    // The picture of an image, video or location body for its frame (device pixels); an image
+    // body's comes as its finished bubble.
+    std::optional<ChatRowPicture> imagePictureOf(const QString &key, QSize frame, bool cropped, qreal ratio);
     // A media control of a row, by its key.
     void activate(const SharedChatRow &row, const QString &key);
 

@@ -65,4 +65,28 @@ int chatLocateQuoted(const ChatHistory &messages, const ChatQuote &quote)
     return -1;
 }
 
+int ChatQuotedLookup::locate(const ChatQuote &quote) const
+{
+    if (!indexed_) {
+        indexed_ = true;
+        // The first of each id, as the search from the front finds it.
+        for (qsizetype i = messages_.size() - 1; i >= 0; --i) {
+            const ChatMessage &message = *messages_[i];
+            if (!message.clientMsgId.isEmpty())
+                byClientId_.insert(message.clientMsgId, int(i));
+            if (const QString serverId = message.serverMsgId.value_or(QString()); !serverId.isEmpty())
+                byServerId_.insert(serverId, int(i));
+        }
+    }
+    const QString clientId = quote.clientId.value_or(QString());
+    if (!clientId.isEmpty())
+        if (const auto found = byClientId_.constFind(clientId); found != byClientId_.constEnd())
+            return *found;
+    const QString serverId = quote.serverId.value_or(QString());
+    if (!serverId.isEmpty())
+        if (const auto found = byServerId_.constFind(serverId); found != byServerId_.constEnd())
+            return *found;
+    return -1;
+}
+
 } // namespace orvane

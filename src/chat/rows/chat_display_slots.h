@@ -3,6 +3,7 @@
 #include "core/records/chat_quote.h"
 #include "im/send/message_merge.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -39,5 +40,21 @@ QList<ChatDisplaySlot> chatDisplaySlots(const ChatHistory &messages, QList<ChatR
 // The index of the quoted message: by client id when the quote has one, else (or when not
 // found) by server id; -1 when it is not listed.
 int chatLocateQuoted(const ChatHistory &messages, const ChatQuote &quote);
+
+// chatLocateQuoted over one history for many quotes: the history is indexed once, at the first
+// quote, so a list of many quoting rows is not searched once per quote. The history must
+// outlive the lookup, unchanged.
+class ChatQuotedLookup
+{
+public:
+    explicit ChatQuotedLookup(const ChatHistory &messages) : messages_(messages) {}
+    int locate(const ChatQuote &quote) const;
+
+private:
+    const ChatHistory &messages_;
+    mutable bool indexed_ = false;
+    mutable QHash<QString, int> byClientId_;
+    mutable QHash<QString, int> byServerId_;
+};
 
 } // namespace orvane

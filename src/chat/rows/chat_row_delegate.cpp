@@ -1,5 +1,7 @@
 #include "chat/rows/chat_row_delegate.h"
 
+#include "chat/media/chat_bubble_picture.h"
+#include "chat/rows/chat_bubble_cache.h"
 #include "ui/kit/avatar_painter.h"
 #include "ui/kit/team_share_avatar.h"
 #include "chat/rows/chat_row_model.h"
@@ -11,7 +13,9 @@
 #include <QPainterPath>
 #include <QTextLayout>
 #include <QToolTip>
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace orvane {
 namespace {
@@ -24,47 +28,34 @@ const ChatRowModel *chatRowModelOf(const QAbstractItemView &view)
     return qobject_cast<const ChatRowModel *>(view.model());
 }
 
-// Cropped pictures fill the width from the top; others are contained and centred. Either way
-// the picture is clipped to the frame's 8-pixel rounded corners.
-void paintChatRowPicture(QPainter &painter, const QRectF &frame, const QPixmap &picture, bool cropped)
+// The bubble is copied 1:1: it was made for this frame at this ratio. One made for another
+// frame (standing in while its own is decoded after a resize) is copied as far as it fits,
+// still unscaled.
+void paintChatRowBubble(QPainter &painter, const QRectF &frame, const QPixmap &bubble)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(frame, 8, 8);
-    painter.setClipPath(clip);
-    const QSizeF source = picture.deviceIndependentSize();
-    // A picture decoded for this frame is copied as it is, without scaling.
-    if (std::abs(source.width() - frame.width()) < 1 && std::abs(source.height() - frame.height()) < 1) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawPixmap(frame.topLeft(), picture);
-        painter.restore();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const QSizeF size = bubble.deviceIndependentSize();
+    if (size.width() <= frame.width() + 1 && size.height() <= frame.height() + 1) {
+        painter.drawPixmap(frame.topLeft(), bubble);
         return;
     }
-    QRectF target;
-    if (cropped) {
-        const double height = source.width() > 0 ? frame.width() * source.height() / source.width() : frame.height();
-        target = QRectF(frame.left(), frame.top(), frame.width(), height);
-    } else {
-        const QSizeF fitted = source.scaled(frame.size(), Qt::KeepAspectRatioByExpanding);
-        target = QRectF(frame.center().x() - fitted.width() / 2, frame.center().y() - fitted.height() / 2,
-                        fitted.width(), fitted.height());
-    }
-    painter.drawPixmap(target, picture, QRectF(QPointF(0, 0), picture.size()));
-    painter.restore();
+    const QSizeF shown(std::min(size.width(), frame.width()), std::min(size.height(), frame.height()));
+    const qreal ratio = bubble.devicePixelRatio();
+    painter.drawPixmap(QRectF(frame.topLeft(), shown), bubble,
+                       QRectF(0, 0, std::round(shown.width() * ratio), std::round(shown.height() * ratio)));
 }
 
 } // namespace
 
-void paintChatRow(QPainter &painter, const ChatRowLayout &layout, QPointF origin, const QPixmap *picture)
+void paintChatRow(QPainter &painter, const ChatRowLayout &layout, QPointF origin, const QPixmap *bubble)
 {
     painter.save();
     painter.translate(origin);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(Qt::NoPen);
     for (qsizetype i = 0; i <= layout.boxes.size(); ++i) {
-        if (i == layout.pictureLayer && picture && !picture->isNull() && layout.picture)
-            paintChatRowPicture(painter, *layout.picture, *picture, layout.pictureCropped);
+        if (i == layout.pictureLayer && bubble && !bubble->isNull() && layout.picture)
+            paintChatRowBubble(painter, *layout.picture, *bubble);
         if (i == layout.boxes.size())
             break;
         const ChatRowBox &box = layout.boxes[i];
@@ -115,8 +106,32 @@ void paintChatRow(QPainter &painter, const ChatRowLayout &layout, QPointF origin
 }
 
 ChatRowDelegate::ChatRowDelegate(const OvixTheme &theme, QObject *parent)
-    : QAbstractItemDelegate(parent), theme_(theme), style_(ChatRowStyle::of(theme))
+    : QAbstractItemDelegate(parent), theme_(theme), style_(ChatRowStyle::of(theme)),
+      bubbles_(new ChatBubbleCache(ChatBubbleCache::kDefaultBudget, this))
 {
+    connect(bubbles_, &ChatBubbleCache::ready, this, &ChatRowDelegate::repaintAsking);
+}
+
+std::optional<QPixmap> ChatRowDelegate::bubbleOf(const QPixmap &picture, QSizeF frame, bool cropped, qreal ratio,
+                                                 const QWidget *widget) const
+{
+    std::optional<QPixmap> bubble = bubbles_->bubbleOf(picture, frame, cropped, kChatPictureCorner, ratio);
+    if (!bubble && widget && !asking_.contains(widget))
+        asking_.append(const_cast<QWidget *>(widget));
+    return bubble;
+}
+
+void ChatRowDelegate::repaintAsking()
+{
+    const QList<QPointer<QWidget>> asking = std::exchange(asking_, {});
+    for (const QPointer<QWidget> &widget : asking) {
+        if (!widget)
+            continue;
+        if (auto *view = qobject_cast<QAbstractItemView *>(widget.data()))
+            view->viewport()->update();
+        else
+            widget->update();
+    }
 }
 
 ChatRowDelegate::~ChatRowDelegate() = default;
@@ -162,16 +177,21 @@ void ChatRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const auto layout = layoutOf(model->rowAt(index.row()), rowWidth(option));
     if (!layout)
         return;
-    std::optional<QPixmap> image;
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    std::optional<QPixmap> bubble;
     if (images_ && layout->picture && !layout->pictureKey.isEmpty()) {
-        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        const QSizeF frame = layout->picture->size() * ratio;
-        image = images_(layout->pictureKey, QSize(int(std::ceil(frame.width())), int(std::ceil(frame.height()))),
-                        layout->pictureCropped, ratio);
+        const QSize frame = ChatBubbleCache::devicePixels(layout->picture->size(), ratio);
+        if (std::optional<ChatRowPicture> picture = images_(layout->pictureKey, frame, layout->pictureCropped, ratio)) {
+            if (picture->finished && picture->pixmap.devicePixelRatio() == ratio)
+                bubble = picture->pixmap;
+            else
+                bubble = bubbleOf(picture->pixmap, layout->picture->size(), layout->pictureCropped, ratio, option.widget);
+        }
     } else if (pictures_ && layout->picture && !layout->pictureKey.isEmpty()) {
-        image = pictures_(layout->pictureKey);
+        if (const std::optional<QPixmap> picture = pictures_(layout->pictureKey))
+            bubble = bubbleOf(*picture, layout->picture->size(), layout->pictureCropped, ratio, option.widget);
     }
-    paintChatRow(*painter, *layout, option.rect.topLeft(), image ? &*image : nullptr);
+    paintChatRow(*painter, *layout, option.rect.topLeft(), bubble ? &*bubble : nullptr);
     if (layout->teamCard)
         paintTeamCard(*painter, *layout->teamCard, option.rect.topLeft());
     if (!pictures_ || !layout->avatar || layout->avatarUrl.trimmed().isEmpty())
@@ -180,16 +200,12 @@ void ChatRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     if (!picture || picture->isNull())
         return;
     const QRectF box = layout->avatar->translated(option.rect.topLeft());
+    // The letter stays until the picture's bubble is made.
+    const std::optional<QPixmap> avatar = bubbleOf(*picture, box.size(), false, ratio, option.widget);
+    if (!avatar)
+        return;
     painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(box, 8, 8);
-    painter->setClipPath(clip);
-    const QSizeF covered = picture->deviceIndependentSize().scaled(box.size(), Qt::KeepAspectRatioByExpanding);
-    painter->drawPixmap(QRectF(box.center().x() - covered.width() / 2, box.center().y() - covered.height() / 2,
-                               covered.width(), covered.height()),
-                        *picture, QRectF(QPointF(0, 0), picture->size()));
+    paintChatRowBubble(*painter, box, *avatar);
     painter->restore();
 }
 

@@ -16,7 +16,17 @@ class QPainter;
 
 namespace orvane {
 
+class ChatBubbleCache;
 class TeamShareAvatars;
+
+// A picture for a row's frame. A finished one is already the bubble (scaled to the frame at
+// the painter's ratio, its corners rounded) and is copied as it is; any other is made into one
+// first, once, off the UI thread.
+struct ChatRowPicture
+{
+    QPixmap pixmap;
+    bool finished = false;
+};
 
 // Paints the rows of the message list from cached layouts (one per row identity and
 // width, reused while scrolling, made again when the row or the width changes) and turns
@@ -60,7 +70,7 @@ public:
     // device pixels, whether it shows only their top and the device pixel ratio, so that they
     // are decoded to fit and drawn 1:1.
     using ImageSource =
-        std::function<std::optional<QPixmap>(const QString &key, QSize frame, bool cropped, qreal ratio)>;
+        std::function<std::optional<ChatRowPicture>(const QString &key, QSize frame, bool cropped, qreal ratio)>;
     void setImageSource(ImageSource source) { images_ = std::move(source); }
     // Where the avatars of shared teams come from: the page's, which fetch each team once.
     // Without them a team card shows the letter of its name.
@@ -70,6 +80,8 @@ public:
 
     const ChatRowStyle &style() const { return style_; }
     int layoutsMade() const { return made_; }
+    // The bubbles made from pictures that came in other sizes.
+    const ChatBubbleCache &bubbles() const { return *bubbles_; }
 
 Q_SIGNALS:
     // A click on an enabled control of a row.
@@ -81,6 +93,11 @@ private:
     // The control under a point of the view, copied out of its row's layout.
     std::optional<ChatRowHit> hitAtPoint(const QAbstractItemView &view, QPoint point) const;
     void paintTeamCard(QPainter &painter, const ChatRowTeamCard &card, QPointF origin) const;
+    // The bubble of a picture for a frame; none while it is being made, and `widget` (the view
+    // that painted) is painted again once it is.
+    std::optional<QPixmap> bubbleOf(const QPixmap &picture, QSizeF frame, bool cropped, qreal ratio,
+                                    const QWidget *widget) const;
+    void repaintAsking();
 
     OvixTheme theme_;
     PictureSource pictures_;
@@ -102,11 +119,12 @@ private:
     ChatRowStyle style_;
     mutable QHash<QString, Cached> cache_;
     mutable int made_ = 0;
+    ChatBubbleCache *bubbles_;
+    mutable QList<QPointer<QWidget>> asking_;
 };
 
-// Paints one laid-out row with its top left at `origin`.
-// Paints one laid-out row with its top left at `origin`, with the image body's picture when
-// one is given.
-void paintChatRow(QPainter &painter, const ChatRowLayout &layout, QPointF origin, const QPixmap *picture = nullptr);
+// Paints one laid-out row with its top left at `origin`, with the bubble of its picture frame
+// when one is given: copied 1:1, never scaled or clipped to its corners here.
+void paintChatRow(QPainter &painter, const ChatRowLayout &layout, QPointF origin, const QPixmap *bubble = nullptr);
 
 } // namespace orvane

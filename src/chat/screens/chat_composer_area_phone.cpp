@@ -15,6 +15,7 @@
 
 #include <QGuiApplication>
 #include <QInputMethod>
+#include <QLayout>
 #include <QPlainTextEdit>
 
 namespace orvane {

@@ -1,6 +1,7 @@
 #include "chat/screens/chat_page_state.h"
 
 #include "chat/rows/chat_message_kind.h"
+#include "chat/sending/chat_media_lane.h"
 #include "core/api/core_client.h"
 #include "core/base/debug_log.h"
 #include "core/transport/errors.h"

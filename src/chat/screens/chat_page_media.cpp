@@ -67,17 +67,26 @@ QCoro::Task<media::VoicePlaybackReady> voiceLandingWithoutCache()
 
 ChatHistory ChatPageState::fillFileMemory(const ChatHistory &list)
 {
-    ChatHistory filled;
-    filled.reserve(list.size());
-    for (const SharedChatMessage &message : list) {
-        if (!message->isFile()) {
-            filled.append(message);
+    // The list this filled last, while the memory has learned nothing since (that pass
+    // included), comes out the same: an idle poll of a long history is not walked again.
+    const quint64 before = fileMemory_.revision();
+    if (fileFilledSettled_ && before == fileFilledRevision_ && sameChatHistory(fileFilled_, list))
+        return list;
+    // The list itself while nothing is filled in: an unchanged history stays the same list,
+    // which the poll tells from a changed one without comparing its messages.
+    ChatHistory filled = list;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const SharedChatMessage &message = list.at(i);
+        if (!message->isFile())
             continue;
-        }
         const ChatMessage restored = fileMemory_.fill(*message);
         fileMemory_.note(restored);
-        filled.append(restored == *message ? message : shareChatMessage(restored));
+        if (!(restored == *message))
+            filled[i] = shareChatMessage(restored);
     }
+    fileFilled_ = filled;
+    fileFilledRevision_ = fileMemory_.revision();
+    fileFilledSettled_ = fileFilledRevision_ == before;
     return filled;
 }
 

@@ -78,7 +78,10 @@ QCoro::Task<void> ChatPageState::pullPass()
     }
     if (abandoning_)
         co_return;
-    const ChatHistory merged = chronologicalChatMessages(fillFiles(foldIncomingMessages(messages_, incoming)));
+    const ChatHistory filled = fillFiles(foldIncomingMessages(messages_, incoming, &shownIndex_));
+    // The list the last pass put in order, unchanged since, is in order still.
+    const ChatHistory merged = sameChatHistory(filled, knownInOrder_) ? filled : chronologicalChatMessages(filled);
+    knownInOrder_ = merged;
     // Unchanged messages keep their objects, so an idle pass changes nothing at all.
     if (merged != messages_)
         showMessages(merged, pinnedToLatest() && merged.size() > messages_.size());

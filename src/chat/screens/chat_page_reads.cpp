@@ -220,7 +220,13 @@ QCoro::Task<void> ChatPageState::refreshOwnReceipts(bool force)
     const qint64 cid = co_await resolve;
     if (gone(self) || cid <= 0 || receiptsBusy_)
         co_return;
-    const ChatHistory targets = ownUnreadReceiptTargets(messages_, params_.session.accid);
+    // The targets of a history are looked for once: a long one, all read, is not walked again
+    // every few seconds while it stays.
+    if (!sameChatHistory(receiptsLookedIn_, messages_)) {
+        receiptsLookedIn_ = messages_;
+        receiptTargets_ = ownUnreadReceiptTargets(messages_, params_.session.accid);
+    }
+    const ChatHistory targets = receiptTargets_;
     if (targets.isEmpty())
         co_return;
     receiptsBusy_ = true;

@@ -100,7 +100,7 @@ void ChatPageState::shownTextOf(const ChatMessage &message, ChatRowItem &row) co
     row.mentionRanges = chatMentionRanges(shown, names);
 }
 
-ChatRowItem ChatPageState::messageRow(const ChatDisplaySlot &slot) const
+ChatRowItem ChatPageState::messageRow(const ChatDisplaySlot &slot, const ChatQuotedLookup &quoted) const
 {
     const ChatMessage &message = *slot.message;
     const QString &own = params_.session.accid;
@@ -146,7 +146,7 @@ ChatRowItem ChatPageState::messageRow(const ChatDisplaySlot &slot) const
         row.voiceText = voiceUnderBubble(message);
         row.voiceTextLoading = row.voiceText.has_value() && voiceTextLoading(message);
     }
-    row.quoteRecalled = message.quote && quoteRecalled(*message.quote);
+    row.quoteRecalled = message.quote && quoteRecalledIn(*message.quote, quoted);
     row.flash = !flashClientId_.isEmpty() && message.clientMsgId == flashClientId_;
     row.pinHighlight = pinHighlight_ && message.id == *pinHighlight_;
     if (selecting_ && chatSelectable(message))
@@ -157,11 +157,12 @@ ChatRowItem ChatPageState::messageRow(const ChatDisplaySlot &slot) const
 QList<SharedChatRow> ChatPageState::rowItems() const
 {
     const QList<ChatDisplaySlot> slots = chatDisplaySlots(messages_, recallLines_, isTeam(), showRecallNotices_);
+    const ChatQuotedLookup quoted(messages_);
     QList<SharedChatRow> rows;
     rows.reserve(slots.size());
     for (const ChatDisplaySlot &slot : slots) {
         if (slot.message) {
-            rows.append(std::make_shared<const ChatRowItem>(messageRow(slot)));
+            rows.append(std::make_shared<const ChatRowItem>(messageRow(slot, quoted)));
             continue;
         }
         ChatRowItem notice;
@@ -227,6 +228,14 @@ bool ChatPageState::quoteRecalled(const ChatQuote &quote) const
     if (chatQuoteRecalledIn(recalledQuotes_, quote))
         return true;
     const int at = chatLocateQuoted(messages_, quote);
+    return at >= 0 && chatIsRecalled(*messages_[at]);
+}
+
+bool ChatPageState::quoteRecalledIn(const ChatQuote &quote, const ChatQuotedLookup &quoted) const
+{
+    if (chatQuoteRecalledIn(recalledQuotes_, quote))
+        return true;
+    const int at = quoted.locate(quote);
     return at >= 0 && chatIsRecalled(*messages_[at]);
 }
 

@@ -564,7 +564,8 @@ private:
     QCoro::Task<void> runHook(std::function<QCoro::Task<void>()> hook);
 
     // Rows (chat_page_rows.cpp).
-    ChatRowItem messageRow(const ChatDisplaySlot &slot) const;
+    ChatRowItem messageRow(const ChatDisplaySlot &slot, const ChatQuotedLookup &quoted) const;
+    bool quoteRecalledIn(const ChatQuote &quote, const ChatQuotedLookup &quoted) const;
     QString senderLabel(const ChatMessage &message) const;
     // The text body as the reader sees it, with its mentions renamed and their ranges.
     void shownTextOf(const ChatMessage &message, ChatRowItem &row) const;
@@ -601,6 +602,11 @@ private:
     // The lane's bubbles the list took in last.
     QSet<QString> laneShown_;
     media::FileBubbleMemory fileMemory_;
+    // The list filled last from the memory, its revision then, and whether that pass taught
+    // the memory nothing.
+    ChatHistory fileFilled_;
+    quint64 fileFilledRevision_ = 0;
+    bool fileFilledSettled_ = false;
     media::ChatImageCache *imageCache_ = nullptr;
     media::ChatFileCache *fileCache_ = nullptr;
     FileDialogPort *fileDialogs_ = nullptr;
@@ -637,6 +643,13 @@ private:
     bool receiptsBusy_ = false;
     std::optional<Instant> receiptsAt_;
     ChatHistory messages_;
+    // The shown history's index, which idle poll passes reuse rather than index it again.
+    ChatHistoryIndex shownIndex_;
+    // The last list the poll found in order, and the history the receipts' targets were
+    // looked for in, with what was found.
+    ChatHistory knownInOrder_;
+    ChatHistory receiptsLookedIn_;
+    ChatHistory receiptTargets_;
     std::optional<QString> nimId_;
     std::unique_ptr<Timer> poll_;
     bool pulling_ = false;

@@ -12,6 +12,7 @@
 #include <QNetworkRequest>
 #include <QUtf8StringView>
 #include <QtConcurrent/QtConcurrentRun>
+#include <utility>
 
 namespace orvane {
 
@@ -69,8 +70,10 @@ Json CoreTransport::payload(int status, const QByteArray &body, const std::optio
         code = *it;
     const bool codeFails = code && code->is_number_integer() && *code != Json(0);
     if (status < 400 && !codeFails) {
+        // Moved out of the envelope, which goes here: a copy would double the work of a long
+        // reply on the UI thread.
         const auto data = envelope.find("data");
-        return data != envelope.end() ? *data : Json();
+        return data != envelope.end() ? Json(std::move(*data)) : Json();
     }
     emitIfSessionReplaced(code, bearer);
     std::optional<Json> data;

@@ -125,6 +125,31 @@ private:
 
 } // namespace
 
+struct ChatHistoryIndex::Data
+{
+    ChatHistory indexed;
+    MergeMatchIndex index;
+};
+
+ChatHistoryIndex::ChatHistoryIndex() = default;
+ChatHistoryIndex::~ChatHistoryIndex() = default;
+
+bool sameChatHistory(const ChatHistory &a, const ChatHistory &b)
+{
+    return a.isSharedWith(b) && a.constData() == b.constData() && a.size() == b.size();
+}
+
+const ChatHistoryIndex::Data &ChatHistoryIndex::of(const ChatHistory &history)
+{
+    // The held copy keeps the indexed data alive and unchanged (a change to a shared list
+    // copies it first), so the same data is the same history.
+    if (!data_ || !sameChatHistory(data_->indexed, history)) {
+        data_ = std::make_unique<Data>(Data{history, MergeMatchIndex(history)});
+        ++made_;
+    }
+    return *data_;
+}
+
 SharedChatMessage shareChatMessage(ChatMessage message)
 {
     return std::make_shared<const ChatMessage>(std::move(message));
@@ -222,12 +247,13 @@ SharedChatMessage mergeHeldWithIncoming(const SharedChatMessage &heldPtr, const 
     return shareChatMessage(held.copyWith(changes));
 }
 
-ChatHistory foldIncomingMessages(const ChatHistory &current, const ChatHistory &incoming)
+ChatHistory foldIncomingMessages(const ChatHistory &current, const ChatHistory &incoming, ChatHistoryIndex *held)
 {
     if (incoming.isEmpty())
         return current;
     ChatHistory folded = current; // shares the data until the first change
-    MergeMatchIndex index(folded);
+    // A held index is shared until a message is appended to it.
+    MergeMatchIndex index = held ? held->of(current).index : MergeMatchIndex(folded);
     bool changed = false;
     for (const SharedChatMessage &message : incoming) {
         const qsizetype at = index.find(folded, *message);

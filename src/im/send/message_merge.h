@@ -19,6 +19,11 @@ using ChatHistory = QList<SharedChatMessage>;
 SharedChatMessage shareChatMessage(ChatMessage message);
 ChatHistory shareChatMessages(const QList<ChatMessage> &messages);
 
+// Whether two lists are the very same data (one a copy of the other, neither changed since).
+// A list held as a copy cannot change under its holder, so this tells an unchanged history
+// without looking at its messages.
+bool sameChatHistory(const ChatHistory &a, const ChatHistory &b);
+
 // Negative when `a` comes first: the earlier time, then confirmed messages before local
 // copies, then the smaller id, then the client id in code-unit order.
 int compareChatMessageOrder(const ChatMessage &a, const ChatMessage &b);
@@ -34,9 +39,33 @@ bool sameChatMessage(const ChatMessage &held, const ChatMessage &incoming);
 // service's own copy of it (same client id, with a server id) turns up.
 SharedChatMessage mergeHeldWithIncoming(const SharedChatMessage &held, const ChatMessage &incoming);
 
+// Where the messages of one history sit, kept while that history is unchanged: a page that
+// folds poll after poll into the same long history finds the polled messages without indexing
+// all of it again each time. Holds the indexed history (shared, never copied).
+class ChatHistoryIndex
+{
+public:
+    ChatHistoryIndex();
+    ~ChatHistoryIndex();
+    ChatHistoryIndex(const ChatHistoryIndex &) = delete;
+    ChatHistoryIndex &operator=(const ChatHistoryIndex &) = delete;
+
+    struct Data;
+    // The index of `history`, made again only when it is not the history indexed last.
+    const Data &of(const ChatHistory &history);
+    // How often an index was made (tests).
+    int made() const { return made_; }
+
+private:
+    std::unique_ptr<Data> data_;
+    int made_ = 0;
+};
+
 // Newly polled messages merged into their held copies or appended; `current` itself when
-// nothing changed. The order is left to chronologicalChatMessages.
-ChatHistory foldIncomingMessages(const ChatHistory &current, const ChatHistory &incoming);
+// nothing changed. The order is left to chronologicalChatMessages. With `held`, `current`'s
+// index comes from there.
+ChatHistory foldIncomingMessages(const ChatHistory &current, const ChatHistory &incoming,
+                                 ChatHistoryIndex *held = nullptr);
 // A page read again: the fresh page merged with what was held, then the local copies still
 // pending or failed; everything else held is dropped.
 ChatHistory rebaseHistoryPage(const ChatHistory &current, const ChatHistory &fresh);

@@ -83,14 +83,15 @@ QString chatFileTitle(const QString &body, const std::optional<ChatMedia> &media
     return media->name;
 }
 
-void FileBubbleMemory::merge(QHash<QString, FileIdentity> &map, const QString &id, const FileIdentity &identity)
+bool FileBubbleMemory::merge(QHash<QString, FileIdentity> &map, const QString &id, const FileIdentity &identity)
 {
     auto it = map.find(id);
     if (it == map.end()) {
         map.insert(id, identity);
-        return;
+        return true;
     }
     FileIdentity &known = *it;
+    const FileIdentity before = known;
     if (auto name = usableFileName(identity.name))
         known.name = *name;
     if (identity.size >= 1)
@@ -101,6 +102,7 @@ void FileBubbleMemory::merge(QHash<QString, FileIdentity> &map, const QString &i
         known.ext = identity.ext;
     if (!identity.md5.isEmpty())
         known.md5 = identity.md5;
+    return !(known == before);
 }
 
 void FileBubbleMemory::note(const ChatMessage &message)
@@ -119,12 +121,15 @@ void FileBubbleMemory::note(const ChatMessage &message)
         return;
     const FileIdentity identity{*name, size, url, media ? media->ext.trimmed() : QString(),
                                 media ? media->md5.trimmed() : QString()};
+    bool learned = false;
     const QString clientId = message.clientMsgId.trimmed();
     if (!clientId.isEmpty())
-        merge(byClientId_, clientId, identity);
+        learned = merge(byClientId_, clientId, identity);
     const QString serverId = trimmedOr(message.serverMsgId);
     if (!serverId.isEmpty())
-        merge(byServerId_, serverId, identity);
+        learned = merge(byServerId_, serverId, identity) || learned;
+    if (learned)
+        ++revision_;
 }
 
 ChatMessage FileBubbleMemory::fill(const ChatMessage &message)

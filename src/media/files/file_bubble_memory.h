@@ -30,6 +30,9 @@ public:
     void note(const ChatMessage &message);
     ChatMessage fill(const ChatMessage &message);
     QList<ChatMessage> fillAll(const QList<ChatMessage> &messages);
+    // Counts the notes that taught it something: while it stays, a list once filled comes out
+    // of filling again unchanged.
+    quint64 revision() const { return revision_; }
 
 private:
     struct FileIdentity
@@ -39,11 +42,14 @@ private:
         QString url;
         QString ext;
         QString md5;
+        bool operator==(const FileIdentity &) const = default;
     };
-    static void merge(QHash<QString, FileIdentity> &map, const QString &id, const FileIdentity &identity);
+    // Whether the identity under `id` changed.
+    static bool merge(QHash<QString, FileIdentity> &map, const QString &id, const FileIdentity &identity);
 
     QHash<QString, FileIdentity> byClientId_;
     QHash<QString, FileIdentity> byServerId_;
+    quint64 revision_ = 0;
 };
 
 } // namespace orvane::media
