@@ -203,7 +203,9 @@ TEST(ChatPictureDecodeLimit, OnlyTheShownKindsDrawTheRestAreFileCards)
         EXPECT_EQ(layout->picture.has_value(), c.shows);
         if (c.shows) {
             // WebP is lossy: near the colour drawn.
-            const QColor shown = rows.imagePictureOf(key, QSize(320, 240), false, 1.0)->toImage().pixelColor(0, 0);
+            // The bubble's corners are rounded: its middle shows the picture.
+            const QImage bubble = rows.imagePictureOf(key, QSize(320, 240), false, 1.0)->pixmap.toImage();
+            const QColor shown = bubble.pixelColor(bubble.width() / 2, bubble.height() / 2);
             EXPECT_LT(std::abs(shown.green() - 128) + shown.red() + shown.blue(), 24);
         }
     }
