@@ -119,7 +119,9 @@ ChatRowMediaState ChatMediaRows::stateOf(const ChatRowItem &row)
     if (row.kind == ChatBodyKind::image) {
         messages_.insert(message.clientMsgId, row.message);
         loader_.ensure(message);
-        if (const ChatImageState *image = loader_.stateOf(message.clientMsgId); image && image->notPicture) {
+        const ChatImageState *image = loader_.stateOf(message.clientMsgId);
+        if (image && image->notPicture) {
+            // Its file is no picture the chat shows: the card opens it as any other file.
             const ChatFileCardState file = opener_.stateOf(message.clientMsgId);
             state.asFile = true;
             state.busy = file.downloading;
@@ -127,14 +129,13 @@ ChatRowMediaState ChatMediaRows::stateOf(const ChatRowItem &row)
             state.progress = file.progress;
             return state;
         }
-        if (const ChatImageState *image = loader_.stateOf(message.clientMsgId)) {
+        if (image) {
             state.busy = image->loading;
             state.failed = image->failed;
             state.progress = image->progress;
         }
         state.hasPicture = (message.localPreview && !message.localPreview->isEmpty()) ||
-                           (loader_.stateOf(message.clientMsgId) &&
-                            loader_.stateOf(message.clientMsgId)->resolvedPath.has_value());
+                           (image && image->resolvedPath.has_value());
     } else if (row.kind == ChatBodyKind::location) {
         messages_.insert(message.clientMsgId, row.message);
         state = locations_.stateOf(message);
