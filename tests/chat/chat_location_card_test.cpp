@@ -153,10 +153,16 @@ protected:
         return image;
     }
     // The row painted once its picture's bubble, made off the UI thread, is there.
+    // Bubbles are made a few at a time, so one asked for while others were under way is asked
+    // for again by a later paint: paint until a paint leaves nothing being made.
     QImage paintSettled(const SharedChatRow &row, qreal ratio)
     {
-        paintRow(row, ratio);
-        EXPECT_TRUE(spinUntil([&] { return delegate.bubbles().making() == 0; }));
+        for (int round = 0; round < 20; ++round) {
+            paintRow(row, ratio);
+            if (delegate.bubbles().making() == 0)
+                break;
+            EXPECT_TRUE(spinUntil([&] { return delegate.bubbles().making() == 0; }));
+        }
         return paintRow(row, ratio);
     }
     ChatRowMediaState stateOf(const SharedChatRow &row) { return media.stateOf(*row); }
