@@ -152,11 +152,16 @@ protected:
         delegate.paint(&painter, option, model.index(0));
         return image;
     }
-    // The row painted once its picture's bubble, made off the UI thread, is there.
+    // The row painted once its picture's bubble, made off the UI thread, is there (the list may
+    // settle its width meanwhile, which asks for another).
     QImage paintSettled(const SharedChatRow &row, qreal ratio)
     {
-        paintRow(row, ratio);
-        EXPECT_TRUE(spinUntil([&] { return delegate.bubbles().making() == 0; }));
+        for (int i = 0; i < 5; ++i) {
+            QImage image = paintRow(row, ratio);
+            if (delegate.bubbles().making() == 0)
+                return image;
+            EXPECT_TRUE(spinUntil([&] { return delegate.bubbles().making() == 0; }));
+        }
         return paintRow(row, ratio);
     }
     ChatRowMediaState stateOf(const SharedChatRow &row) { return media.stateOf(*row); }

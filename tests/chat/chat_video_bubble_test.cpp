@@ -442,10 +442,13 @@ TEST_F(ChatVideoListTest, PaintsPendingReadyFailedAndPosterFailedBubbles)
     ASSERT_TRUE(spinUntil([&] { return posters->stateOf(untranscoded).hasPicture; }));
     settle();
     // The poster's bubble is made off the UI thread when the row first paints it.
-    view.viewport()->grab();
-    ASSERT_TRUE(spinUntil([&] { return delegate.bubbles().making() == 0; }));
-    settle();
-    const QImage shot = keepShot(view.viewport()->grab().toImage(), QStringLiteral("chat_video_bubbles.png"));
+    QImage painted = view.viewport()->grab().toImage();
+    for (int i = 0; i < 5 && delegate.bubbles().making() > 0; ++i) {
+        ASSERT_TRUE(spinUntil([&] { return delegate.bubbles().making() == 0; }));
+        settle();
+        painted = view.viewport()->grab().toImage();
+    }
+    const QImage shot = keepShot(painted, QStringLiteral("chat_video_bubbles.png"));
     EXPECT_TRUE(showsContent(shot, view.viewport()->size()));
     // The poster is drawn inside the ready bubble's frame: its middle is the picture's red
     // under the light veil, not the placeholder.
