@@ -339,6 +339,12 @@ TEST(ChatBubbleCache, EachRatioAndPictureHasItsOwnBubbleWithinTheBudget)
         ASSERT_LE(cache.memory().bytes(), cache.memory().budget()) << i;
     }
     EXPECT_EQ(cache.memory().count(), 10);
+
+    // Handed the run's picture memory, the bubbles count against its budget from then on.
+    ChatImageMemory run;
+    cache.useMemory(&run);
+    EXPECT_TRUE(made(blue, 2));
+    EXPECT_EQ(run.count(), 1);
 }
 
 TEST(ChatImageMemory, TheByteBudgetHoldsAndTheLeastRecentlyDrawnGoesFirst)

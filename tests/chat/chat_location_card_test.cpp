@@ -152,15 +152,14 @@ protected:
         delegate.paint(&painter, option, model.index(0));
         return image;
     }
-    // The row painted once its picture's bubble, made off the UI thread, is there.
-    // Bubbles are made a few at a time, so one asked for while others were under way is asked
-    // for again by a later paint: paint until a paint leaves nothing being made.
+    // The row painted once its picture's bubble, made off the UI thread, is there (the list may
+    // settle its width meanwhile, which asks for another).
     QImage paintSettled(const SharedChatRow &row, qreal ratio)
     {
-        for (int round = 0; round < 20; ++round) {
-            paintRow(row, ratio);
+        for (int i = 0; i < 5; ++i) {
+            QImage image = paintRow(row, ratio);
             if (delegate.bubbles().making() == 0)
-                break;
+                return image;
             EXPECT_TRUE(spinUntil([&] { return delegate.bubbles().making() == 0; }));
         }
         return paintRow(row, ratio);

@@ -441,16 +441,14 @@ TEST_F(ChatVideoListTest, PaintsPendingReadyFailedAndPosterFailedBubbles)
     show({processing, untranscoded, videoMessage("f", "failed", 1280, 720, 9), localOnly}, 1500);
     ASSERT_TRUE(spinUntil([&] { return posters->stateOf(untranscoded).hasPicture; }));
     settle();
-    // The poster's bubble is made off the UI thread when the row first paints it, a few at a
-    // time: paint until a paint leaves nothing being made.
-    for (int round = 0; round < 20; ++round) {
-        view.viewport()->grab();
-        if (delegate.bubbles().making() == 0)
-            break;
+    // The poster's bubble is made off the UI thread when the row first paints it.
+    QImage painted = view.viewport()->grab().toImage();
+    for (int i = 0; i < 5 && delegate.bubbles().making() > 0; ++i) {
         ASSERT_TRUE(spinUntil([&] { return delegate.bubbles().making() == 0; }));
         settle();
+        painted = view.viewport()->grab().toImage();
     }
-    const QImage shot = keepShot(view.viewport()->grab().toImage(), QStringLiteral("chat_video_bubbles.png"));
+    const QImage shot = keepShot(painted, QStringLiteral("chat_video_bubbles.png"));
     EXPECT_TRUE(showsContent(shot, view.viewport()->size()));
     // The poster is drawn inside the ready bubble's frame: its middle is the picture's red
     // under the light veil, not the placeholder.

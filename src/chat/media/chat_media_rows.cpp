@@ -101,6 +101,9 @@ void ChatMediaRows::attach(ChatRowDelegate &delegate, QAbstractItemView &view, C
     view_ = &view;
     delegate_ = &delegate;
     avatars_ = std::move(avatars);
+    // The bubbles of posters, map thumbnails and avatars count against the run's pictures too.
+    if (runMemory_)
+        delegate.setBubbleMemory(runMemory_);
     delegate.setMediaStateSource([this](const ChatRowItem &row) { return stateOf(row); });
     delegate.setPictureSource([this](const QString &key) { return pictureOf(key); });
     delegate.setImageSource(

@@ -12,8 +12,14 @@
 namespace orvane {
 
 ChatBubbleCache::ChatBubbleCache(qint64 budget, QObject *parent, QThreadPool *pool)
-    : QObject(parent), memory_(budget), pool_(pool ? pool : &chatImageDecodePool())
+    : QObject(parent), ownMemory_(budget), memory_(&ownMemory_), pool_(pool ? pool : &chatImageDecodePool())
 {
+}
+
+void ChatBubbleCache::useMemory(ChatImageMemory *memory)
+{
+    ownMemory_.clear();
+    memory_ = memory ? memory : &ownMemory_;
 }
 
 QSize ChatBubbleCache::devicePixels(QSizeF frame, qreal ratio)
@@ -29,14 +35,14 @@ std::optional<QPixmap> ChatBubbleCache::bubbleOf(const QPixmap &picture, QSizeF 
         return std::nullopt;
     // The picture's cache key changes whenever its pixels do, so a picture that arrives or
     // changes later is never answered with the bubble of the one before.
-    const QString key = QStringLiteral("%1@%2@%3x%4@%5%6")
+    const QString key = QStringLiteral("bubble:%1@%2@%3x%4@%5%6")
                             .arg(picture.cacheKey())
                             .arg(ratio)
                             .arg(pixels.width())
                             .arg(pixels.height())
                             .arg(corner)
                             .arg(cropped ? "c" : "");
-    if (std::optional<QPixmap> made = memory_.find(key))
+    if (std::optional<QPixmap> made = memory_->find(key))
         return made;
     if (!making_.contains(key) && making_.size() < kMakingLimit) {
         making_.insert(key);
@@ -57,7 +63,7 @@ QCoro::Task<void> ChatBubbleCache::make(QString key, QImage source, QSize frame,
     making_.remove(key);
     if (bubble.isNull())
         co_return;
-    memory_.insert(key, QPixmap::fromImage(bubble));
+    memory_->insert(key, QPixmap::fromImage(bubble));
     Q_EMIT ready();
 }
 

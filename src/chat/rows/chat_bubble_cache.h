@@ -20,6 +20,8 @@ namespace orvane {
 // them. Kept by the picture, the frame in device pixels, the ratio and the fit, within a byte
 // budget (the least recently drawn goes first): a picture that changes, or a window that moves
 // to a screen of another ratio, asks for another bubble.
+// The bubbles go into the run's picture memory once it is handed over (one of the cache's own
+// until then), so that every page shares one budget.
 class ChatBubbleCache : public QObject
 {
     Q_OBJECT
@@ -29,13 +31,16 @@ public:
     static constexpr int kMakingLimit = 24;
 
     explicit ChatBubbleCache(qint64 budget = kDefaultBudget, QObject *parent = nullptr, QThreadPool *pool = nullptr);
+    // Keeps the bubbles in `memory` from now on (its own again when null); `memory` outlives
+    // the cache.
+    void useMemory(ChatImageMemory *memory);
 
     // The bubble of `picture` for a frame of `frame` logical pixels at `ratio` device pixels
     // each, with `corner` rounded corners. When it is not made yet its making starts, nothing
     // comes meanwhile, and `ready` follows.
     std::optional<QPixmap> bubbleOf(const QPixmap &picture, QSizeF frame, bool cropped, double corner, qreal ratio);
 
-    const ChatImageMemory &memory() const { return memory_; }
+    const ChatImageMemory &memory() const { return *memory_; }
     int making() const { return int(making_.size()); }
 
     // The frame's size in device pixels at a ratio, as bubbles are made for it.
@@ -48,7 +53,8 @@ Q_SIGNALS:
 private:
     QCoro::Task<void> make(QString key, QImage source, QSize frame, bool cropped, double corner, qreal ratio);
 
-    ChatImageMemory memory_;
+    ChatImageMemory ownMemory_;
+    ChatImageMemory *memory_;
     QThreadPool *pool_;
     QSet<QString> making_;
 };

@@ -121,6 +121,11 @@ std::optional<QPixmap> ChatRowDelegate::bubbleOf(const QPixmap &picture, QSizeF 
     return bubble;
 }
 
+void ChatRowDelegate::setBubbleMemory(ChatImageMemory *memory)
+{
+    bubbles_->useMemory(memory);
+}
+
 void ChatRowDelegate::repaintAsking()
 {
     const QList<QPointer<QWidget>> asking = std::exchange(asking_, {});

@@ -17,6 +17,7 @@ class QPainter;
 namespace orvane {
 
 class ChatBubbleCache;
+class ChatImageMemory;
 class TeamShareAvatars;
 
 // A picture for a row's frame. A finished one is already the bubble (scaled to the frame at
@@ -82,6 +83,9 @@ public:
     int layoutsMade() const { return made_; }
     // The bubbles made from pictures that came in other sizes.
     const ChatBubbleCache &bubbles() const { return *bubbles_; }
+    // Where those bubbles are kept: the run's picture memory (the delegate's own when null),
+    // which outlives the delegate.
+    void setBubbleMemory(ChatImageMemory *memory);
 
 Q_SIGNALS:
     // A click on an enabled control of a row.
