@@ -1,9 +1,13 @@
-// Friend notices in the phone layout as the program composes it: the engine's own start-up with
-// --layout=phone over the loopback product server, the desktop's notification service answered
-// by this process, and clicks handed back the way the service hands them.
+// Tapped notices in the faces the home builds itself, as the program composes them: the engine's
+// own start-up in the face (--layout=phone, --shell=legacy) over the loopback product server, the
+// desktop's notification service answered by this process, and clicks handed back the way the
+// service hands them.
 #include "engine_rig.h"
 #include "app/home/home_controller.h"
 #include "app/home/ovix_home.h"
+#include "app/home/signed_in_services.h"
+#include "desktop/host/desktop_host.h"
+#include "notices/message_notify.h"
 #include "app/root/ovix_app.h"
 #include "contacts/friend_consent_watch.h"
 #include "contacts/friend_notice.h"
@@ -44,24 +48,29 @@ const QString kDaemonService = QStringLiteral("org.freedesktop.Notifications");
 const QString kDaemonPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kDaemonBus = QStringLiteral("phone-friends-notification-daemon");
 
-class EnginePhoneFriendsTest : public ::testing::Test, protected EngineRig
+class EngineFaceTapsTest : public ::testing::Test, protected EngineRig
 {
 protected:
-    EnginePhoneFriendsTest()
+    EngineFaceTapsTest()
     {
         dskLivePortHold().clear();
-        fixCommandLineLayout(AppLayout::Phone);
         server.on(QStringLiteral("GET /api/v1/conversations"), FakeReply::ok(R"({"items":[]})"));
         server.on(QStringLiteral("GET /api/v1/friends"), FakeReply::ok(R"({"items":[],"has_more":false})"));
         server.on(QStringLiteral("GET /api/v1/friends/requests"),
                   FakeReply::ok(R"({"items":[{"id":5,"from_accid":"u5","to_accid":"a1","status":"pending",)"
                                 R"("created_at":"2026-03-07T10:00:00Z","nickname":"五"}]})"));
         server.on(QStringLiteral("GET /api/v1/users/u5/card"), FakeReply::ok(R"({"accid":"u5","nickname":"五"})"));
+    }
+    // The engine started in a face, as the program's main fixes it first.
+    void start(std::optional<AppLayout> layout, std::optional<QString> shell = std::nullopt)
+    {
+        fixCommandLineLayout(layout);
+        fixDskShell(std::move(shell));
         EngineEnvironment environment = EngineRig::environment();
         environment.makeSdk = [] { return createNimSdk(); };
         root = runTask(startEngine({}, environment));
     }
-    ~EnginePhoneFriendsTest() override
+    ~EngineFaceTapsTest() override
     {
         if (root) {
             if (auto *shell = dynamic_cast<HomeShell *>(root->home().currentPage()))
@@ -78,6 +87,7 @@ protected:
         daemonBus.reset();
         QDBusConnection::disconnectFromBus(kDaemonBus);
         fixCommandLineLayout(std::nullopt);
+        fixDskShell(std::nullopt);
         PersonNameBook::instance().clear();
         dskLivePortHold().clear();
         waitNetworkThreadsGone();
@@ -102,16 +112,39 @@ protected:
         }
     }
 
-    HomeShell *signIn()
+    // The face's signed-in page, shown, with the home's services on it.
+    QWidget *signIn()
     {
         runTask(root->home().controller().loggedIn(SessionInfo{QStringLiteral("a1"), QStringLiteral("tokA")}));
         root->show();
-        HomeShell *shell = nullptr;
+        QWidget *page = nullptr;
         EXPECT_TRUE(spinUntil([&] {
-            shell = dynamic_cast<HomeShell *>(root->home().currentPage());
-            return shell && shell->isVisible();
+            page = root->home().currentPage();
+            return page && page->isVisible() && SignedInServices::of(page);
         }));
-        return shell;
+        return page;
+    }
+
+    // A message tapped while its conversation is still being asked for, and the session ends
+    // meanwhile: the page and its services go, the late answer opens nothing.
+    void expectATapOutlivedByItsPageOpensNothing()
+    {
+        if (!serveNotifications())
+            GTEST_SKIP() << "no session bus to answer notifications on";
+        server.on(QStringLiteral("POST /api/v1/conversations"), FakeReply::never());
+        server.on(QStringLiteral("POST /api/v1/auth/logout"), FakeReply::ok("{}"));
+        ASSERT_NE(signIn(), nullptr);
+        FriendsBadge::instance().noticeRoute().show(
+            FriendNotice{QStringLiteral("u5"), QStringLiteral("新的好友申请"), QStringLiteral("五"), QStringLiteral("request")});
+        ASSERT_TRUE(spinUntil([&] { return !daemon.notified.isEmpty(); })) << "the engine's notification service is up";
+        click(64, messageNotifyTap({QStringLiteral("u5"), MessageNotifyKind::p2p}));
+        ASSERT_TRUE(spinUntil([&] { return server.count(QStringLiteral("POST /api/v1/conversations")) == 1; }));
+        runTask(root->home().controller().logout());
+        ASSERT_TRUE(spinUntil([&] { return !SignedInServices::of(root->home().currentPage()); }));
+        server.answerHeld(FakeReply::ok(R"({"id":41,"conv_type":"p2p","peer":{"accid":"u5","nickname":"五"}})"));
+        for (int turn = 0; turn < 20; ++turn)
+            settle();
+        EXPECT_EQ(root->pages().depth(), 1) << "nothing opened over the sign-in window";
     }
 
     // What the engine's notification service hands back for a click on a notice with this tap.
@@ -139,8 +172,9 @@ protected:
 
 // An acceptance found while the window is away raises the window's notice, and its click opens
 // the new friend's profile over the phone home.
-TEST_F(EnginePhoneFriendsTest, AnAcceptanceRaisesANoticeWhoseClickOpensTheProfile)
+TEST_F(EngineFaceTapsTest, APhoneAcceptanceRaisesANoticeWhoseClickOpensTheProfile)
 {
+    start(AppLayout::Phone);
     if (!serveNotifications())
         GTEST_SKIP() << "no session bus to answer notifications on";
     ASSERT_NE(signIn(), nullptr);
@@ -162,8 +196,9 @@ TEST_F(EnginePhoneFriendsTest, AnAcceptanceRaisesANoticeWhoseClickOpensTheProfil
 }
 
 // A request's click opens the requests page over the phone home; its rows open the person.
-TEST_F(EnginePhoneFriendsTest, ARequestClickOpensTheRequestsWhoseRowsOpenThePerson)
+TEST_F(EngineFaceTapsTest, APhoneRequestClickOpensTheRequestsWhoseRowsOpenThePerson)
 {
+    start(AppLayout::Phone);
     if (!serveNotifications())
         GTEST_SKIP() << "no session bus to answer notifications on";
     ASSERT_NE(signIn(), nullptr);
@@ -179,6 +214,18 @@ TEST_F(EnginePhoneFriendsTest, ARequestClickOpensTheRequestsWhoseRowsOpenThePers
     FriendProfilePage *profile = nullptr;
     ASSERT_TRUE(spinUntil([&] { return (profile = topPage<FriendProfilePage>(QStringLiteral("friendProfile"))); }));
     EXPECT_EQ(profile->state().accid(), QStringLiteral("u5"));
+}
+
+TEST_F(EngineFaceTapsTest, APhoneTapOutlivedByItsPageOpensNothing)
+{
+    start(AppLayout::Phone);
+    expectATapOutlivedByItsPageOpensNothing();
+}
+
+TEST_F(EngineFaceTapsTest, ALegacyTapOutlivedByItsPageOpensNothing)
+{
+    start(std::nullopt, QStringLiteral("legacy"));
+    expectATapOutlivedByItsPageOpensNothing();
 }
 
 } // namespace
