@@ -281,6 +281,17 @@ TEST(PhotoGridStateTest, AHostilePicturesFolderLeavesItsCellsEmpty)
     EXPECT_TRUE(shotShowsContent(page, QStringLiteral("photo_grid_hostile.png")));
 }
 
+// A thumbnail smaller than its cell fills the cell, as a larger one does, cropped in the middle.
+TEST(PhotoGridStateTest, AThumbnailFillsItsSquareCell)
+{
+    for (const QSize stored : {QSize(32, 24), QSize(400, 300), QSize(24, 32)}) {
+        const QImage cell = decodeGridThumb(gridJpeg(stored.width(), stored.height(), QColor(0x40, 0x90, 0xe0)), 120);
+        ASSERT_EQ(cell.size(), QSize(120, 120)) << stored.width() << "x" << stored.height();
+        for (const QPoint corner : {QPoint(2, 2), QPoint(117, 117)})
+            EXPECT_GT(QColor(cell.pixel(corner)).blue(), 0xc0) << stored.width() << "x" << stored.height();
+    }
+}
+
 TEST(PhotoGridStateTest, TheGridNumbersItsPicksOnScreen)
 {
     auto library = std::make_shared<CountedPhotoLibrary>(30);

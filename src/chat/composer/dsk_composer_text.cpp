@@ -114,33 +114,12 @@ QImage composerThumbFallback(const SkinPalette &palette)
     return box;
 }
 
-namespace {
-
-// Decodes the picture cropped to fill an edge-by-edge square, reading no more pixels than that
-// square needs where the format allows. The picture is whatever was pasted or dropped: its
-// header is checked before it costs memory.
-QImage decodeFilled(media::BoundedPicture picture, int edge)
-{
-    const QSize full = picture.size();
-    if (!full.isValid())
-        return {};
-    QImage image = picture.read(full.scaled(edge, edge, Qt::KeepAspectRatioByExpanding));
-    if (image.isNull())
-        return image;
-    if (image.size() != QSize(edge, edge)) {
-        image = image.scaled(edge, edge, Qt::KeepAspectRatioByExpanding, Qt::FastTransformation);
-        image = image.copy((image.width() - edge) / 2, (image.height() - edge) / 2, edge, edge);
-    }
-    return image;
-}
-
-} // namespace
-
+// The picture is whatever was pasted or dropped: its header is checked before it costs memory.
 QImage composerPathThumb(const QImage &fallback, const QString &path, int edge)
 {
     if (path.trimmed().isEmpty())
         return fallback;
-    const QImage image = decodeFilled(media::BoundedPicture::fromFile(path.trimmed()), qBound(1, edge, 240));
+    const QImage image = media::BoundedPicture::fromFile(path.trimmed()).readFilledSquare(qBound(1, edge, 240));
     return image.isNull() ? fallback : image;
 }
 
@@ -148,7 +127,7 @@ QImage composerImagePreview(const WinComposerImage &image, const QImage &fallbac
 {
     if (!image.sourcePath.isEmpty())
         return composerPathThumb(fallback, image.sourcePath, edge);
-    const QImage decoded = decodeFilled(media::BoundedPicture::fromBytes(image.bytes), qBound(1, edge, 240));
+    const QImage decoded = media::BoundedPicture::fromBytes(image.bytes).readFilledSquare(qBound(1, edge, 240));
     return decoded.isNull() ? fallback : decoded;
 }
 

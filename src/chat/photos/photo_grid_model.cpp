@@ -24,12 +24,7 @@ QImage decodeGridThumb(const QByteArray &bytes, int side)
     const QSize size = picture.size();
     if (!size.isValid() || size.width() > kThumbEdgeMost || size.height() > kThumbEdgeMost)
         return {};
-    // Decoded straight at the size that covers the square.
-    QImage image = picture.read(size.scaled(side, side, Qt::KeepAspectRatioByExpanding));
-    if (image.isNull())
-        return {};
-    const QRect centre((image.width() - side) / 2, (image.height() - side) / 2, side, side);
-    return image.copy(centre);
+    return picture.readFilledSquare(side);
 }
 
 PhotoGridModel::PhotoGridModel(PhotoGridState &state, QObject *parent) : QAbstractListModel(parent), state_(state)

@@ -106,6 +106,18 @@ QImage BoundedPicture::read(QSize scaled)
     return image;
 }
 
+QImage BoundedPicture::readFilledSquare(int edge)
+{
+    const QSize full = size();
+    if (!full.isValid() || edge <= 0)
+        return {};
+    QImage image = read(full.scaled(edge, edge, Qt::KeepAspectRatioByExpanding));
+    if (image.isNull() || image.size() == QSize(edge, edge))
+        return image;
+    image = image.scaled(edge, edge, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return image.copy((image.width() - edge) / 2, (image.height() - edge) / 2, edge, edge);
+}
+
 bool pictureHeaderWithinBounds(const QByteArray &bytes)
 {
     const BoundedPicture picture = BoundedPicture::fromBytes(bytes);

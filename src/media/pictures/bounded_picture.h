@@ -53,6 +53,9 @@ public:
     // decoding is scaled afterwards. Null when it may not be decoded, on a second call, or
     // when the data fails.
     QImage read(QSize scaled = {});
+    // Decodes it cropped to fill an edge-by-edge square, reading no more pixels than the square
+    // needs where the format allows; a picture smaller than the square is scaled up to fill it.
+    QImage readFilledSquare(int edge);
 
 private:
     explicit BoundedPicture(std::unique_ptr<QIODevice> device);
