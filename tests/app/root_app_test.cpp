@@ -27,6 +27,8 @@
 #include <QLabel>
 #include <QTest>
 #include <cmath>
+#include "shot.h"
+
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -232,7 +234,10 @@ protected:
         fixCommandLineLayout(layout);
         fixDskShell(std::move(shell));
         startRoot(true);
-        root->resize(420, 860);
+        if (layout == AppLayout::Phone)
+            root->resize(420, 860);
+        else
+            root->resize(1024, 620);
         root->show();
         EXPECT_TRUE(test::spinUntil([&] {
             QWidget *page = root->home().currentPage();
@@ -251,6 +256,7 @@ TEST_F(RootFaceBannerTest, OverThePhoneHome)
     OvixUpdateBanner *banner = bannerOver(AppLayout::Phone, std::nullopt);
     ASSERT_NE(banner, nullptr);
     EXPECT_TRUE(test::spinUntil([banner] { return banner->isVisible(); }));
+    EXPECT_TRUE(test::shotShowsContent(*root, QStringLiteral("update-banner-phone.png")));
 }
 
 TEST_F(RootFaceBannerTest, OverTheLegacyWindow)
@@ -258,6 +264,11 @@ TEST_F(RootFaceBannerTest, OverTheLegacyWindow)
     OvixUpdateBanner *banner = bannerOver(std::nullopt, QStringLiteral("legacy"));
     ASSERT_NE(banner, nullptr);
     EXPECT_TRUE(test::spinUntil([banner] { return banner->isVisible(); }));
+    EXPECT_TRUE(test::shotShowsContent(*root, QStringLiteral("update-banner-legacy.png")));
+    // A desktop window: the banner sits at its bottom right, as over the desktop shell.
+    const QRect at(banner->mapTo(root.get(), QPoint(0, 0)), banner->size());
+    EXPECT_GT(at.center().x(), root->width() / 2);
+    EXPECT_GT(at.bottom(), root->height() - 40);
 }
 
 TEST(PortraitColumnTest, WidthFollowsTheAvailableWidth)

@@ -256,6 +256,7 @@ QWidget *OvixHome::buildPage(const PageKey &key)
             SignedInFace plain;
             plain.page = page;
             plain.desktop = dskDesktopHost();
+            plain.cornerBanner = plain.desktop;
             attachSignedInServices(std::move(plain));
         }
         return page;

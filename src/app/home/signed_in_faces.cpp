@@ -52,6 +52,7 @@ SignedInFace desktopSignedInFace(DskLiveHomePage *page, MessageChatOpener openCh
     SignedInFace face;
     face.page = page;
     face.desktop = true;
+    face.cornerBanner = true;
     face.openMessageChat = std::move(openChat);
     face.openFriendRequests = std::move(openRequests);
     face.openFriendProfile = std::move(openProfile);
@@ -93,6 +94,8 @@ SignedInFace legacySignedInFace(WindowsLiveHomePage *page)
 {
     SignedInFace face;
     face.page = page;
+    // A desktop window of three panes, with no tab bar to keep clear.
+    face.cornerBanner = true;
     face.screens = page->screens();
     QPointer<WindowsLiveHomePage> view(page);
     face.openMessageChat = [view](MessageChatArgs args) { return openInLegacyList(std::move(args), view); };

@@ -98,7 +98,7 @@ bool SignedInServices::placeUpdateBanner()
     UpdateController *update = inputs_.update ? inputs_.update() : nullptr;
     if (!update)
         return false;
-    banner_ = new OvixUpdateBanner(update, inputs_.openUpdatePage, face_.desktop, face_.page);
+    banner_ = new OvixUpdateBanner(update, inputs_.openUpdatePage, face_.cornerBanner, face_.page);
     return true;
 }
 

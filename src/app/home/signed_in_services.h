@@ -30,8 +30,10 @@ struct SignedInFace
     // The face's signed-in page: the notice dialog and the update banner lie over it, and the
     // services end with it.
     QWidget *page = nullptr;
-    // The desktop shell's look for the banner.
+    // The desktop shell: its own request poll tells friend notices.
     bool desktop = false;
+    // A window without a tab bar: the banner sits at its bottom right, not above the tabs.
+    bool cornerBanner = false;
     // The face's own openers: chats, people and the pages pushed over it.
     FriendScreens screens;
     // How a tapped message notification opens its chat here; none: as the screens open chats.
