@@ -37,9 +37,14 @@ QCoro::Task<void> PersonNameBook::bindAccount(QString accid)
     if (!store_)
         store_ = storeFactory_();
     const QString account = accid.trimmed();
+    // Every face and the home's services bind the account as they come up: the stored book is
+    // read once per account.
+    if (!account.isEmpty() && boundAccid_ == account && storedReadFor_ == account)
+        co_return;
     const qint64 generation = ++generation_;
     if (account.isEmpty()) {
         boundAccid_.reset();
+        storedReadFor_.reset();
         co_return;
     }
     if (boundAccid_ != account) {
@@ -52,7 +57,10 @@ QCoro::Task<void> PersonNameBook::bindAccount(QString accid)
     auto store = store_;
     QPointer<QObject> alive(&saveContext_);
     const std::optional<NameBookSnapshot> stored = co_await store->load(account);
-    if (!alive || generation_ != generation || boundAccid_ != account || !stored || rosterComplete_)
+    if (!alive || generation_ != generation || boundAccid_ != account)
+        co_return;
+    storedReadFor_ = account;
+    if (!stored || rosterComplete_)
         co_return;
     install(*stored);
 }
@@ -78,6 +86,7 @@ void PersonNameBook::clear()
     ++generation_;
     ++revision_;
     boundAccid_.reset();
+    storedReadFor_.reset();
     saveQueued_ = false;
     remarks_.clear();
     nicknames_.clear();

@@ -190,6 +190,7 @@ TEST_F(PersonNameBookTest, BindingTheSameAccountKeepsAndABlankIdUnbinds)
     book.rememberRemark(QStringLiteral("p"), QStringLiteral("Pat"));
     bind(QStringLiteral(" u1 "));
     EXPECT_EQ(book.remarkOf(QStringLiteral("p")), QStringLiteral("Pat"));
+    EXPECT_EQ(store->loads, QStringList{QStringLiteral("u1")}) << "the stored book is read once per account";
     test::runTask(book.bindAccount(QStringLiteral("  ")));
     EXPECT_EQ(book.boundAccount(), std::nullopt);
     EXPECT_EQ(book.remarkOf(QStringLiteral("p")), QStringLiteral("Pat"));
