@@ -60,6 +60,13 @@ namespace {
 // The legacy desktop shell on the desktop host (the phone layout turns the host off).
 bool legacyShell() { return dskDesktopHost() && !dskShellIsV2(); }
 
+// The services of the page the home shows; none before sign-in or once the home is gone.
+SignedInServices *signedInServicesOf(const QPointer<QWidget> &home)
+{
+    auto *shown = qobject_cast<OvixHome *>(home.data());
+    return shown ? SignedInServices::of(shown->currentPage()) : nullptr;
+}
+
 // Without a face to open it, a tapped conversation is left where it is.
 QCoro::Task<MessageChatOutcome> noMessageChat() { co_return MessageChatOutcome::Opened; }
 
@@ -94,18 +101,16 @@ OvixHome::OvixHome(std::shared_ptr<CoreClient> core, AppServices &services, Boot
     // signed-in services (a test's own) takes the pages' openers.
     if (!options.openMessageChat) {
         options.openMessageChat = [self, open = pages_.openMessageChat](MessageChatArgs args) {
-            auto *home = qobject_cast<OvixHome *>(self.data());
-            args.window = home ? home->window() : nullptr;
-            if (SignedInServices *services = home ? SignedInServices::of(home->page_) : nullptr)
+            args.window = self ? self->window() : nullptr;
+            if (SignedInServices *services = signedInServicesOf(self))
                 return services->openMessageChat(std::move(args));
             return open ? open(std::move(args)) : noMessageChat();
         };
     }
     if (!options.openFriendRequests) {
         options.openFriendRequests = [self, open = pages_.openFriendRequests](FriendPageArgs args) {
-            auto *home = qobject_cast<OvixHome *>(self.data());
-            args.window = home ? home->window() : nullptr;
-            if (SignedInServices *services = home ? SignedInServices::of(home->page_) : nullptr)
+            args.window = self ? self->window() : nullptr;
+            if (SignedInServices *services = signedInServicesOf(self))
                 services->openFriendRequests(std::move(args));
             else if (open)
                 open(std::move(args));
@@ -113,9 +118,8 @@ OvixHome::OvixHome(std::shared_ptr<CoreClient> core, AppServices &services, Boot
     }
     if (!options.openFriendProfile) {
         options.openFriendProfile = [self, open = pages_.openFriendProfile](FriendPageArgs args, QString accid) {
-            auto *home = qobject_cast<OvixHome *>(self.data());
-            args.window = home ? home->window() : nullptr;
-            if (SignedInServices *services = home ? SignedInServices::of(home->page_) : nullptr)
+            args.window = self ? self->window() : nullptr;
+            if (SignedInServices *services = signedInServicesOf(self))
                 services->openFriendProfile(std::move(args), accid);
             else if (open)
                 open(std::move(args), std::move(accid));

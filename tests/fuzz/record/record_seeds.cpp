@@ -14,6 +14,7 @@
 #include "imsdk/nim_message_records.h"
 #include "imsdk_wire/wire_codec.h"
 #include "imsdk_wire/wire_frame.h"
+#include "gzip_bytes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,21 +79,6 @@ QByteArray rawExchange(quint16 port, const QByteArray &request)
     return reply;
 }
 
-QByteArray gzipped(const QByteArray &plain)
-{
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
-    QByteArray out(qsizetype(deflateBound(&z, uLong(plain.size()))), Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
-    z.avail_in = uInt(plain.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.truncate(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
-
 // The same reply with its body packed or chunked, the head saying so.
 QByteArray reframed(const QByteArray &reply, bool pack, bool chunk)
 {
@@ -100,7 +86,7 @@ QByteArray reframed(const QByteArray &reply, bool pack, bool chunk)
     QList<QByteArray> lines = reply.left(end).split('\n');
     QByteArray body = reply.mid(end + 4);
     if (pack)
-        body = gzipped(body);
+        body = orvane::test::gzipOf(body);
     QByteArray head;
     for (QByteArray line : lines) {
         if (line.toLower().startsWith("content-length:"))
