@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QListView>
+#include <QPainter>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -264,6 +265,19 @@ TEST(ChatImageDecode, ABubbleFillsItsFrameWithRoundedCornersAtItsRatio)
     EXPECT_EQ(bubble.pixelColor(0, 0).alpha(), 0) << "the corner is cut away";
     EXPECT_EQ(bubble.pixelColor(199, 149).alpha(), 0);
     EXPECT_EQ(bubble.pixelColor(16, 0).alpha(), 255) << "the corner is 8 points, 16 pixels at this ratio";
+
+    // A tall picture in a cropped frame shows its top.
+    QImage tall(100, 400, QImage::Format_RGB32);
+    tall.fill(Qt::blue);
+    QPainter(&tall).fillRect(0, 0, 100, 100, Qt::red);
+    const QString tallPath = dir.filePath(QStringLiteral("tall.png"));
+    ASSERT_TRUE(tall.save(tallPath));
+    request.path = tallPath;
+    request.frame = QSize(100, 100);
+    request.cropped = true;
+    const QImage top = decodeChatImage(request).image;
+    ASSERT_EQ(top.size(), QSize(100, 100));
+    EXPECT_EQ(top.pixelColor(50, 50), QColor(Qt::red));
 }
 
 // The same frame in device pixels at another ratio is another bubble: the one of the first

@@ -30,6 +30,12 @@ protected:
                 for (const auto &[id, item] : std::as_const(stored))
                     items.append(item);
                 more = hasMore;
+                // The newest page of a size, as the server cuts it.
+                if (const int limit = request.query.queryItemValue(QStringLiteral("limit")).toInt();
+                    limit > 0 && items.size() > limit) {
+                    items = items.mid(items.size() - limit);
+                    more = true;
+                }
             }
             return FakeReply::ok(chatPage(items, more));
         });
@@ -65,7 +71,8 @@ TEST_F(ChatHistoryTest, APollThatFindsTheShownMessagesChangesNothing)
     pollPass(*state);
     QCoreApplication::processEvents();
 
-    EXPECT_EQ(afterIds, (QList<qint64>{2, 2}));
+    // The newest page reaches back to what is shown: nothing is read after it.
+    EXPECT_TRUE(afterIds.isEmpty());
     EXPECT_EQ(refreshed.count() + followed.count() + reset.count() + inserted.count() + removed.count()
                   + changed.count(),
               0);
@@ -79,6 +86,24 @@ TEST_F(ChatHistoryTest, APollThatFindsTheShownMessagesChangesNothing)
     EXPECT_EQ(reset.count(), 0);
     EXPECT_EQ(state->messages().mid(0, 2), shown);
     EXPECT_TRUE(spinUntil([&] { return followed.count() == 1; }));
+}
+
+// More came than the newest page holds: the gap is read from the newest shown message on.
+TEST_F(ChatHistoryTest, MoreNewMessagesThanTheNewestPageAreReadAfterTheNewestShown)
+{
+    store(1, "c1", "一", 1);
+    store(2, "c2", "二", 2);
+    auto state = open(personRow());
+    waitLoaded(*state);
+    for (int id = 3; id <= 40; ++id)
+        store(id, QStringLiteral("c%1").arg(id), QString::number(id), id);
+    pollPass(*state);
+    EXPECT_EQ(afterIds, (QList<qint64>{2}));
+    ASSERT_EQ(state->messages().size(), 40);
+    EXPECT_EQ(state->messages().last()->body, QStringLiteral("40"));
+
+    pollPass(*state);
+    EXPECT_EQ(afterIds, (QList<qint64>{2})) << "the newest page reaches back again";
 }
 
 TEST_F(ChatHistoryTest, AnEmptyConversationPollsAfterIdZero)

@@ -65,7 +65,7 @@ ChatImageDecoded decodeChatImage(ChatImageDecodeRequest request)
     if (image.size() == plan.scaled && plan.visible != image.rect())
         image = image.copy(plan.visible);
     if (request.corner > 0 && !request.whole)
-        return {chatBubbleImage(image, request.frame, false, request.corner, request.ratio), false};
+        return {chatBubbleImage(image, request.frame, request.cropped, request.corner, request.ratio), false};
     image.setDevicePixelRatio(request.ratio > 0 ? request.ratio : 1.0);
     return {image, false};
 }

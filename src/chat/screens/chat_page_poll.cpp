@@ -3,6 +3,7 @@
 #include "core/api/core_client.h"
 #include "im/teams/team_roam_history.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace orvane {
@@ -62,18 +63,28 @@ QCoro::Task<void> ChatPageState::pullPass()
         teamHint_ = shot.fromServer ? shot.hint : QString();
         incoming = shareChatMessages(shot.items);
     } else {
-        MessagePageQuery afterQuery;
-        afterQuery.afterId = newest;
-        auto afterRead = history(std::move(afterQuery));
-        const MessagesPage after = co_await afterRead;
-        if (gone(self))
-            co_return;
         MessagePageQuery latestQuery;
         latestQuery.limit = 30;
         auto latestRead = history(std::move(latestQuery));
         const MessagesPage latest = co_await latestRead;
         if (gone(self))
             co_return;
+        // The newest page that reaches back to the newest shown message (or holds the whole
+        // history) holds everything newer too: only a gap after it is read from the newest
+        // shown on, so that an idle pass asks the server once.
+        const bool reachesBack = newest > 0 && (!latest.hasMore || std::any_of(latest.items.begin(), latest.items.end(),
+                                                                               [newest](const ChatMessage &item) {
+                                                                                   return item.id > 0 && item.id <= newest;
+                                                                               }));
+        MessagesPage after;
+        if (!reachesBack) {
+            MessagePageQuery afterQuery;
+            afterQuery.afterId = newest;
+            auto afterRead = history(std::move(afterQuery));
+            after = co_await afterRead;
+            if (gone(self))
+                co_return;
+        }
         incoming = shareChatMessages(latest.items) + shareChatMessages(after.items);
     }
     if (abandoning_)
