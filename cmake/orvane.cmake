@@ -10,14 +10,40 @@ mark_as_advanced(CMAKE_CXX_FLAGS_DEVELOP CMAKE_EXE_LINKER_FLAGS_DEVELOP CMAKE_SH
 # A faster linker where one is installed: linking the two dozen test programs with the system
 # linker was a large part of a build on a small machine.
 find_program(ORVANE_MOLD mold)
+find_program(ORVANE_LLD ld.lld)
 if(ORVANE_MOLD)
   add_link_options(-fuse-ld=mold)
-else()
-  find_program(ORVANE_LLD ld.lld)
-  if(ORVANE_LLD)
-    add_link_options(-fuse-ld=lld)
-  endif()
+elseif(ORVANE_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()
+
+# Every function in a section of its own: links drop the code nothing calls, and the program's
+# link can lay out the functions its start runs side by side (orvane_startup_layout below).
+add_compile_options(-ffunction-sections)
+add_link_options(LINKER:--gc-sections)
+
+# A program made to record the functions its start runs (scripts/startup-order): every function
+# compiled after this reports its first call to the recording hook, which every program links.
+option(ORVANE_RECORD_STARTUP_ORDER "Instrument the programs to record the order of their first calls" OFF)
+if(ORVANE_RECORD_STARTUP_ORDER)
+  add_library(orvane_startup_record STATIC "${PROJECT_SOURCE_DIR}/tools/startup_order/record_hook.cpp")
+  link_libraries(orvane_startup_record)
+  add_compile_options(-fsanitize-coverage=func,trace-pc-guard)
+endif()
+
+# The functions the program's first window runs, in the order they first run, as
+# scripts/startup-order recorded them. Laid out together they take a few hundred pages where,
+# spread over the program as the sources happen to order them, they took thousands: the memory
+# and the start of the first window both pay for every page touched. Only lld follows such a
+# list; names no longer in the program are skipped.
+set(ORVANE_STARTUP_ORDER "${PROJECT_SOURCE_DIR}/src/app/startup.order")
+function(orvane_startup_layout target)
+  if(ORVANE_LLD AND EXISTS "${ORVANE_STARTUP_ORDER}" AND NOT ORVANE_RECORD_STARTUP_ORDER)
+    target_link_options(${target} PRIVATE -fuse-ld=lld "LINKER:--symbol-ordering-file=${ORVANE_STARTUP_ORDER}"
+                                          LINKER:--no-warn-symbol-ordering)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${ORVANE_STARTUP_ORDER}")
+  endif()
+endfunction()
 
 # AddressSanitizer + UndefinedBehaviorSanitizer for every target, libraries and programs alike
 # (a static library built without them would hide its faults). UBSan stays recoverable so that

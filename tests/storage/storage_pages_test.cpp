@@ -173,9 +173,14 @@ protected:
 
 TEST_F(StoragePagesTest, ShowsTheCountThenOurCachesByKindWithoutConversations)
 {
-    showStoragePage(ops());
+    // The scan waits for the gate, so that the page is seen counting whatever the machine's load.
+    StorageGate gate;
+    const media::StorageLayout scanned = layout;
+    showStoragePage(storageOps([gate = QPointer<StorageGate>(&gate), scanned] { return storageHeldScan(gate, scanned); }));
+    storagePump();
     EXPECT_TRUE(showing(QStringLiteral("storageScanning")));
     EXPECT_EQ(text(QStringLiteral("storageScanning")), QStringLiteral("正在统计"));
+    gate.open();
     ASSERT_TRUE(spinUntil([this] { return listShown(); }));
     EXPECT_EQ(text(QStringLiteral("storageTotal")), QStringLiteral("1.2 KB"));
     EXPECT_EQ(text(QStringLiteral("storageTotalBytes")), QStringLiteral("1235"));
