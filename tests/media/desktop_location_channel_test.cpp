@@ -47,15 +47,15 @@ TEST_F(DesktopLocationChannelTest, SourceErrorsReachTheUserThroughTheWholeRoad)
 {
     struct Case
     {
-        QGeoPositionInfoSource::Error error;
+        PositionError error;
         LocateErrorKind kind;
         QString message;
     };
     const Case cases[] = {
-        {QGeoPositionInfoSource::AccessError, LocateErrorKind::denied, QStringLiteral("未获得定位权限，请在系统设置中开启定位")},
-        {QGeoPositionInfoSource::ClosedError, LocateErrorKind::denied, QStringLiteral("系统定位开关未打开，请在系统设置中开启定位")},
-        {QGeoPositionInfoSource::UpdateTimeoutError, LocateErrorKind::timeout, QStringLiteral("定位超时，请稍后重试")},
-        {QGeoPositionInfoSource::UnknownSourceError, LocateErrorKind::unavailable,
+        {PositionError::access, LocateErrorKind::denied, QStringLiteral("未获得定位权限，请在系统设置中开启定位")},
+        {PositionError::closed, LocateErrorKind::denied, QStringLiteral("系统定位开关未打开，请在系统设置中开启定位")},
+        {PositionError::updateTimeout, LocateErrorKind::timeout, QStringLiteral("定位超时，请稍后重试")},
+        {PositionError::unknownSource, LocateErrorKind::unavailable,
          QStringLiteral("定位服务不可用，请在系统设置中开启定位")},
     };
     for (const Case &c : cases) {

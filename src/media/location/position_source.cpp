@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QGeoCoordinate>
 #include <QGeoPositionInfo>
+#include <QGeoPositionInfoSource>
 #include <QNmeaPositionInfoSource>
 #include <QUrl>
 #include <QVariantMap>
@@ -42,6 +43,23 @@ std::optional<PositionFix> positionFixOf(const QGeoPositionInfo &info)
     return fix;
 }
 
+PositionError portErrorOf(QGeoPositionInfoSource::Error error)
+{
+    switch (error) {
+    case QGeoPositionInfoSource::NoError:
+        return PositionError::none;
+    case QGeoPositionInfoSource::AccessError:
+        return PositionError::access;
+    case QGeoPositionInfoSource::ClosedError:
+        return PositionError::closed;
+    case QGeoPositionInfoSource::UpdateTimeoutError:
+        return PositionError::updateTimeout;
+    case QGeoPositionInfoSource::UnknownSourceError:
+        break;
+    }
+    return PositionError::unknownSource;
+}
+
 class QtPositionSource final : public PositionSource
 {
 public:
@@ -68,7 +86,7 @@ public:
             [reading, answered](QGeoPositionInfoSource::Error error) mutable {
                 if (answered.settled() || error == QGeoPositionInfoSource::NoError)
                     return;
-                reading->error = error;
+                reading->error = portErrorOf(error);
                 answered.settle();
             });
         source->requestUpdate(int(limit.count()));

@@ -4,7 +4,6 @@
 // update at a time, with Qt Positioning behind it.
 
 #include <QCoro/QCoroTask>
-#include <QGeoPositionInfoSource>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -21,15 +20,24 @@ struct PositionFix
     std::optional<double> horizontalAccuracy; // metres; none when the source does not know it
 };
 
+// Why a request ended without a fix.
+enum class PositionError {
+    none,
+    access,        // the system refused this program the position
+    closed,        // the system's position service is off
+    updateTimeout, // no position within the request's limit
+    unknownSource, // the source failed in another way
+};
+
 // What one request ended with: a fix, or the error that ended it.
 struct PositionReading
 {
     std::optional<PositionFix> fix;
-    QGeoPositionInfoSource::Error error = QGeoPositionInfoSource::NoError;
+    PositionError error = PositionError::none;
 };
 
 // One request gives one update or one error, within `limit` (a source that gives up later
-// reports UpdateTimeoutError then, never nothing).
+// reports updateTimeout then, never nothing).
 class PositionSource
 {
 public:
