@@ -1,7 +1,7 @@
 #pragma once
 
 // Where the desktop's "ovix/location" takes the device's position from: a port asked for one
-// update at a time, with Qt Positioning behind it.
+// update at a time, with Qt Positioning behind it (loaded with the first source).
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -49,7 +49,8 @@ public:
 using PositionSourceFactory = std::function<std::unique_ptr<PositionSource>()>;
 
 // Qt Positioning's source: the NMEA file when one is named, else the system's default
-// (GeoClue2 on Linux desktops). None when Qt finds no such source.
+// (GeoClue2 on Linux desktops). None when Qt finds no such source, or when the program's Qt
+// Positioning library cannot be loaded (the first call loads it).
 std::unique_ptr<PositionSource> createQtPositionSource(const std::optional<QString> &nmeaFile);
 
 // The NMEA file to replay positions from instead of the system's source: the start option
