@@ -31,7 +31,6 @@
 #include <QEvent>
 #include <QDir>
 #include <QFile>
-#include <QGeoPositionInfoSource>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -379,8 +378,6 @@ TEST_F(EngineStartTest, AWindowClosedWhileItsKeychainIsAskedIsLeftAlone)
 // "--position-nmea=<file>" reaches the program's location channel: locating replays the file.
 TEST_F(EngineStartTest, ThePositionOptionReplaysItsNmeaFile)
 {
-    if (!QGeoPositionInfoSource::availableSources().contains(QStringLiteral("nmea")))
-        GTEST_SKIP() << "Qt's nmea position plugin is not installed (libqt6positioning6-plugins)";
     const auto sentence = [](const QByteArray &body) {
         char sum = 0;
         for (const char c : body)
@@ -393,6 +390,8 @@ TEST_F(EngineStartTest, ThePositionOptionReplaysItsNmeaFile)
     file.write(sentence("GPGGA,080000.00,3954.0000,N,11624.0000,E,1,08,1.0,50.0,M,0.0,M,,")
                + sentence("GPRMC,080000.00,A,3954.0000,N,11624.0000,E,0.0,0.0,010226,,,A"));
     file.close();
+    if (!media::createQtPositionSource(file.fileName()))
+        GTEST_SKIP() << "Qt's nmea position plugin is not installed (libqt6positioning6-plugins)";
 
     const std::unique_ptr<OvixApp> root =
         test::runTask(startEngine({QStringLiteral("--position-nmea=") + file.fileName()}, environment));

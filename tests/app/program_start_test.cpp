@@ -35,7 +35,7 @@ TEST(ProgramStart, StartsWithoutQtMultimedia)
 // address space while it runs.
 TEST(ProgramStart, FirstWindowLeavesLibrariesOfLaterWorkUnmapped)
 {
-    const QList<QByteArray> later{"libqrencode.so", "libZXing.so"};
+    const QList<QByteArray> later{"libqrencode.so", "libZXing.so", "libQt6Positioning.so"};
     struct Face
     {
         QStringList arguments;

@@ -2,7 +2,6 @@
 #include "media/location/location_services.h"
 #include "run_task.h"
 
-#include <QGeoPositionInfoSource>
 #include <gtest/gtest.h>
 
 namespace orvane::media {
@@ -47,15 +46,15 @@ TEST_F(DesktopLocationChannelTest, SourceErrorsReachTheUserThroughTheWholeRoad)
 {
     struct Case
     {
-        QGeoPositionInfoSource::Error error;
+        PositionError error;
         LocateErrorKind kind;
         QString message;
     };
     const Case cases[] = {
-        {QGeoPositionInfoSource::AccessError, LocateErrorKind::denied, QStringLiteral("未获得定位权限，请在系统设置中开启定位")},
-        {QGeoPositionInfoSource::ClosedError, LocateErrorKind::denied, QStringLiteral("系统定位开关未打开，请在系统设置中开启定位")},
-        {QGeoPositionInfoSource::UpdateTimeoutError, LocateErrorKind::timeout, QStringLiteral("定位超时，请稍后重试")},
-        {QGeoPositionInfoSource::UnknownSourceError, LocateErrorKind::unavailable,
+        {PositionError::access, LocateErrorKind::denied, QStringLiteral("未获得定位权限，请在系统设置中开启定位")},
+        {PositionError::closed, LocateErrorKind::denied, QStringLiteral("系统定位开关未打开，请在系统设置中开启定位")},
+        {PositionError::updateTimeout, LocateErrorKind::timeout, QStringLiteral("定位超时，请稍后重试")},
+        {PositionError::unknownSource, LocateErrorKind::unavailable,
          QStringLiteral("定位服务不可用，请在系统设置中开启定位")},
     };
     for (const Case &c : cases) {
@@ -143,12 +142,14 @@ TEST(PositionNmeaOption, TheStartOptionComesBeforeTheEnvironment)
         EXPECT_EQ(positionNmeaFileFrom(c.arguments, c.environment), c.file) << c.arguments.join(' ').toStdString();
 }
 
+const QString kSamplePositionFile = QStringLiteral(ORVANE_SOURCE_ROOT "/scripts/sample-position.nmea");
+
 // The sample scripts/run replays, through Qt's own NMEA plugin and the program's channel.
 TEST(NmeaPositionReplay, TheSampleGivesAPreciseShanghaiPosition)
 {
-    if (!QGeoPositionInfoSource::availableSources().contains(QStringLiteral("nmea")))
+    if (!createQtPositionSource(kSamplePositionFile))
         GTEST_SKIP() << "Qt's nmea position plugin is not installed (libqt6positioning6-plugins)";
-    setPositionNmeaFile(QStringLiteral(ORVANE_SOURCE_ROOT "/scripts/sample-position.nmea"));
+    setPositionNmeaFile(kSamplePositionFile);
     DesktopLocationChannel channel(systemPositionSources());
     ChatLocation location;
     EXPECT_NO_THROW(location = test::runTask(locateCurrentPosition(channel), std::chrono::seconds(20)));
@@ -161,7 +162,7 @@ TEST(NmeaPositionReplay, TheSampleGivesAPreciseShanghaiPosition)
 
 TEST(NmeaPositionReplay, AMissingFileFailsWithoutAPosition)
 {
-    if (!QGeoPositionInfoSource::availableSources().contains(QStringLiteral("nmea")))
+    if (!createQtPositionSource(kSamplePositionFile))
         GTEST_SKIP() << "Qt's nmea position plugin is not installed (libqt6positioning6-plugins)";
     setPositionNmeaFile(QStringLiteral("/nonexistent/position.nmea"));
     DesktopLocationChannel channel(systemPositionSources());

@@ -10,14 +10,14 @@ namespace {
 // Above this the position is too coarse to stand for the spot the user is at.
 constexpr double kPreciseWithinMetres = 100.0;
 
-HostChannelException positionErrorOf(QGeoPositionInfoSource::Error error)
+HostChannelException positionErrorOf(PositionError error)
 {
     switch (error) {
-    case QGeoPositionInfoSource::AccessError:
+    case PositionError::access:
         return HostChannelException(QStringLiteral("denied"), QStringLiteral("access to the position was refused"));
-    case QGeoPositionInfoSource::ClosedError:
+    case PositionError::closed:
         return HostChannelException(QStringLiteral("location_off"), QStringLiteral("the position service is off"));
-    case QGeoPositionInfoSource::UpdateTimeoutError:
+    case PositionError::updateTimeout:
         return HostChannelException(QStringLiteral("timeout"), QStringLiteral("no position in time"));
     default:
         return HostChannelException(QStringLiteral("unavailable"), QStringLiteral("the position source failed"));

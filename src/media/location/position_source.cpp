@@ -1,14 +1,9 @@
 #include "media/location/position_source.h"
 
 #include "core/async/one_shot.h"
-
-#include <QFileInfo>
-#include <QGeoCoordinate>
-#include <QGeoPositionInfo>
-#include <QNmeaPositionInfoSource>
-#include <QUrl>
-#include <QVariantMap>
-#include <cmath>
+#include "core/base/debug_log.h"
+#include "media/program_module.h"
+#include "qtposition/qt_position_module.h"
 
 namespace orvane::media {
 
@@ -16,92 +11,87 @@ namespace {
 
 const QString kPositionNmeaOption = QStringLiteral("--position-nmea=");
 
-// NMEA gives only the dilution of precision; the horizontal accuracy is that times the
-// receiver's range error, for which a plain GPS receiver's few metres stand in.
-constexpr double kNmeaRangeErrorMetres = 5.0;
-
 std::optional<QString> &positionNmeaSlot()
 {
     static std::optional<QString> file;
     return file;
 }
 
-std::optional<PositionFix> positionFixOf(const QGeoPositionInfo &info)
+// The program's Qt Positioning library, loaded with the first source from beside the program
+// (or from the build tree, for a program that runs there); null when it cannot be loaded.
+qtposition::Module *qtPosition()
 {
-    const QGeoCoordinate coordinate = info.coordinate();
-    if (!info.isValid() || !coordinate.isValid())
-        return std::nullopt;
-    PositionFix fix;
-    fix.lat = coordinate.latitude();
-    fix.lng = coordinate.longitude();
-    if (info.hasAttribute(QGeoPositionInfo::HorizontalAccuracy)) {
-        const double accuracy = info.attribute(QGeoPositionInfo::HorizontalAccuracy);
-        if (std::isfinite(accuracy) && accuracy >= 0)
-            fix.horizontalAccuracy = accuracy;
+    static qtposition::Module *const module = [] {
+        using Entry = qtposition::Module *(*)();
+        const auto entry = reinterpret_cast<Entry>(programModuleEntry(QStringLiteral("liborvane_qtposition.so"),
+                                                                      QStringLiteral(ORVANE_QTPOSITION_BUILT),
+                                                                      qtposition::kEntryName));
+        return entry ? entry() : nullptr;
+    }();
+    return module;
+}
+
+PositionError portErrorOf(qtposition::Error error)
+{
+    switch (error) {
+    case qtposition::Error::none:
+        return PositionError::none;
+    case qtposition::Error::access:
+        return PositionError::access;
+    case qtposition::Error::closed:
+        return PositionError::closed;
+    case qtposition::Error::updateTimeout:
+        return PositionError::updateTimeout;
+    case qtposition::Error::unknownSource:
+        break;
     }
-    return fix;
+    return PositionError::unknownSource;
+}
+
+PositionReading positionReadingOf(const qtposition::Reading &got)
+{
+    PositionReading reading;
+    if (got.valid)
+        reading.fix = PositionFix{got.lat, got.lng, got.horizontalAccuracy};
+    else
+        reading.error = portErrorOf(got.error);
+    return reading;
 }
 
 class QtPositionSource final : public PositionSource
 {
 public:
-    explicit QtPositionSource(std::unique_ptr<QGeoPositionInfoSource> source) : source_(std::move(source)) {}
+    explicit QtPositionSource(std::unique_ptr<qtposition::Source> source) : source_(std::move(source)) {}
 
     QCoro::Task<PositionReading> requestOne(std::chrono::milliseconds limit) override
     {
         // The source lives as long as this object, which the caller's frame holds until the
-        // answer: Qt answers every request, with UpdateTimeoutError at the latest.
-        QGeoPositionInfoSource *source = source_.get();
+        // answer: Qt answers every request, with a time-out at the latest.
         auto reading = std::make_shared<PositionReading>();
         OneShot answered;
-        const QMetaObject::Connection updated = QObject::connect(
-            source, &QGeoPositionInfoSource::positionUpdated, source, [reading, answered](const QGeoPositionInfo &info) mutable {
-                if (answered.settled())
-                    return;
-                if (const auto fix = positionFixOf(info)) {
-                    reading->fix = fix;
-                    answered.settle();
-                }
-            });
-        const QMetaObject::Connection failed = QObject::connect(
-            source, &QGeoPositionInfoSource::errorOccurred, source,
-            [reading, answered](QGeoPositionInfoSource::Error error) mutable {
-                if (answered.settled() || error == QGeoPositionInfoSource::NoError)
-                    return;
-                reading->error = error;
-                answered.settle();
-            });
-        source->requestUpdate(int(limit.count()));
+        source_->requestOne(int(limit.count()), [reading, answered](qtposition::Reading got) mutable {
+            *reading = positionReadingOf(got);
+            answered.settle();
+        });
         co_await answered;
-        QObject::disconnect(updated);
-        QObject::disconnect(failed);
         PositionReading out = *reading;
         co_return out;
     }
 
 private:
-    std::unique_ptr<QGeoPositionInfoSource> source_;
+    std::unique_ptr<qtposition::Source> source_;
 };
-
-QGeoPositionInfoSource *nmeaReplaySource(const QString &file)
-{
-    // A file as the source makes the plugin replay it at the pace of its own time stamps.
-    const QVariantMap parameters{
-        {QStringLiteral("nmea.source"), QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString()}};
-    QGeoPositionInfoSource *source = QGeoPositionInfoSource::createSource(QStringLiteral("nmea"), parameters, nullptr);
-    if (auto *nmea = qobject_cast<QNmeaPositionInfoSource *>(source)) {
-        if (std::isnan(nmea->userEquivalentRangeError()))
-            nmea->setUserEquivalentRangeError(kNmeaRangeErrorMetres);
-    }
-    return source;
-}
 
 } // namespace
 
 std::unique_ptr<PositionSource> createQtPositionSource(const std::optional<QString> &nmeaFile)
 {
-    std::unique_ptr<QGeoPositionInfoSource> source(nmeaFile ? nmeaReplaySource(*nmeaFile)
-                                                            : QGeoPositionInfoSource::createDefaultSource(nullptr));
+    qtposition::Module *module = qtPosition();
+    if (!module) {
+        debugLog(QStringLiteral("position: no source, the Qt Positioning library is not loaded"));
+        return nullptr;
+    }
+    std::unique_ptr<qtposition::Source> source = module->source(nmeaFile);
     if (!source)
         return nullptr;
     return std::make_unique<QtPositionSource>(std::move(source));

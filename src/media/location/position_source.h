@@ -1,10 +1,9 @@
 #pragma once
 
 // Where the desktop's "ovix/location" takes the device's position from: a port asked for one
-// update at a time, with Qt Positioning behind it.
+// update at a time, with Qt Positioning behind it (loaded with the first source).
 
 #include <QCoro/QCoroTask>
-#include <QGeoPositionInfoSource>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -21,15 +20,24 @@ struct PositionFix
     std::optional<double> horizontalAccuracy; // metres; none when the source does not know it
 };
 
+// Why a request ended without a fix.
+enum class PositionError {
+    none,
+    access,        // the system refused this program the position
+    closed,        // the system's position service is off
+    updateTimeout, // no position within the request's limit
+    unknownSource, // the source failed in another way
+};
+
 // What one request ended with: a fix, or the error that ended it.
 struct PositionReading
 {
     std::optional<PositionFix> fix;
-    QGeoPositionInfoSource::Error error = QGeoPositionInfoSource::NoError;
+    PositionError error = PositionError::none;
 };
 
 // One request gives one update or one error, within `limit` (a source that gives up later
-// reports UpdateTimeoutError then, never nothing).
+// reports updateTimeout then, never nothing).
 class PositionSource
 {
 public:
@@ -41,7 +49,8 @@ public:
 using PositionSourceFactory = std::function<std::unique_ptr<PositionSource>()>;
 
 // Qt Positioning's source: the NMEA file when one is named, else the system's default
-// (GeoClue2 on Linux desktops). None when Qt finds no such source.
+// (GeoClue2 on Linux desktops). None when Qt finds no such source, or when the program's Qt
+// Positioning library cannot be loaded (the first call loads it).
 std::unique_ptr<PositionSource> createQtPositionSource(const std::optional<QString> &nmeaFile);
 
 // The NMEA file to replay positions from instead of the system's source: the start option
