@@ -58,6 +58,13 @@ if(ORVANE_SANITIZE)
   add_compile_options(-fno-sanitize=function)
 endif()
 
+# Each target parses the headers nearly all its files include once (cmake/precompiled.h). The
+# header records no build time, so that the compiler cache can still reuse what used it.
+option(ORVANE_PRECOMPILE "Precompile the headers every target shares" ON)
+if(ORVANE_PRECOMPILE)
+  add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+endif()
+
 # Shared settings for every target of the project.
 function(orvane_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
@@ -65,6 +72,9 @@ function(orvane_target_defaults target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
+  if(ORVANE_PRECOMPILE)
+    target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/precompiled.h")
+  endif()
 endfunction()
 
 # One static library per source folder: every .cpp/.h in the folder and its sub-folders belongs
