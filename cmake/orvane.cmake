@@ -65,15 +65,25 @@ if(ORVANE_PRECOMPILE)
   add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
 endif()
 
-# Shared settings for every target of the project.
+# Shared settings for every target of the project. PRECOMPILE names headers the target's
+# precompiled header adds to the shared ones (a test program's test framework).
 function(orvane_target_defaults target)
+  cmake_parse_arguments(ARG "" "" "PRECOMPILE" ${ARGN})
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
   if(ORVANE_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
   if(ORVANE_PRECOMPILE)
-    target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/precompiled.h")
+    # Only where three batches or more share it: making the header costs about what parsing the
+    # headers in two batches does, and a small target paid more for it than it saved.
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    list(LENGTH sources files)
+    math(EXPR batches "(${files} + ${CMAKE_UNITY_BUILD_BATCH_SIZE} - 1) / ${CMAKE_UNITY_BUILD_BATCH_SIZE}")
+    if(batches GREATER_EQUAL 3)
+      target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/precompiled.h" ${ARG_PRECOMPILE})
+    endif()
   endif()
 endfunction()
 

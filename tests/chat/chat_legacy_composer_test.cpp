@@ -19,7 +19,7 @@
 namespace orvane::test {
 namespace {
 
-const QString kPost = QStringLiteral("POST /api/v1/conversations/7/messages");
+const QString kLegacyComposerPost = QStringLiteral("POST /api/v1/conversations/7/messages");
 
 TEST(WinComposerSendKeys, ATappableKeycapSendsOnlyWhileEnabled)
 {
@@ -104,7 +104,7 @@ protected:
 TEST_F(LegacyComposerPageTest, TheFirstComposerSendsFromItsKeycapAndButtonAndKeepsBlankText)
 {
     server.on(kChatPageRoute, FakeReply::ok(chatPage({}, false)));
-    server.on(kPost, std::function<FakeReply(const RecordedRequest &)>([](const RecordedRequest &request) {
+    server.on(kLegacyComposerPost, std::function<FakeReply(const RecordedRequest &)>([](const RecordedRequest &request) {
         const std::optional<Json> body = parseJsonIn(request.body);
         const QString clientId = body ? jsonText(body->value("client_msg_id", Json())) : QString();
         const QString text = body ? jsonText(body->value("body", Json())) : QString();
@@ -132,7 +132,7 @@ TEST_F(LegacyComposerPageTest, TheFirstComposerSendsFromItsKeycapAndButtonAndKee
     EXPECT_FALSE(send->isEnabled()) << "blank text cannot be sent";
     QTest::mouseClick(keyed<QAbstractButton>(page.get(), QStringLiteral("winComposerShiftSend")), Qt::LeftButton);
     QCoreApplication::processEvents();
-    EXPECT_EQ(server.count(kPost), 0);
+    EXPECT_EQ(server.count(kLegacyComposerPost), 0);
     EXPECT_EQ(composer->text(), QStringLiteral("   ")) << "a refused send keeps the composer";
 
     composer->setText(QStringLiteral("一"));
@@ -140,18 +140,18 @@ TEST_F(LegacyComposerPageTest, TheFirstComposerSendsFromItsKeycapAndButtonAndKee
     ASSERT_TRUE(send->isEnabled());
     // The keycaps are rebuilt as the send state changes: find the current one.
     QTest::mouseClick(keyed<QAbstractButton>(page.get(), QStringLiteral("winComposerShiftSend")), Qt::LeftButton);
-    EXPECT_TRUE(spinUntil([&] { return server.count(kPost) == 1 && !page->state().sending() && !area->desktopSending(); }));
+    EXPECT_TRUE(spinUntil([&] { return server.count(kLegacyComposerPost) == 1 && !page->state().sending() && !area->desktopSending(); }));
     EXPECT_TRUE(composer->text().isEmpty());
 
     composer->setText(QStringLiteral("二"));
     QTest::keyClick(composer->field(), Qt::Key_Return, Qt::ShiftModifier);
-    EXPECT_TRUE(spinUntil([&] { return server.count(kPost) == 2 && !page->state().sending() && !area->desktopSending(); }));
+    EXPECT_TRUE(spinUntil([&] { return server.count(kLegacyComposerPost) == 2 && !page->state().sending() && !area->desktopSending(); }));
     EXPECT_EQ(bodiesOf(page->state()), (QStringList{QStringLiteral("一"), QStringLiteral("二")}));
 
     composer->setText(QStringLiteral("三"));
     QTest::keyClick(composer->field(), Qt::Key_Return);
     EXPECT_EQ(composer->text(), QStringLiteral("三\n")) << "Enter breaks the line";
-    EXPECT_EQ(server.count(kPost), 2);
+    EXPECT_EQ(server.count(kLegacyComposerPost), 2);
     EXPECT_TRUE(spinUntil([&] { return !page->state().pulling(); }));
 }
 

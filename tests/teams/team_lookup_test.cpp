@@ -9,7 +9,7 @@ namespace orvane::test {
 namespace {
 
 const QString kLookupRoute = QStringLiteral("GET /api/v1/teams/t1/lookup");
-const QString kApplyRoute = QStringLiteral("POST /api/v1/teams/t1/join-applications");
+const QString kLookupApplyRoute = QStringLiteral("POST /api/v1/teams/t1/join-applications");
 
 QByteArray lookupJson(int joinMode, bool inApp = true, bool member = false)
 {
@@ -28,7 +28,7 @@ class TeamLookupTest : public FriendsFixture
 protected:
     TeamLookupTest()
     {
-        server.on(kApplyRoute, [this](const RecordedRequest &) {
+        server.on(kLookupApplyRoute, [this](const RecordedRequest &) {
             order.append(QStringLiteral("core"));
             return applyReply;
         });
@@ -156,7 +156,7 @@ TEST_F(TeamLookupTest, APageClosedMidLookupOrMidApplicationChangesNothing)
     friendsPump();
 
     server.on(kLookupRoute, FakeReply::ok(lookupJson(0)));
-    server.on(kApplyRoute, FakeReply::never());
+    server.on(kLookupApplyRoute, FakeReply::never());
     page = open();
     state = page->state();
     friendsClick(find(QStringLiteral("teamLookupApply")));
