@@ -176,6 +176,10 @@ protected:
     void TearDown() override
     {
         delete stack;
+        // A presentation whose stack went ends from the event loop: its frames go before the
+        // test does, as the program's loop would end them.
+        for (Started<void> &shown : presented)
+            EXPECT_TRUE(shown.waitDone());
         EndToEndTest::TearDown();
     }
 
@@ -186,7 +190,8 @@ protected:
         base = new QWidget;
         stack->setRoot(base);
         stack->show();
-        presentWebLoginConfirm(base, std::make_shared<IoCoreClient>(server->apiBase(), time), qrId, session);
+        presented.emplace_back(
+            presentWebLoginConfirm(base, std::make_shared<IoCoreClient>(server->apiBase(), time), qrId, session));
     }
 
     WebLoginConfirmPage *page() const { return stack->findChild<WebLoginConfirmPage *>(); }
@@ -205,6 +210,7 @@ protected:
 
     QPointer<PageStack> stack;
     QPointer<QWidget> base;
+    std::vector<Started<void>> presented;
 };
 
 TEST_F(WebLoginApprovalTest, ApprovalSignsTheBrowserInAndSaysSo)
