@@ -361,6 +361,27 @@ TEST(ChatBubbleCache, EachRatioAndPictureHasItsOwnBubbleWithinTheBudget)
     EXPECT_EQ(run.count(), 1);
 }
 
+// The page (and its delegate's cache) closed while a bubble is made: the worker ends on its own
+// copies and nothing lands in the run's memory the cache no longer speaks for.
+TEST(ChatBubbleCache, ACacheGoneWhileItsBubbleIsMadeLeavesTheRunsMemoryAlone)
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    ChatImageMemory run;
+    auto cache = std::make_unique<ChatBubbleCache>(ChatBubbleCache::kDefaultBudget, nullptr, &pool);
+    cache->useMemory(&run);
+    QSemaphore hold;
+    pool.start([&] { hold.acquire(); });
+    QPixmap picture(200, 150);
+    picture.fill(Qt::darkGreen);
+    EXPECT_FALSE(cache->bubbleOf(picture, QSizeF(32, 24), false, 8, 2));
+    EXPECT_EQ(cache->making(), 1);
+    cache.reset();
+    hold.release();
+    decodeDrain(pool); // under the sanitizers, a touch of the freed cache fails here
+    EXPECT_EQ(run.count(), 0);
+}
+
 TEST(ChatImageMemory, TheByteBudgetHoldsAndTheLeastRecentlyDrawnGoesFirst)
 {
     QPixmap tile(100, 100); // 40,000 bytes
