@@ -87,7 +87,6 @@ private:
     std::shared_ptr<NameBookStore> store_;
     std::optional<QString> boundAccid_;
     std::optional<QString> storedReadFor_; // the account whose stored book was read in
-
     qint64 generation_ = 0;
     quint64 revision_ = 0;
     bool saveQueued_ = false;

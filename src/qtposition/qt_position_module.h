@@ -13,7 +13,13 @@
 namespace orvane::qtposition {
 
 // Why a request ended without a position.
-enum class Error { none, access, closed, updateTimeout, unknownSource };
+enum class Error {
+    none,
+    access,        // the system refused this program the position
+    closed,        // the system's position service is off
+    updateTimeout, // no position within the request's limit
+    unknownSource, // the source failed in another way
+};
 
 struct Reading
 {

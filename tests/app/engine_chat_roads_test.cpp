@@ -126,24 +126,7 @@ public:
         environment.imFolder = folder.filePath(QStringLiteral("im"));
         root = runTask(startEngine({}, environment));
     }
-    ~EngineChatRoadsTest() override
-    {
-        if (root) {
-            // The list stops polling, and every page over the home closes before the window
-            // goes, so that the pushes waiting on them end.
-            if (HomeShell *phone = shell())
-                phone->inbox()->state().end();
-            while (root->pages().canPop())
-                root->pages().pop();
-            settle();
-            root.reset();
-        }
-        fixDskShell(std::nullopt);
-        fixCommandLineLayout(std::nullopt);
-        PersonNameBook::instance().clear();
-        dskLivePortHold().clear();
-        waitNetworkThreadsGone();
-    }
+    ~EngineChatRoadsTest() override { endEngine(root); }
 
     // What the signed-in faces and the roads ask the server for.
     void serveSignedInHome()
@@ -175,13 +158,6 @@ public:
         root->show();
     }
 
-    void settle()
-    {
-        for (int i = 0; i < 8; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
 
     HomeShell *shell() const { return dynamic_cast<HomeShell *>(root->home().currentPage()); }
 

@@ -72,25 +72,13 @@ protected:
     }
     ~EngineFaceTapsTest() override
     {
-        if (root) {
-            if (auto *shell = dynamic_cast<HomeShell *>(root->home().currentPage()))
-                shell->inbox()->state().end();
-            while (root->pages().canPop())
-                root->pages().pop();
-            settle();
-            root.reset();
-        }
+        endEngine(root);
         if (daemonBus && daemonBus->isConnected()) {
             daemonBus->unregisterObject(kDaemonPath);
             daemonBus->unregisterService(kDaemonService);
         }
         daemonBus.reset();
         QDBusConnection::disconnectFromBus(kDaemonBus);
-        fixCommandLineLayout(std::nullopt);
-        fixDskShell(std::nullopt);
-        PersonNameBook::instance().clear();
-        dskLivePortHold().clear();
-        waitNetworkThreadsGone();
     }
 
     // The desktop's notification service on the session bus, answered here; false where the bus
@@ -104,13 +92,6 @@ protected:
         return daemonBus->registerObject(kDaemonPath, &daemon, QDBusConnection::ExportAllSlots);
     }
 
-    void settle()
-    {
-        for (int i = 0; i < 8; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
 
     // The face's signed-in page, shown, with the home's services on it.
     QWidget *signIn()

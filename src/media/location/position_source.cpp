@@ -3,7 +3,6 @@
 #include "core/async/one_shot.h"
 #include "core/base/debug_log.h"
 #include "media/program_module.h"
-#include "qtposition/qt_position_module.h"
 
 namespace orvane::media {
 
@@ -31,30 +30,13 @@ qtposition::Module *qtPosition()
     return module;
 }
 
-PositionError portErrorOf(qtposition::Error error)
-{
-    switch (error) {
-    case qtposition::Error::none:
-        return PositionError::none;
-    case qtposition::Error::access:
-        return PositionError::access;
-    case qtposition::Error::closed:
-        return PositionError::closed;
-    case qtposition::Error::updateTimeout:
-        return PositionError::updateTimeout;
-    case qtposition::Error::unknownSource:
-        break;
-    }
-    return PositionError::unknownSource;
-}
-
 PositionReading positionReadingOf(const qtposition::Reading &got)
 {
     PositionReading reading;
     if (got.valid)
         reading.fix = PositionFix{got.lat, got.lng, got.horizontalAccuracy};
     else
-        reading.error = portErrorOf(got.error);
+        reading.error = got.error;
     return reading;
 }
 

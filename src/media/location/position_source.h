@@ -3,6 +3,8 @@
 // Where the desktop's "ovix/location" takes the device's position from: a port asked for one
 // update at a time, with Qt Positioning behind it (loaded with the first source).
 
+#include "qtposition/qt_position_module.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -20,14 +22,8 @@ struct PositionFix
     std::optional<double> horizontalAccuracy; // metres; none when the source does not know it
 };
 
-// Why a request ended without a fix.
-enum class PositionError {
-    none,
-    access,        // the system refused this program the position
-    closed,        // the system's position service is off
-    updateTimeout, // no position within the request's limit
-    unknownSource, // the source failed in another way
-};
+// Why a request ended without a fix: the position library's own reasons.
+using PositionError = qtposition::Error;
 
 // What one request ended with: a fix, or the error that ended it.
 struct PositionReading
