@@ -1,14 +1,12 @@
 #include "app/entry/process_memory.h"
 
 #include <QFile>
+#include <QProcess>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <malloc.h>
-#include <atomic>
-#include <thread>
-#include <vector>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
@@ -74,38 +72,22 @@ TEST(ProcessMemory, FreedLargeBuffersLeaveTheResidentSet)
 }
 
 // Threads started after it share one heap besides the UI thread's: however many allocate at
-// once, glibc lists at most two heaps.
+// once, glibc lists at most two heaps. Seen in a process of its own that starts as the program
+// does, since glibc settles its bound when the first thread needs a heap.
 TEST(ProcessMemory, HelperThreadsShareOneHeap)
 {
 #if !defined(__GLIBC__) || defined(ORVANE_OWN_ALLOCATOR)
     GTEST_SKIP() << "a policy of glibc's allocator";
 #else
-    shareOneHeapAmongHelperThreads();
-    const auto heaps = [] {
-        char *text = nullptr;
-        std::size_t size = 0;
-        FILE *out = open_memstream(&text, &size);
-        malloc_info(0, out);
-        std::fclose(out);
-        const QByteArray info(text, qsizetype(size));
-        std::free(text);
-        return info.count("<heap nr=");
-    };
-    const qsizetype before = heaps();
-    std::atomic<int> holding{0};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < 4; ++i) {
-        threads.emplace_back([&holding] {
-            void *block = touched(64 * 1024);
-            ++holding;
-            while (holding.load() < 4)
-                std::this_thread::yield();
-            std::free(block);
-        });
-    }
-    for (std::thread &thread : threads)
-        thread.join();
-    EXPECT_LE(heaps(), std::max<qsizetype>(before, 2));
+    QProcess probe;
+    probe.start(QStringLiteral(ORVANE_HEAP_COUNT_PROGRAM), {});
+    ASSERT_TRUE(probe.waitForFinished(30000)) << probe.errorString().toStdString();
+    ASSERT_EQ(probe.exitCode(), 0);
+    bool read = false;
+    const int heaps = probe.readAllStandardOutput().trimmed().toInt(&read);
+    ASSERT_TRUE(read);
+    EXPECT_GE(heaps, 1);
+    EXPECT_LE(heaps, 2);
 #endif
 }
 
