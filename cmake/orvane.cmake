@@ -1,8 +1,9 @@
-# The build the scripts make for tests and for running against the development server: optimised
-# just enough that the tests run quickly, with line tables only (full debug information doubled
-# the compile time and made the test programs hundreds of megabytes). Release packaging keeps
-# CMake's own build types.
-set(CMAKE_CXX_FLAGS_DEVELOP "-O1 -g1 -DNDEBUG" CACHE STRING "Flags of the Develop build type")
+# The build the scripts make for tests and for running against the development server:
+# unoptimised, without debug information and with assertions on. A clean build on two cores is
+# most of CI's time: line tables alone made a test batch a fifth slower to compile, and the
+# tests run quickly enough without optimising. CMake makes this entry empty for a build type it
+# does not know before this line runs, so the value is the one in force, not a default.
+set(CMAKE_CXX_FLAGS_DEVELOP "" CACHE STRING "Flags of the Develop build type")
 set(CMAKE_EXE_LINKER_FLAGS_DEVELOP "" CACHE STRING "")
 set(CMAKE_SHARED_LINKER_FLAGS_DEVELOP "" CACHE STRING "")
 mark_as_advanced(CMAKE_CXX_FLAGS_DEVELOP CMAKE_EXE_LINKER_FLAGS_DEVELOP CMAKE_SHARED_LINKER_FLAGS_DEVELOP)
@@ -65,6 +66,22 @@ if(ORVANE_PRECOMPILE)
   add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
 endif()
 
+# AUTOMOC runs moc through cmake/moc_own_includes.sh, which leaves out the compiler's own include
+# folders (see there): a clean build ran moc on some 270 headers per tree.
+get_target_property(ORVANE_REAL_MOC Qt6::moc IMPORTED_LOCATION)
+set(ORVANE_MOC_DROPPED_CASES "")
+foreach(dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+  if(ORVANE_MOC_DROPPED_CASES)
+    string(APPEND ORVANE_MOC_DROPPED_CASES "|")
+  endif()
+  string(APPEND ORVANE_MOC_DROPPED_CASES "\"-I${dir}\"")
+endforeach()
+if(ORVANE_REAL_MOC AND ORVANE_MOC_DROPPED_CASES)
+  configure_file("${CMAKE_CURRENT_LIST_DIR}/moc_own_includes.sh.in" "${CMAKE_BINARY_DIR}/moc_own_includes.sh" @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(ORVANE_MOC "${CMAKE_BINARY_DIR}/moc_own_includes.sh")
+endif()
+
 # Shared settings for every target of the project. PRECOMPILE names headers the target's
 # precompiled header adds to the shared ones (a test program's test framework).
 function(orvane_target_defaults target)
@@ -74,6 +91,9 @@ function(orvane_target_defaults target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
+  if(ORVANE_MOC)
+    set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE "${ORVANE_MOC}")
+  endif()
   if(ORVANE_PRECOMPILE)
     # Only where three batches or more share it: making the header costs about what parsing the
     # headers in two batches does, and a small target paid more for it than it saved.

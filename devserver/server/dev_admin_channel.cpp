@@ -153,3 +153,5 @@ std::optional<QString> DevAdminChannel::send(const QString &folder, const QStrin
 }
 
 } // namespace orvane
+
+#include "moc_dev_admin_channel.cpp"

@@ -133,3 +133,5 @@ void DevHttpServer::write(const QHttpServerRequest &request, QTcpSocket *socket,
 }
 
 } // namespace orvane
+
+#include "moc_dev_http_server.cpp"

@@ -225,3 +225,5 @@ QList<std::pair<QString, QString>> DevServer::seedDemoAccounts()
 }
 
 } // namespace orvane
+
+#include "moc_dev_server.cpp"

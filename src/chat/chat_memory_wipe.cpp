@@ -253,3 +253,5 @@ void bindMemoryWipeNoticeWatch(NimSdk &sdk)
 }
 
 } // namespace orvane
+
+#include "moc_chat_memory_wipe.cpp"

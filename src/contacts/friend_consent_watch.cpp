@@ -267,3 +267,5 @@ FriendNoticeRoute FriendConsentWatch::noticeRoute() const
 }
 
 } // namespace orvane
+
+#include "moc_friend_consent_watch.cpp"

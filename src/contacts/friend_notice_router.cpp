@@ -34,3 +34,5 @@ std::optional<FriendNoticeOpen> FriendNoticeRouter::take()
 }
 
 } // namespace orvane
+
+#include "moc_friend_notice_router.cpp"

@@ -90,3 +90,5 @@ void FriendPushBus::add(FriendPush push)
 }
 
 } // namespace orvane
+
+#include "moc_friend_push.cpp"

@@ -310,3 +310,5 @@ QCoro::Task<void> FriendsBadge::restoreRead(QString accid)
 }
 
 } // namespace orvane
+
+#include "moc_friends_badge.cpp"

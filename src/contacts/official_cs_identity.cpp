@@ -48,3 +48,5 @@ std::optional<QString> officialCsSuppressedFace(const QString &accountId, const 
 }
 
 } // namespace orvane
+
+#include "moc_official_cs_identity.cpp"

@@ -227,3 +227,5 @@ QCoro::Task<void> AddFriendState::applyTeam()
 }
 
 } // namespace orvane
+
+#include "moc_add_friend_state.cpp"

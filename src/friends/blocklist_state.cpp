@@ -129,3 +129,5 @@ QCoro::Task<void> BlocklistState::unblock(QString accid)
 }
 
 } // namespace orvane
+
+#include "moc_blocklist_state.cpp"

@@ -76,3 +76,5 @@ void ContactIndexState::hide()
 }
 
 } // namespace orvane
+
+#include "moc_contact_index_state.cpp"

@@ -116,3 +116,5 @@ QString ContactMultiPickerState::emptyText() const
 }
 
 } // namespace orvane
+
+#include "moc_contact_multi_picker_state.cpp"

@@ -98,3 +98,5 @@ QCoro::Task<bool> ContactTagAssignState::save()
 }
 
 } // namespace orvane
+
+#include "moc_contact_tag_assign_state.cpp"

@@ -129,3 +129,5 @@ QCoro::Task<bool> ContactTagDetailState::deleteTag()
 }
 
 } // namespace orvane
+
+#include "moc_contact_tag_detail_state.cpp"

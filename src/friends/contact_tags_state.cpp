@@ -59,3 +59,5 @@ bool ContactTagsState::takeCreated(const ContactTag &tag)
 }
 
 } // namespace orvane
+
+#include "moc_contact_tags_state.cpp"

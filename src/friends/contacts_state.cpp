@@ -170,3 +170,5 @@ bool ContactsState::hasSection(const QString &letter) const
 }
 
 } // namespace orvane
+
+#include "moc_contacts_state.cpp"

@@ -142,3 +142,5 @@ QString ForwardTargetPickerState::emptyText() const
 }
 
 } // namespace orvane
+
+#include "moc_forward_target_picker_state.cpp"

@@ -21,3 +21,5 @@ std::optional<QString> friendFaceUrl(const CoreClient &client, const std::option
 }
 
 } // namespace orvane
+
+#include "moc_friend_faces.cpp"

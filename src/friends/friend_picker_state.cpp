@@ -116,3 +116,5 @@ QString FriendPickerState::emptyText() const
 }
 
 } // namespace orvane
+
+#include "moc_friend_picker_state.cpp"

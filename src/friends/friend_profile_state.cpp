@@ -447,3 +447,5 @@ void FriendProfileState::consentAccepted()
 }
 
 } // namespace orvane
+
+#include "moc_friend_profile_state.cpp"

@@ -119,3 +119,5 @@ std::optional<FriendRequestItem> FriendRequestsState::banner() const
 }
 
 } // namespace orvane
+
+#include "moc_friend_requests_state.cpp"

@@ -67,3 +67,5 @@ QCoro::Task<std::optional<ContactTag>> TagNameDialogState::save()
 }
 
 } // namespace orvane
+
+#include "moc_tag_name_dialog_state.cpp"

@@ -48,3 +48,5 @@ QCoro::Task<void> BanHoldController::submit(QString note)
 }
 
 } // namespace orvane
+
+#include "moc_ban_hold_controller.cpp"

@@ -42,3 +42,5 @@ void LockHoldController::retry()
 }
 
 } // namespace orvane
+
+#include "moc_lock_hold_controller.cpp"

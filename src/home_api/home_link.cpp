@@ -5,3 +5,5 @@ namespace orvane {
 HomeLink::~HomeLink() = default;
 
 } // namespace orvane
+
+#include "moc_home_link.cpp"

@@ -134,3 +134,5 @@ QCoro::Task<NimResult<int>> ClientCloudConversationService::getTotalUnreadCount(
 }
 
 } // namespace orvane
+
+#include "moc_client_cloud_conversation_service.cpp"

@@ -128,3 +128,5 @@ QCoro::Task<NimResult<int>> ClientLocalConversationService::getTotalUnreadCount(
 }
 
 } // namespace orvane
+
+#include "moc_client_local_conversation_service.cpp"

@@ -134,3 +134,5 @@ QCoro::Task<NimStatus> ClientLoginService::kickOfflineClient(NimLoginClient clie
 }
 
 } // namespace orvane
+
+#include "moc_client_login_service.cpp"

@@ -234,3 +234,5 @@ QCoro::Task<NimResult<NimCollection>> ClientMessageService::addCollection(NimAdd
 }
 
 } // namespace orvane
+
+#include "moc_client_message_service.cpp"

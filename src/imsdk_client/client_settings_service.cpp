@@ -52,3 +52,5 @@ QCoro::Task<NimStatus> ClientSettingsService::setPushMobileOnDesktopOnline(bool 
 }
 
 } // namespace orvane
+
+#include "moc_client_settings_service.cpp"

@@ -122,3 +122,5 @@ QCoro::Task<NimResult<QString>> ClientStorageService::downloadFile(QString url, 
 }
 
 } // namespace orvane
+
+#include "moc_client_storage_service.cpp"

@@ -118,3 +118,5 @@ QCoro::Task<NimStatus> ClientTeamService::transferTeamOwner(QString teamId, NimT
 }
 
 } // namespace orvane
+
+#include "moc_client_team_service.cpp"

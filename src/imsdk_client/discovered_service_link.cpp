@@ -88,3 +88,5 @@ void DiscoveredServiceLink::drop()
 }
 
 } // namespace orvane
+
+#include "moc_discovered_service_link.cpp"

@@ -5,3 +5,5 @@ namespace orvane {
 ServiceLink::~ServiceLink() = default;
 
 } // namespace orvane
+
+#include "moc_service_link.cpp"

@@ -63,3 +63,5 @@ void CarrierFrameGuard::drain()
 }
 
 } // namespace orvane
+
+#include "moc_carrier_frame_guard.cpp"

@@ -183,3 +183,5 @@ void GuardedTcpServer::resume()
 }
 
 } // namespace orvane
+
+#include "moc_guarded_tcp_server.cpp"

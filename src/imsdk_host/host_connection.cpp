@@ -111,3 +111,5 @@ void HostConnection::finish()
 }
 
 } // namespace orvane
+
+#include "moc_host_connection.cpp"

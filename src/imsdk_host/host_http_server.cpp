@@ -182,3 +182,5 @@ void HostHttpServer::download(const QHttpServerRequest &request, QHttpServerResp
 }
 
 } // namespace orvane
+
+#include "moc_host_http_server.cpp"

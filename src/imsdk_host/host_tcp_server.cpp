@@ -29,3 +29,5 @@ void HostTcpServer::requestHandled(QTcpSocket *socket)
 }
 
 } // namespace orvane
+
+#include "moc_host_tcp_server.cpp"

@@ -111,3 +111,5 @@ void ImServiceHost::acceptWebSockets()
 void ImServiceHost::release(HostConnection *connection) { connections_.erase(connection); }
 
 } // namespace orvane
+
+#include "moc_im_service_host.cpp"

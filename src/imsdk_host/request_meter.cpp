@@ -96,3 +96,5 @@ void RequestMeter::refuse()
 }
 
 } // namespace orvane
+
+#include "moc_request_meter.cpp"

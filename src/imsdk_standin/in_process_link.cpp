@@ -148,3 +148,5 @@ void InProcessLink::breakConnection()
 }
 
 } // namespace orvane
+
+#include "moc_in_process_link.cpp"

@@ -598,3 +598,5 @@ void winPlaceInHost(QWidget *host, QWidget *pane)
 }
 
 } // namespace orvane
+
+#include "moc_win_shell_parts.cpp"

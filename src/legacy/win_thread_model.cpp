@@ -105,3 +105,5 @@ void WinThreadModel::setViews(const QList<WinThreadView> &given)
 }
 
 } // namespace orvane
+
+#include "moc_win_thread_model.cpp"

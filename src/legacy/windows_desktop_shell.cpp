@@ -424,3 +424,5 @@ void WindowsDesktopShell::scrollChatToEnd()
 }
 
 } // namespace orvane
+
+#include "moc_windows_desktop_shell.cpp"

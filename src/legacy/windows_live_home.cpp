@@ -396,3 +396,5 @@ void WindowsLiveHome::refreshViews()
 }
 
 } // namespace orvane
+
+#include "moc_windows_live_home.cpp"

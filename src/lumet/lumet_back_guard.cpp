@@ -52,3 +52,5 @@ void LumetBackGuard::sync()
 }
 
 } // namespace orvane
+
+#include "moc_lumet_back_guard.cpp"

@@ -38,3 +38,5 @@ QCoro::Task<void> LumetLockPresenter::press()
 }
 
 } // namespace orvane
+
+#include "moc_lumet_lock_presenter.cpp"

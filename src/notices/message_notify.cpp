@@ -156,3 +156,5 @@ void MessageNotifyRouter::note(const QVariant &args)
 std::optional<MessageNotifyTarget> MessageNotifyRouter::take() { return std::exchange(pending_, std::nullopt); }
 
 } // namespace orvane
+
+#include "moc_message_notify.cpp"

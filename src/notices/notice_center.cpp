@@ -123,3 +123,5 @@ std::unique_ptr<SdkNoticeCenter> createNoticeCenter(NimNotificationService &serv
 }
 
 } // namespace orvane
+
+#include "moc_notice_center.cpp"

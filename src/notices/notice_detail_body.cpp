@@ -50,3 +50,5 @@ NoticeDetailBody::NoticeDetailBody(const NoticeBodyContent &content, const OvixT
 }
 
 } // namespace orvane
+
+#include "moc_notice_detail_body.cpp"

@@ -164,3 +164,5 @@ void NoticeImageGrid::place()
 }
 
 } // namespace orvane
+
+#include "moc_notice_image_grid.cpp"

@@ -555,3 +555,5 @@ void NoticeRichText::fitHeight()
 }
 
 } // namespace orvane
+
+#include "moc_notice_rich_text.cpp"

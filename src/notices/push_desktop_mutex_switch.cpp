@@ -65,3 +65,5 @@ QCoro::Task<std::optional<PushMutexPath>> PushDesktopMutexSwitch::change(bool va
 }
 
 } // namespace orvane
+
+#include "moc_push_desktop_mutex_switch.cpp"

@@ -45,3 +45,5 @@ void OvixPortraitShell::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace orvane
+
+#include "moc_portrait_shell.cpp"

@@ -132,3 +132,5 @@ void paintCommonPhraseThumb(QPainter &painter, const QRectF &box, const CommonPh
 }
 
 } // namespace orvane
+
+#include "moc_common_phrase_thumb.cpp"

@@ -132,3 +132,5 @@ QCoro::Task<void> CommonPhrasesState::remove(CommonPhrase phrase)
 }
 
 } // namespace orvane
+
+#include "moc_common_phrases_state.cpp"

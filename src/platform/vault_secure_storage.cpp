@@ -100,3 +100,5 @@ QCoro::Task<QMap<QString, QString>> VaultSecureStorage::readAll()
 }
 
 } // namespace orvane
+
+#include "moc_vault_secure_storage.cpp"

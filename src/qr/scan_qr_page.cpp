@@ -219,3 +219,5 @@ void ScanQrPage::paste()
 }
 
 } // namespace orvane
+
+#include "moc_scan_qr_page.cpp"

@@ -218,3 +218,5 @@ QCoro::Task<void> ScanQrState::offerFrame(std::function<QImage()> frame)
 }
 
 } // namespace orvane
+
+#include "moc_scan_qr_state.cpp"

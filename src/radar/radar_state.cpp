@@ -404,3 +404,5 @@ void RadarState::dropPresence()
 }
 
 } // namespace orvane
+
+#include "moc_radar_state.cpp"

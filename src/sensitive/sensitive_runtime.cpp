@@ -191,3 +191,5 @@ QCoro::Task<bool> SensitiveRuntime::refreshNow(std::optional<QString> version)
 }
 
 } // namespace orvane
+
+#include "moc_sensitive_runtime.cpp"

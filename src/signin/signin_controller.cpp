@@ -390,3 +390,5 @@ void SignInController::takeResetNotice(const QString &notice)
 }
 
 } // namespace orvane
+
+#include "moc_signin_controller.cpp"

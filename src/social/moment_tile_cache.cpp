@@ -121,3 +121,5 @@ QCoro::Task<void> MomentTileCache::load(QString url, QSize size, QString key)
 }
 
 } // namespace orvane
+
+#include "moc_moment_tile_cache.cpp"

@@ -98,3 +98,5 @@ void MomentsCommentBadge::set(int value)
 }
 
 } // namespace orvane
+
+#include "moc_moments_comment_badge.cpp"

@@ -285,3 +285,5 @@ void MyStickersPage::keyPressEvent(QKeyEvent *event)
 }
 
 } // namespace orvane
+
+#include "moc_my_stickers_page.cpp"

@@ -194,3 +194,5 @@ void MyStickersState::publish()
 }
 
 } // namespace orvane
+
+#include "moc_my_stickers_state.cpp"

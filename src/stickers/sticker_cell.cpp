@@ -124,3 +124,5 @@ void StickerCell::contextMenuEvent(QContextMenuEvent *event)
 }
 
 } // namespace orvane
+
+#include "moc_sticker_cell.cpp"

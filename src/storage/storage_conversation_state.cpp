@@ -55,3 +55,5 @@ QCoro::Task<void> StorageConversationState::clear(Ask ask)
 }
 
 } // namespace orvane
+
+#include "moc_storage_conversation_state.cpp"

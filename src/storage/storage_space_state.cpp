@@ -70,3 +70,5 @@ QCoro::Task<void> StorageSpaceState::clearCache(Ask ask)
 }
 
 } // namespace orvane
+
+#include "moc_storage_space_state.cpp"

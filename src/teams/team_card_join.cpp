@@ -111,3 +111,5 @@ QCoro::Task<void> TeamCardJoinState::apply()
 }
 
 } // namespace orvane
+
+#include "moc_team_card_join.cpp"

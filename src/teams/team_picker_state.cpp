@@ -89,3 +89,5 @@ QString TeamPickerState::emptyText() const
 }
 
 } // namespace orvane
+
+#include "moc_team_picker_state.cpp"

@@ -332,3 +332,5 @@ void UpdateController::clearActivationHook(int token)
 }
 
 } // namespace orvane
+
+#include "moc_update_controller.cpp"

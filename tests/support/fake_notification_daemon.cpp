@@ -20,3 +20,5 @@ uint FakeNotificationDaemon::Notify(const QString &app, uint replaces, const QSt
 }
 
 } // namespace orvane::test
+
+#include "moc_fake_notification_daemon.cpp"

@@ -322,3 +322,5 @@ QCoro::Task<QString> HomeController::appeal(QString note)
 }
 
 } // namespace orvane
+
+#include "moc_home_controller.cpp"

@@ -542,3 +542,5 @@ void OvixHome::dropAuthRoutes()
 }
 
 } // namespace orvane
+
+#include "moc_ovix_home.cpp"

@@ -180,3 +180,5 @@ QCoro::Task<void> SignedInServices::raiseFriendNotice(FriendNotice notice)
 }
 
 } // namespace orvane
+
+#include "moc_signed_in_services.cpp"

@@ -110,3 +110,5 @@ void OvixApp::changeEvent(QEvent *event)
 }
 
 } // namespace orvane
+
+#include "moc_ovix_app.cpp"

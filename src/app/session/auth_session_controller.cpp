@@ -98,3 +98,5 @@ QCoro::Task<void> AuthSessionController::forceLocalLogout(SessionInfo session)
 }
 
 } // namespace orvane
+
+#include "moc_auth_session_controller.cpp"

@@ -543,3 +543,5 @@ void DskChatComposer::fitFieldHeight()
 }
 
 } // namespace orvane
+
+#include "moc_dsk_composer.cpp"

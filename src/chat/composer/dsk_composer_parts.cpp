@@ -361,3 +361,5 @@ void DskMentionList::setMembers(const QList<TeamMemberInfo> &members, int active
 }
 
 } // namespace orvane
+
+#include "moc_dsk_composer_parts.cpp"

@@ -118,3 +118,5 @@ void OvixEmojiGrid::leaveEvent(QEvent *)
 }
 
 } // namespace orvane
+
+#include "moc_ovix_emoji_grid.cpp"

@@ -291,3 +291,5 @@ void OvixEmojiPicker::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvane
+
+#include "moc_ovix_emoji_picker.cpp"

@@ -284,3 +284,5 @@ bool PhoneChatComposer::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace orvane
+
+#include "moc_phone_composer.cpp"

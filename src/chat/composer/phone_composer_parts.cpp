@@ -258,3 +258,5 @@ void PhoneAttachPanel::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvane
+
+#include "moc_phone_composer_parts.cpp"

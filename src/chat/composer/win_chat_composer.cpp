@@ -435,3 +435,5 @@ void WinChatComposer::fitFieldHeight()
 }
 
 } // namespace orvane
+
+#include "moc_win_chat_composer.cpp"

@@ -192,3 +192,5 @@ void WinEmojiPopover::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvane
+
+#include "moc_win_emoji_popover.cpp"

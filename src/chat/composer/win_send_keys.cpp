@@ -134,3 +134,5 @@ QWidget *winComposerSendKeys(bool enabled, std::function<void()> onSend, const S
 }
 
 } // namespace orvane
+
+#include "moc_win_send_keys.cpp"

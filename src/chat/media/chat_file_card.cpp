@@ -164,3 +164,5 @@ QCoro::Task<void> ChatFileOpener::open(ChatMessage message)
 }
 
 } // namespace orvane
+
+#include "moc_chat_file_card.cpp"

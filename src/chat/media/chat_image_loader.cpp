@@ -236,3 +236,5 @@ QCoro::Task<void> ChatImageLoader::load(ChatMessage message, int generation)
 }
 
 } // namespace orvane
+
+#include "moc_chat_image_loader.cpp"

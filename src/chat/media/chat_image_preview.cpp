@@ -244,3 +244,5 @@ void ChatImagePreviewController::dragCancel()
 }
 
 } // namespace orvane
+
+#include "moc_chat_image_preview.cpp"

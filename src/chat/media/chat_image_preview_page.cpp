@@ -297,3 +297,5 @@ void ChatImagePreviewPage::wheelEvent(QWheelEvent *event)
 }
 
 } // namespace orvane
+
+#include "moc_chat_image_preview_page.cpp"

@@ -168,3 +168,5 @@ QCoro::Task<void> ChatLocationThumbs::openMap(ChatMessage message)
 }
 
 } // namespace orvane
+
+#include "moc_chat_location_thumbs.cpp"

@@ -270,3 +270,5 @@ void ChatMediaRows::openPreview(const ChatMessage &message)
 }
 
 } // namespace orvane
+
+#include "moc_chat_media_rows.cpp"

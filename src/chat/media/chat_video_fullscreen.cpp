@@ -117,3 +117,5 @@ std::optional<VideoFullscreenResult> ChatVideoFullscreen::close()
 }
 
 } // namespace orvane
+
+#include "moc_chat_video_fullscreen.cpp"

@@ -242,3 +242,5 @@ QCoro::Task<std::optional<VideoFullscreenResult>> pushChatVideoFullscreen(QPoint
 }
 
 } // namespace orvane
+
+#include "moc_chat_video_fullscreen_page.cpp"

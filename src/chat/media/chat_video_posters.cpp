@@ -234,3 +234,5 @@ QCoro::Task<void> ChatVideoPosters::openFullscreen(ChatMessage message)
 }
 
 } // namespace orvane
+
+#include "moc_chat_video_posters.cpp"

@@ -183,3 +183,5 @@ void PhotoGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 QSize PhotoGridDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const { return QSize(side_, side_); }
 
 } // namespace orvane
+
+#include "moc_photo_grid_model.cpp"

@@ -311,3 +311,5 @@ QCoro::Task<QStringList> pushPhotoGrid(QWidget *from, std::shared_ptr<PhotoLibra
 }
 
 } // namespace orvane
+
+#include "moc_photo_grid_page.cpp"

@@ -176,3 +176,5 @@ QString PhotoGridState::tooManyText(int maximum)
 }
 
 } // namespace orvane
+
+#include "moc_photo_grid_state.cpp"

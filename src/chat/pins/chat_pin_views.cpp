@@ -215,3 +215,5 @@ QCoro::Task<void> showChatPinUnavailable(QWidget *anchor, OvixTheme theme, TeamP
 }
 
 } // namespace orvane
+
+#include "moc_chat_pin_views.cpp"

@@ -327,3 +327,5 @@ void Pressvoice::onCancel()
 }
 
 } // namespace orvane
+
+#include "moc_pressvoice.cpp"

@@ -412,3 +412,5 @@ void PressvoiceController::dispose()
 }
 
 } // namespace orvane
+
+#include "moc_pressvoice_controller.cpp"

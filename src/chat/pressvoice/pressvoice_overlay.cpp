@@ -223,3 +223,5 @@ void PressvoiceOverlay::layoutParts()
 }
 
 } // namespace orvane
+
+#include "moc_pressvoice_overlay.cpp"

@@ -256,3 +256,5 @@ void ChatAudioPlayback::showPlayError(const QString &clientMsgId, const QString 
 }
 
 } // namespace orvane
+
+#include "moc_chat_audio_playback.cpp"

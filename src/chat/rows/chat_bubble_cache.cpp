@@ -68,3 +68,5 @@ QCoro::Task<void> ChatBubbleCache::make(QString key, QImage source, QSize frame,
 }
 
 } // namespace orvane
+
+#include "moc_chat_bubble_cache.cpp"

@@ -348,3 +348,5 @@ QString ChatRowDelegate::textOfKey(const QAbstractItemView &view, const QString 
 }
 
 } // namespace orvane
+
+#include "moc_chat_row_delegate.cpp"

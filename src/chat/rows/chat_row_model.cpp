@@ -148,3 +148,5 @@ void ChatRowModel::apply(QList<SharedChatRow> next)
 }
 
 } // namespace orvane
+
+#include "moc_chat_row_model.cpp"

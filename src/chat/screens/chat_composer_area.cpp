@@ -454,3 +454,5 @@ void ChatComposerArea::syncEmojiPopover()
 }
 
 } // namespace orvane
+
+#include "moc_chat_composer_area.cpp"

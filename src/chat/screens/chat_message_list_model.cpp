@@ -138,3 +138,5 @@ void ChatMessageListModel::apply(const ChatHistory &next)
 }
 
 } // namespace orvane
+
+#include "moc_chat_message_list_model.cpp"

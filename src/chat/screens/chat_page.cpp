@@ -667,3 +667,5 @@ void ChatPage::reveal(const QString &rowKey, double alignment)
 }
 
 } // namespace orvane
+
+#include "moc_chat_page.cpp"

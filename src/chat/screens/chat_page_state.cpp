@@ -352,3 +352,5 @@ QCoro::Task<void> ChatPageState::catchUpClearWatermark()
 }
 
 } // namespace orvane
+
+#include "moc_chat_page_state.cpp"

@@ -99,3 +99,5 @@ void ChatAnnouncementDialog::keyPressEvent(QKeyEvent *event)
 }
 
 } // namespace orvane
+
+#include "moc_chat_page_team_view.cpp"

@@ -147,3 +147,5 @@ void ChatSelectActions::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvane
+
+#include "moc_chat_select_actions.cpp"

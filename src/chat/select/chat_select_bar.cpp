@@ -71,3 +71,5 @@ void ChatSelectBar::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvane
+
+#include "moc_chat_select_bar.cpp"

@@ -747,3 +747,5 @@ QCoro::Task<void> ChatMediaLane::retry(ChatMessage message)
 }
 
 } // namespace orvane
+
+#include "moc_chat_media_lane.cpp"

@@ -113,3 +113,5 @@ void ChatSettingsPage::render()
 }
 
 } // namespace orvane
+
+#include "moc_chat_settings_page.cpp"

@@ -157,3 +157,5 @@ QCoro::Task<void> ChatSettingsState::setMute(bool value)
 }
 
 } // namespace orvane
+
+#include "moc_chat_settings_state.cpp"

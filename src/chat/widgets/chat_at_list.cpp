@@ -69,3 +69,5 @@ void ChatAtList::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvane
+
+#include "moc_chat_at_list.cpp"

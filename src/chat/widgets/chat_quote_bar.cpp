@@ -94,3 +94,5 @@ void ChatQuoteBar::elide()
 }
 
 } // namespace orvane
+
+#include "moc_chat_quote_bar.cpp"

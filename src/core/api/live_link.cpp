@@ -26,3 +26,5 @@ void HeldLiveLink::setOffline(bool offline)
 }
 
 } // namespace orvane
+
+#include "moc_live_link.cpp"

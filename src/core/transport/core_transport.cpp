@@ -147,3 +147,5 @@ QCoro::Task<Json> CoreTransport::json(JsonRequest request)
 }
 
 } // namespace orvane
+
+#include "moc_core_transport.cpp"

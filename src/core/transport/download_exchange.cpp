@@ -139,3 +139,5 @@ void DownloadExchange::settle(Outcome outcome)
 }
 
 } // namespace orvane
+
+#include "moc_download_exchange.cpp"

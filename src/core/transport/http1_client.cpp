@@ -23,3 +23,5 @@ QNetworkReply *Http1Client::createRequest(Operation operation, const QNetworkReq
 std::unique_ptr<QNetworkAccessManager> makeHttpClient() { return std::make_unique<Http1Client>(); }
 
 } // namespace orvane
+
+#include "moc_http1_client.cpp"

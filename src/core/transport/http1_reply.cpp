@@ -463,3 +463,5 @@ void Http1Reply::dropSocket()
 }
 
 } // namespace orvane
+
+#include "moc_http1_reply.cpp"

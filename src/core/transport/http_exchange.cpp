@@ -212,3 +212,5 @@ void HttpExchange::settle(Outcome outcome)
 }
 
 } // namespace orvane
+
+#include "moc_http_exchange.cpp"

@@ -69,3 +69,5 @@ void emitIfSessionReplaced(const std::optional<Json> &code, const std::optional<
 }
 
 } // namespace orvane
+
+#include "moc_kick_hub.cpp"

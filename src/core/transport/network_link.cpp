@@ -155,3 +155,5 @@ QCoro::Task<void> LinkProbe::tick(std::shared_ptr<State> state)
 }
 
 } // namespace orvane
+
+#include "moc_network_link.cpp"

@@ -73,3 +73,5 @@ void DskCaptionButton::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvane
+
+#include "moc_caption_button.cpp"

@@ -158,3 +158,5 @@ void DskChildController::togglePin()
 }
 
 } // namespace orvane
+
+#include "moc_dsk_child_controller.cpp"

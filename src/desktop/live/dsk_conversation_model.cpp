@@ -134,3 +134,5 @@ void DskConversationModel::setEntries(QList<DskEntry> entries)
 }
 
 } // namespace orvane
+
+#include "moc_dsk_conversation_model.cpp"

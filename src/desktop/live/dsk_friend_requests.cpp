@@ -279,3 +279,5 @@ void DskFriendRequests::show(DskNotice notice)
 }
 
 } // namespace orvane
+
+#include "moc_dsk_friend_requests.cpp"

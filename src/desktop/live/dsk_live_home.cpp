@@ -552,3 +552,5 @@ QCoro::Task<void> DskLiveHome::loadTeamFaces(QStringList ids)
 }
 
 } // namespace orvane
+
+#include "moc_dsk_live_home.cpp"

@@ -173,3 +173,5 @@ QCoro::Task<std::optional<QString>> DskLivePeople::messagePerson(DskPerson perso
 }
 
 } // namespace orvane
+
+#include "moc_dsk_live_people.cpp"

@@ -81,3 +81,5 @@ QCoro::Task<void> dskOpenConversationKey(QPointer<DskLiveHome> home, QPointer<Ds
 }
 
 } // namespace orvane
+
+#include "moc_dsk_live_search.cpp"

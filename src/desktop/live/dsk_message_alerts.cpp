@@ -81,3 +81,5 @@ QCoro::Task<void> DskMessageAlerts::alert(ConversationSummary row, bool onScreen
 }
 
 } // namespace orvane
+
+#include "moc_dsk_message_alerts.cpp"

@@ -48,3 +48,5 @@ QVariantMap DskNoticeClicks::take(uint id)
 }
 
 } // namespace orvane
+
+#include "moc_dsk_notice_clicks.cpp"

@@ -23,3 +23,5 @@ void DskPluginDropService::report(const DskDrop &drop)
 }
 
 } // namespace orvane
+
+#include "moc_dsk_drop_service.cpp"

@@ -67,3 +67,5 @@ QCoro::Task<bool> DskSingleInstanceMemory::acquire()
 }
 
 } // namespace orvane
+
+#include "moc_dsk_service_memory.cpp"

@@ -157,3 +157,5 @@ void DskDropHost::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace orvane
+
+#include "moc_dsk_drop_host.cpp"

@@ -92,3 +92,5 @@ void DskDropOverlay::paintEvent(QPaintEvent *event)
 }
 
 } // namespace orvane
+
+#include "moc_dsk_drop_overlay.cpp"

@@ -64,3 +64,5 @@ void dskRepaintOnPictures(QWidget *widget)
 }
 
 } // namespace orvane
+
+#include "moc_dsk_pictures.cpp"

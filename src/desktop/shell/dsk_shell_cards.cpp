@@ -362,3 +362,5 @@ QCoro::Task<void> DskShellCards::openTeamCard(DskListEntry row)
 }
 
 } // namespace orvane
+
+#include "moc_dsk_shell_cards.cpp"

@@ -218,3 +218,5 @@ QCoro::Task<void> DskShellList::loadNavFace()
 }
 
 } // namespace orvane
+
+#include "moc_dsk_shell_list.cpp"

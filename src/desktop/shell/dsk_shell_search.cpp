@@ -185,3 +185,5 @@ void DskShellSearch::openHitAvatar(const DskSearchHit &hit)
 }
 
 } // namespace orvane
+
+#include "moc_dsk_shell_search.cpp"

@@ -29,3 +29,5 @@ void DskDesktopShellState::setInputs(DskDesktopShell inputs)
 }
 
 } // namespace orvane
+
+#include "moc_dsk_shell_state.cpp"

@@ -183,3 +183,5 @@ QCoro::Task<void> DskShellTeamPanel::teamActionThenClose(std::function<QCoro::Ta
 }
 
 } // namespace orvane
+
+#include "moc_dsk_shell_team_panel.cpp"

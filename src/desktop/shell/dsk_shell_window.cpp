@@ -165,3 +165,5 @@ void DskShellWindow::closeLayer()
 }
 
 } // namespace orvane
+
+#include "moc_dsk_shell_window.cpp"

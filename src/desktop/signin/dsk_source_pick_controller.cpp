@@ -85,3 +85,5 @@ QCoro::Task<void> DskSourcePickController::loadCloudDays(std::shared_ptr<Profile
 }
 
 } // namespace orvane
+
+#include "moc_dsk_source_pick_controller.cpp"

@@ -121,3 +121,5 @@ bool DskPluginTrayService::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace orvane
+
+#include "moc_dsk_tray_service.cpp"

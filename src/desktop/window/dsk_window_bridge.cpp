@@ -257,3 +257,5 @@ bool DskWindowBridge::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace orvane
+
+#include "moc_dsk_window_bridge.cpp"

@@ -382,3 +382,5 @@ QCoro::Task<void> FavoriteCreateState::submit()
 }
 
 } // namespace orvane
+
+#include "moc_favorite_create_state.cpp"

@@ -165,3 +165,5 @@ QCoro::Task<void> FavoriteDetailState::forward(QPointer<QWidget> context)
 }
 
 } // namespace orvane
+
+#include "moc_favorite_detail_state.cpp"

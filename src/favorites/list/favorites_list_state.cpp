@@ -307,3 +307,5 @@ QCoro::Task<void> FavoritesListState::forwardSelected()
 }
 
 } // namespace orvane
+
+#include "moc_favorites_list_state.cpp"

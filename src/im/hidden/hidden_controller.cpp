@@ -431,3 +431,5 @@ QCoro::Task<void> applyHiddenMute(QPointer<HiddenConversationController> control
 }
 
 } // namespace orvane
+
+#include "moc_hidden_controller.cpp"

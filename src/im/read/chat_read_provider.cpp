@@ -89,3 +89,5 @@ bool ChatReadProvider::startupGraceOpen() const { return grace_->open(); }
 void ChatReadProvider::onSources() { noteSync(); }
 
 } // namespace orvane
+
+#include "moc_chat_read_provider.cpp"

@@ -41,3 +41,5 @@ QCoro::Task<void> DataSourceController::setRuntime(OvixDataSource source)
 }
 
 } // namespace orvane
+
+#include "moc_data_source_controller.cpp"

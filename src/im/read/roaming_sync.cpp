@@ -59,3 +59,5 @@ void SdkRoamSync::keep(const QMetaObject::Connection &connection, const char *st
 std::unique_ptr<SdkRoamSync> createRoamSync(NimSdk &sdk) { return std::make_unique<SdkRoamSync>(sdk); }
 
 } // namespace orvane
+
+#include "moc_roaming_sync.cpp"

@@ -88,3 +88,5 @@ QCoro::Task<void> NotifyUserSettingsStore::writeSettings(const NotifyUserSetting
 }
 
 } // namespace orvane
+
+#include "moc_notify_user_settings_store.cpp"

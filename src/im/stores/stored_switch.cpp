@@ -53,3 +53,5 @@ QCoro::Task<void> StoredSwitch::setShow(bool show)
 }
 
 } // namespace orvane
+
+#include "moc_stored_switch.cpp"

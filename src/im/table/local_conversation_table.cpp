@@ -82,3 +82,5 @@ void TeamHydrateMisses::remember(const QString &teamId)
 void TeamHydrateMisses::forget(const QString &teamId) { ids_.remove(teamId.trimmed()); }
 
 } // namespace orvane
+
+#include "moc_local_conversation_table.cpp"

@@ -169,3 +169,5 @@ TeamEventSource &liveTeamEvents(NimSdk &sdk)
 }
 
 } // namespace orvane
+
+#include "moc_team_events.cpp"

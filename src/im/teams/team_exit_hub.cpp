@@ -9,3 +9,5 @@ TeamExitHub &TeamExitHub::instance()
 }
 
 } // namespace orvane
+
+#include "moc_team_exit_hub.cpp"

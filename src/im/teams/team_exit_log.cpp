@@ -457,3 +457,5 @@ void TeamExitLog::emitNotices(const QList<TeamExitNotice> &notices)
 }
 
 } // namespace orvane
+
+#include "moc_team_exit_log.cpp"

@@ -68,3 +68,5 @@ QCoro::Task<std::optional<JoinedTeamCounts>> JoinedTeamReader::confirmJoinedTeam
 }
 
 } // namespace orvane
+
+#include "moc_team_reconcile_joined.cpp"

@@ -139,3 +139,5 @@ void unregisterStaleTeamController(StaleTeamConversationController *controller)
 }
 
 } // namespace orvane
+
+#include "moc_team_stale_controller.cpp"

@@ -191,3 +191,5 @@ void WebSocketServiceLink::watchTransfer(QNetworkReply *reply)
 }
 
 } // namespace orvane
+
+#include "moc_websocket_service_link.cpp"

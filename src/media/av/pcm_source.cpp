@@ -134,3 +134,5 @@ Clock &recordingClock()
 }
 
 } // namespace orvane::media
+
+#include "moc_pcm_source.cpp"

@@ -42,3 +42,5 @@ QCoro::Task<void> VoicePortPressvoiceRecorder::discard(PressvoiceClip clip)
 }
 
 } // namespace orvane::media
+
+#include "moc_voice_port_recorder.cpp"

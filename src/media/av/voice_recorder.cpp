@@ -151,3 +151,5 @@ void RecordVoiceRecorder::release()
 }
 
 } // namespace orvane::media
+
+#include "moc_voice_recorder.cpp"

@@ -139,3 +139,5 @@ QCoro::Task<QImage> VideoPosterChildren::poster(QString path, QSize box)
 }
 
 } // namespace orvane::media
+
+#include "moc_video_poster_child.cpp"

@@ -290,3 +290,5 @@ QCoro::Task<QVariant> DesktopVideoChannel::transcode(QVariantMap arguments)
 }
 
 } // namespace orvane::media
+
+#include "moc_video_transcoder.cpp"

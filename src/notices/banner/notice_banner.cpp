@@ -283,3 +283,5 @@ void NoticeBanner::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvane
+
+#include "moc_notice_banner.cpp"

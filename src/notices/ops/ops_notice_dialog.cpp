@@ -203,3 +203,5 @@ void OpsNoticeDialog::keyPressEvent(QKeyEvent *event)
 }
 
 } // namespace orvane
+
+#include "moc_ops_notice_dialog.cpp"

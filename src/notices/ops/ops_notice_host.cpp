@@ -193,3 +193,5 @@ QCoro::Task<void> OpsNoticeHost::present(NoticeEvent event)
 }
 
 } // namespace orvane
+
+#include "moc_ops_notice_host.cpp"

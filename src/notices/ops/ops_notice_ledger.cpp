@@ -248,3 +248,5 @@ QString opsNoticeWhen(std::optional<Instant> time)
 }
 
 } // namespace orvane
+
+#include "moc_ops_notice_ledger.cpp"

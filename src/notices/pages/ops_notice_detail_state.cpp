@@ -57,3 +57,5 @@ QCoro::Task<void> OpsNoticeDetailState::fetch(int generation)
 }
 
 } // namespace orvane
+
+#include "moc_ops_notice_detail_state.cpp"

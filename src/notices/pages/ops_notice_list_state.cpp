@@ -107,3 +107,5 @@ void OpsNoticeListState::publishListed()
 }
 
 } // namespace orvane
+
+#include "moc_ops_notice_list_state.cpp"

@@ -274,3 +274,5 @@ QCoro::Task<void> FeedbackController::submit()
 }
 
 } // namespace orvane
+
+#include "moc_feedback_controller.cpp"

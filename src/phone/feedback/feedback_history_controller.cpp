@@ -51,3 +51,5 @@ void FeedbackHistoryController::onScrolled(int position, int maximum)
 }
 
 } // namespace orvane
+
+#include "moc_feedback_history_controller.cpp"

@@ -299,3 +299,5 @@ void FeedbackHistoryPage::loadPicture(QWidget *picture, QString key, QString url
 }
 
 } // namespace orvane
+
+#include "moc_feedback_history_page.cpp"

@@ -290,3 +290,5 @@ void pushFeedbackPage(QWidget *from, FeedbackPageArgs args)
 }
 
 } // namespace orvane
+
+#include "moc_feedback_page.cpp"

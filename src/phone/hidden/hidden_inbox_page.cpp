@@ -159,3 +159,5 @@ QCoro::Task<void> HiddenInboxPage::unhide(ConversationSummary row)
 }
 
 } // namespace orvane
+
+#include "moc_hidden_inbox_page.cpp"

@@ -157,3 +157,5 @@ void InboxListModel::setRows(ConversationRows next)
 }
 
 } // namespace orvane
+
+#include "moc_inbox_model.cpp"

@@ -402,3 +402,5 @@ InboxScreen InboxPage::screen()
 }
 
 } // namespace orvane
+
+#include "moc_inbox_page.cpp"

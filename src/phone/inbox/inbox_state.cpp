@@ -652,3 +652,5 @@ void InboxPageState::snack(const QString &text)
 }
 
 } // namespace orvane
+
+#include "moc_inbox_state.cpp"

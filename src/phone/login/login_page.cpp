@@ -379,3 +379,5 @@ QCoro::Task<void> LoginPage::openForgot()
 }
 
 } // namespace orvane
+
+#include "moc_login_page.cpp"

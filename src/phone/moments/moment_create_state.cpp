@@ -205,3 +205,5 @@ QString MomentCreateState::visibilityHint() const
 }
 
 } // namespace orvane
+
+#include "moc_moment_create_state.cpp"

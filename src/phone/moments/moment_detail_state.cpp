@@ -231,3 +231,5 @@ QString MomentDetailState::commentsHeading() const
 }
 
 } // namespace orvane
+
+#include "moc_moment_detail_state.cpp"

@@ -95,3 +95,5 @@ QVariant MomentsTimelineModel::data(const QModelIndex &index, int role) const
 }
 
 } // namespace orvane
+
+#include "moc_moments_timeline_model.cpp"

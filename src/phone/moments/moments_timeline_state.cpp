@@ -219,3 +219,5 @@ void MomentsTimelineState::replaceAt(qsizetype index, const MomentItem &moment)
 }
 
 } // namespace orvane
+
+#include "moc_moments_timeline_state.cpp"

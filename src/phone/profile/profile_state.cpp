@@ -238,3 +238,5 @@ QCoro::Task<void> ProfileState::changeAvatar(ProfileAvatarPicker pick)
 }
 
 } // namespace orvane
+
+#include "moc_profile_state.cpp"

@@ -347,3 +347,5 @@ void SearchHiddenPage::renderResults(const SearchSnapshot &snapshot)
 }
 
 } // namespace orvane
+
+#include "moc_search_hidden_page.cpp"

@@ -77,3 +77,5 @@ QCoro::Task<void> SearchHiddenState::run(QString query)
 }
 
 } // namespace orvane
+
+#include "moc_search_hidden_state.cpp"

@@ -159,3 +159,5 @@ QCoro::Task<void> KeepAliveGuidePage::open(bool exactAlarm)
 }
 
 } // namespace orvane
+
+#include "moc_keepalive_guide_page.cpp"

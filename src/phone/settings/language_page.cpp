@@ -150,3 +150,5 @@ void LanguagePage::fill(QVBoxLayout *column)
 }
 
 } // namespace orvane
+
+#include "moc_language_page.cpp"

@@ -127,3 +127,5 @@ QCoro::Task<void> SettingsPageState::openNotifySettings()
 }
 
 } // namespace orvane
+
+#include "moc_settings_state.cpp"

@@ -701,3 +701,5 @@ void HomeShell::openPerson(const FriendOpening &opening)
 }
 
 } // namespace orvane
+
+#include "moc_home_shell.cpp"

@@ -339,3 +339,5 @@ void ShellBottomBar::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace orvane
+
+#include "moc_shell_bottom_bar.cpp"

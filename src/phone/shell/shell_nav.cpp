@@ -91,3 +91,5 @@ void ShellNav::tapTab(int tab)
 }
 
 } // namespace orvane
+
+#include "moc_shell_nav.cpp"

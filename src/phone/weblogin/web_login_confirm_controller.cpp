@@ -47,3 +47,5 @@ QCoro::Task<void> WebLoginConfirmController::approve()
 }
 
 } // namespace orvane
+
+#include "moc_web_login_confirm_controller.cpp"

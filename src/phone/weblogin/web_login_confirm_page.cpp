@@ -113,3 +113,5 @@ QCoro::Task<void> presentWebLoginConfirm(QWidget *context, std::shared_ptr<CoreC
 }
 
 } // namespace orvane
+
+#include "moc_web_login_confirm_page.cpp"

@@ -367,3 +367,5 @@ void TeamConsoleState::upgradeClosed(const QString &text)
 }
 
 } // namespace orvane
+
+#include "moc_team_console_state.cpp"

@@ -162,3 +162,5 @@ QCoro::Task<void> TeamOwnerSendForm::submit()
 }
 
 } // namespace orvane
+
+#include "moc_team_owner_send_form.cpp"

@@ -57,3 +57,5 @@ QCoro::Task<std::optional<QString>> TeamUpgradeForm::submit()
 }
 
 } // namespace orvane
+
+#include "moc_team_upgrade_form.cpp"

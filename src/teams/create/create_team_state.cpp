@@ -151,3 +151,5 @@ void CreateTeamState::tick()
 }
 
 } // namespace orvane
+
+#include "moc_create_team_state.cpp"

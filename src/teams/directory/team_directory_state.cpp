@@ -146,3 +146,5 @@ QCoro::Task<void> TeamDirectoryState::open(TeamDirectoryEntry entry)
 }
 
 } // namespace orvane
+
+#include "moc_team_directory_state.cpp"

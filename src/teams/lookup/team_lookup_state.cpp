@@ -113,3 +113,5 @@ QCoro::Task<void> TeamLookupState::apply()
 }
 
 } // namespace orvane
+
+#include "moc_team_lookup_state.cpp"

@@ -381,3 +381,5 @@ QCoro::Task<bool> TeamMembersState::applyBatchMute(QStringList accids, bool mute
 }
 
 } // namespace orvane
+
+#include "moc_team_members_state.cpp"

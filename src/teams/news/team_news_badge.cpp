@@ -184,3 +184,5 @@ bool TeamNewsWindowWatch::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace orvane
+
+#include "moc_team_news_badge.cpp"

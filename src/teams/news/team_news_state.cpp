@@ -255,3 +255,5 @@ void TeamNewsState::historyScrolled(int maximum, int value)
 }
 
 } // namespace orvane
+
+#include "moc_team_news_state.cpp"

@@ -389,3 +389,5 @@ QCoro::Task<std::optional<ConversationSummary>> TeamProfileState::resolveChatCon
 }
 
 } // namespace orvane
+
+#include "moc_team_profile_state.cpp"

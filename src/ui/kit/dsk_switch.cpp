@@ -179,3 +179,5 @@ void DskSwitch::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvane
+
+#include "moc_dsk_switch.cpp"

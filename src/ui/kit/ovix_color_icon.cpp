@@ -122,3 +122,5 @@ void OvixColorIcon::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvane
+
+#include "moc_ovix_color_icon.cpp"

@@ -228,3 +228,5 @@ void OvixPullRefresh::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace orvane
+
+#include "moc_ovix_pull_refresh.cpp"

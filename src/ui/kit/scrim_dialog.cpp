@@ -74,3 +74,5 @@ void OvixScrimDialog::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvane
+
+#include "moc_scrim_dialog.cpp"

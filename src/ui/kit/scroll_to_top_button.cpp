@@ -226,3 +226,5 @@ void paintTopBarButtonWash(QPainter &painter, const QAbstractButton &button)
 }
 
 } // namespace orvane
+
+#include "moc_scroll_to_top_button.cpp"

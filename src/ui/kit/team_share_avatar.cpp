@@ -128,3 +128,5 @@ void TeamShareAvatar::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvane
+
+#include "moc_team_share_avatar.cpp"

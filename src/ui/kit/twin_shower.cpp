@@ -245,3 +245,5 @@ bool TwinShower::popNearest(QWidget *inside, QVariant result)
 }
 
 } // namespace orvane
+
+#include "moc_twin_shower.cpp"

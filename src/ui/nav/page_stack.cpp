@@ -278,3 +278,5 @@ PageStack *PageStack::of(const QWidget *inside)
 }
 
 } // namespace orvane
+
+#include "moc_page_stack.cpp"

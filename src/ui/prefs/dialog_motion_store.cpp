@@ -108,3 +108,5 @@ bool dialogMotionPlays()
 }
 
 } // namespace orvane
+
+#include "moc_dialog_motion_store.cpp"

@@ -72,3 +72,5 @@ void FontWeightController::select(OvixFontWeight weight)
 }
 
 } // namespace orvane
+
+#include "moc_font_weight_store.cpp"

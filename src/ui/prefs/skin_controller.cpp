@@ -66,3 +66,5 @@ void SkinController::select(SkinPreference preference)
 void SkinController::setFollowSystem(bool on) { select(on ? SkinPreference::system : lastExplicit_); }
 
 } // namespace orvane
+
+#include "moc_skin_controller.cpp"

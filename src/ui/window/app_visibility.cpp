@@ -119,3 +119,5 @@ bool appIsForeground()
 }
 
 } // namespace orvane
+
+#include "moc_app_visibility.cpp"

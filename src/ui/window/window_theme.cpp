@@ -25,3 +25,5 @@ WindowTheme *WindowTheme::of(const QWidget *inside)
 }
 
 } // namespace orvane
+
+#include "moc_window_theme.cpp"

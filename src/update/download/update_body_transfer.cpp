@@ -179,3 +179,5 @@ qint64 contentRangeStart(const QByteArray &value)
 }
 
 } // namespace orvane
+
+#include "moc_update_body_transfer.cpp"

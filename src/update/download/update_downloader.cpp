@@ -462,3 +462,5 @@ void UpdateDownloader::stopTransfers()
 }
 
 } // namespace orvane
+
+#include "moc_update_downloader.cpp"

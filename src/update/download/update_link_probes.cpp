@@ -135,3 +135,5 @@ QStringList rankUpdateLinks(const QStringList &links, const std::vector<std::opt
 }
 
 } // namespace orvane
+
+#include "moc_update_link_probes.cpp"

@@ -339,3 +339,5 @@ QCoro::Task<void> AboutPageModel::openMarket() { return open(updateStoreTapUrl()
 QCoro::Task<void> AboutPageModel::openCopyrightLink() { return open(officialDownloadUrl()); }
 
 } // namespace orvane
+
+#include "moc_about_page_model.cpp"

@@ -34,3 +34,5 @@ void UpdateScope::dispatchPageChanged(const QWidget *context)
 }
 
 } // namespace orvane
+
+#include "moc_update_scope.cpp"

@@ -132,3 +132,5 @@ UpdateInstallConfirm updateInstallConfirmOver(std::function<QWidget *()> window)
 }
 
 } // namespace orvane
+
+#include "moc_update_install_confirm.cpp"

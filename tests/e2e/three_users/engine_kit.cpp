@@ -85,3 +85,5 @@ media::MapHosts mapHostsOn(const QString &base)
 }
 
 } // namespace orvane::test
+
+#include "moc_engine_kit.cpp"

@@ -137,3 +137,5 @@ void addDskCardChatSettings(QVBoxLayout *column, const QString &prefix, DskCardC
 }
 
 } // namespace orvane
+
+#include "moc_dsk_card_chat.cpp"

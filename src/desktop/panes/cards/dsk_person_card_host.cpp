@@ -236,3 +236,5 @@ void dskCardSnack(QWidget *from, const QString &text)
 }
 
 } // namespace orvane
+
+#include "moc_dsk_person_card_host.cpp"

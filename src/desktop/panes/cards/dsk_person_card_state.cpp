@@ -136,3 +136,5 @@ void DskPersonCardState::editTags(const QString &typed)
 }
 
 } // namespace orvane
+
+#include "moc_dsk_person_card_state.cpp"

@@ -74,3 +74,5 @@ QCoro::Task<void> DskTeamCardState::saveProfile(QString name, QString announceme
 }
 
 } // namespace orvane
+
+#include "moc_dsk_team_card_state.cpp"

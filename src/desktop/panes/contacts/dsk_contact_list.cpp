@@ -233,3 +233,5 @@ bool DskContactList::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace orvane
+
+#include "moc_dsk_contact_list.cpp"

@@ -140,3 +140,5 @@ QString DskNewFriendsController::stateText(const QString &status)
 }
 
 } // namespace orvane
+
+#include "moc_dsk_new_friends_controller.cpp"

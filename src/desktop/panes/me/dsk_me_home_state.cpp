@@ -154,3 +154,5 @@ QCoro::Task<void> DskMeHomeState::changeAvatar()
 }
 
 } // namespace orvane
+
+#include "moc_dsk_me_home_state.cpp"

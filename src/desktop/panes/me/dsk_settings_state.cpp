@@ -238,3 +238,5 @@ QCoro::Task<void> DskSettingsPageState::changeFolder()
 }
 
 } // namespace orvane
+
+#include "moc_dsk_settings_state.cpp"

@@ -248,3 +248,5 @@ QString DskMomentComposeState::submitLabel() const
 }
 
 } // namespace orvane
+
+#include "moc_dsk_moment_compose_state.cpp"

@@ -267,3 +267,5 @@ QString dskMomentCommentHint(bool sendsOnEnter)
 }
 
 } // namespace orvane
+
+#include "moc_dsk_moment_detail_state.cpp"

@@ -320,3 +320,5 @@ qsizetype DskMomentsFeed::indexOf(qint64 id) const
 }
 
 } // namespace orvane
+
+#include "moc_dsk_moments_feed.cpp"

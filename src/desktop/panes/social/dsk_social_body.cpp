@@ -129,3 +129,5 @@ void DskSocialBody::openTeam(const QString &key)
 }
 
 } // namespace orvane
+
+#include "moc_dsk_social_body.cpp"

@@ -11,3 +11,5 @@ void DskLiveCount::setValue(int value)
 }
 
 } // namespace orvane
+
+#include "moc_dsk_social_count.cpp"

@@ -231,3 +231,5 @@ DskSocialRow *DskSocialRail::row(const QString &id) const
 }
 
 } // namespace orvane
+
+#include "moc_dsk_social_rail.cpp"

@@ -293,3 +293,5 @@ void DskSocialTeams::render()
 }
 
 } // namespace orvane
+
+#include "moc_dsk_social_teams.cpp"

@@ -168,3 +168,5 @@ QCoro::Task<void> DskOwnerSendForm::submit()
 }
 
 } // namespace orvane
+
+#include "moc_dsk_owner_send_form.cpp"

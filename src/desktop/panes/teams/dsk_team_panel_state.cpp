@@ -213,3 +213,5 @@ void DskTeamPanelState::close()
 }
 
 } // namespace orvane
+
+#include "moc_dsk_team_panel_state.cpp"

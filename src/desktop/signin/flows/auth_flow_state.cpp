@@ -90,3 +90,5 @@ void AuthFlowState::leave()
 }
 
 } // namespace orvane
+
+#include "moc_auth_flow_state.cpp"

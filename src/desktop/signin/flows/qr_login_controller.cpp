@@ -160,3 +160,5 @@ void QrLoginController::expire()
 }
 
 } // namespace orvane
+
+#include "moc_qr_login_controller.cpp"

@@ -227,3 +227,5 @@ VerifyCodeCalls RegisterFlowController::verifyCalls()
 }
 
 } // namespace orvane
+
+#include "moc_register_flow_controller.cpp"

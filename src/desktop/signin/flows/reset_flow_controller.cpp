@@ -136,3 +136,5 @@ VerifyCodeCalls ResetFlowController::verifyCalls()
 }
 
 } // namespace orvane
+
+#include "moc_reset_flow_controller.cpp"

@@ -219,3 +219,5 @@ QCoro::Task<void> VerifyCodeController::resend()
 }
 
 } // namespace orvane
+
+#include "moc_verify_code_controller.cpp"

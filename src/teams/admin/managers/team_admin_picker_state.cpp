@@ -193,3 +193,5 @@ QCoro::Task<void> TeamAdminPickerState::save()
 }
 
 } // namespace orvane
+
+#include "moc_team_admin_picker_state.cpp"

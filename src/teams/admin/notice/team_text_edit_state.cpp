@@ -67,3 +67,5 @@ QCoro::Task<void> TeamTextEditState::save(QString typed)
 }
 
 } // namespace orvane
+
+#include "moc_team_text_edit_state.cpp"

@@ -130,3 +130,5 @@ QCoro::Task<void> TeamJoinRequestsState::decide(TeamJoinApplication request, QSt
 }
 
 } // namespace orvane
+
+#include "moc_team_join_requests_state.cpp"

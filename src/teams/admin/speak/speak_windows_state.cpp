@@ -85,3 +85,5 @@ QCoro::Task<void> SpeakWindowsState::save(QList<SpeakSpan> windows)
 }
 
 } // namespace orvane
+
+#include "moc_speak_windows_state.cpp"
