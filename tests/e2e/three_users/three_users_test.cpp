@@ -253,6 +253,8 @@ TEST_F(ThreeUsersTest, Step2TeamsApplyApproveManageAndMute)
 
     // C finds the team by its number on the phone and applies.
     ProcessWindow &c = *run->c;
+    // The phone window is its own process: what the last step left it doing may still be ending.
+    ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("homeTabChats")); })) << c.names().join(' ').toStdString();
     ASSERT_TRUE(c.click(QStringLiteral("homeTabChats")));
     ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("inboxAction-plus")); }));
     ASSERT_TRUE(c.click(QStringLiteral("inboxAction-plus")));
@@ -420,6 +422,7 @@ TEST_F(ThreeUsersTest, Step7PhoneChatsBothWaysAndKeepsItsSwitchAcrossARestart)
     waitFor([] { return false; }, std::chrono::seconds(1));
     ASSERT_NO_FATAL_FAILURE(say(a, QStringLiteral("陈晨，你好")));
     shoot(a, QStringLiteral("40-chat-with-c"));
+    ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("homeTabChats")); })) << c.names().join(' ').toStdString();
     ASSERT_TRUE(c.click(QStringLiteral("homeTabChats")));
     ASSERT_TRUE(waitFor([&] { return c.rowTexts(QStringLiteral("inboxList")).join('|').contains(a.nickname); }))
         << c.rowTexts(QStringLiteral("inboxList")).join('|').toStdString();
@@ -603,6 +606,7 @@ TEST_F(ThreeUsersTest, Step3MediaFromThePhoneComposer)
         << b.textOf(QStringLiteral("dsk-stage-title")).toStdString();
     waitFor([] { return false; }, std::chrono::seconds(1));
     ASSERT_NO_FATAL_FAILURE(say(b, QStringLiteral("陈晨，发点东西来看看")));
+    ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("homeTabChats")); })) << c.names().join(' ').toStdString();
     ASSERT_TRUE(c.click(QStringLiteral("homeTabChats")));
     // B's own row (the team's name has B's name in it too).
     ASSERT_TRUE(waitFor([&] { return c.rowTexts(QStringLiteral("inboxList")).contains(b.nickname); }))
@@ -1067,6 +1071,7 @@ TEST_F(ThreeUsersTest, Step6AMemoryWipeTakesTheTeamFromTheOtherWindows)
     const auto hasTeam = [&](UserWindow &window, const QString &list) {
         return window.rowTexts(list).join('|').contains(QStringLiteral("群聊"));
     };
+    ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("homeTabChats")); })) << c.names().join(' ').toStdString();
     ASSERT_TRUE(c.click(QStringLiteral("homeTabChats")));
     ASSERT_TRUE(waitFor([&] { return hasTeam(c, QStringLiteral("inboxList")); }));
     ASSERT_TRUE(b.click(QStringLiteral("dsk-nav-messages")));
