@@ -1,5 +1,6 @@
 #include "media/pictures/bounded_picture.h"
 
+#include "core/base/image_dimensions.h"
 #include "media/pictures/jpeg_decode_cost.h"
 
 #include <QBuffer>
@@ -70,6 +71,12 @@ BoundedPicture::BoundedPicture(std::unique_ptr<QIODevice> device) : device_(std:
         return;
     recognised_ = true;
     stored_ = reader_->size();
+    // Qt names a GIF by its first frame but decodes it onto the whole logical screen, which
+    // the header may declare far larger: the bound and the scaling go by what is decoded.
+    if (*kind_ == PictureKind::gif) {
+        if (const std::optional<ImageSize> screen = imageDimensions(head))
+            stored_ = stored_.expandedTo(QSize(screen->width, screen->height));
+    }
     // Without a declared size there is no telling what decoding it would allocate.
     if (!stored_.isValid() || stored_.isEmpty() || !imageDecodeAllowed(stored_, head))
         return;
@@ -103,6 +110,11 @@ QImage BoundedPicture::read(QSize scaled)
         return {};
     if (smaller && image.size() != scaled)
         image = image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // A handler that decodes more than its header declared never hands the caller a picture
+    // past the size it was promised.
+    const QSize promised = smaller ? scaled : shown;
+    if (image.width() > promised.width() || image.height() > promised.height())
+        image = image.scaled(promised, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return image;
 }
 
