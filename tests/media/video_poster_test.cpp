@@ -1,5 +1,6 @@
 // The poster picture of a video file: the first frame that decodes, scaled into its box,
 // and nothing (never a crash) for files that hold no picture or try to open another file.
+#include "media/av/av_api.h"
 #include "media/media_workers.h"
 #include "media/video/video_poster.h"
 #include "media/video/video_poster_child.h"
@@ -183,6 +184,20 @@ TEST_F(VideoPosterTest, CutsAtAnyPlaceOfAFastStartFileNeverCrash)
         EXPECT_LE(poster.width(), 100) << share;
         EXPECT_LE(poster.height(), 100) << share;
     }
+}
+
+// A kilobyte MP4 whose boxes claim gigabytes made the demuxer ask for a 2 GiB buffer: no single
+// buffer FFmpeg takes in this process may pass the ceiling, so such a file fails as unreadable.
+TEST(AvLimits, NoSingleFfmpegBufferPassesTheCeiling)
+{
+    if (!media::avAvailable())
+        GTEST_SKIP() << "FFmpeg's libraries are missing";
+    void *within = media::avApi().av_malloc(1024 * 1024);
+    EXPECT_NE(within, nullptr);
+    media::avApi().av_free(within);
+    void *past = media::avApi().av_malloc(media::kAvMaxAllocation + 1);
+    EXPECT_EQ(past, nullptr);
+    media::avApi().av_free(past);
 }
 
 } // namespace

@@ -57,6 +57,8 @@ std::unique_ptr<AvLoad> avLoad()
 #undef ORVANE_AV_RESAMPLE
 #undef ORVANE_AV_SCALE
 #undef ORVANE_AV_FIND
+    if (failure.empty())
+        api.av_max_alloc(kAvMaxAllocation);
     return load;
 }
 

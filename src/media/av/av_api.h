@@ -72,6 +72,7 @@ namespace orvane::media {
     X(av_freep)                                                                                                        \
     X(av_log_set_level)                                                                                                \
     X(av_malloc)                                                                                                       \
+    X(av_max_alloc)                                                                                                    \
     X(av_rescale_q)                                                                                                    \
     X(av_strerror)
 #define ORVANE_SWRESAMPLE_FUNCTIONS(X)                                                                                 \
@@ -95,6 +96,12 @@ struct AvApi
     ORVANE_SWSCALE_FUNCTIONS(ORVANE_AV_POINTER)
 #undef ORVANE_AV_POINTER
 };
+
+// The largest single buffer FFmpeg may allocate in this process, set as the libraries load. No
+// buffer the program's media work needs comes near it (a frame of the largest poster is a
+// quarter of it); a file that declares more (a box claiming gigabytes in a kilobyte file) fails
+// as unreadable instead of taking the memory.
+inline constexpr size_t kAvMaxAllocation = size_t(256) << 20;
 
 // The libraries could not be loaded (not installed, or of another major version).
 class AvMissing : public std::runtime_error
