@@ -5,7 +5,9 @@
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"
 
+#include <QCoroSignal>
 #include <QSignalSpy>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace orvane {
@@ -111,6 +113,26 @@ TEST_F(AuthSessionControllerTest, ASignOutTheStoreRefusesStillEndsTheSession)
     storage->setFailWrites(true);
     EXPECT_FALSE(test::runTask(controller.logout()));
     EXPECT_EQ(controller.session(), std::nullopt);
+}
+
+// The home that owns the controller can close while the server is still being told: the
+// account is forgotten all the same and nothing of the gone controller is touched.
+TEST_F(AuthSessionControllerTest, AControllerGoneWhileTheServerSignsOutStillForgetsTheAccount)
+{
+    test::runTask(controller.applyLogin(sessionOf(QStringLiteral("B"))));
+    QTimer answer;
+    answer.setSingleShot(true);
+    auto *owned = new AuthSessionController(store, [&answer](QString) -> QCoro::Task<void> {
+        co_await qCoro(&answer, &QTimer::timeout);
+    });
+    test::runTask(owned->applyLogin(sessionOf(QStringLiteral("A"))));
+    QTimer::singleShot(0, [&owned, &answer] {
+        delete std::exchange(owned, nullptr);
+        answer.start(0);
+    });
+    EXPECT_TRUE(test::runTask(owned->logout()));
+    EXPECT_EQ(owned, nullptr);
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("B")});
 }
 
 } // namespace
