@@ -5,7 +5,7 @@
 #include "platform/memory_secure_storage.h"
 #include "run_task.h"
 
-#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QSignalSpy>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -120,15 +120,18 @@ TEST_F(AuthSessionControllerTest, ASignOutTheStoreRefusesStillEndsTheSession)
 TEST_F(AuthSessionControllerTest, AControllerGoneWhileTheServerSignsOutStillForgetsTheAccount)
 {
     test::runTask(controller.applyLogin(sessionOf(QStringLiteral("B"))));
+    // The server answers only when the test says so: the timer runs long until then, and
+    // waitForTimeout() needs it running when the sign-out starts waiting.
     QTimer answer;
     answer.setSingleShot(true);
+    answer.start(std::chrono::minutes(10));
     auto *owned = new AuthSessionController(store, [&answer](QString) -> QCoro::Task<void> {
-        co_await qCoro(&answer, &QTimer::timeout);
+        co_await qCoro(&answer).waitForTimeout();
     });
     test::runTask(owned->applyLogin(sessionOf(QStringLiteral("A"))));
     QTimer::singleShot(0, [&owned, &answer] {
         delete std::exchange(owned, nullptr);
-        answer.start(0);
+        answer.start(1);
     });
     EXPECT_TRUE(test::runTask(owned->logout()));
     EXPECT_EQ(owned, nullptr);
