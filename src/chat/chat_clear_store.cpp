@@ -1,5 +1,7 @@
 #include "chat/chat_clear_store.h"
 
+#include "core/base/instant_millis.h"
+
 #include "core/records/conversation_summary.h"
 #include "platform/secure_storage.h"
 #include "platform/secure_storage_factory.h"
@@ -58,8 +60,10 @@ QCoro::Task<void> ChatClearStore::load(QString accountId, QString conversationKe
         co_return;
     bool ok = false;
     const qint64 millis = stored->trimmed().toLongLong(&ok);
-    if (ok)
-        marks_.insert(key, millis * 1000);
+    if (!ok)
+        co_return;
+    if (const std::optional<Instant> at = instantFromMillis(millis))
+        marks_.insert(key, *at);
 }
 
 std::optional<Instant> ChatClearStore::clearedAt(const QString &accountId, const QString &conversationKey) const

@@ -521,9 +521,17 @@ protected:
         friendsPump();
     }
 
+    // Where the page scrolls to. The jump runs on the real clock and goes when it ends, which
+    // a slow run (the sanitizers) can reach while the events are pumped: then the list is there.
     static int jumpTarget(ContactsPage *page)
     {
-        return page->jump() ? page->jump()->endValue().toInt() : -1;
+        return page->jump() ? page->jump()->endValue().toInt() : page->list()->verticalScrollBar()->value();
+    }
+
+    static void endJump(ContactsPage *page)
+    {
+        if (QVariantAnimation *jump = page->jump())
+            jump->setCurrentTime(ContactsPage::kJumpMillis);
     }
 };
 
@@ -545,7 +553,7 @@ TEST_F(ContactIndexTest, DraggingShowsTheBubbleAndScrollsAndTheBarFadesTwoSecond
     send(bar, QEvent::MouseMove, cell * 4.5, Qt::LeftButton); // "E"
     EXPECT_EQ(page->bubble()->letter(), QStringLiteral("E"));
     EXPECT_EQ(jumpTarget(page), 4 * (kContactHeaderHeight + 10 * page->rowHeight()));
-    page->jump()->setCurrentTime(ContactsPage::kJumpMillis);
+    endJump(page);
     bar->fade()->setCurrentTime(ContactIndexBar::kFadeMillis);
     friendsPump();
     EXPECT_EQ(bar->opacity(), 1.0);

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace orvane::test {
@@ -324,6 +325,28 @@ TEST(NimMessageMapping, SdkMessagesCarryTheirSenderSideAndAbsentTimes)
     EXPECT_EQ(message.serverMsgId, std::nullopt);
     EXPECT_EQ(message.status, QStringLiteral("sent"));
     EXPECT_EQ(message.body, QStringLiteral("hello"));
+}
+
+// A peer's creation time in milliseconds becomes microseconds; one too large for that (a garbled
+// or forged number) is no time at all and the message takes the time it arrived.
+TEST(NimMessageMapping, ACreationTimeBeyondMicrosecondsTakesTheArrivalTime)
+{
+    ManualTime time;
+    const struct
+    {
+        qint64 createTime;
+        Instant sentAt;
+    } cases[] = {
+        {1'700'000'000'000, 1'700'000'000'000'000},
+        {std::numeric_limits<qint64>::max() / 1000, std::numeric_limits<qint64>::max() / 1000 * 1000},
+        {17'971'797'519'595'520, time.nowMicros()},
+        {std::numeric_limits<qint64>::min(), time.nowMicros()},
+    };
+    for (const auto &c : cases) {
+        NimMessageFields fields = mapFields(QStringLiteral("text"));
+        fields.createTime = c.createTime;
+        EXPECT_EQ(messageFromNim(fields, kMapNoFolders, time).sentAt, c.sentAt) << c.createTime;
+    }
 }
 
 TEST(NimMessageMapping, ListHelpers)

@@ -1,5 +1,7 @@
 #include "chat/screens/chat_page_state.h"
 
+#include "core/base/instant_millis.h"
+
 #include "chat/screens/chat_message_list_model.h"
 #include "chat/screens/chat_recall_notices.h"
 
@@ -104,7 +106,8 @@ bool ChatPageState::rememberRefer(const NimMessageRefer &refer, const QString &r
     }
     const QString recaller = streamsNonBlank(revoker).value_or(refer.senderId.trimmed());
     const QString text = !recaller.isEmpty() && recaller == params_.session.accid ? kOwnRecallHint : kPeerRecallHint;
-    const Instant at = refer.createTime > 0 ? refer.createTime * 1000 : clock().nowMicros();
+    const Instant at = refer.createTime > 0 ? instantFromMillis(refer.createTime).value_or(clock().nowMicros())
+                                             : clock().nowMicros();
     return rememberRecallNotice(recallLines_, ChatRecallLine{anchor, at, text});
 }
 

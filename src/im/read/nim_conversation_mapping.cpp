@@ -1,5 +1,7 @@
 #include "im/read/nim_conversation_mapping.h"
 
+#include "core/base/instant_millis.h"
+
 #include "core/records/person_names.h"
 #include "core/records/team_lock.h"
 #include "im/session/nim_conversation_ids.h"
@@ -55,7 +57,7 @@ std::optional<ConversationSummary> conversationFromNim(const NimConversationFiel
     row.lastBody = fields.recalled ? QStringLiteral("已撤回")
                                    : nimPreviewBody(fields.lastKind, fields.lastText, fields.messagePresent);
     if (fields.lastTime)
-        row.lastAt = *fields.lastTime * 1000;
+        row.lastAt = instantFromMillis(*fields.lastTime);
     row.unread = std::max(fields.unread, 0);
     row.muted = fields.muted;
     row.stickTop = fields.stickTop;

@@ -1,5 +1,7 @@
 #include "im/read/nim_message_mapping.h"
 
+#include "core/base/instant_millis.h"
+
 #include "core/base/whole_number.h"
 
 #include "core/records/chat_mention.h"
@@ -78,7 +80,7 @@ ChatMessage messageFromNim(const NimMessageFields &fields, const LocalMediaFolde
         message.body = card->preview();
     else
         message.body = nimPreviewBody(kind, fields.text);
-    message.sentAt = fields.createTime ? *fields.createTime * 1000 : clock.nowMicros();
+    message.sentAt = fields.createTime ? instantFromMillis(*fields.createTime).value_or(clock.nowMicros()) : clock.nowMicros();
     message.status = QStringLiteral("sent");
     message.kind = kind;
     message.media = mapped.media;

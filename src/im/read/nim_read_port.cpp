@@ -1,5 +1,7 @@
 #include "im/read/nim_read_port.h"
 
+#include "core/base/instant_millis.h"
+
 #include "im/read/nim_read_port_state.h"
 #include "im/housekeeping/stale_purge_schedule.h"
 #include "im/teams/team_exit_log.h"
@@ -62,7 +64,7 @@ QCoro::Task<NimCloudConversationLook> readPortLookup(nim_port::PortState state, 
     NimCloudConversationLook look;
     look.exists = true;
     if (result.data->lastMessage && result.data->lastMessage->messageRefer.createTime > 0)
-        look.lastMessageAt = result.data->lastMessage->messageRefer.createTime * 1000;
+        look.lastMessageAt = instantFromMillis(result.data->lastMessage->messageRefer.createTime);
     co_return look;
 }
 

@@ -1,5 +1,7 @@
 #include "im/send/direct_send.h"
 
+#include "core/base/instant_millis.h"
+
 #include "core/base/json.h"
 #include "im/session/nim_session_log.h"
 #include "imsdk/nim_message_creator.h"
@@ -153,7 +155,8 @@ NimDirectReceipt nimDirectReceipt(const QString &clientMsgId, std::optional<qint
     NimDirectReceipt receipt;
     receipt.clientMsgId = clientId;
     receipt.serverMsgId = directSendNonEmpty(directSendTrimmed(serverMsgId));
-    receipt.sentAt = creationTime && *creationTime >= 1 ? *creationTime * 1000 : clock.nowMicros();
+    receipt.sentAt = creationTime && *creationTime >= 1 ? instantFromMillis(*creationTime).value_or(clock.nowMicros())
+                                                        : clock.nowMicros();
     return receipt;
 }
 

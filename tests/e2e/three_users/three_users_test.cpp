@@ -100,6 +100,19 @@ void requestFriend(UserWindow &from, UserWindow &to, const QString &greeting)
         ASSERT_TRUE(from.click(QStringLiteral("appBarBack")));
 }
 
+// Back to the phone's home tabs. A back tap that lands while a page is still coming in or
+// reloading is lost, so it is tapped again until the tabs show.
+bool backToHomeTabs(UserWindow &phone)
+{
+    return ThreeUsersTestAccess::waitFor([&] {
+        if (phone.shows(QStringLiteral("homeTabChats")))
+            return true;
+        if (phone.shows(QStringLiteral("appBarBack")))
+            phone.click(QStringLiteral("appBarBack"));
+        return false;
+    });
+}
+
 // The phone's 通讯录 tab shows the request's badge; 新的朋友 lists it and 接受 accepts it.
 void acceptOnPhone(UserWindow &phone, UserWindow &from)
 {
@@ -117,7 +130,7 @@ void acceptOnPhone(UserWindow &phone, UserWindow &from)
     ASSERT_TRUE(waitFor([&] { return ThreeUsersTestAccess::friendsOf(phone).contains(from.accid); }));
     ASSERT_TRUE(waitFor([&] { return !phone.shows(QStringLiteral("friends-loading")); }));
     ThreeUsersTestAccess::shootNow(phone, QStringLiteral("17-phone-accepted"));
-    ASSERT_TRUE(phone.click(QStringLiteral("appBarBack")));
+    ASSERT_TRUE(backToHomeTabs(phone)) << phone.names().join(' ').toStdString();
     // The phone's list shows the new friend.
     ASSERT_TRUE(waitFor([&] { return phone.rowTexts(QStringLiteral("contactsList")).join('|').contains(from.nickname); }))
         << phone.names().join(' ').toStdString() << " / " << phone.rowTexts(QStringLiteral("contactsList")).join('|').toStdString();
@@ -254,7 +267,7 @@ TEST_F(ThreeUsersTest, Step2TeamsApplyApproveManageAndMute)
     // C finds the team by its number on the phone and applies.
     ProcessWindow &c = *run->c;
     // The phone window is its own process: what the last step left it doing may still be ending.
-    ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("homeTabChats")); })) << c.names().join(' ').toStdString();
+    ASSERT_TRUE(backToHomeTabs(c)) << c.names().join(' ').toStdString();
     ASSERT_TRUE(c.click(QStringLiteral("homeTabChats")));
     ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("inboxAction-plus")); }));
     ASSERT_TRUE(c.click(QStringLiteral("inboxAction-plus")));
@@ -422,7 +435,7 @@ TEST_F(ThreeUsersTest, Step7PhoneChatsBothWaysAndKeepsItsSwitchAcrossARestart)
     waitFor([] { return false; }, std::chrono::seconds(1));
     ASSERT_NO_FATAL_FAILURE(say(a, QStringLiteral("陈晨，你好")));
     shoot(a, QStringLiteral("40-chat-with-c"));
-    ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("homeTabChats")); })) << c.names().join(' ').toStdString();
+    ASSERT_TRUE(backToHomeTabs(c)) << c.names().join(' ').toStdString();
     ASSERT_TRUE(c.click(QStringLiteral("homeTabChats")));
     ASSERT_TRUE(waitFor([&] { return c.rowTexts(QStringLiteral("inboxList")).join('|').contains(a.nickname); }))
         << c.rowTexts(QStringLiteral("inboxList")).join('|').toStdString();
@@ -606,7 +619,7 @@ TEST_F(ThreeUsersTest, Step3MediaFromThePhoneComposer)
         << b.textOf(QStringLiteral("dsk-stage-title")).toStdString();
     waitFor([] { return false; }, std::chrono::seconds(1));
     ASSERT_NO_FATAL_FAILURE(say(b, QStringLiteral("陈晨，发点东西来看看")));
-    ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("homeTabChats")); })) << c.names().join(' ').toStdString();
+    ASSERT_TRUE(backToHomeTabs(c)) << c.names().join(' ').toStdString();
     ASSERT_TRUE(c.click(QStringLiteral("homeTabChats")));
     // B's own row (the team's name has B's name in it too).
     ASSERT_TRUE(waitFor([&] { return c.rowTexts(QStringLiteral("inboxList")).contains(b.nickname); }))
@@ -1071,7 +1084,7 @@ TEST_F(ThreeUsersTest, Step6AMemoryWipeTakesTheTeamFromTheOtherWindows)
     const auto hasTeam = [&](UserWindow &window, const QString &list) {
         return window.rowTexts(list).join('|').contains(QStringLiteral("群聊"));
     };
-    ASSERT_TRUE(waitFor([&] { return c.shows(QStringLiteral("homeTabChats")); })) << c.names().join(' ').toStdString();
+    ASSERT_TRUE(backToHomeTabs(c)) << c.names().join(' ').toStdString();
     ASSERT_TRUE(c.click(QStringLiteral("homeTabChats")));
     ASSERT_TRUE(waitFor([&] { return hasTeam(c, QStringLiteral("inboxList")); }));
     ASSERT_TRUE(b.click(QStringLiteral("dsk-nav-messages")));
