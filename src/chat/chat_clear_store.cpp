@@ -1,7 +1,6 @@
 #include "chat/chat_clear_store.h"
 
 #include "core/base/instant_millis.h"
-
 #include "core/records/conversation_summary.h"
 #include "platform/secure_storage.h"
 #include "platform/secure_storage_factory.h"

@@ -1,9 +1,8 @@
 #include "chat/screens/chat_page_state.h"
 
-#include "core/base/instant_millis.h"
-
 #include "chat/screens/chat_message_list_model.h"
 #include "chat/screens/chat_recall_notices.h"
+#include "core/base/instant_millis.h"
 
 #include "im/send/message_ops_local_recall.h"
 #include "im/session/nim_conversation_ids.h"

@@ -1,7 +1,6 @@
 #include "im/read/nim_conversation_mapping.h"
 
 #include "core/base/instant_millis.h"
-
 #include "core/records/person_names.h"
 #include "core/records/team_lock.h"
 #include "im/session/nim_conversation_ids.h"

@@ -1,7 +1,6 @@
 #include "im/read/nim_message_mapping.h"
 
 #include "core/base/instant_millis.h"
-
 #include "core/base/whole_number.h"
 
 #include "core/records/chat_mention.h"
@@ -80,7 +79,8 @@ ChatMessage messageFromNim(const NimMessageFields &fields, const LocalMediaFolde
         message.body = card->preview();
     else
         message.body = nimPreviewBody(kind, fields.text);
-    message.sentAt = fields.createTime ? instantFromMillis(*fields.createTime).value_or(clock.nowMicros()) : clock.nowMicros();
+    const std::optional<Instant> created = fields.createTime ? instantFromMillis(*fields.createTime) : std::nullopt;
+    message.sentAt = created.value_or(clock.nowMicros());
     message.status = QStringLiteral("sent");
     message.kind = kind;
     message.media = mapped.media;

@@ -1,7 +1,6 @@
 #include "im/read/nim_read_port.h"
 
 #include "core/base/instant_millis.h"
-
 #include "im/read/nim_read_port_state.h"
 #include "im/housekeeping/stale_purge_schedule.h"
 #include "im/teams/team_exit_log.h"

@@ -1,7 +1,6 @@
 #include "im/send/direct_send.h"
 
 #include "core/base/instant_millis.h"
-
 #include "core/base/json.h"
 #include "im/session/nim_session_log.h"
 #include "imsdk/nim_message_creator.h"
