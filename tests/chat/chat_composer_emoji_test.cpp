@@ -3,8 +3,8 @@
 #include "chat/composer/ovix_emoji_data.h"
 #include "chat/composer/ovix_emoji_picker.h"
 #include "chat/composer/win_emoji_popover.h"
-#include "core/async/one_shot.h"
 #include "platform/memory_secure_storage.h"
+#include "read_gated_storage.h"
 #include "run_task.h"
 
 #include <QAbstractButton>
@@ -83,23 +83,6 @@ TEST(ChatComposerEmojiRecent, StoreIsSharedAndSurvivesStorageFailures)
     EXPECT_TRUE(runTask(broken.load()).isEmpty()) << "a failed read gives an empty list";
 }
 
-// A storage whose reads wait until the test lets them through.
-class GatedStorage final : public SecureStorage
-{
-public:
-    MemorySecureStorage inner;
-    OneShot gate;
-
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
-        co_await gate.wait();
-        co_return co_await inner.read(key);
-    }
-    QCoro::Task<void> write(QString key, QString value) override { return inner.write(key, value); }
-    QCoro::Task<void> remove(QString key) override { return inner.remove(key); }
-    QCoro::Task<QMap<QString, QString>> readAll() override { return inner.readAll(); }
-};
-
 class ChatComposerEmojiPanel : public ::testing::Test
 {
 protected:
@@ -127,25 +110,25 @@ protected:
 
 TEST_F(ChatComposerEmojiPanel, NothingStoredMovesToCommonUnlessATabWasTapped)
 {
-    auto storage = std::make_shared<GatedStorage>();
+    auto storage = std::make_shared<ReadGatedStorage>();
     EmojiRecentStore store(storage);
     OvixEmojiPicker *first = panel(store);
     ASSERT_EQ(first->pages().size(), 9);
     EXPECT_EQ(first->pages()[0].key, QStringLiteral("recent"));
     EXPECT_EQ(first->pages()[0].emoji, ovixEmojiCategories()[0].emoji) << "the common emoji stand in";
     EXPECT_EQ(first->selected(), 0);
-    storage->gate.settle();
+    storage->open();
     ASSERT_TRUE(spinUntil([&] { return first->selected() == 1; }));
 }
 
 TEST_F(ChatComposerEmojiPanel, ATappedTabWinsOverTheLoad)
 {
-    auto storage = std::make_shared<GatedStorage>();
+    auto storage = std::make_shared<ReadGatedStorage>();
     EmojiRecentStore store(storage);
     OvixEmojiPicker *made = panel(store);
     QTest::mouseClick(made->tab(4), Qt::LeftButton);
     EXPECT_EQ(made->selected(), 4);
-    storage->gate.settle();
+    storage->open();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(made->selected(), 4);

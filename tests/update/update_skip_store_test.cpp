@@ -1,5 +1,5 @@
-#include "core/async/one_shot.h"
 #include "platform/memory_secure_storage.h"
+#include "read_gated_storage.h"
 #include "run_task.h"
 #include "update/update_skip_store.h"
 
@@ -8,27 +8,7 @@
 namespace orvane {
 namespace {
 
-// Reads wait until the test opens the gate, as a keychain-backed storage would.
-class GatedStorage final : public SecureStorage
-{
-public:
-    explicit GatedStorage(QMap<QString, QString> values) : inner_(std::move(values)) {}
-    void open() { gate_.settle(); }
-
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
-        const OneShot gate = gate_;
-        co_await gate;
-        co_return co_await inner_.read(key);
-    }
-    QCoro::Task<void> write(QString key, QString value) override { return inner_.write(key, value); }
-    QCoro::Task<void> remove(QString key) override { return inner_.remove(key); }
-    QCoro::Task<QMap<QString, QString>> readAll() override { return inner_.readAll(); }
-
-private:
-    MemorySecureStorage inner_;
-    OneShot gate_;
-};
+using test::ReadGatedStorage;
 
 TEST(UpdateSkipStore, KeysCarryNoBrandPrefix)
 {
@@ -74,7 +54,7 @@ TEST(UpdateSkipStore, StorageFailuresAreSwallowed)
 
 TEST(UpdateSkipStore, AValueSavedDuringHydrateIsNotUndoneByIt)
 {
-    auto storage = std::make_shared<GatedStorage>(
+    auto storage = std::make_shared<ReadGatedStorage>(
         QMap<QString, QString>{{QStringLiteral("update.skip.beta"), QStringLiteral("1.0.10")}});
     IoUpdateSkipStore store(QStringLiteral("beta"), storage);
     test::Started<void> hydrate(store.hydrate());
