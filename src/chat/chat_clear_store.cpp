@@ -46,29 +46,31 @@ ChatClearStore::~ChatClearStore() = default;
 QCoro::Task<void> ChatClearStore::load(QString accountId, QString conversationKey)
 {
     const QString key = chatClearStorageKey(accountId, conversationKey);
-    if (marks_.contains(key))
+    if (marks_->contains(key))
         co_return;
-    auto storage = storage_;
+    // Nothing of the store is touched after the read: it may be gone when the read answers.
+    const std::shared_ptr<SecureStorage> storage = storage_;
+    const std::shared_ptr<Marks> marks = marks_;
     std::optional<QString> stored;
     try {
         stored = co_await storage->read(key);
     } catch (...) {
         co_return;
     }
-    if (!stored || marks_.contains(key))
+    if (!stored || marks->contains(key))
         co_return;
     bool ok = false;
     const qint64 millis = stored->trimmed().toLongLong(&ok);
     if (!ok)
         co_return;
     if (const std::optional<Instant> at = instantFromMillis(millis))
-        marks_.insert(key, *at);
+        marks->insert(key, *at);
 }
 
 std::optional<Instant> ChatClearStore::clearedAt(const QString &accountId, const QString &conversationKey) const
 {
-    const auto found = marks_.constFind(chatClearStorageKey(accountId, conversationKey));
-    if (found == marks_.cend())
+    const auto found = marks_->constFind(chatClearStorageKey(accountId, conversationKey));
+    if (found == marks_->cend())
         return std::nullopt;
     return *found;
 }
@@ -76,7 +78,7 @@ std::optional<Instant> ChatClearStore::clearedAt(const QString &accountId, const
 QCoro::Task<void> ChatClearStore::mark(QString accountId, QString conversationKey, Instant at)
 {
     const QString key = chatClearStorageKey(accountId, conversationKey);
-    marks_.insert(key, at);
+    marks_->insert(key, at);
     auto storage = storage_;
     std::function<QCoro::Task<void>()> write = [storage, key, text = QString::number(floorMillis(at))] {
         return storage->write(key, text);

@@ -41,9 +41,12 @@ public:
     QCoro::Task<void> mark(QString accountId, QString conversationKey, Instant at);
 
 private:
+    using Marks = QHash<QString, Instant>;
+
     std::shared_ptr<SecureStorage> storage_;
     std::unique_ptr<StoreWriteChain> writes_;
-    QHash<QString, Instant> marks_;
+    // Shared with a read under way, which may answer after the store is gone.
+    std::shared_ptr<Marks> marks_ = std::make_shared<Marks>();
 };
 
 // Whole milliseconds since 1970, rounded down (towards the past also before 1970).

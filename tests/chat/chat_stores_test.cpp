@@ -3,6 +3,7 @@
 #include "chat/chat_recall_notice_store.h"
 #include "core/records/conversation_summary.h"
 #include "platform/memory_secure_storage.h"
+#include "read_gated_storage.h"
 #include "run_task.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,19 @@ TEST_F(ChatStoreTest, AWatermarkIsReadOnceIntoMemoryAndAnUnparsableOneIsNone)
     EXPECT_EQ(store.clearedAt(QStringLiteral("u1"), QStringLiteral("a|1|b")), 1'700'000'000'000'000);
     EXPECT_EQ(store.clearedAt(QStringLiteral("u1"), QStringLiteral("core:8")), std::nullopt);
     EXPECT_EQ(store.clearedAt(QStringLiteral("u2"), QStringLiteral("a|1|b")), std::nullopt);
+}
+
+// The chat page that asked may close, and the store with it in a test: a read that answers
+// after the store is gone finishes without touching it.
+TEST_F(ChatStoreTest, AWatermarkReadThatAnswersAfterTheStoreIsGoneLeavesItAlone)
+{
+    runTask(ChatClearStore(storage).mark(QStringLiteral("u1"), QStringLiteral("core:9"), 1'700'000'000'000'000));
+    auto gated = std::make_shared<ReadGatedStorage>(storage->values());
+    auto store = std::make_unique<ChatClearStore>(gated);
+    QCoro::Task<void> loading = store->load(QStringLiteral("u1"), QStringLiteral("core:9"));
+    store.reset();
+    gated->open();
+    runTask(std::move(loading));
 }
 
 TEST(ChatClearKeyTest, AConversationWithoutAnImIdUsesItsCoreId)
