@@ -105,8 +105,8 @@ bool ChatPageState::rememberRefer(const NimMessageRefer &refer, const QString &r
     }
     const QString recaller = streamsNonBlank(revoker).value_or(refer.senderId.trimmed());
     const QString text = !recaller.isEmpty() && recaller == params_.session.accid ? kOwnRecallHint : kPeerRecallHint;
-    const Instant at = refer.createTime > 0 ? instantFromMillis(refer.createTime).value_or(clock().nowMicros())
-                                             : clock().nowMicros();
+    const std::optional<Instant> created = refer.createTime > 0 ? instantFromMillis(refer.createTime) : std::nullopt;
+    const Instant at = created.value_or(clock().nowMicros());
     return rememberRecallNotice(recallLines_, ChatRecallLine{anchor, at, text});
 }
 

@@ -1,8 +1,9 @@
 #include "im/read/unread_hold.h"
 
+#include "core/base/instant_millis.h"
+
 #include <QRegularExpression>
 #include <QStringList>
-#include <limits>
 
 namespace orvane {
 
@@ -210,7 +211,6 @@ UnreadHoldMap decodeUnreadHolds(const std::optional<QString> &text)
     UnreadHoldMap holds;
     if (!text || text->trimmed().isEmpty())
         return holds;
-    constexpr qint64 kLimit = std::numeric_limits<qint64>::max() / 1000;
     const QStringList lines = text->split(QLatin1Char('\n'));
     for (const QString &line : lines) {
         const qsizetype tab = line.indexOf(QLatin1Char('\t'));
@@ -225,9 +225,10 @@ UnreadHoldMap decodeUnreadHolds(const std::optional<QString> &text)
             continue;
         }
         const auto millis = holdDecimal(value);
-        if (!millis || *millis > kLimit || *millis < -kLimit)
+        const std::optional<Instant> at = millis ? instantFromMillis(*millis) : std::nullopt;
+        if (!at)
             continue;
-        holds.insert(key, UnreadHold{*millis * 1000});
+        holds.insert(key, UnreadHold{*at});
     }
     return holds;
 }

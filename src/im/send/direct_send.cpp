@@ -154,8 +154,9 @@ NimDirectReceipt nimDirectReceipt(const QString &clientMsgId, std::optional<qint
     NimDirectReceipt receipt;
     receipt.clientMsgId = clientId;
     receipt.serverMsgId = directSendNonEmpty(directSendTrimmed(serverMsgId));
-    receipt.sentAt = creationTime && *creationTime >= 1 ? instantFromMillis(*creationTime).value_or(clock.nowMicros())
-                                                        : clock.nowMicros();
+    const std::optional<Instant> created =
+        creationTime && *creationTime >= 1 ? instantFromMillis(*creationTime) : std::nullopt;
+    receipt.sentAt = created.value_or(clock.nowMicros());
     return receipt;
 }
 
