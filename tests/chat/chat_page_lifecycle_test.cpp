@@ -1,8 +1,10 @@
+#include "chat/chat_clear_store.h"
 #include "chat/chat_run_services.h"
 #include "chat/screens/chat_message_list_model.h"
 #include "chat_page_fixture.h"
 #include "core/transport/errors.h"
 #include "media/files/chat_file_cache.h"
+#include "read_gated_storage.h"
 #include "run_task.h"
 
 #include <QCoreApplication>
@@ -176,6 +178,27 @@ TEST_F(ChatPageTest, DestroyingWhileTheFirstPageLoadsLeavesNothingBehind)
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(server.count(QStringLiteral("GET /api/v1/me/profile")), 0);
+}
+
+// The page reads the conversation's clear mark as it opens; a storage that answers after the
+// page has closed (a keychain, say) finds nothing of the page to touch, and the mark is kept.
+TEST_F(ChatPageTest, DestroyingWhileTheClearMarkIsReadLeavesNothingBehind)
+{
+    server.on(kChatPageRoute, FakeReply::ok(chatPage({chatItem(1, "c1", "一", 1)}, false)));
+    const QString key = chatClearKeyOf(personRow());
+    runTask(clearStore.mark(QStringLiteral("ov1"), key, 5'000));
+    auto gated = std::make_shared<ReadGatedStorage>(storage->values());
+    ChatClearStore slowMarks(gated);
+    ChatPageServices slow = services();
+    slow.clearStore = &slowMarks;
+
+    auto state = std::make_unique<ChatPageState>(params(personRow()), slow);
+    state->initState();
+    state.reset();
+    gated->open();
+    EXPECT_TRUE(spinUntil([&] { return slowMarks.clearedAt(QStringLiteral("ov1"), key).has_value(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(slowMarks.clearedAt(QStringLiteral("ov1"), key), 5'000);
 }
 
 TEST_F(ChatPageTest, ASuccessfulFirstLoadFillsTheListOnceAndStartsThePoll)
