@@ -54,6 +54,35 @@ bool StartupWorld::start(const QProcessEnvironment &environment)
     return seed(db) && serve(db, environment);
 }
 
+bool StartupWorld::befriend(const QString &dbPath, const QString &owner, const QStringList &peers)
+{
+    // Straight into the server's table, on a second connection beside the server's own: the
+    // request-and-accept round of the API for every peer would only slow the seeding down.
+    bool written = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("startup-friends"));
+        db.setDatabaseName(dbPath);
+        if (db.open() && db.transaction()) {
+            QSqlQuery insert(db);
+            insert.prepare(QStringLiteral("INSERT OR IGNORE INTO friend_links (owner, peer, created_ms) VALUES (?, ?, 0)"));
+            written = true;
+            for (const QString &peer : peers) {
+                for (const auto &[a, b] : {std::pair(owner, peer), std::pair(peer, owner)}) {
+                    insert.addBindValue(a);
+                    insert.addBindValue(b);
+                    written = insert.exec() && written;
+                }
+            }
+            written = db.commit() && written;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("startup-friends"));
+    if (!written)
+        error_ = QStringLiteral("the friendships were not stored");
+    return written;
+}
+
 bool StartupWorld::seed(const QString &dbPath)
 {
     Json seed = Json::object();
@@ -70,13 +99,16 @@ bool StartupWorld::seed(const QString &dbPath)
         }
         const QString token =
             server.sessions().open(owner->accid, QStringLiteral("windows"), QStringLiteral("startup-bench"));
+        for (int i = 0; i < conversations_; ++i)
+            peers.append(QStringLiteral("perfpeer%1").arg(i, 4, 10, QLatin1Char('0')));
+        // Only friends write one to one: each peer is the account's friend before the history.
+        if (!befriend(dbPath, owner->accid, peers))
+            return false;
         ImServiceSide &im = server.im();
         auto batch = im.transaction();
-        for (int i = 0; i < conversations_; ++i) {
-            const QString peer = QStringLiteral("perfpeer%1").arg(i, 4, 10, QLatin1Char('0'));
-            im.accounts().add(peer, QStringLiteral("perf-peer-token-%1").arg(i), QStringLiteral("联系人%1").arg(i + 1));
-            peers.append(peer);
-        }
+        for (int i = 0; i < conversations_; ++i)
+            im.accounts().add(peers.at(i), QStringLiteral("perf-peer-token-%1").arg(i),
+                              QStringLiteral("联系人%1").arg(i + 1));
         for (int i = 0; i < messages_; ++i) {
             const QString peer = peers.at(i % conversations_);
             // Turn about: the account's and the peer's, as a chat goes.

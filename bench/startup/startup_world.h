@@ -25,6 +25,7 @@ public:
 
 private:
     bool seed(const QString &dbPath);
+    bool befriend(const QString &dbPath, const QString &owner, const QStringList &peers);
     bool serve(const QString &dbPath, const QProcessEnvironment &environment);
 
     int conversations_;
