@@ -90,6 +90,9 @@ TEST(ProgramStart, ReachesItsFirstWindowOffscreen)
         seen += program.readAllStandardOutput();
     EXPECT_TRUE(seen.contains("[boot] runApp ok")) << seen.toStdString();
     EXPECT_TRUE(seen.contains("[boot] home-frame ok")) << seen.toStdString();
+    // The window maps with its first frame painted before its home is built.
+    EXPECT_TRUE(seen.contains("[boot] first-frame ok")) << seen.toStdString();
+    EXPECT_LT(seen.indexOf("[boot] first-frame ok"), seen.indexOf("[boot] home-frame ok"));
     EXPECT_FALSE(seen.contains("err")) << seen.toStdString();
     program.terminate();
     EXPECT_TRUE(program.waitForFinished(10'000));

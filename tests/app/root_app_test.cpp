@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QTest>
 #include <cmath>
 #include "shot.h"
@@ -42,13 +43,19 @@ public:
     QCoro::Task<void> open(QUrl) override { co_return; }
 };
 
+void paintPageColour(QPainter &painter, const QRect &area, const OvixTheme &theme)
+{
+    painter.fillRect(area, theme.pageBg);
+}
+
 // The root over the home test's services: the real stores, the loopback server and the
 // in-process IM service.
 class RootAppTest : public test::HomeTest
 {
 protected:
-    // With an update controller in the services when `updates`, as the program has.
-    void startRoot(bool updates = false)
+    // With an update controller in the services when `updates`, as the program has, and the
+    // window's look before its home when `firstFrame` is set, as the program's start gives it.
+    void startRoot(bool updates = false, decltype(RootSetup::firstFrame) firstFrame = {})
     {
         if (updates) {
             auto skips = createUpdateSkipStore(QStringLiteral("beta"), storage);
@@ -67,6 +74,7 @@ protected:
         setup.timers = &time;
         setup.home.updates = services.update.get();
         setup.home.updateController = services.update.get();
+        setup.firstFrame = std::move(firstFrame);
         root = std::make_unique<OvixApp>(std::move(services), ring, std::move(setup));
     }
     ~RootAppTest() override
@@ -110,6 +118,73 @@ TEST_F(RootAppTest, ASkinChangeRebuildsWithTheDarkThemeAndKeepsThePages)
 
     skin().select(SkinPreference::dark); // the same choice again is no change
     EXPECT_EQ(root->rebuilds(), before + 1);
+}
+
+// The window the program starts maps with the look it is given and builds its home once that
+// look has been painted; the first frame is then gone and the home is the window's page.
+TEST_F(RootAppTest, AFirstFrameShowsBeforeTheHomeWhichFollowsOnceItIsPainted)
+{
+    int paintedBeforeHome = 0;
+    startRoot(false, [&](QPainter &painter, const QRect &area, const OvixTheme &theme) {
+        if (!root->hasHome())
+            ++paintedBeforeHome;
+        painter.fillRect(area, theme.pageBg);
+    });
+    EXPECT_FALSE(root->hasHome());
+    EXPECT_EQ(root->pages().depth(), 0);
+    int ready = 0;
+    QObject::connect(root.get(), &OvixApp::homeReady, [&] { ++ready; });
+
+    root->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->hasHome(); }));
+    EXPECT_GE(paintedBeforeHome, 1);
+    EXPECT_EQ(ready, 1);
+    EXPECT_EQ(root->findChild<QWidget *>(QStringLiteral("first-frame")), nullptr);
+    ASSERT_EQ(root->pages().depth(), 1);
+    EXPECT_EQ(root->pages().top()->page(), &root->home());
+    ASSERT_TRUE(waitTrace(QStringLiteral("page ok login")));
+    // The limit for a frame that never comes has nothing left to do.
+    time.advance(OvixApp::kFirstFrameLimit);
+    EXPECT_EQ(ready, 1);
+}
+
+// A window that is never painted (not shown, or not exposed) builds its home when the wait for
+// its first frame runs out.
+TEST_F(RootAppTest, AWindowNeverPaintedBuildsItsHomeWhenTheWaitForItsFrameRunsOut)
+{
+    startRoot(false, paintPageColour);
+    time.advance(OvixApp::kFirstFrameLimit - std::chrono::milliseconds(1));
+    EXPECT_FALSE(root->hasHome());
+    time.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(root->hasHome());
+    EXPECT_EQ(root->pages().depth(), 1);
+    EXPECT_TRUE(waitTrace(QStringLiteral("page ok login")));
+}
+
+// Closed between its first frame and its home: the queued build and the wait end with it.
+TEST_F(RootAppTest, AWindowClosedBeforeItsHomeIsBuiltLeavesNothingBehind)
+{
+    std::optional<bool> homeWhenClosed;
+    startRoot(false, [&](QPainter &painter, const QRect &area, const OvixTheme &theme) {
+        paintPageColour(painter, area, theme);
+        // Queued from the paint, so it comes before the build the painted frame queues.
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                if (!root)
+                    return;
+                homeWhenClosed = root->hasHome();
+                services.nimSdk = std::move(root->services().nimSdk);
+                root.reset();
+            },
+            Qt::QueuedConnection);
+    });
+    root->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !root; }));
+    EXPECT_EQ(homeWhenClosed, std::optional<bool>(false));
+    EXPECT_TRUE(traced(QStringLiteral("first-frame ok")));
+    time.advance(OvixApp::kFirstFrameLimit);
+    QCoreApplication::processEvents();
 }
 
 TEST_F(RootAppTest, BoldAppliesTheEmphasisedThemeToPagesAndDialogs)

@@ -38,6 +38,7 @@
 #include "desktop/host/desktop_host.h"
 #include "desktop/ports/dsk_ports.h"
 #include "desktop/ports/dsk_single_instance.h"
+#include "desktop/shell/dsk_first_frame.h"
 #include "desktop/shell/dsk_pictures.h"
 #include "desktop/signin/dsk_signin_page.h"
 #include "desktop/window/dsk_window_bridge.h"
@@ -74,6 +75,8 @@
 #include "update/update_skip_store.h"
 #include "update/update_taps.h"
 
+#include <QGuiApplication>
+#include <QPainter>
 #include <QPointer>
 #include <chrono>
 #include <utility>
@@ -117,6 +120,23 @@ std::shared_ptr<NimSession> engineNimSession(const EngineEnvironment &environmen
     return createNimSession(std::move(deps));
 }
 
+// The window's look before its first page: on the desktop the page it is about to show (the
+// sign-in window, or the shell when an account is remembered); elsewhere the page colour the
+// phone's pages and the legacy shell start on.
+std::function<void(QPainter &, const QRect &, const OvixTheme &)> engineFirstFrame(bool signedIn)
+{
+    const bool desktop = dskDesktopHost();
+    const bool shell = dskUseV2Shell();
+    return [desktop, shell, signedIn](QPainter &painter, const QRect &area, const OvixTheme &theme) {
+        if (desktop && !signedIn)
+            paintDskFirstFrame(painter, area, DskFirstPage::SignIn, theme.pageBg);
+        else if (shell)
+            paintDskFirstFrame(painter, area, DskFirstPage::Shell, theme.pageBg);
+        else
+            painter.fillRect(area, theme.pageBg);
+    };
+}
+
 } // namespace
 
 EngineEnvironment EngineEnvironment::program()
@@ -129,6 +149,7 @@ EngineEnvironment EngineEnvironment::program()
     environment.makeSdk = [] { return createNimSdk(); };
     environment.instance = dskProcessInstance();
     environment.sensitive = &SensitiveRuntime::instance();
+    environment.windowFirst = true;
     // A child started on its own has no main window to talk to: it shows so and ends when closed.
     environment.runChild = [](const DskChildLaunch &launch) { runDskChildWindow(launch, nullptr)->show(); };
     return environment;
@@ -299,6 +320,8 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
         if (*startTray)
             std::exchange(*startTray, {})();
     };
+    if (environment.windowFirst)
+        setup.firstFrame = engineFirstFrame(session.has_value());
     useOvixApplicationFont();
     auto root = std::make_unique<OvixApp>(std::move(services), *ring, std::move(setup));
     *mainWindow = root.get();
@@ -321,6 +344,9 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     } else {
         root->show();
     }
+    // The map goes to the window system now, not after the work queued behind this start.
+    if (environment.windowFirst)
+        QGuiApplication::sync();
     // Said once, when the first window shows or when the keychain answers after that: it gave
     // no key, so this run keeps its values in memory and the next start asks to sign in again.
     if (vault) {

@@ -60,6 +60,9 @@ struct EngineEnvironment
     // sign-in tokens always live in `storage`.
     NimDatabaseKey *databaseKey = nullptr;
     QString imFolder;
+    // The window maps before its home is built, showing the look of its first page until then
+    // (the program's own start); otherwise the home is there when the start yields the root.
+    bool windowFirst = false;
 
     static EngineEnvironment program();
 };

@@ -1,5 +1,7 @@
 #include "app/root/ovix_app.h"
 
+#include "app/root/first_frame_cover.h"
+#include "desktop/boot/boot_trace.h"
 #include "app/home/ovix_home.h"
 #include "ui/nav/page_stack.h"
 #include "ui/prefs/font_weight_store.h"
@@ -17,12 +19,14 @@
 #include "ui/window/app_layout.h"
 
 #include <QEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvane {
 
 OvixApp::OvixApp(AppServices services, BootTraceRing &ring, RootSetup setup, QWidget *parent)
-    : QWidget(parent), services_(std::move(services)), ring_(ring)
+    : QWidget(parent), services_(std::move(services)), ring_(ring),
+      clock_(setup.clock ? setup.clock : &systemClock()), timers_(setup.timers ? setup.timers : &systemTimers())
 {
     setObjectName(QStringLiteral("ovix-app"));
     setWindowTitle(Brand::current().welcomeName);
@@ -56,12 +60,46 @@ OvixApp::OvixApp(AppServices services, BootTraceRing &ring, RootSetup setup, QWi
     connect(services_.fontWeight.get(), &FontWeightController::changed, this, &OvixApp::rebuild);
     rebuild();
 
+    auto firstFrame = std::move(setup.firstFrame);
+    homeSetup_.emplace(std::move(setup));
+    if (!firstFrame) {
+        buildHome();
+        return;
+    }
+    cover_ = new FirstFrameCover([this, paint = std::move(firstFrame)](QPainter &painter,
+                                                                       const QRect &area) { paint(painter, area, theme()); },
+                                 this);
+    cover_->setGeometry(rect());
+    connect(cover_, &FirstFrameCover::painted, this, [this] {
+        ring_.trace(QStringLiteral("first-frame"), QStringLiteral("ok"));
+        // One turn later: the painted frame goes to the screen before the page is built.
+        QTimer::singleShot(0, this, &OvixApp::buildHome);
+    });
+    firstFrameLimit_ = timers_->createTimer([this] { buildHome(); });
+    firstFrameLimit_->start(kFirstFrameLimit);
+}
+
+void OvixApp::buildHome()
+{
+    if (home_ || !homeSetup_)
+        return;
+    if (firstFrameLimit_)
+        firstFrameLimit_->stop();
+    RootSetup setup = std::move(*homeSetup_);
+    homeSetup_.reset();
     // The home lives as long as the window; rebuilds hand it their client and theme.
-    Clock &clock = setup.clock ? *setup.clock : systemClock();
-    TimerSource &timers = setup.timers ? *setup.timers : systemTimers();
-    home_ = new OvixHome(core_, services_, ring_, clock, timers, std::move(setup.pages), theme(),
+    home_ = new OvixHome(core_, services_, ring_, *clock_, *timers_, std::move(setup.pages), theme(),
                          std::move(setup.home));
     pages_->setRoot(home_, {QStringLiteral("home")});
+    delete std::exchange(cover_, nullptr);
+    Q_EMIT homeReady();
+}
+
+void OvixApp::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (cover_)
+        cover_->setGeometry(rect());
 }
 
 OvixApp::~OvixApp()

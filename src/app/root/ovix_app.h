@@ -6,17 +6,24 @@
 #include "ui/theme/ovix_theme.h"
 
 #include <QWidget>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
+
+class QPainter;
 
 namespace orvane {
 
 class BootTraceRing;
 class Clock;
 class CoreClient;
+class FirstFrameCover;
 class LumetBackGuard;
 class OvixHome;
 class OvixPortraitShell;
 class PageStack;
+class Timer;
 class TimerSource;
 class UpdatePageObserver;
 class WindowTheme;
@@ -29,6 +36,10 @@ struct RootSetup
     HomeOptions home;
     Clock *clock = nullptr;
     TimerSource *timers = nullptr;
+    // Set by the program's start: the window maps at once with this painted over it, and its
+    // home is built once that frame is painted, so the window does not wait for the page.
+    // Unset, the home is built with the root.
+    std::function<void(QPainter &, const QRect &, const OvixTheme &)> firstFrame;
 };
 
 // The root of the main window. It owns the process-wide objects the entry point made, turns the
@@ -50,19 +61,28 @@ public:
     // The client of the newest rebuild; the home uses it from then on.
     const std::shared_ptr<CoreClient> &coreClient() const { return core_; }
     int rebuilds() const { return rebuilds_; }
+    // The home, once built: at once, or after the first frame with a first-frame painter.
+    bool hasHome() const { return home_ != nullptr; }
     OvixHome &home() const { return *home_; }
 
     LumetBackGuard &backGuard() const { return *guard_; }
 
     static constexpr QSize kInitialSize{1024, 620};
+    // How long a window with a first-frame painter waits for that frame (one that is not
+    // exposed is never painted) before it builds its home all the same.
+    static constexpr std::chrono::milliseconds kFirstFrameLimit{400};
 
 Q_SIGNALS:
     void rebuilt();
+    // The home is built and shown under the window's pages.
+    void homeReady();
 
 protected:
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void buildHome();
     void rebuild();
     void applyTheme(OvixTheme theme);
     void notePageChanged();
@@ -76,6 +96,12 @@ private:
     OvixPortraitShell *portrait_ = nullptr; // only in the phone layout
     std::shared_ptr<CoreClient> core_;
     OvixHome *home_ = nullptr;
+    Clock *clock_;
+    TimerSource *timers_;
+    // What the home is built with, until it is.
+    std::optional<RootSetup> homeSetup_;
+    FirstFrameCover *cover_ = nullptr;
+    std::unique_ptr<Timer> firstFrameLimit_;
     int rebuilds_ = 0;
 };
 

@@ -15,7 +15,6 @@ namespace orvane {
 namespace {
 
 constexpr QRgb kCaptionTitleColour = 0xFF8A8A8F;
-constexpr QRgb kCaptionRule = 0xFFDCDCE1;
 constexpr int kCaptionTitlePx = 12;
 constexpr int kCaptionTitleInset = 16;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRgb>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -14,6 +15,8 @@ class DskCaptionDrag;
 class DskWindowMemory;
 
 inline constexpr int kCaptionBarHeight = 42;
+// The line under the caption.
+inline constexpr QRgb kCaptionRule = 0xFFDCDCE1;
 
 // Wraps a child in a caption drag area wired to the window port: a drag moves the window, a
 // double click runs onDoubleClick (the screen's maximise toggle, which keeps its glyph in step).

@@ -16,7 +16,6 @@
 
 namespace orvane {
 namespace {
-constexpr QRgb kDskRailBackground = 0xFF2A2A2A;
 constexpr double kRailIcon = 20;
 
 QFont dskRailFont(int pixelSize)

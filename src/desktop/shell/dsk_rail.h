@@ -15,6 +15,7 @@ namespace orvane {
 class DskDesktopShellState;
 
 inline constexpr int kDskRailWidth = 64;
+inline constexpr QRgb kDskRailBackground = 0xFF2A2A2A;
 inline constexpr QRgb kDskRailSelected = 0xFF00C375;
 inline constexpr QRgb kDskRailIdle = 0xFF646466;
 

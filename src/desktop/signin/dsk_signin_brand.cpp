@@ -18,7 +18,6 @@ namespace orvane {
 
 namespace {
 
-constexpr QRgb kSignInBrandBackground = 0xFF111312;
 constexpr QRgb kSignInTabFill = 0xFF00C375;
 constexpr QRgb kSignInTabIdleText = 0xFF6A6A6A;
 constexpr QRgb kSignInSegmentBorder = 0xFFE3E3E6;

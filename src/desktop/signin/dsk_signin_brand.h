@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRgb>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <functional>
@@ -8,6 +9,10 @@
 namespace orvane {
 
 class DskWindowMemory;
+
+inline constexpr QRgb kSignInBrandBackground = 0xFF111312;
+// The form panel beside the brand, in the sign-in window and in the flows' chrome.
+inline constexpr QRgb kSignInFormBackground = 0xFFF5F6F7;
 
 // The sign-in window's left panel on near black: a 42-high drag strip at the top, the brand
 // mark, welcome name, second name line and slogan centred, the copyright line at the bottom.

@@ -17,7 +17,6 @@ namespace orvane {
 namespace {
 
 constexpr QRgb kChromeGreen = 0xFF1B4430;
-constexpr QRgb kChromeFormBackground = 0xFFF5F6F7;
 constexpr QRgb kChromeCaptionBorder = 0xFFE3E3E6;
 constexpr QRgb kChromeGrey = 0xFF8A8A8F;
 
@@ -130,7 +129,7 @@ DskAuthChrome::DskAuthChrome(const OvixTheme &theme, const QString &title, int s
     setObjectName(QStringLiteral("dsk-auth-chrome"));
 
     brand_ = chromeBrandPanel(this);
-    form_ = new DskChromeFill(kChromeFormBackground, QStringLiteral("dsk-auth-form"), this);
+    form_ = new DskChromeFill(kSignInFormBackground, QStringLiteral("dsk-auth-form"), this);
     caption_ = new DskChromeCaption(form_);
     caption_->setObjectName(QStringLiteral("dsk-auth-caption"));
     auto *row = new QHBoxLayout(caption_);

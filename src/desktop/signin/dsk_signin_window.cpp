@@ -29,7 +29,6 @@ namespace orvane {
 
 namespace {
 
-constexpr QRgb kSignInFormBackground = 0xFFF5F6F7;
 constexpr QRgb kSignInCardBorder = 0xFFE3E3E6;
 constexpr QRgb kSignInErrorColour = 0xFFFA5151;
 constexpr QRgb kSignInGreyText = 0xFF8A8A8F;

@@ -167,7 +167,10 @@ int main(int argc, char *argv[])
         });
     });
 
-    startWindow(arguments, kit.environment(), &root);
+    // As the program starts: the window maps first and its home follows its first frame.
+    orvane::EngineEnvironment environment = kit.environment();
+    environment.windowFirst = true;
+    startWindow(arguments, std::move(environment), &root);
     const int status = app.exec();
     // Plugins that Qt and GStreamer unload at the end would leave any leak found in them with no
     // name: every library stays mapped until the leak check has read its stacks.
