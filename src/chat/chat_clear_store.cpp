@@ -69,10 +69,18 @@ QCoro::Task<void> ChatClearStore::load(QString accountId, QString conversationKe
 
 std::optional<Instant> ChatClearStore::clearedAt(const QString &accountId, const QString &conversationKey) const
 {
-    const auto found = marks_->constFind(chatClearStorageKey(accountId, conversationKey));
-    if (found == marks_->cend())
-        return std::nullopt;
-    return *found;
+    return lookup()(accountId, conversationKey);
+}
+
+ChatClearStore::Lookup ChatClearStore::lookup() const
+{
+    return [marks = std::shared_ptr<const Marks>(marks_)](const QString &accountId,
+                                                          const QString &conversationKey) -> std::optional<Instant> {
+        const auto found = marks->constFind(chatClearStorageKey(accountId, conversationKey));
+        if (found == marks->cend())
+            return std::nullopt;
+        return *found;
+    };
 }
 
 QCoro::Task<void> ChatClearStore::mark(QString accountId, QString conversationKey, Instant at)

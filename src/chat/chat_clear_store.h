@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,6 +38,10 @@ public:
     QCoro::Task<void> load(QString accountId, QString conversationKey);
     // From memory only.
     std::optional<Instant> clearedAt(const QString &accountId, const QString &conversationKey) const;
+    using Lookup = std::function<std::optional<Instant>(const QString &accountId, const QString &conversationKey)>;
+    // clearedAt for a read under way, which may answer after the store is gone: it asks the
+    // marks the store holds, and keeps them alive as long as it lives.
+    Lookup lookup() const;
     // Remembers the mark at once, then writes it (after any earlier write); never fails.
     QCoro::Task<void> mark(QString accountId, QString conversationKey, Instant at);
 

@@ -20,6 +20,7 @@
 namespace orvane {
 namespace {
 
+#if defined(__GLIBC__) && !defined(ORVANE_OWN_ALLOCATOR)
 // Touches the memory where the compiler cannot drop the allocation.
 void *touched(std::size_t size)
 {
@@ -40,6 +41,7 @@ qint64 residentKiB()
     }
     return -1;
 }
+#endif
 
 // Large buffers with smaller long-lived blocks made between them, as a save of a long history
 // leaves them: once the buffers are freed their memory leaves the resident set.

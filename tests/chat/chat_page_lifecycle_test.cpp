@@ -201,6 +201,31 @@ TEST_F(ChatPageTest, DestroyingWhileTheClearMarkIsReadLeavesNothingBehind)
     EXPECT_EQ(slowMarks.clearedAt(QStringLiteral("ov1"), key), 5'000);
 }
 
+// A page read that answers after the page and its clear-mark store are gone still sees the
+// marks it was opened with, and nothing else.
+TEST_F(ChatPageTest, APageReadAnsweringAfterItsClearStoreIsGoneLeavesItAlone)
+{
+    auto ended = std::make_shared<int>(0);
+    ChatReadProvider *provider = reads.get();
+    readPage = [provider, ended](QString token, ConversationSummary row, MessagePageQuery query) {
+        return lifecycleCountedRead(provider->listMessages(token, row, query), ended);
+    };
+    FakeReply slow = FakeReply::ok(chatPage({chatItem(1, "c1", "迟到", 1)}, false));
+    slow.delay = std::chrono::milliseconds(30);
+    server.on(kChatPageRoute, slow);
+    auto marks = std::make_unique<ChatClearStore>(storage);
+    ChatPageServices withMarks = services();
+    withMarks.clearStore = marks.get();
+
+    auto state = std::make_unique<ChatPageState>(params(personRow()), withMarks);
+    state->initState();
+    ASSERT_TRUE(spinUntil([&] { return server.count(kChatPageRoute) == 1; }));
+    state.reset();
+    marks.reset();
+    ASSERT_TRUE(spinUntil([&] { return *ended == 1; }));
+    QCoreApplication::processEvents();
+}
+
 TEST_F(ChatPageTest, ASuccessfulFirstLoadFillsTheListOnceAndStartsThePoll)
 {
     server.on(kChatPageRoute, FakeReply::ok(chatPage({chatItem(2, "c2", "二", 2), chatItem(1, "c1", "一", 1)}, true)));

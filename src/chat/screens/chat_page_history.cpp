@@ -25,11 +25,11 @@ MessagesPage chatPageAfterMark(MessagesPage page, std::optional<Instant> mark)
     return MessagesPage{page.hasMore && !dropped, kept};
 }
 
-QCoro::Task<MessagesPage> chatPageReadAfterMark(QCoro::Task<MessagesPage> read, ChatClearStore *store, QString accid,
-                                                QString key)
+QCoro::Task<MessagesPage> chatPageReadAfterMark(QCoro::Task<MessagesPage> read, ChatClearStore::Lookup clearedAt,
+                                                QString accid, QString key)
 {
     MessagesPage page = co_await read;
-    co_return chatPageAfterMark(std::move(page), store->clearedAt(accid, key));
+    co_return chatPageAfterMark(std::move(page), clearedAt(accid, key));
 }
 
 } // namespace
@@ -55,11 +55,11 @@ QCoro::Task<MessagesPage> ChatPageState::history(MessagePageQuery query)
         if (!reads)
             throw StateError(QStringLiteral("没有可用的消息读取"));
         auto read = reads->listMessages(params_.session.token, historyConversation(), std::move(query));
-        return chatPageReadAfterMark(std::move(read), services_.clearStore, params_.session.accid,
+        return chatPageReadAfterMark(std::move(read), services_.clearStore->lookup(), params_.session.accid,
                                      chatClearKeyOf(params_.conversation));
     }
     auto read = reader(params_.session.token, historyConversation(), std::move(query));
-    return chatPageReadAfterMark(std::move(read), services_.clearStore, params_.session.accid,
+    return chatPageReadAfterMark(std::move(read), services_.clearStore->lookup(), params_.session.accid,
                                  chatClearKeyOf(params_.conversation));
 }
 
