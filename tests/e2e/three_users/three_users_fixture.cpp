@@ -32,7 +32,13 @@ bool ThreeUsersTest::failedBefore = false;
 
 bool UserWindow::click(const QString &control)
 {
-    return ask({{"op", "click"}, {"name", control}}).value("ok").toBool();
+    // A page that rebuilds its controls (a setting read late, a reply that changes a row) shows
+    // the new ones one turn of its window's event loop later: the click waits for the control
+    // to show, as a user's would, and clicks only a shown one.
+    bool clicked = false;
+    spinUntil([&] { return clicked = ask({{"op", "click"}, {"name", control}}).value("ok").toBool(); },
+              std::chrono::seconds(3));
+    return clicked;
 }
 
 bool UserWindow::type(const QString &control, const QString &text)
