@@ -11,6 +11,7 @@
 #include "desktop/signin/dsk_flow_open.h"
 #include "desktop/signin/dsk_signin_chrome.h"
 #include "desktop/signin/dsk_signin_window.h"
+#include "desktop/shell/dsk_first_frame.h"
 #include "fake_server.h"
 #include "im/read/data_source_controller.h"
 #include "im/stores/data_source_store.h"
@@ -21,6 +22,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -123,6 +125,29 @@ protected:
     PageStack stack;
     DskSignInWindow *window = nullptr;
 };
+
+// The frame the main window shows before its first page is built is that page's own backdrop:
+// the brand panel, the form and the caption strip lie exactly where the sign-in window paints
+// them, so the page comes in without a visible jump.
+TEST_F(DskFlowChromeTest, TheFirstFrameLiesUnderTheSignInWindowsPanels)
+{
+    const QImage page = test::keepShot(stack.grab().toImage(), QStringLiteral("signin-page.png"));
+    QImage first(page.size(), QImage::Format_ARGB32_Premultiplied);
+    first.setDevicePixelRatio(page.devicePixelRatio());
+    {
+        QPainter painter(&first);
+        paintDskFirstFrame(painter, stack.rect(), DskFirstPage::SignIn, ovixSnowTheme().pageBg);
+    }
+    test::keepShot(first, QStringLiteral("signin-first-frame.png"));
+    const int brand = window->findChild<QWidget *>(QStringLiteral("dsk-login-brand"))->width();
+    // Points in the plain parts of each panel: either side of the brand panel's edge, the form's
+    // far corner, the caption strip and the line under it.
+    const QList<QPoint> points{{2, 610}, {brand - 1, 610}, {brand, 610}, {1020, 610}, {brand + 200, 20}, {brand + 200, 41}};
+    for (const QPoint &point : points) {
+        SCOPED_TRACE(QStringLiteral("%1,%2").arg(point.x()).arg(point.y()).toStdString());
+        EXPECT_EQ(QColor(first.pixel(point)).name().toStdString(), QColor(page.pixel(point)).name().toStdString());
+    }
+}
 
 // "找回密码" opens the reset in the chrome; its back steps back until the first step, where
 // the window system's back closes it; the close button hides the window and keeps the step.
