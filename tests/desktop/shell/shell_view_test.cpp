@@ -1,4 +1,5 @@
 #include "desktop/controls/dsk_elided_label.h"
+#include "desktop/shell/dsk_first_frame.h"
 #include "desktop/shell/dsk_list_column.h"
 #include "desktop/shell/dsk_list_column_row.h"
 #include "desktop/shell/dsk_rail.h"
@@ -6,6 +7,7 @@
 #include "desktop/shell/dsk_shell_view.h"
 #include "desktop/shell/dsk_stage.h"
 #include "run_task.h"
+#include "ui/theme/ovix_theme.h"
 #include "shot.h"
 
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
@@ -100,6 +103,26 @@ TEST_F(ShellViewTest, FreshPreviewShowsTheMessagesPaneAndTheEmptyStage)
     EXPECT_EQ(find(QStringLiteral("dsk-nav"))->width(), 64);
     ASSERT_TRUE(find(QStringLiteral("dsk-empty")));
     EXPECT_EQ(find<QLabel>(QStringLiteral("dsk-empty-hint"))->text(), QStringLiteral("选一个会话，消息会在这里展开"));
+}
+
+// The frame the main window shows before a remembered account's shell is built has the shell's
+// rail where the shell paints it, and nothing of the rail beyond it.
+TEST_F(ShellViewTest, TheFirstFrameRailLiesUnderTheShellsRail)
+{
+    show({});
+    const QImage shell = test::keepShot(view->grab().toImage(), QStringLiteral("shell-page.png"));
+    QImage first(shell.size(), QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&first);
+        paintDskFirstFrame(painter, view->rect(), DskFirstPage::Shell, ovixSnowTheme().pageBg);
+    }
+    test::keepShot(first, QStringLiteral("shell-first-frame.png"));
+    const int rail = find(QStringLiteral("dsk-nav"))->width();
+    for (const QPoint &point : {QPoint(0, 300), QPoint(rail - 1, 300), QPoint(rail - 1, 610)}) {
+        SCOPED_TRACE(QStringLiteral("%1,%2").arg(point.x()).arg(point.y()).toStdString());
+        EXPECT_EQ(QColor(first.pixel(point)).name().toStdString(), QColor(shell.pixel(point)).name().toStdString());
+    }
+    EXPECT_NE(first.pixel(rail, 300), first.pixel(rail - 1, 300));
 }
 
 TEST_F(ShellViewTest, ListPlaceholderFollowsTheThreadBoard)
