@@ -120,20 +120,16 @@ std::shared_ptr<NimSession> engineNimSession(const EngineEnvironment &environmen
     return createNimSession(std::move(deps));
 }
 
-// The window's look before its first page: on the desktop the page it is about to show (the
-// sign-in window, or the shell when an account is remembered); elsewhere the page colour the
-// phone's pages and the legacy shell start on.
+// The window's look before its first page: in the desktop shell the page it is about to show
+// (the sign-in window, or the shell when an account is remembered); elsewhere the page colour
+// the phone's pages and the legacy shell's pages start on.
 std::function<void(QPainter &, const QRect &, const OvixTheme &)> engineFirstFrame(bool signedIn)
 {
-    const bool desktop = dskDesktopHost();
-    const bool shell = dskUseV2Shell();
-    return [desktop, shell, signedIn](QPainter &painter, const QRect &area, const OvixTheme &theme) {
-        if (desktop && !signedIn)
-            paintDskFirstFrame(painter, area, DskFirstPage::SignIn, theme.pageBg);
-        else if (shell)
-            paintDskFirstFrame(painter, area, DskFirstPage::Shell, theme.pageBg);
-        else
-            painter.fillRect(area, theme.pageBg);
+    if (!dskUseV2Shell())
+        return [](QPainter &painter, const QRect &area, const OvixTheme &theme) { painter.fillRect(area, theme.pageBg); };
+    const DskFirstPage page = signedIn ? DskFirstPage::Shell : DskFirstPage::SignIn;
+    return [page](QPainter &painter, const QRect &area, const OvixTheme &theme) {
+        paintDskFirstFrame(painter, area, page, theme.pageBg);
     };
 }
 
