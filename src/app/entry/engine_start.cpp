@@ -324,11 +324,17 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
     // Dialogs and pages in this window follow this engine's switch.
     bindDialogMotion(root.get(), dialogMotion);
     foreground.watch(root.get());
-    if (*frameless) {
+    if (*frameless)
         dskArmMainFrame(*root);
-        // Made before any page: a hold page shown at start-up finds them for its caption.
+    root->show();
+    // The map goes to the window system now, not after the work queued behind this start (the
+    // port bundle below talks to the session bus first).
+    if (environment.windowFirst)
+        QGuiApplication::sync();
+    if (*frameless) {
+        // Made before any page (the pages come with the home, after this start): a hold page
+        // shown at start-up finds them for its caption.
         const DskPorts ports = windowPorts();
-        root->show();
         // The window's close handling and the tray start here once, whichever page shows first;
         // a hold page has no screen of its own that would start them. The tray waits for the
         // first frame: its pictures and its talk with the desktop are not what the page needs.
@@ -337,12 +343,7 @@ QCoro::Task<std::unique_ptr<OvixApp>> startEngine(QStringList arguments, EngineE
         };
         bootDesktopWindow(ports, shown, ring);
         *startTray = [ports, shown, ring] { bootDesktopTray(ports, shown, ring); };
-    } else {
-        root->show();
     }
-    // The map goes to the window system now, not after the work queued behind this start.
-    if (environment.windowFirst)
-        QGuiApplication::sync();
     // Said once, when the first window shows or when the keychain answers after that: it gave
     // no key, so this run keeps its values in memory and the next start asks to sign in again.
     if (vault) {
