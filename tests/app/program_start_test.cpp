@@ -72,30 +72,37 @@ TEST(ProgramStart, FirstWindowLeavesLibrariesOfLaterWorkUnmapped)
     }
 }
 
+// Every face of the program maps its window with its first frame painted before its home is
+// built, and reaches its first page.
 TEST(ProgramStart, ReachesItsFirstWindowOffscreen)
 {
-    QTemporaryDir home;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("ORVANE_BOOT_TRACE"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(ORVANE_PROGRAM), {});
-    ASSERT_TRUE(program.waitForStarted());
-    QByteArray seen;
-    while (!seen.contains("[boot] home-frame ok") && program.waitForReadyRead(30'000))
-        seen += program.readAllStandardOutput();
-    EXPECT_TRUE(seen.contains("[boot] runApp ok")) << seen.toStdString();
-    EXPECT_TRUE(seen.contains("[boot] home-frame ok")) << seen.toStdString();
-    // The window maps with its first frame painted before its home is built.
-    EXPECT_TRUE(seen.contains("[boot] first-frame ok")) << seen.toStdString();
-    EXPECT_LT(seen.indexOf("[boot] first-frame ok"), seen.indexOf("[boot] home-frame ok"));
-    EXPECT_FALSE(seen.contains("err")) << seen.toStdString();
-    program.terminate();
-    EXPECT_TRUE(program.waitForFinished(10'000));
+    for (const QStringList &face : {QStringList{}, QStringList{QStringLiteral("--layout=phone")},
+                                    QStringList{QStringLiteral("--shell=legacy")}}) {
+        SCOPED_TRACE(face.join(' ').toStdString());
+        QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("ORVANE_SHELL"));
+        environment.remove(QStringLiteral("ORVANE_LAYOUT"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("ORVANE_BOOT_TRACE"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(ORVANE_PROGRAM), face);
+        ASSERT_TRUE(program.waitForStarted());
+        QByteArray seen;
+        while (!seen.contains("[boot] frame-after-boot ok") && program.waitForReadyRead(30'000))
+            seen += program.readAllStandardOutput();
+        EXPECT_TRUE(seen.contains("[boot] runApp ok")) << seen.toStdString();
+        EXPECT_TRUE(seen.contains("[boot] home-frame ok")) << seen.toStdString();
+        ASSERT_TRUE(seen.contains("[boot] first-frame ok")) << seen.toStdString();
+        EXPECT_LT(seen.indexOf("[boot] first-frame ok"), seen.indexOf("[boot] home-frame ok"));
+        EXPECT_FALSE(seen.contains("err")) << seen.toStdString();
+        program.terminate();
+        EXPECT_TRUE(program.waitForFinished(10'000));
+    }
 }
 
 // The layout switch of the program itself: an unknown value ends the start with status 2 before

@@ -31,6 +31,20 @@ QCoro::Task<MessagesPage> lifecycleCountedRead(QCoro::Task<MessagesPage> read, s
     }
 }
 
+// The first page answers 30 ms late (one message, "迟到"), read through the provider; the
+// count tells when that read has ended, however it ended.
+std::shared_ptr<int> lifecycleLateFirstPage(ChatPageReader &readPage, ChatReadProvider *provider, FakeServer &server)
+{
+    auto ended = std::make_shared<int>(0);
+    readPage = [provider, ended](QString token, ConversationSummary row, MessagePageQuery query) {
+        return lifecycleCountedRead(provider->listMessages(token, row, query), ended);
+    };
+    FakeReply slow = FakeReply::ok(chatPage({chatItem(1, "c1", "迟到", 1)}, false));
+    slow.delay = std::chrono::milliseconds(30);
+    server.on(kChatPageRoute, slow);
+    return ended;
+}
+
 // A page handed no switches of its own takes its run's, which live in its engine's storage:
 // the user's choice in that engine reaches the page, and lands in that storage only.
 TEST_F(ChatPageTest, APageTakesTheReceiptSwitchOfItsRun)
@@ -136,14 +150,7 @@ TEST_F(ChatPageTest, AMissingImIdWhoseServerListFailsShowsTheSyncError)
 
 TEST_F(ChatPageTest, DisposingWhileTheFirstPageLoadsDropsTheResult)
 {
-    auto ended = std::make_shared<int>(0);
-    ChatReadProvider *provider = reads.get();
-    readPage = [provider, ended](QString token, ConversationSummary row, MessagePageQuery query) {
-        return lifecycleCountedRead(provider->listMessages(token, row, query), ended);
-    };
-    FakeReply slow = FakeReply::ok(chatPage({chatItem(1, "c1", "迟到", 1)}, false));
-    slow.delay = std::chrono::milliseconds(30);
-    server.on(kChatPageRoute, slow);
+    const std::shared_ptr<int> ended = lifecycleLateFirstPage(readPage, reads.get(), server);
 
     auto state = open(personRow());
     ASSERT_TRUE(spinUntil([&] { return server.count(kChatPageRoute) == 1; }));
@@ -162,14 +169,7 @@ TEST_F(ChatPageTest, DisposingWhileTheFirstPageLoadsDropsTheResult)
 
 TEST_F(ChatPageTest, DestroyingWhileTheFirstPageLoadsLeavesNothingBehind)
 {
-    auto ended = std::make_shared<int>(0);
-    ChatReadProvider *provider = reads.get();
-    readPage = [provider, ended](QString token, ConversationSummary row, MessagePageQuery query) {
-        return lifecycleCountedRead(provider->listMessages(token, row, query), ended);
-    };
-    FakeReply slow = FakeReply::ok(chatPage({chatItem(1, "c1", "迟到", 1)}, false));
-    slow.delay = std::chrono::milliseconds(30);
-    server.on(kChatPageRoute, slow);
+    const std::shared_ptr<int> ended = lifecycleLateFirstPage(readPage, reads.get(), server);
 
     auto state = open(personRow());
     ASSERT_TRUE(spinUntil([&] { return server.count(kChatPageRoute) == 1; }));
@@ -205,14 +205,7 @@ TEST_F(ChatPageTest, DestroyingWhileTheClearMarkIsReadLeavesNothingBehind)
 // marks it was opened with, and nothing else.
 TEST_F(ChatPageTest, APageReadAnsweringAfterItsClearStoreIsGoneLeavesItAlone)
 {
-    auto ended = std::make_shared<int>(0);
-    ChatReadProvider *provider = reads.get();
-    readPage = [provider, ended](QString token, ConversationSummary row, MessagePageQuery query) {
-        return lifecycleCountedRead(provider->listMessages(token, row, query), ended);
-    };
-    FakeReply slow = FakeReply::ok(chatPage({chatItem(1, "c1", "迟到", 1)}, false));
-    slow.delay = std::chrono::milliseconds(30);
-    server.on(kChatPageRoute, slow);
+    const std::shared_ptr<int> ended = lifecycleLateFirstPage(readPage, reads.get(), server);
     auto marks = std::make_unique<ChatClearStore>(storage);
     ChatPageServices withMarks = services();
     withMarks.clearStore = marks.get();
