@@ -67,19 +67,24 @@ QCoro::Task<void> ChatClearStore::load(QString accountId, QString conversationKe
         marks->insert(key, *at);
 }
 
+std::optional<Instant> ChatClearStore::markIn(const Marks &marks, const QString &accountId,
+                                              const QString &conversationKey)
+{
+    const auto found = marks.constFind(chatClearStorageKey(accountId, conversationKey));
+    if (found == marks.cend())
+        return std::nullopt;
+    return *found;
+}
+
 std::optional<Instant> ChatClearStore::clearedAt(const QString &accountId, const QString &conversationKey) const
 {
-    return lookup()(accountId, conversationKey);
+    return markIn(*marks_, accountId, conversationKey);
 }
 
 ChatClearStore::Lookup ChatClearStore::lookup() const
 {
-    return [marks = std::shared_ptr<const Marks>(marks_)](const QString &accountId,
-                                                          const QString &conversationKey) -> std::optional<Instant> {
-        const auto found = marks->constFind(chatClearStorageKey(accountId, conversationKey));
-        if (found == marks->cend())
-            return std::nullopt;
-        return *found;
+    return [marks = std::shared_ptr<const Marks>(marks_)](const QString &accountId, const QString &conversationKey) {
+        return markIn(*marks, accountId, conversationKey);
     };
 }
 

@@ -47,6 +47,7 @@ public:
 
 private:
     using Marks = QHash<QString, Instant>;
+    static std::optional<Instant> markIn(const Marks &marks, const QString &accountId, const QString &conversationKey);
 
     std::shared_ptr<SecureStorage> storage_;
     std::unique_ptr<StoreWriteChain> writes_;
