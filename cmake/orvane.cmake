@@ -49,10 +49,16 @@ endfunction()
 # AddressSanitizer + UndefinedBehaviorSanitizer for every target, libraries and programs alike
 # (a static library built without them would hide its faults). UBSan stays recoverable so that
 # its suppressions file works; the test run makes it halt on the first finding instead.
+option(ORVANE_SANITIZE_LINES "Line tables in the sanitizer build, for reports that name source lines" OFF)
 if(ORVANE_SANITIZE)
-  # Line tables are all the reports need; full debug information made the instrumented test
-  # programs half a gigabyte each.
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -g1)
+  # A report names each frame's function from the symbol table, and UBSan's own reports carry
+  # their source line regardless. Line tables made every instrumented compile about a fifth
+  # slower and its links several times larger, so they come only when asked for
+  # (-DORVANE_SANITIZE_LINES=ON); full debug information made each test program half a gigabyte.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+  if(ORVANE_SANITIZE_LINES)
+    add_compile_options(-g1)
+  endif()
   add_link_options(-fsanitize=address,undefined)
   # Clang 14 cannot emit its function-type check into coroutine frames ("cannot represent a
   # difference across sections").
