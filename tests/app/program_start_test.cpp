@@ -15,6 +15,21 @@
 namespace orvane {
 namespace {
 
+// The program's environment for one start: offscreen, tracing its boot, in a fresh user folder,
+// with neither face chosen from outside.
+QProcessEnvironment programEnvironment(const QTemporaryDir &home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("ORVANE_SHELL"));
+    environment.remove(QStringLiteral("ORVANE_LAYOUT"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("ORVANE_BOOT_TRACE"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    return environment;
+}
+
 // The program itself, offscreen, in a fresh user folder: it must reach its first painted
 // window, and quit when it is told to.
 // Qt Multimedia (and PulseAudio and the codecs it brings) is loaded when a sound, a video, the
@@ -45,14 +60,7 @@ TEST(ProgramStart, FirstWindowLeavesLibrariesOfLaterWorkUnmapped)
                              Face{{QStringLiteral("--layout=phone")}, "[boot] frame-after-boot ok"}}) {
         SCOPED_TRACE(face.firstWindow.toStdString());
         QTemporaryDir home;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("ORVANE_SHELL"));
-        environment.remove(QStringLiteral("ORVANE_LAYOUT"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("ORVANE_BOOT_TRACE"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        QProcessEnvironment environment = programEnvironment(home);
         QProcess program;
         program.setProcessEnvironment(environment);
         program.start(QStringLiteral(ORVANE_PROGRAM), face.arguments);
@@ -80,14 +88,7 @@ TEST(ProgramStart, ReachesItsFirstWindowOffscreen)
                                     QStringList{QStringLiteral("--shell=legacy")}}) {
         SCOPED_TRACE(face.join(' ').toStdString());
         QTemporaryDir home;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("ORVANE_SHELL"));
-        environment.remove(QStringLiteral("ORVANE_LAYOUT"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("ORVANE_BOOT_TRACE"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        QProcessEnvironment environment = programEnvironment(home);
         QProcess program;
         program.setProcessEnvironment(environment);
         program.start(QStringLiteral(ORVANE_PROGRAM), face);
@@ -110,14 +111,7 @@ TEST(ProgramStart, ReachesItsFirstWindowOffscreen)
 TEST(ProgramStart, LayoutSwitchRefusesUnknownValuesAndBootsThePhoneLayout)
 {
     QTemporaryDir home;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("ORVANE_SHELL"));
-    environment.remove(QStringLiteral("ORVANE_LAYOUT"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("ORVANE_BOOT_TRACE"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    QProcessEnvironment environment = programEnvironment(home);
     struct Refused
     {
         QStringList arguments;
@@ -172,14 +166,7 @@ TEST(ProgramStart, LayoutSwitchRefusesUnknownValuesAndBootsThePhoneLayout)
 TEST(ProgramStart, ShellSwitchRefusesUnknownShellsAndBootsTheLegacyShell)
 {
     QTemporaryDir home;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("ORVANE_SHELL"));
-    environment.remove(QStringLiteral("ORVANE_LAYOUT"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("ORVANE_BOOT_TRACE"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    QProcessEnvironment environment = programEnvironment(home);
     struct Refused
     {
         QStringList arguments;
