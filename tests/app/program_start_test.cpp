@@ -60,9 +60,8 @@ TEST(ProgramStart, FirstWindowLeavesLibrariesOfLaterWorkUnmapped)
                              Face{{QStringLiteral("--layout=phone")}, "[boot] frame-after-boot ok"}}) {
         SCOPED_TRACE(face.firstWindow.toStdString());
         QTemporaryDir home;
-        QProcessEnvironment environment = programEnvironment(home);
         QProcess program;
-        program.setProcessEnvironment(environment);
+        program.setProcessEnvironment(programEnvironment(home));
         program.start(QStringLiteral(ORVANE_PROGRAM), face.arguments);
         ASSERT_TRUE(program.waitForStarted());
         QByteArray seen;
@@ -88,9 +87,8 @@ TEST(ProgramStart, ReachesItsFirstWindowOffscreen)
                                     QStringList{QStringLiteral("--shell=legacy")}}) {
         SCOPED_TRACE(face.join(' ').toStdString());
         QTemporaryDir home;
-        QProcessEnvironment environment = programEnvironment(home);
         QProcess program;
-        program.setProcessEnvironment(environment);
+        program.setProcessEnvironment(programEnvironment(home));
         program.start(QStringLiteral(ORVANE_PROGRAM), face);
         ASSERT_TRUE(program.waitForStarted());
         QByteArray seen;
@@ -227,12 +225,7 @@ TEST(ProgramStart, ASecondStartRaisesTheFirstWindowAndExits)
     QTemporaryDir home;
     ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("run")));
     QFile::setPermissions(home.filePath(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("ORVANE_BOOT_TRACE"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    QProcessEnvironment environment = programEnvironment(home);
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
     QProcess first;
     first.setProcessEnvironment(environment);
@@ -327,13 +320,8 @@ TEST(ProgramStart, AKeychainThatNeverAnswersDoesNotHoldUpTheSignInWindow)
     }
 
     QTemporaryDir home;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("ORVANE_BOOT_TRACE"), QStringLiteral("1"));
+    QProcessEnvironment environment = programEnvironment(home);
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(address));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
     environment.remove(QStringLiteral("KDE_FULL_SESSION"));
     QProcess program;
