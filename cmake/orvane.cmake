@@ -89,9 +89,11 @@ if(ORVANE_REAL_MOC AND ORVANE_MOC_DROPPED_CASES)
 endif()
 
 # Shared settings for every target of the project. PRECOMPILE names headers the target's
-# precompiled header adds to the shared ones (a test program's test framework).
+# precompiled header adds to the shared ones (the test framework). SHARED_PCH makes that header
+# whatever the target's size, for others to take: PCH_FROM names the target whose header this
+# one takes as it is, instead of making its own (tests/support says which do).
 function(orvane_target_defaults target)
-  cmake_parse_arguments(ARG "" "" "PRECOMPILE" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED_PCH" "PCH_FROM" "PRECOMPILE" ${ARGN})
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
   if(ORVANE_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
@@ -100,14 +102,20 @@ function(orvane_target_defaults target)
   if(ORVANE_MOC)
     set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE "${ORVANE_MOC}")
   endif()
-  if(ORVANE_PRECOMPILE)
+  if(ORVANE_PRECOMPILE AND ARG_PCH_FROM)
+    target_precompile_headers(${target} REUSE_FROM ${ARG_PCH_FROM})
+    # The file moc's output is gathered in is empty for most such targets, and loading the header
+    # cost it more than the few moc files in the others parse.
+    set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
+                                TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  elseif(ORVANE_PRECOMPILE)
     # Only where three batches or more share it: making the header costs about what parsing the
     # headers in two batches does, and a small target paid more for it than it saved.
     get_target_property(sources ${target} SOURCES)
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
     list(LENGTH sources files)
     math(EXPR batches "(${files} + ${CMAKE_UNITY_BUILD_BATCH_SIZE} - 1) / ${CMAKE_UNITY_BUILD_BATCH_SIZE}")
-    if(batches GREATER_EQUAL 3)
+    if(batches GREATER_EQUAL 3 OR ARG_SHARED_PCH)
       target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/precompiled.h" ${ARG_PRECOMPILE})
     endif()
   endif()
