@@ -1,15 +1,13 @@
 #include "e2e_fixture.h"
 
 #include "core/api/auth_api.h"
+#include "fixed_ports.h"
 #include "imsdk/nim_login_service.h"
 #include "imsdk/nim_message_service.h"
 #include "imsdk_client/nim_sdk_factory.h"
 #include "run_task.h"
 
-#include <QHostAddress>
-#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <cstdio>
 
 namespace orvane::test {
@@ -36,9 +34,6 @@ void EndToEndTest::startServer()
     server = std::make_unique<DevServer>(options, time, time);
     QObject::connect(server.get(), &DevServer::logged, server.get(), [this](const QString &line) { log.append(line); });
     ASSERT_TRUE(server->start());
-    // A restart comes back on the same addresses, as the brand's fixed ports would.
-    options.apiPort = server->apiPort();
-    options.imPort = server->imPort();
     client = std::make_unique<IoCoreClient>(server->apiBase(), time);
 }
 
@@ -47,27 +42,9 @@ void EndToEndTest::stopServer()
     server.reset();
 }
 
-namespace {
-
-// A port in 20000..31999 that is free now; Linux hands out ephemeral ports from 32768 up.
-quint16 freeFixedPort(quint16 other)
-{
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        const auto port = quint16(20000 + QRandomGenerator::global()->bounded(12000));
-        if (port == other)
-            continue;
-        QTcpServer probe;
-        if (probe.listen(QHostAddress::LocalHost, port))
-            return port;
-    }
-    return 0;
-}
-
-} // namespace
-
 void EndToEndTest::useFixedPorts()
 {
-    options.apiPort = freeFixedPort(0);
+    options.apiPort = freeFixedPort();
     options.imPort = freeFixedPort(options.apiPort);
 }
 

@@ -32,7 +32,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Starts (or starts again) the server on the options; keeps the ports of the first start.
+    // Starts (or starts again) the server on the options: on ports of its own choosing, which a
+    // restart does not get back, unless useFixedPorts came first.
     void startServer();
     void stopServer();
     // The next starts listen on two free ports below the system's ephemeral range, which a

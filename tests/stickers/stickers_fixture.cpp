@@ -1,6 +1,7 @@
 #include "stickers_fixture.h"
 
 #include "devserver/server/dev_accounts.h"
+#include "fixed_ports.h"
 #include "im/send/nim_uploader.h"
 
 #include <QFile>
@@ -12,6 +13,9 @@ namespace orvane::test {
 void StickersServerTest::SetUp()
 {
     options.databasePath = stateFolder.filePath(QStringLiteral("state.sqlite"));
+    // The tests stop the server and start it again where the client still points.
+    options.apiPort = freeFixedPort();
+    options.imPort = freeFixedPort(options.apiPort);
     startServer();
     ASSERT_TRUE(server->accounts().create(QStringLiteral("me@example.test"), QStringLiteral("表情主人"),
                                           QStringLiteral("Passw0rd!")));
@@ -38,9 +42,6 @@ void StickersServerTest::startServer()
     server = std::make_unique<DevServer>(options, time, time);
     QObject::connect(server.get(), &DevServer::logged, server.get(), [this](const QString &line) { log.append(line); });
     ASSERT_TRUE(server->start());
-    // A restart comes back on the same addresses.
-    options.apiPort = server->apiPort();
-    options.imPort = server->imPort();
     if (!client)
         client = std::make_shared<IoCoreClient>(server->apiBase(), time);
 }
